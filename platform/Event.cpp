@@ -1,0 +1,58 @@
+#include "platform/Event.h"
+
+#include <chrono>
+#include <thread>
+
+CAmEvent::CAmEvent(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {}
+
+void CAmEvent::Set() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_set.store(true, std::memory_order_release);
+    }
+    if (m_manual)
+        m_cv.notify_all();
+    else
+        m_cv.notify_one();
+}
+
+void CAmEvent::Reset() {
+    std::lock_guard lock(m_mutex);
+    m_set.store(false, std::memory_order_release);
+}
+
+bool CAmEvent::Wait(uint32_t timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    auto ready = [this] { return m_set.load(std::memory_order_acquire); };
+    bool ok;
+    if (timeoutMs == kInfinite) {
+        m_cv.wait(lock, ready);
+        ok = true;
+    } else {
+        ok = m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    }
+    if (ok && !m_manual)
+        m_set.store(false, std::memory_order_release);
+    return ok;
+}
+
+int WaitForAnyEvent(CAmEvent* const* events, int count, uint32_t timeoutMs) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            if (events[i]->IsSet() && events[i]->Wait(0))
+                return i;
+        }
+        if (timeoutMs != CAmEvent::kInfinite && clock::now() >= deadline)
+            return -1;
+        // Short sleeps keep this simple; callers wait on a handful of run events, rarely.
+        if (count == 1) {
+            const uint32_t slice = 10;
+            if (events[0]->Wait(slice))
+                return 0;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+}

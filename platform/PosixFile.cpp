@@ -1,0 +1,108 @@
+#include "platform/PosixFile.h"
+
+#include "platform/FileNameCodec.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int OpenLongPath(const std::string& path, int flags, mode_t mode) {
+    if (path.size() < PATH_MAX)
+        return open(path.c_str(), flags, mode);
+    // Walk the components: each openat stays well inside PATH_MAX.
+    int dir = open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    size_t pos = 0;
+    while (pos < path.size()) {
+        while (pos < path.size() && path[pos] == '/')
+            ++pos;
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos)
+            end = path.size();
+        size_t next = end;
+        while (next < path.size() && path[next] == '/')
+            ++next;
+        const std::string part = path.substr(pos, end - pos);
+        const bool last = next >= path.size();
+        const int fd = last ? openat(dir, part.c_str(), flags, mode)
+                            : openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        close(dir);
+        if (fd < 0) {
+            errno = saved;
+            return -1;
+        }
+        if (last)
+            return fd;
+        dir = fd;
+        pos = next;
+    }
+    return dir;
+}
+
+CAmReadOnlyFile::~CAmReadOnlyFile() { Close(); }
+
+bool CAmReadOnlyFile::Open(const QString& path) {
+    Close();
+    const std::string bytes = EncodeFileName(path);
+    const int base = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    int fd = OpenLongPath(bytes, base | O_NOATIME);
+    bool noatime = true;
+    if (fd < 0 && errno == EPERM) {
+        fd = OpenLongPath(bytes, base);
+        noatime = false;
+    }
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    m_fd = fd;
+    m_size = static_cast<uint64_t>(st.st_size);
+    m_restoreAtime = !noatime;
+    m_atime = st.st_atim;
+    return true;
+}
+
+void CAmReadOnlyFile::Close() {
+    if (m_fd < 0)
+        return;
+    if (m_restoreAtime) {
+        struct stat st {};
+        if (fstat(m_fd, &st) == 0 &&
+            (st.st_atim.tv_sec != m_atime.tv_sec || st.st_atim.tv_nsec != m_atime.tv_nsec)) {
+            struct timespec times[2] = {m_atime, {0, UTIME_OMIT}};
+            futimens(m_fd, times);
+        }
+    }
+    close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+}
+
+int64_t CAmReadOnlyFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}

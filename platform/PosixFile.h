@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+// Opens a path of any length: paths beyond PATH_MAX are opened component by component with openat.
+// Returns a descriptor or -1 with errno set.
+int OpenLongPath(const std::string& path, int flags, mode_t mode = 0);
+
+// A regular file opened for reading without leaving a trace: O_NOATIME when allowed, else the access
+// time is put back on Close when reading changed it. FIFOs, devices and sockets are never opened.
+class CAmReadOnlyFile {
+public:
+    CAmReadOnlyFile() = default;
+    ~CAmReadOnlyFile();
+    CAmReadOnlyFile(const CAmReadOnlyFile&) = delete;
+    CAmReadOnlyFile& operator=(const CAmReadOnlyFile&) = delete;
+
+    // False (errno set; EINVAL for a file that is not regular) when the file cannot be opened.
+    bool Open(const QString& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+    uint64_t Size() const { return m_size; }
+
+    // Reads up to count bytes at offset, looping over short reads; -1 on a read error.
+    int64_t ReadAt(uint64_t offset, void* buffer, size_t count);
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+    bool m_restoreAtime = false;
+    struct timespec m_atime {};
+};
