@@ -4,7 +4,9 @@
 
 namespace {
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -34,7 +36,9 @@ struct tm ToTm(const SystemTime& st) {
     return t;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 } // namespace
 
@@ -42,7 +46,9 @@ FileTime FileTimeFromTimespec(int64_t seconds, int64_t nanoseconds) {
     return kFileTimeUnixEpoch + seconds * kFileTimeTicksPerSecond + nanoseconds / 100;
 }
 
-FileTime FileTimeFromUnixSeconds(int64_t seconds) { return FileTimeFromTimespec(seconds, 0); }
+FileTime FileTimeFromUnixSeconds(int64_t seconds) {
+    return FileTimeFromTimespec(seconds, 0);
+}
 
 int64_t FileTimeToUnixSeconds(FileTime ft) {
     return FloorDiv(ft - kFileTimeUnixEpoch, kFileTimeTicksPerSecond);

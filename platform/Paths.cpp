@@ -40,9 +40,13 @@ QString PathFileName(const QString& path) {
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString PathRoot(const QString& path) { return IsAbsolutePath(path) ? QStringLiteral("/") : QString(); }
+QString PathRoot(const QString& path) {
+    return IsAbsolutePath(path) ? QStringLiteral("/") : QString();
+}
 
-bool IsAbsolutePath(const QString& path) { return path.startsWith(QLatin1Char('/')); }
+bool IsAbsolutePath(const QString& path) {
+    return path.startsWith(QLatin1Char('/'));
+}
 
 bool IsPathInside(const QString& path, const QString& folder) {
     const QString f = StripTrailingSeparators(folder);
@@ -55,4 +59,6 @@ bool IsPathInside(const QString& path, const QString& folder) {
     return path.size() == f.size() || path[f.size()] == QLatin1Char('/');
 }
 
-QString ToLongPath(const QString& path) { return IsAbsolutePath(path) ? path : QString(); }
+QString ToLongPath(const QString& path) {
+    return IsAbsolutePath(path) ? path : QString();
+}

@@ -43,7 +43,9 @@ int OpenLongPath(const std::string& path, int flags, mode_t mode) {
     return dir;
 }
 
-CAmReadOnlyFile::~CAmReadOnlyFile() { Close(); }
+CAmReadOnlyFile::~CAmReadOnlyFile() {
+    Close();
+}
 
 bool CAmReadOnlyFile::Open(const QString& path) {
     Close();

@@ -31,7 +31,8 @@ QString PrivateTempFolder() {
     return folder;
 }
 
-QString CreateTempFile(const QString& prefix, const QString& suffix, const QString& folder, QString* errorText) {
+QString CreateTempFile(const QString& prefix, const QString& suffix, const QString& folder,
+                       QString* errorText) {
     const QString dir = folder.isEmpty() ? PrivateTempFolder() : folder;
     if (dir.isEmpty()) {
         if (errorText)

@@ -20,12 +20,12 @@ using namespace std::chrono_literals;
 TEST(FileNameCodec, RoundTripsArbitraryBytes) {
     const std::string cases[] = {
         "plain.txt",
-        "caf\xC3\xA9",                 // valid two-byte UTF-8
-        "\xF0\x9F\x98\x80 emoji",      // four-byte sequence (surrogate pair in UTF-16)
-        "bad\xFF\xFEname",             // invalid bytes
-        "\xC3",                        // truncated sequence at the end
-        "\xC0\xAF overlong",           // overlong encoding of '/'
-        "\xED\xB2\x80 surrogate",      // an encoded surrogate is not valid UTF-8
+        "caf\xC3\xA9",            // valid two-byte UTF-8
+        "\xF0\x9F\x98\x80 emoji", // four-byte sequence (surrogate pair in UTF-16)
+        "bad\xFF\xFEname",        // invalid bytes
+        "\xC3",                   // truncated sequence at the end
+        "\xC0\xAF overlong",      // overlong encoding of '/'
+        "\xED\xB2\x80 surrogate", // an encoded surrogate is not valid UTF-8
         "back\\slash\nnewline",
     };
     for (const std::string& bytes : cases) {
@@ -47,7 +47,8 @@ TEST(Paths, JoinParentAndPrefix) {
         const char* folder;
         const char* name;
         const char* joined;
-    } joins[] = {{"/", "etc", "/etc"}, {"/usr", "lib", "/usr/lib"}, {"/usr/", "lib", "/usr/lib"}, {"", "x", "x"}};
+    } joins[] = {
+        {"/", "etc", "/etc"}, {"/usr", "lib", "/usr/lib"}, {"/usr/", "lib", "/usr/lib"}, {"", "x", "x"}};
     for (const auto& c : joins)
         EXPECT_EQ(JoinPath(c.folder, c.name), QString(c.joined));
 
