@@ -1,6 +1,8 @@
 #pragma once
 
-#include "documents/DigestSet.h"
+#include "engine/DigestSet.h"
+
+#include <QByteArray>
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,7 @@
 #include <vector>
 
 // Digests of files computed by tools nobody here wrote, as lower-case hex in digest-set order.
-using HexDigests = std::array<std::string, kDigestCount>;
+using HexDigests = std::array<std::string, DIGEST_COUNT>;
 
 // rhash --crc32 --md5 --sha1 --sha256 --sha512 --sha3-256 --sha3-512 --whirlpool, one process for all files.
 std::map<QString, HexDigests> RhashDigests(const QStringList& files);
@@ -20,4 +22,4 @@ std::map<QString, HexDigests> PythonDigests(const QStringList& files);
 // Deterministic pseudo-random bytes.
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed);
 void WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
-std::string Hex(const Digest& digest);
+std::string Hex(const QByteArray& digest);
