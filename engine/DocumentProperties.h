@@ -24,19 +24,19 @@ struct OptionalInt32 {
 
 // Properties of an office document, e-book, PDF or HTML page.
 struct DocumentProperties {
-    uint8_t m_bDocCounted = 0; // 1 once the document properties of the file were read
-    QString m_strTitle;        // DocTitle (23)
-    QString m_strSubject;      // DocSubject (24)
-    QString m_strAuthor;       // DocAuthor (25)
-    QString m_strKeywords;     // DocKeywords (26)
-    QString m_strComments;     // DocComments (27)
-    QString m_strTemplate;     // DocTemplate (28)
-    QString m_strLastAuthor;   // DocLastAuthor (29)
-    QString m_strRevision;     // DocRevision (30)
-    QString m_strManager;      // DocManager (60)
-    QString m_strCompany;      // DocCompany (61)
-    QString m_strAppName;      // DocAppName (37)
-    QString m_strCategory;     // DocCategory (38)
+    uint8_t m_bDocCounted = 0;    // 1 once the document properties of the file were read
+    QString m_strTitle;           // DocTitle (23)
+    QString m_strSubject;         // DocSubject (24)
+    QString m_strAuthor;          // DocAuthor (25)
+    QString m_strKeywords;        // DocKeywords (26)
+    QString m_strComments;        // DocComments (27)
+    QString m_strTemplate;        // DocTemplate (28)
+    QString m_strLastAuthor;      // DocLastAuthor (29)
+    QString m_strRevision;        // DocRevision (30)
+    QString m_strManager;         // DocManager (60)
+    QString m_strCompany;         // DocCompany (61)
+    QString m_strAppName;         // DocAppName (37)
+    QString m_strCategory;        // DocCategory (38)
     FileTime m_ftLastPrinted = 0; // DocLastPrinted (31)
     FileTime m_ftCreated = 0;     // DocCreated (32)
     FileTime m_ftLastSaved = 0;   // DocLastSaved (33)

@@ -21,16 +21,16 @@ enum ListingMessage : int {
 };
 
 constexpr QEvent::Type ListingEventType(ListingMessage message) {
-    return static_cast<QEvent::Type>(QEvent::User + message);
+    return static_cast<QEvent::Type>(static_cast<int>(QEvent::User) + static_cast<int>(message));
 }
 
 // Operation codes of the phase messages (what the progress dialog says is going on).
 enum ListingOperation : int {
     OPERATION_NONE = 0,
-    OPERATION_COPYING = 2,      // writing the rows
-    OPERATION_APPLYING = 4,     // reading file and folder properties
-    OPERATION_CALCULATING = 7,  // totals, levels and filters in the database
-    OPERATION_SEARCHING = 9,    // walking the selection
+    OPERATION_COPYING = 2,     // writing the rows
+    OPERATION_APPLYING = 4,    // reading file and folder properties
+    OPERATION_CALCULATING = 7, // totals, levels and filters in the database
+    OPERATION_SEARCHING = 9,   // walking the selection
 };
 
 // How a run ended.

@@ -13,12 +13,17 @@ struct CAmListingPhases {
     using Step = std::function<void(CAmListingEngine&)>;
     using Check = std::function<bool(CAmListingEngine&)>;
 
+    // Database: the schema of a new worker (its tables created afresh), and the statements of a run.
+    Step createSchema;
+    Step prepareStatements;
+
     // Scan phase.
-    Step markStale;     // every row of the listing database marked stale
-    Check walkSelection; // the selection into the database; false when the walk did not complete
-    Step deleteStale;   // the rows still stale deleted, whether or not the walk completed
-    Step postProcess;   // parent links, levels, totals, folder filters and counts (walk completed)
-    Step buildSummary;  // the listing summary from the run's totals
+    Step markStale; // every row of the listing database marked stale
+    Check
+        walkSelection; // the selection into the database; false when it did not complete (stopped or failed)
+    Step deleteStale;  // the rows still stale deleted, whether or not the walk completed
+    Step postProcess;  // parent links, levels, totals, folder filters and counts (walk completed)
+    Step buildSummary; // the listing summary from the run's totals
     Step filePropertyPass;   // per-file properties over the folders left (walk completed)
     Step folderPropertyPass; // per-folder properties, deepest folder first (walk completed)
     Step mediaLengthTotals;  // total media lengths of the folders (walk completed)
