@@ -1,5 +1,6 @@
 #include "engine/ListingWorker.h"
 
+#include "engine/ListingDb.h"
 #include "engine/ListingNotifier.h"
 #include "engine/ListingRun.h"
 
@@ -10,6 +11,8 @@ CAmListingWorker::CAmListingWorker(CAmListingPhases phases)
     m_engine.m_hStopEvent = &m_stop;
     m_engine.m_hExitedEvent = &m_exited;
     m_engine.m_pNotifier = m_pNotifier;
+    // Each worker has a database of its own: an abandoned worker may still be using its old one.
+    m_engine.m_pDb = std::make_shared<CAmListingDb>();
 }
 
 CAmListingWorker::~CAmListingWorker() {
