@@ -1,10 +1,9 @@
 #include "writers/CsvOutput.h"
 
 #include "engine/CellFormatting.h"
-#include "engine/DirInfo.h"
-#include "engine/FileInfo.h"
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
+#include "engine/ListingSummary.h"
 #include "engine/Placeholders.h"
 #include "platform/FileNameCodec.h"
 
@@ -45,9 +44,8 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
             // Line breaks in names are data: they stay line feeds inside the quoted field.
             m_columnTexts[i] = CAmOutputFile::KeepLineFeeds(QuoteCsvField(name));
         } else if (i == COL_PATH) {
-            m_columnTexts[i] = BuildPathCells([this](const QString& part) {
-                return CAmOutputFile::KeepLineFeeds(QuoteCsvField(part));
-            });
+            m_columnTexts[i] = BuildPathCells(
+                [this](const QString& part) { return CAmOutputFile::KeepLineFeeds(QuoteCsvField(part)); });
         } else if ((i == COL_COUNT || i == COL_VOLUME_LABEL) && cell.m_strText.startsWith(QLatin1Char('('))) {
             m_columnTexts[i] = QuoteCsvField(cell.m_strText.mid(1, cell.m_strText.size() - 2));
         } else if ((i == COL_EXTENSION && !o.m_bExtensionSeparateColumn) ||
@@ -81,7 +79,7 @@ QString CAmCsvOutput::GetHeader() {
                   FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
                   QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        header += e.m_strSummary + QLatin1Char('\n');
+        header += e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
         header += BuildCsvRow(-1);
     return header;
@@ -90,14 +88,6 @@ QString CAmCsvOutput::GetHeader() {
 QString CAmCsvOutput::GetFooter() {
     const ListingOptions& o = Options();
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        return m_pEngine->m_strSummary + QLatin1Char('\n');
+        return m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     return QString();
-}
-
-QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {
-    return BuildCsvRow(m_pEngine->m_db.GetFolderLevel(file.m_nDisplayFolderId) + 1);
-}
-
-QString CAmCsvOutput::GetFolderRow(const CDirInfo& folder) {
-    return BuildCsvRow(folder.m_nLevel);
 }

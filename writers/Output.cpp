@@ -56,7 +56,7 @@ bool CAmOutput::BeginListing() {
     }
 
     const bool writingPassOfAuto = o.m_bAutoColumnWidths && !e.m_bMeasuringPass;
-    std::vector<int32_t>& levels = e.m_pathLevelWidths;
+    QList<int32_t>& levels = e.m_pathLevelWidths;
     if (o.m_bSplitPath && writingPassOfAuto) {
         int sum = 0;
         for (int32_t w : levels)
@@ -66,9 +66,9 @@ bool CAmOutput::BeginListing() {
     } else if (o.m_bSplitPath) {
         const int entries = depth > 0 ? depth : 1;
         const int32_t width = o.m_bAutoColumnWidths ? 1 : Cell(COL_PATH).m_nWidth / entries;
-        levels.assign(static_cast<size_t>(entries), width);
+        levels = QList<int32_t>(entries, width);
     } else if (!writingPassOfAuto) {
-        levels.assign(1, Cell(COL_PATH).m_nWidth);
+        levels = QList<int32_t>(1, Cell(COL_PATH).m_nWidth);
     }
 
     try {

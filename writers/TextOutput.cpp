@@ -1,10 +1,9 @@
 #include "writers/TextOutput.h"
 
 #include "engine/CellFormatting.h"
-#include "engine/DirInfo.h"
-#include "engine/FileInfo.h"
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
+#include "engine/ListingSummary.h"
 #include "engine/Placeholders.h"
 
 namespace {
@@ -24,15 +23,12 @@ QString Aligned(const QString& text, int width, int alignment) {
     case 1:
         return QString(missing, QLatin1Char(' ')) + text;
     case 2:
-        return QString(missing / 2, QLatin1Char(' ')) + text + QString(missing - missing / 2, QLatin1Char(' '));
+        return QString(missing / 2, QLatin1Char(' ')) + text +
+               QString(missing - missing / 2, QLatin1Char(' '));
     default:
         return text + QString(missing, QLatin1Char(' '));
     }
 }
-
-const QString kBranch = QStringLiteral("\u251C\u2500");
-const QString kLastBranch = QStringLiteral("\u2514\u2500");
-const QString kBar = QStringLiteral("\u2502 ");
 
 } // namespace
 
@@ -91,13 +87,13 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             if (i == COL_NAME) {
                 text = OneLine(nameCallback());
             } else if (i == COL_PATH && o.m_bSplitPath) {
-                std::vector<int32_t>& levels = m_pEngine->m_pathLevelWidths;
-                size_t k = 0;
+                QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+                qsizetype k = 0;
                 text = BuildPathCells([&](const QString& part) {
                     int ignoredWidth = 0;
                     bool ignoredContinued = false;
-                    if (k >= levels.size())
-                        levels.resize(k + 1, 1);
+                    while (k >= levels.size())
+                        levels.append(1);
                     return FitCell(OneLine(part), ignoredWidth, levels[k++], cell.m_nAlign, line,
                                    ignoredContinued);
                 });
@@ -134,7 +130,7 @@ QString CAmTxtOutput::GetHeader() {
                   FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
                   QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        header += QStringLiteral("# ") + e.m_strSummary + QLatin1Char('\n');
+        header += QStringLiteral("# ") + e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     if (!header.isEmpty())
         header += QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
@@ -145,20 +141,8 @@ QString CAmTxtOutput::GetHeader() {
 QString CAmTxtOutput::GetFooter() {
     const ListingOptions& o = Options();
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        return QStringLiteral("\n# ") + m_pEngine->m_strSummary + QLatin1Char('\n');
+        return QStringLiteral("\n# ") + m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     return QString();
-}
-
-QString CAmTxtOutput::GetFileRow(const CFileInfo& file) {
-    QString row;
-    const bool tree = Options().m_bDrawDirsTree != 0;
-    FormatColumns(row, [&] {
-        QString name = BuildNameCell();
-        if (tree)
-            DrawFileTreePrefix(file.m_nFolderId, name);
-        return name;
-    });
-    return row;
 }
 
 QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback) {
@@ -170,46 +154,4 @@ QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback
         return dashes + QLatin1Char('\n') + lines + dashes + QLatin1Char('\n');
     }
     return lines;
-}
-
-QString CAmTxtOutput::GetFolderRow(const CDirInfo& folder) {
-    const bool tree = Options().m_bDrawDirsTree != 0;
-    return FolderRowText([&] {
-        QString name = BuildFolderNameCell();
-        if (tree)
-            DrawFolderTreePrefix(folder, name);
-        return name;
-    });
-}
-
-void CAmTxtOutput::DrawFileTreePrefix(int64_t folderId, QString& name) const {
-    CDirInfo folder(m_pEngine->m_db);
-    if (!folder.LoadById(folderId))
-        return;
-    const int subfolders = Options().m_bSubdirectories ? folder.m_nDirCount : 0;
-    const bool more = folder.m_nFileDrawed < folder.m_nFileCount + subfolders ||
-                      folder.m_nDirDrawed < folder.m_nDirCount;
-    name.prepend(more ? kBranch : kLastBranch);
-    DrawAncestorBars(folder, name);
-}
-
-void CAmTxtOutput::DrawFolderTreePrefix(const CDirInfo& folder, QString& name) const {
-    if (folder.m_nDisplayFolderId == 0)
-        return;
-    CDirInfo parent(m_pEngine->m_db);
-    if (!parent.LoadById(folder.m_nDisplayFolderId))
-        return;
-    name.prepend(parent.m_nDirDrawed < parent.m_nDirCount ? kBranch : kLastBranch);
-    DrawAncestorBars(parent, name);
-}
-
-void CAmTxtOutput::DrawAncestorBars(const CDirInfo& folder, QString& name) const {
-    int64_t parentId = folder.m_nDisplayFolderId;
-    while (parentId != 0) {
-        CDirInfo ancestor(m_pEngine->m_db);
-        if (!ancestor.LoadById(parentId))
-            return;
-        name.prepend(ancestor.m_nDirDrawed < ancestor.m_nDirCount ? kBar : QStringLiteral("  "));
-        parentId = ancestor.m_nDisplayFolderId;
-    }
 }
