@@ -11,9 +11,21 @@
 namespace {
 
 // The slowest algorithms are queued first, so that on fewer cores than tasks the long ones start early.
-constexpr DigestKind kTaskOrder[kDigestCount] = {
-    DigestKind::Whirlpool, DigestKind::Sha3_512, DigestKind::Sha3_256, DigestKind::Sha256,
-    DigestKind::Md5,       DigestKind::Sha512,   DigestKind::Sha1,     DigestKind::Crc32};
+constexpr int kTaskOrder[DIGEST_COUNT] = {DIGEST_WHIRLPOOL, DIGEST_SHA3_512, DIGEST_SHA3_256, DIGEST_SHA256,
+                                          DIGEST_MD5,       DIGEST_SHA512,   DIGEST_SHA1,     DIGEST_CRC32};
+
+uint8_t* Bytes(QByteArray& digest) {
+    return reinterpret_cast<uint8_t*>(digest.data());
+}
+
+// Bytewise order over unsigned bytes; a prefix comes before the longer entry.
+void SortDigests(std::vector<QByteArray>& list) {
+    std::sort(list.begin(), list.end(), [](const QByteArray& a, const QByteArray& b) {
+        const auto* pa = reinterpret_cast<const uint8_t*>(a.constData());
+        const auto* pb = reinterpret_cast<const uint8_t*>(b.constData());
+        return std::lexicographical_compare(pa, pa + a.size(), pb, pb + b.size());
+    });
+}
 
 // Fills a block from the reader until it is full or the data ends.
 uint32_t FillBlock(CMorFile& reader, uint8_t* block) {
@@ -36,21 +48,21 @@ bool ChecksumJob::StopSet() const {
 }
 
 void ChecksumJob::Init() {
-    if (On(DigestKind::Crc32))
+    if (On(DIGEST_CRC32))
         m_crc32 = 0xFFFFFFFFu;
-    if (On(DigestKind::Md5))
+    if (On(DIGEST_MD5))
         Md5Init(m_md5);
-    if (On(DigestKind::Sha1))
+    if (On(DIGEST_SHA1))
         Sha1Init(m_sha1);
-    if (On(DigestKind::Sha256))
+    if (On(DIGEST_SHA256))
         Sha256Init(m_sha256);
-    if (On(DigestKind::Sha512))
+    if (On(DIGEST_SHA512))
         Sha512Init(m_sha512);
-    if (On(DigestKind::Sha3_256))
+    if (On(DIGEST_SHA3_256))
         Sha3_256Init(m_sha3_256);
-    if (On(DigestKind::Sha3_512))
+    if (On(DIGEST_SHA3_512))
         Sha3_512Init(m_sha3_512);
-    if (On(DigestKind::Whirlpool))
+    if (On(DIGEST_WHIRLPOOL))
         WhirlpoolInit(m_whirlpool);
 }
 
@@ -108,115 +120,119 @@ bool ChecksumJob::HashBlocks(CMorFile& reader) {
 }
 
 void ChecksumJob::StartBlockTasks(CAmTaskGroup& group, const uint8_t* data, uint32_t count) {
-    for (DigestKind kind : kTaskOrder)
+    for (int kind : kTaskOrder)
         if (On(kind))
             group.Run([this, kind, data, count] { HashBlockWith(kind, data, count); });
 }
 
-void ChecksumJob::HashBlockWith(DigestKind kind, const uint8_t* data, uint32_t count) {
+void ChecksumJob::HashBlockWith(int kind, const uint8_t* data, uint32_t count) {
     switch (kind) {
-    case DigestKind::Crc32:
+    case DIGEST_CRC32:
         UpdateCrc32(data, count);
         break;
-    case DigestKind::Md5:
+    case DIGEST_MD5:
         Md5Update(m_md5, data, count);
         break;
-    case DigestKind::Sha1:
+    case DIGEST_SHA1:
         Sha1Update(m_sha1, data, count);
         break;
-    case DigestKind::Sha256:
+    case DIGEST_SHA256:
         Sha256Update(m_sha256, data, count);
         break;
-    case DigestKind::Sha512:
+    case DIGEST_SHA512:
         Sha512Update(m_sha512, data, count);
         break;
-    case DigestKind::Sha3_256:
+    case DIGEST_SHA3_256:
         KeccakUpdate(m_sha3_256, data, 8 * uint64_t(count));
         break;
-    case DigestKind::Sha3_512:
+    case DIGEST_SHA3_512:
         KeccakUpdate(m_sha3_512, data, 8 * uint64_t(count));
         break;
-    case DigestKind::Whirlpool:
+    case DIGEST_WHIRLPOOL:
         WhirlpoolAdd(data, 8 * uint64_t(count), m_whirlpool);
         break;
     }
 }
 
 void ChecksumJob::UpdateCrc32(const uint8_t* data, uint32_t count) {
-    if (On(DigestKind::Crc32) && count != 0)
+    if (On(DIGEST_CRC32) && count != 0)
         m_crc32 = UpdateCrc32Register(m_crc32, data, count);
 }
 
 void ChecksumJob::Finish() {
-    if (On(DigestKind::Crc32)) {
+    if (On(DIGEST_CRC32)) {
         const uint32_t crc = m_crc32 ^ 0xFFFFFFFFu;
-        m_target[DigestKind::Crc32] = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
-                                       static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+        const char bytes[4] = {static_cast<char>(crc >> 24), static_cast<char>(crc >> 16),
+                               static_cast<char>(crc >> 8), static_cast<char>(crc)};
+        m_target[DIGEST_CRC32] = QByteArray(bytes, 4);
     }
-    if (On(DigestKind::Md5)) {
+    if (On(DIGEST_MD5)) {
         Md5Final(m_md5);
-        m_target[DigestKind::Md5].assign(m_md5.digest, m_md5.digest + 16);
+        m_target[DIGEST_MD5] = QByteArray(reinterpret_cast<const char*>(m_md5.digest), 16);
     }
-    if (On(DigestKind::Sha1)) {
-        Digest& d = m_target[DigestKind::Sha1];
+    if (On(DIGEST_SHA1)) {
+        QByteArray& d = m_target[DIGEST_SHA1];
         d.resize(20);
-        Sha1Final(m_sha1, d.data());
+        Sha1Final(m_sha1, Bytes(d));
     }
-    if (On(DigestKind::Sha256)) {
-        Digest& d = m_target[DigestKind::Sha256];
+    if (On(DIGEST_SHA256)) {
+        QByteArray& d = m_target[DIGEST_SHA256];
         d.resize(32);
-        Sha256Final(m_sha256, d.data());
+        Sha256Final(m_sha256, Bytes(d));
     }
-    if (On(DigestKind::Sha512)) {
-        Digest& d = m_target[DigestKind::Sha512];
+    if (On(DIGEST_SHA512)) {
+        QByteArray& d = m_target[DIGEST_SHA512];
         d.resize(64);
-        Sha512Final(m_sha512, d.data());
+        Sha512Final(m_sha512, Bytes(d));
     }
-    if (On(DigestKind::Sha3_256)) {
-        Digest& d = m_target[DigestKind::Sha3_256];
+    if (On(DIGEST_SHA3_256)) {
+        QByteArray& d = m_target[DIGEST_SHA3_256];
         d.resize(32);
         if (KeccakFinal(m_sha3_256, m_sha3_256.suffix) == 0)
-            KeccakSqueeze(m_sha3_256, d.data(), 32);
+            KeccakSqueeze(m_sha3_256, Bytes(d), 32);
     }
-    if (On(DigestKind::Sha3_512)) {
-        Digest& d = m_target[DigestKind::Sha3_512];
+    if (On(DIGEST_SHA3_512)) {
+        QByteArray& d = m_target[DIGEST_SHA3_512];
         d.resize(64);
         if (KeccakFinal(m_sha3_512, m_sha3_512.suffix) == 0)
-            KeccakSqueeze(m_sha3_512, d.data(), 64);
+            KeccakSqueeze(m_sha3_512, Bytes(d), 64);
     }
-    if (On(DigestKind::Whirlpool)) {
+    if (On(DIGEST_WHIRLPOOL)) {
         WhirlpoolFinish(m_whirlpool, m_whirlpoolOut);
-        m_target[DigestKind::Whirlpool].assign(m_whirlpoolOut, m_whirlpoolOut + 64);
+        m_target[DIGEST_WHIRLPOOL] = QByteArray(reinterpret_cast<const char*>(m_whirlpoolOut), 64);
     }
 }
 
-void ChecksumJob::FoldChildCrc32(std::vector<Digest>& list) {
-    std::sort(list.begin(), list.end());
-    for (const Digest& entry : list) {
+void ChecksumJob::FoldChildCrc32(std::vector<QByteArray>& list) {
+    SortDigests(list);
+    for (const QByteArray& entry : list) {
         if (entry.size() != 4)
             continue;
         // The stored value is most significant byte first; it goes into the register least significant first.
-        const uint8_t bytes[4] = {entry[3], entry[2], entry[1], entry[0]};
+        const auto* e = reinterpret_cast<const uint8_t*>(entry.constData());
+        const uint8_t bytes[4] = {e[3], e[2], e[1], e[0]};
         UpdateCrc32(bytes, 4);
     }
 }
 
-void ChecksumJob::FoldChildren(DigestKind kind, std::vector<Digest>& list) {
-    std::sort(list.begin(), list.end());
-    for (const Digest& entry : list)
-        if (!entry.empty())
-            HashBlockWith(kind, entry.data(), static_cast<uint32_t>(entry.size()));
+void ChecksumJob::FoldChildren(int kind, std::vector<QByteArray>& list) {
+    SortDigests(list);
+    for (const QByteArray& entry : list)
+        if (!entry.isEmpty())
+            HashBlockWith(kind, reinterpret_cast<const uint8_t*>(entry.constData()),
+                          static_cast<uint32_t>(entry.size()));
 }
 
 bool ChecksumJob::RunFolder() {
-    if (!m_run.selection.Any() || !m_children)
+    if (!m_children ||
+        std::none_of(m_run.selection.begin(), m_run.selection.end(), [](bool on) { return on; }))
         return true;
     Init();
     ChildDigestLists& lists = *m_children;
-    if (On(DigestKind::Crc32))
-        FoldChildCrc32(lists[ChildListIndex(DigestKind::Crc32)]);
-    for (DigestKind kind : {DigestKind::Md5, DigestKind::Sha1, DigestKind::Sha256, DigestKind::Sha512,
-                            DigestKind::Sha3_256, DigestKind::Sha3_512, DigestKind::Whirlpool})
+    if (On(DIGEST_CRC32))
+        FoldChildCrc32(lists[ChildListIndex(DIGEST_CRC32)]);
+    for (int kind : {DIGEST_MD5, DIGEST_SHA1, DIGEST_SHA256, DIGEST_SHA512, DIGEST_SHA3_256, DIGEST_SHA3_512,
+                     DIGEST_WHIRLPOOL})
         if (On(kind))
             FoldChildren(kind, lists[ChildListIndex(kind)]);
     Finish();

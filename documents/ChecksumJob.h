@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/DigestSet.h"
+#include "documents/ChildDigests.h"
 #include "documents/Md5.h"
 #include "documents/Sha1.h"
 #include "documents/Sha256.h"
@@ -9,6 +9,7 @@
 #include "documents/Whirlpool.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -16,9 +17,12 @@ class CAmEvent;
 class CAmThreadPool;
 class CMorFile;
 
+// Which checksums a run computes, by DigestKind.
+using DigestSelection = std::array<bool, DIGEST_COUNT>;
+
 // What a checksum job takes from the run that starts it.
 struct ChecksumRun {
-    DigestSelection selection;           // the checksum columns of the run
+    DigestSelection selection{};         // the checksum columns of the run
     const CAmEvent* stopEvent = nullptr; // the run's stop event (none: never stopped)
     // ReportFileProgress: the bytes of the current file read so far, and the force flag.
     std::function<void(uint64_t bytesOfFile, bool force)> reportFileProgress;
@@ -50,13 +54,13 @@ private:
     void Init();
     bool HashBlocks(CMorFile& reader);
     void StartBlockTasks(class CAmTaskGroup& group, const uint8_t* data, uint32_t count);
-    void HashBlockWith(DigestKind kind, const uint8_t* data, uint32_t count);
+    void HashBlockWith(int kind, const uint8_t* data, uint32_t count);
     void UpdateCrc32(const uint8_t* data, uint32_t count);
-    void FoldChildCrc32(std::vector<Digest>& list);
-    void FoldChildren(DigestKind kind, std::vector<Digest>& list);
+    void FoldChildCrc32(std::vector<QByteArray>& list);
+    void FoldChildren(int kind, std::vector<QByteArray>& list);
     void Finish();
     bool StopSet() const;
-    bool On(DigestKind kind) const { return m_run.selection[kind]; }
+    bool On(int kind) const { return m_run.selection[static_cast<size_t>(kind)]; }
 
     const ChecksumRun& m_run;
     DigestSet& m_target;

@@ -34,6 +34,7 @@ enum HtmlElement : int {
     HTML_ELEMENT_COUNT
 };
 
+// Configurations list the odd row's text colour first and, for the other elements, the background first.
 struct HtmlElementStyle {
     FontSpec m_font;
     int32_t m_nFontSize = 0;

@@ -15,9 +15,17 @@
 
 namespace {
 
+QByteArray Q(const uint8_t* p, size_t n) {
+    return QByteArray(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
+}
+
+uint8_t* U(QByteArray& a) {
+    return reinterpret_cast<uint8_t*>(a.data());
+}
+
 // Every core over data fed in pieces of the given sizes (cycled); piece size 0 means all at once.
-std::array<Digest, kDigestCount> CoreDigests(const std::vector<uint8_t>& data,
-                                             const std::vector<size_t>& pieces) {
+std::array<QByteArray, DIGEST_COUNT> CoreDigests(const std::vector<uint8_t>& data,
+                                                 const std::vector<size_t>& pieces) {
     uint32_t crc = 0xFFFFFFFFu;
     Md5Context md5;
     Sha1Context sha1;
@@ -48,25 +56,26 @@ std::array<Digest, kDigestCount> CoreDigests(const std::vector<uint8_t>& data,
         WhirlpoolAdd(p, 8 * n, whirlpool);
         pos += n;
     }
-    std::array<Digest, kDigestCount> out;
+    std::array<QByteArray, DIGEST_COUNT> out;
     crc ^= 0xFFFFFFFFu;
-    out[0] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    const char crcBytes[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    out[0] = QByteArray(crcBytes, 4);
     Md5Final(md5);
-    out[1].assign(md5.digest, md5.digest + 16);
+    out[1] = Q(md5.digest, 16);
     out[2].resize(20);
-    Sha1Final(sha1, out[2].data());
+    Sha1Final(sha1, U(out[2]));
     out[3].resize(32);
-    Sha256Final(sha256, out[3].data());
+    Sha256Final(sha256, U(out[3]));
     out[4].resize(64);
-    Sha512Final(sha512, out[4].data());
+    Sha512Final(sha512, U(out[4]));
     out[5].resize(32);
     KeccakFinal(sha3_256, 0x06);
-    KeccakSqueeze(sha3_256, out[5].data(), 32);
+    KeccakSqueeze(sha3_256, U(out[5]), 32);
     out[6].resize(64);
     KeccakFinal(sha3_512, 0x06);
-    KeccakSqueeze(sha3_512, out[6].data(), 64);
+    KeccakSqueeze(sha3_512, U(out[6]), 64);
     out[7].resize(64);
-    WhirlpoolFinish(whirlpool, out[7].data());
+    WhirlpoolFinish(whirlpool, U(out[7]));
     return out;
 }
 
@@ -112,7 +121,7 @@ TEST(HashCores, GiveTheStandardsTestVectors) {
     };
     for (const Case& c : cases) {
         const auto digests = CoreDigests(Bytes(c.input), {});
-        for (int i = 0; i < kDigestCount; ++i)
+        for (int i = 0; i < DIGEST_COUNT; ++i)
             EXPECT_EQ(Hex(digests[size_t(i)]), c.expected[size_t(i)])
                 << "input '" << c.input << "' algorithm " << i;
     }
@@ -144,7 +153,7 @@ TEST(HashCores, MatchRhashAndHashlibWholeAndInPieces) {
         ASSERT_TRUE(rhash.count(path) && python.count(path)) << path.toStdString();
         for (const auto& pattern : patterns) {
             const auto digests = CoreDigests(contents[path], pattern);
-            for (int i = 0; i < kDigestCount; ++i) {
+            for (int i = 0; i < DIGEST_COUNT; ++i) {
                 const std::string ours = Hex(digests[size_t(i)]);
                 EXPECT_EQ(ours, rhash.at(path)[size_t(i)]) << path.toStdString() << " algorithm " << i;
                 if (!python.at(path)[size_t(i)].empty()) {
@@ -168,7 +177,7 @@ TEST(HashCores, KeccakRefusesInputAfterFinal) {
     EXPECT_EQ(std::memcmp(before.state, ctx.state, sizeof ctx.state), 0);
     uint8_t out[32];
     KeccakSqueeze(ctx, out, 32);
-    EXPECT_EQ(Hex(Digest(out, out + 32)), "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
+    EXPECT_EQ(Hex(Q(out, 32)), "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
 }
 
 TEST(HashCores, EmptyUpdatesChangeNothing) {
@@ -182,7 +191,7 @@ TEST(HashCores, EmptyUpdatesChangeNothing) {
     Md5Update(md5, data.data() + 50, 0);
     Md5Update(md5, data.data() + 50, 50);
     Md5Final(md5);
-    EXPECT_EQ(Digest(md5.digest, md5.digest + 16), whole[1]);
+    EXPECT_EQ(Q(md5.digest, 16), whole[1]);
     WhirlpoolContext wp;
     WhirlpoolInit(wp);
     WhirlpoolAdd(data.data(), 0, wp);
@@ -190,6 +199,6 @@ TEST(HashCores, EmptyUpdatesChangeNothing) {
     WhirlpoolAdd(data.data(), 0, wp);
     uint8_t out[64];
     WhirlpoolFinish(wp, out);
-    EXPECT_EQ(Digest(out, out + 64), whole[7]);
+    EXPECT_EQ(Q(out, 64), whole[7]);
     EXPECT_EQ(UpdateCrc32Register(0x12345678u, data.data(), 0), 0x12345678u);
 }

@@ -26,7 +26,7 @@ std::map<QString, HexDigests> ParseLines(const QByteArray& output) {
             continue;
         const QList<QByteArray> fields = line.mid(tab + 1).split(' ');
         HexDigests digests;
-        for (int i = 0; i < kDigestCount && i < fields.size(); ++i)
+        for (int i = 0; i < DIGEST_COUNT && i < fields.size(); ++i)
             digests[static_cast<size_t>(i)] = fields[i].trimmed().toLower().toStdString();
         result[QString::fromUtf8(line.left(tab))] = digests;
     }
@@ -52,7 +52,11 @@ for p in sys.argv[1:]:
 )";
     QStringList args = {"-c", script};
     args += files;
-    return ParseLines(RunTool("python3", args));
+    return ParseLines(RunTool(PythonProgram(), args));
+}
+
+QString PythonProgram() {
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
@@ -70,10 +74,11 @@ void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
-std::string Hex(const Digest& digest) {
+std::string Hex(const QByteArray& digest) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
-    for (uint8_t b : digest) {
+    for (char c : digest) {
+        const auto b = static_cast<uint8_t>(c);
         text += kHex[b >> 4];
         text += kHex[b & 15];
     }
