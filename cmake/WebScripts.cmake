@@ -1,0 +1,33 @@
+# Installs the pinned npm packages of resources/web into the build tree (no scripts run) and copies the
+# files that HTML listings load into the program folder. Names are prefixed so that the ordinal order in
+# which the HTML writer embeds them is the order the scripts need.
+set(web_src ${CMAKE_SOURCE_DIR}/resources/web)
+set(web_dir ${CMAKE_BINARY_DIR}/web)
+set(web_stamp ${web_dir}/installed.stamp)
+find_program(NPM_EXECUTABLE npm REQUIRED)
+
+set(html_scripts
+  "jquery/dist/jquery.min.js=01-jquery.min.js"
+  "floatthead/dist/jquery.floatThead.min.js=02-jquery.floatThead.min.js"
+  "tablesort/dist/tablesort.min.js=03-tablesort.min.js"
+  "tablesort/dist/sorts/tablesort.number.min.js=04-tablesort.number.min.js")
+
+set(copy_commands)
+foreach(pair ${html_scripts})
+  string(REPLACE "=" ";" parts ${pair})
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  list(APPEND copy_commands COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/node_modules/${from}
+       ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HtmlOutput/${to})
+endforeach()
+
+add_custom_command(OUTPUT ${web_stamp}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${web_dir} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HtmlOutput
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/package.json ${web_src}/package-lock.json ${web_dir}
+  COMMAND ${NPM_EXECUTABLE} ci --ignore-scripts --no-audit --no-fund --silent
+  ${copy_commands}
+  COMMAND ${CMAKE_COMMAND} -E touch ${web_stamp}
+  WORKING_DIRECTORY ${web_dir}
+  DEPENDS ${web_src}/package.json ${web_src}/package-lock.json
+  COMMENT "Installing the HTML listings' scripts from the npm registry")
+add_custom_target(am_web_scripts ALL DEPENDS ${web_stamp})

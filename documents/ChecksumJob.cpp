@@ -1,0 +1,240 @@
+#include "documents/ChecksumJob.h"
+
+#include "documents/Crc32.h"
+#include "media/MorFile.h"
+#include "platform/Event.h"
+#include "platform/ThreadPool.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The slowest algorithms are queued first, so that on fewer cores than tasks the long ones start early.
+constexpr int kTaskOrder[DIGEST_COUNT] = {DIGEST_WHIRLPOOL, DIGEST_SHA3_512, DIGEST_SHA3_256, DIGEST_SHA256,
+                                          DIGEST_MD5,       DIGEST_SHA512,   DIGEST_SHA1,     DIGEST_CRC32};
+
+uint8_t* Bytes(QByteArray& digest) {
+    return reinterpret_cast<uint8_t*>(digest.data());
+}
+
+// Bytewise order over unsigned bytes; a prefix comes before the longer entry.
+void SortDigests(std::vector<QByteArray>& list) {
+    std::sort(list.begin(), list.end(), [](const QByteArray& a, const QByteArray& b) {
+        const auto* pa = reinterpret_cast<const uint8_t*>(a.constData());
+        const auto* pb = reinterpret_cast<const uint8_t*>(b.constData());
+        return std::lexicographical_compare(pa, pa + a.size(), pb, pb + b.size());
+    });
+}
+
+// Fills a block from the reader until it is full or the data ends.
+uint32_t FillBlock(CMorFile& reader, uint8_t* block) {
+    uint32_t count = ChecksumJob::kBlockSize;
+    reader.Read(block, count);
+    return count;
+}
+
+} // namespace
+
+ChecksumJob::ChecksumJob(const QString& path, uint64_t recordedSize, DigestSet& target,
+                         const ChecksumRun& run)
+    : m_run(run), m_target(target), m_path(path), m_recordedSize(recordedSize) {}
+
+ChecksumJob::ChecksumJob(const ChecksumRun& run, DigestSet& target, ChildDigestLists& children)
+    : m_run(run), m_target(target), m_children(&children) {}
+
+bool ChecksumJob::StopSet() const {
+    return m_run.stopEvent && m_run.stopEvent->IsSet();
+}
+
+void ChecksumJob::Init() {
+    if (On(DIGEST_CRC32))
+        m_crc32 = 0xFFFFFFFFu;
+    if (On(DIGEST_MD5))
+        Md5Init(m_md5);
+    if (On(DIGEST_SHA1))
+        Sha1Init(m_sha1);
+    if (On(DIGEST_SHA256))
+        Sha256Init(m_sha256);
+    if (On(DIGEST_SHA512))
+        Sha512Init(m_sha512);
+    if (On(DIGEST_SHA3_256))
+        Sha3_256Init(m_sha3_256);
+    if (On(DIGEST_SHA3_512))
+        Sha3_512Init(m_sha3_512);
+    if (On(DIGEST_WHIRLPOOL))
+        WhirlpoolInit(m_whirlpool);
+}
+
+bool ChecksumJob::Run() {
+    CMorFile reader;
+    return Run(reader);
+}
+
+bool ChecksumJob::Run(CMorFile& reader) {
+    if (StopSet())
+        return false;
+    Init();
+    bool result = true;
+    if (m_recordedSize != 0) {
+        try {
+            if (!reader.Open(m_path)) {
+                result = false;
+            } else {
+                if (m_run.reportFileProgress)
+                    m_run.reportFileProgress(0, false);
+                result = HashBlocks(reader);
+            }
+        } catch (...) {
+            result = false;
+        }
+        reader.Close();
+    }
+    if (result)
+        Finish();
+    return result;
+}
+
+bool ChecksumJob::HashBlocks(CMorFile& reader) {
+    // Two blocks: the next one is read while the tasks hash the current one.
+    const std::unique_ptr<uint8_t[]> blocks[2] = {std::make_unique<uint8_t[]>(kBlockSize),
+                                                  std::make_unique<uint8_t[]>(kBlockSize)};
+    CAmTaskGroup group(m_run.pool ? *m_run.pool : CAmThreadPool::Shared());
+    int current = 0;
+    uint64_t taken = 0;
+    uint32_t count = FillBlock(reader, blocks[current].get());
+    while (count != 0 && !reader.ReadFailed() && !StopSet()) {
+        taken += count;
+        if (m_run.reportFileProgress)
+            m_run.reportFileProgress(taken, false);
+        StartBlockTasks(group, blocks[current].get(), count);
+        const uint32_t next = count == kBlockSize ? FillBlock(reader, blocks[1 - current].get()) : 0;
+        group.Wait();
+        current = 1 - current;
+        count = next;
+    }
+    // A read error ends the data early: the digests of a truncated read are no checksums of the file.
+    if (reader.ReadFailed())
+        return false;
+    return !StopSet();
+}
+
+void ChecksumJob::StartBlockTasks(CAmTaskGroup& group, const uint8_t* data, uint32_t count) {
+    for (int kind : kTaskOrder)
+        if (On(kind))
+            group.Run([this, kind, data, count] { HashBlockWith(kind, data, count); });
+}
+
+void ChecksumJob::HashBlockWith(int kind, const uint8_t* data, uint32_t count) {
+    switch (kind) {
+    case DIGEST_CRC32:
+        UpdateCrc32(data, count);
+        break;
+    case DIGEST_MD5:
+        Md5Update(m_md5, data, count);
+        break;
+    case DIGEST_SHA1:
+        Sha1Update(m_sha1, data, count);
+        break;
+    case DIGEST_SHA256:
+        Sha256Update(m_sha256, data, count);
+        break;
+    case DIGEST_SHA512:
+        Sha512Update(m_sha512, data, count);
+        break;
+    case DIGEST_SHA3_256:
+        KeccakUpdate(m_sha3_256, data, 8 * uint64_t(count));
+        break;
+    case DIGEST_SHA3_512:
+        KeccakUpdate(m_sha3_512, data, 8 * uint64_t(count));
+        break;
+    case DIGEST_WHIRLPOOL:
+        WhirlpoolAdd(data, 8 * uint64_t(count), m_whirlpool);
+        break;
+    }
+}
+
+void ChecksumJob::UpdateCrc32(const uint8_t* data, uint32_t count) {
+    if (On(DIGEST_CRC32) && count != 0)
+        m_crc32 = UpdateCrc32Register(m_crc32, data, count);
+}
+
+void ChecksumJob::Finish() {
+    if (On(DIGEST_CRC32)) {
+        const uint32_t crc = m_crc32 ^ 0xFFFFFFFFu;
+        const char bytes[4] = {static_cast<char>(crc >> 24), static_cast<char>(crc >> 16),
+                               static_cast<char>(crc >> 8), static_cast<char>(crc)};
+        m_target[DIGEST_CRC32] = QByteArray(bytes, 4);
+    }
+    if (On(DIGEST_MD5)) {
+        Md5Final(m_md5);
+        m_target[DIGEST_MD5] = QByteArray(reinterpret_cast<const char*>(m_md5.digest), 16);
+    }
+    if (On(DIGEST_SHA1)) {
+        QByteArray& d = m_target[DIGEST_SHA1];
+        d.resize(20);
+        Sha1Final(m_sha1, Bytes(d));
+    }
+    if (On(DIGEST_SHA256)) {
+        QByteArray& d = m_target[DIGEST_SHA256];
+        d.resize(32);
+        Sha256Final(m_sha256, Bytes(d));
+    }
+    if (On(DIGEST_SHA512)) {
+        QByteArray& d = m_target[DIGEST_SHA512];
+        d.resize(64);
+        Sha512Final(m_sha512, Bytes(d));
+    }
+    if (On(DIGEST_SHA3_256)) {
+        QByteArray& d = m_target[DIGEST_SHA3_256];
+        d.resize(32);
+        if (KeccakFinal(m_sha3_256, m_sha3_256.suffix) == 0)
+            KeccakSqueeze(m_sha3_256, Bytes(d), 32);
+    }
+    if (On(DIGEST_SHA3_512)) {
+        QByteArray& d = m_target[DIGEST_SHA3_512];
+        d.resize(64);
+        if (KeccakFinal(m_sha3_512, m_sha3_512.suffix) == 0)
+            KeccakSqueeze(m_sha3_512, Bytes(d), 64);
+    }
+    if (On(DIGEST_WHIRLPOOL)) {
+        WhirlpoolFinish(m_whirlpool, m_whirlpoolOut);
+        m_target[DIGEST_WHIRLPOOL] = QByteArray(reinterpret_cast<const char*>(m_whirlpoolOut), 64);
+    }
+}
+
+void ChecksumJob::FoldChildCrc32(std::vector<QByteArray>& list) {
+    SortDigests(list);
+    for (const QByteArray& entry : list) {
+        if (entry.size() != 4)
+            continue;
+        // The stored value is most significant byte first; it goes into the register least significant first.
+        const auto* e = reinterpret_cast<const uint8_t*>(entry.constData());
+        const uint8_t bytes[4] = {e[3], e[2], e[1], e[0]};
+        UpdateCrc32(bytes, 4);
+    }
+}
+
+void ChecksumJob::FoldChildren(int kind, std::vector<QByteArray>& list) {
+    SortDigests(list);
+    for (const QByteArray& entry : list)
+        if (!entry.isEmpty())
+            HashBlockWith(kind, reinterpret_cast<const uint8_t*>(entry.constData()),
+                          static_cast<uint32_t>(entry.size()));
+}
+
+bool ChecksumJob::RunFolder() {
+    if (!m_children ||
+        std::none_of(m_run.selection.begin(), m_run.selection.end(), [](bool on) { return on; }))
+        return true;
+    Init();
+    ChildDigestLists& lists = *m_children;
+    if (On(DIGEST_CRC32))
+        FoldChildCrc32(lists[ChildListIndex(DIGEST_CRC32)]);
+    for (int kind : {DIGEST_MD5, DIGEST_SHA1, DIGEST_SHA256, DIGEST_SHA512, DIGEST_SHA3_256, DIGEST_SHA3_512,
+                     DIGEST_WHIRLPOOL})
+        if (On(kind))
+            FoldChildren(kind, lists[ChildListIndex(kind)]);
+    Finish();
+    return true;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "documents/ChildDigests.h"
+#include "documents/Md5.h"
+#include "documents/Sha1.h"
+#include "documents/Sha256.h"
+#include "documents/Sha3.h"
+#include "documents/Sha512.h"
+#include "documents/Whirlpool.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class CAmEvent;
+class CAmThreadPool;
+class CMorFile;
+
+// Which checksums a run computes, by DigestKind.
+using DigestSelection = std::array<bool, DIGEST_COUNT>;
+
+// What a checksum job takes from the run that starts it.
+struct ChecksumRun {
+    DigestSelection selection{};         // the checksum columns of the run
+    const CAmEvent* stopEvent = nullptr; // the run's stop event (none: never stopped)
+    // ReportFileProgress: the bytes of the current file read so far, and the force flag.
+    std::function<void(uint64_t bytesOfFile, bool force)> reportFileProgress;
+    CAmThreadPool* pool = nullptr; // none: the shared pool
+};
+
+// Computes the checksums of one file (read once, in 4 MiB blocks, every chosen algorithm a task of its own
+// per block) or of one folder (from its children's checksums, sorted).
+class ChecksumJob {
+public:
+    static constexpr uint32_t kBlockSize = 4194304;
+
+    // File form: path, the size the scan recorded, the record's digest set.
+    ChecksumJob(const QString& path, uint64_t recordedSize, DigestSet& target, const ChecksumRun& run);
+    // Folder form: the folder record's digest set and the database's child checksum lists (sorted in place).
+    ChecksumJob(const ChecksumRun& run, DigestSet& target, ChildDigestLists& children);
+    ChecksumJob(const ChecksumJob&) = delete;
+    ChecksumJob& operator=(const ChecksumJob&) = delete;
+
+    // True when the digests were written; false when the run was stopped, the file cannot be opened or a
+    // read failed. The digest set changes only on true.
+    bool Run();
+    // The same on a reader that the caller provides (not yet opened).
+    bool Run(CMorFile& reader);
+    // Always true; writes nothing when no checksum is chosen.
+    bool RunFolder();
+
+private:
+    void Init();
+    bool HashBlocks(CMorFile& reader);
+    void StartBlockTasks(class CAmTaskGroup& group, const uint8_t* data, uint32_t count);
+    void HashBlockWith(int kind, const uint8_t* data, uint32_t count);
+    void UpdateCrc32(const uint8_t* data, uint32_t count);
+    void FoldChildCrc32(std::vector<QByteArray>& list);
+    void FoldChildren(int kind, std::vector<QByteArray>& list);
+    void Finish();
+    bool StopSet() const;
+    bool On(int kind) const { return m_run.selection[static_cast<size_t>(kind)]; }
+
+    const ChecksumRun& m_run;
+    DigestSet& m_target;
+    uint32_t m_crc32 = 0;
+    Sha1Context m_sha1;
+    Sha256Context m_sha256;
+    Sha512Context m_sha512;
+    Sha3Context m_sha3_256;
+    Sha3Context m_sha3_512;
+    Md5Context m_md5;
+    WhirlpoolContext m_whirlpool;
+    uint8_t m_whirlpoolOut[64] = {};
+    QString m_path;
+    uint64_t m_recordedSize = 0;
+    ChildDigestLists* m_children = nullptr;
+};

@@ -1,0 +1,105 @@
+#include "documents/Sha256.h"
+
+#include "documents/HashEndian.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kK[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+void TransformBytes(Sha256Context& ctx, const uint8_t* bytes) {
+    uint32_t block[16];
+    for (int i = 0; i < 16; ++i)
+        block[i] = hashendian::Load32BE(bytes + 4 * i);
+    Sha256Transform(ctx, block);
+}
+
+} // namespace
+
+void Sha256Transform(Sha256Context& ctx, const uint32_t block[16]) {
+    uint32_t w[64];
+    for (int t = 0; t < 16; ++t)
+        w[t] = block[t];
+    for (int t = 16; t < 64; ++t) {
+        const uint32_t s0 = std::rotr(w[t - 15], 7) ^ std::rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
+        const uint32_t s1 = std::rotr(w[t - 2], 17) ^ std::rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
+        w[t] = w[t - 16] + s0 + w[t - 7] + s1;
+    }
+    uint32_t a = ctx.state[0], b = ctx.state[1], c = ctx.state[2], d = ctx.state[3];
+    uint32_t e = ctx.state[4], f = ctx.state[5], g = ctx.state[6], h = ctx.state[7];
+    for (int t = 0; t < 64; ++t) {
+        const uint32_t s1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
+        const uint32_t ch = g ^ (e & (f ^ g));
+        const uint32_t t1 = h + s1 + ch + kK[t] + w[t];
+        const uint32_t s0 = std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22);
+        const uint32_t maj = (a & b) | (c & (a | b));
+        const uint32_t t2 = s0 + maj;
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    ctx.state[0] += a;
+    ctx.state[1] += b;
+    ctx.state[2] += c;
+    ctx.state[3] += d;
+    ctx.state[4] += e;
+    ctx.state[5] += f;
+    ctx.state[6] += g;
+    ctx.state[7] += h;
+}
+
+void Sha256Init(Sha256Context& ctx) {
+    ctx = Sha256Context{};
+    static constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::memcpy(ctx.state, kInit, sizeof kInit);
+}
+
+void Sha256Update(Sha256Context& ctx, const uint8_t* data, size_t n) {
+    if (n == 0)
+        return;
+    const uint64_t count = (static_cast<uint64_t>(ctx.byteCount[0]) << 32 | ctx.byteCount[1]) + n;
+    ctx.byteCount[0] = static_cast<uint32_t>(count >> 32);
+    ctx.byteCount[1] = static_cast<uint32_t>(count);
+    if (ctx.bufferCount + n < 64) {
+        std::memcpy(ctx.buffer + ctx.bufferCount, data, n);
+        ctx.bufferCount += static_cast<uint32_t>(n);
+        return;
+    }
+    const size_t fill = 64 - ctx.bufferCount;
+    std::memcpy(ctx.buffer + ctx.bufferCount, data, fill);
+    TransformBytes(ctx, ctx.buffer);
+    data += fill;
+    n -= fill;
+    for (; n >= 64; n -= 64, data += 64)
+        TransformBytes(ctx, data);
+    std::memcpy(ctx.buffer, data, n);
+    ctx.bufferCount = static_cast<uint32_t>(n);
+}
+
+void Sha256Final(Sha256Context& ctx, uint8_t out[32]) {
+    const uint64_t bits = (static_cast<uint64_t>(ctx.byteCount[0]) << 32 | ctx.byteCount[1]) * 8;
+    static constexpr uint8_t kPadding[64] = {0x80};
+    const uint32_t pos = ctx.bufferCount;
+    Sha256Update(ctx, kPadding, pos < 56 ? 56 - pos : 120 - pos);
+    uint8_t length[8];
+    hashendian::Store64BE(length, bits);
+    Sha256Update(ctx, length, 8);
+    for (int i = 0; i < 8; ++i)
+        hashendian::Store32BE(out + 4 * i, ctx.state[i]);
+}

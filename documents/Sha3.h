@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// SHA3-256 and SHA3-512 of FIPS 202: the Keccak-f[1600] sponge, streaming.
+struct Sha3Context {
+    uint64_t state[25] = {}; // lane i holds state bytes 8i..8i+7, little-endian as FIPS 202 orders them
+    uint32_t rateBits = 0;
+    uint32_t bytePos = 0; // position in the current block of the rate
+    int squeezing = 0;
+    uint32_t digestBits = 0;
+    uint8_t suffix = 0;
+};
+
+// rateBits 1088 / digestBits 256 for SHA3-256, 576 / 512 for SHA3-512; the SHA-3 suffix is 0x06.
+void Sha3Init(Sha3Context& ctx, uint32_t rateBits, uint32_t digestBits, uint8_t suffix = 0x06);
+inline void Sha3_256Init(Sha3Context& ctx) {
+    Sha3Init(ctx, 1088, 256);
+}
+inline void Sha3_512Init(Sha3Context& ctx) {
+    Sha3Init(ctx, 576, 512);
+}
+
+// Absorbs nBits / 8 whole bytes (this program passes whole bytes only). 0, or 1 when already squeezing.
+int KeccakUpdate(Sha3Context& ctx, const uint8_t* data, uint64_t nBits);
+// Adds the suffix and the final padding bit. 0, or 1 when the suffix is 0 or the context is squeezing.
+int KeccakFinal(Sha3Context& ctx, uint8_t suffix);
+// Copies n output bytes (after KeccakFinal with suffix 0x01 when not yet squeezing). Returns 0.
+int KeccakSqueeze(Sha3Context& ctx, uint8_t* out, size_t n);
+
+void KeccakPermute(uint64_t state[25]);

@@ -1,0 +1,248 @@
+#include "engine/CellFormatting.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+QString FixedText(double value) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+template <typename T> QString IntegerText(T value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString Padded(uint64_t value, int digits) {
+    QString text = IntegerText(value);
+    if (text.size() < digits)
+        text.prepend(QString(digits - text.size(), QLatin1Char('0')));
+    return text;
+}
+
+// "%f" of value / divisor with the listing's separators and decimals, then the suffix.
+QString FormatScaled(const AmNumberFormat& format, double value, int decimals, const char* suffix) {
+    const QString raw = FixedText(value);
+    QString text = ApplyNumberFormat(format, raw, decimals);
+    if (text.isEmpty())
+        text = raw;
+    return text + QLatin1String(suffix);
+}
+
+} // namespace
+
+QString ApplyNumberFormat(const AmNumberFormat& format, const QString& raw, int decimals) {
+    if (decimals < 0)
+        decimals = 0;
+    qsizetype pos = 0;
+    bool negative = false;
+    if (pos < raw.size() && (raw[pos] == QLatin1Char('-') || raw[pos] == QLatin1Char('+'))) {
+        negative = raw[pos] == QLatin1Char('-');
+        ++pos;
+    }
+    QString whole;
+    QString fraction;
+    while (pos < raw.size() && raw[pos].isDigit() && raw[pos].unicode() < 128)
+        whole.append(raw[pos++]);
+    if (pos < raw.size() && raw[pos] == QLatin1Char('.')) {
+        ++pos;
+        while (pos < raw.size() && raw[pos].isDigit() && raw[pos].unicode() < 128)
+            fraction.append(raw[pos++]);
+    }
+    if (pos != raw.size() || (whole.isEmpty() && fraction.isEmpty()))
+        return QString();
+
+    // Round half away from zero on the digits, carrying into the whole part.
+    QString digits = whole + fraction.left(decimals);
+    if (fraction.size() < decimals)
+        digits.append(QString(decimals - fraction.size(), QLatin1Char('0')));
+    if (fraction.size() > decimals && fraction[decimals] >= QLatin1Char('5')) {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == QLatin1Char('9')) {
+                digits[i] = QLatin1Char('0');
+            } else {
+                digits[i] = QChar(digits[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+    }
+    QString intPart = digits.left(digits.size() - decimals);
+    const QString fracPart = digits.right(decimals);
+    while (intPart.size() > 1 && intPart[0] == QLatin1Char('0'))
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+
+    QString grouped;
+    if (format.thousandSeparator.isNull()) {
+        grouped = intPart;
+    } else {
+        for (qsizetype i = 0; i < intPart.size(); ++i) {
+            if (i > 0 && (intPart.size() - i) % 3 == 0)
+                grouped.append(format.thousandSeparator);
+            grouped.append(intPart[i]);
+        }
+    }
+    QString text = grouped;
+    if (decimals > 0) {
+        text.append(format.decimalSeparator);
+        text.append(fracPart);
+    }
+    bool zero = true;
+    for (QChar d : digits)
+        zero = zero && d == QLatin1Char('0');
+    if (negative && !zero)
+        text = QLatin1Char('(') + text + QLatin1Char(')');
+    return text;
+}
+
+QString FormatNumber(const AmNumberFormat& format, int64_t value, int decimals, const QString& suffix) {
+    QString raw;
+    if (decimals != 0)
+        raw = FixedText(static_cast<double>(value) / std::pow(10.0, decimals));
+    else
+        raw = IntegerText(value);
+    QString text = ApplyNumberFormat(format, raw, decimals);
+    if (text.isEmpty())
+        text = raw;
+    return text + suffix;
+}
+
+QString FormatSize(const AmNumberFormat& format, uint64_t value, int unit, int decimals, bool appendB) {
+    constexpr uint64_t kKilo = 1024ULL;
+    constexpr uint64_t kMega = kKilo * 1024ULL;
+    constexpr uint64_t kGiga = kMega * 1024ULL;
+    constexpr uint64_t kTera = kGiga * 1024ULL;
+    if (unit == SizeDynamic) {
+        if (value < kKilo) {
+            unit = SizeBytes;
+            appendB = true;
+        } else if (value < kMega) {
+            unit = SizeKilo;
+        } else if (value < kGiga) {
+            unit = SizeMega;
+        } else if (value < kTera) {
+            unit = SizeGiga;
+        } else {
+            unit = SizeTera;
+        }
+    }
+    const double v = static_cast<double>(value);
+    switch (unit) {
+    case SizeBytes: {
+        const QString raw = IntegerText(value);
+        QString text = ApplyNumberFormat(format, raw, 0);
+        if (text.isEmpty())
+            text = raw;
+        return appendB ? text + QLatin1String(" B") : text;
+    }
+    case SizeKilo:
+        return FormatScaled(format, v / static_cast<double>(kKilo), decimals, " KB");
+    case SizeMega:
+        return FormatScaled(format, v / static_cast<double>(kMega), decimals, " MB");
+    case SizeGiga:
+        return FormatScaled(format, v / static_cast<double>(kGiga), decimals, " GB");
+    default:
+        return FormatScaled(format, v / static_cast<double>(kTera), decimals, " TB");
+    }
+}
+
+QString FormatLength(uint64_t ms, int lengthFormat, QChar c) {
+    // Rounded whole units, each from the one below it.
+    const uint64_t seconds = static_cast<uint64_t>(static_cast<double>(ms) / 1000.0 + 0.5);
+    const uint64_t minutes = static_cast<uint64_t>(static_cast<double>(seconds) / 60.0 + 0.5);
+    const uint64_t hours = static_cast<uint64_t>(static_cast<double>(minutes) / 60.0 + 0.5);
+    const QString sep(c);
+    switch (lengthFormat) {
+    case 0:
+        return Padded(ms / 3600000, 2) + u':' + Padded(ms / 60000 % 60, 2) + u':' +
+               Padded(ms / 1000 % 60, 2) + sep + Padded(ms % 1000, 3);
+    case 1:
+        return Padded(seconds / 3600, 2) + u':' + Padded(seconds / 60 % 60, 2) + u':' +
+               Padded(seconds % 60, 2);
+    case 2:
+        return Padded(minutes / 60, 2) + u':' + Padded(minutes % 60, 2);
+    case 3:
+        return Padded(hours, 2);
+    case 4:
+        return Padded(ms / 60000, 2) + u':' + Padded(ms / 1000 % 60, 2) + sep + Padded(ms % 1000, 3);
+    case 5:
+        return Padded(seconds / 60, 2) + u':' + Padded(seconds % 60, 2);
+    case 6:
+        return Padded(minutes, 2);
+    case 7:
+        return Padded(ms / 1000, 2) + sep + Padded(ms % 1000, 3);
+    case 8:
+        return Padded(seconds, 2);
+    case 9:
+        return Padded(ms, 3);
+    default:
+        return QString();
+    }
+}
+
+QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool endWithSeparator) {
+    QString shown;
+    switch (mode) {
+    case 0:
+        shown = path;
+        break;
+    case 1: {
+        // No drive letters here: a network path ("//server/share/...") loses what stands in front of
+        // its second slash, any other path what stands in front of its first slash.
+        const qsizetype twin = path.indexOf(QLatin1String("//"));
+        if (twin >= 0) {
+            shown = path.mid(twin + 1);
+        } else {
+            const qsizetype first = path.indexOf(QLatin1Char('/'));
+            shown = first >= 0 ? path.mid(first) : path;
+        }
+        break;
+    }
+    case 4: {
+        const qsizetype last = path.lastIndexOf(QLatin1Char('/'));
+        shown = last >= 0 ? path.mid(last + 1) : path;
+        break;
+    }
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+        shown = path.mid(std::max(0, rootPrefixLength));
+        break;
+    default:
+        shown = path;
+        break;
+    }
+    if (endWithSeparator)
+        shown.append(QLatin1Char('/'));
+    return shown;
+}
+
+QString FormatFileTime(FileTime t, const QString& pattern) {
+    SystemTime st;
+    if (!FileTimeToLocalSystemTime(t, st))
+        st = SystemTime{};
+    QString text = pattern;
+    text.replace(QLatin1String("%Y"), Padded(st.year, 4));
+    text.replace(QLatin1String("%m"), Padded(st.month, 2));
+    text.replace(QLatin1String("%d"), Padded(st.day, 2));
+    text.replace(QLatin1String("%H"), Padded(st.hour, 2));
+    text.replace(QLatin1String("%M"), Padded(st.minute, 2));
+    text.replace(QLatin1String("%S"), Padded(st.second, 2));
+    text.replace(QLatin1String("%s"), Padded(st.milliseconds, 3));
+    return text;
+}
+
+QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t) {
+    return FormatFileTime(t, datePattern) + QLatin1Char(' ') + FormatFileTime(t, timePattern);
+}

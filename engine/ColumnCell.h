@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/FileTime.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// A date as the database writer binds it (the layout of an ODBC timestamp).
+struct OdbcTimestamp {
+    int16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint32_t fraction = 0; // nanoseconds
+};
+
+// One column of a run: its state while rows are built and handed to the writer.
+struct CColumnCell {
+    bool m_bEnabled = false;
+    // The display name until the first row, then the formatted text of the current row.
+    QString m_strText;
+    int32_t m_nWidth = 0;     // characters, for the fixed-width writer
+    int32_t m_nAlign = 0;     // 0 left, 1 right, 2 centre
+    int32_t m_nDisplayId = 0; // column id shown at this position
+    bool m_bInline = false;
+    // Typed values of the current row (database and XLSX outputs only).
+    int32_t m_nValue = 0;
+    QString m_strValue;
+    int64_t m_llValue = 0;
+    OdbcTimestamp m_dateValue;
+    FileTime m_ftDate = 0;
+    int32_t m_nType = 0; // the catalog's value type
+    QString m_strToken;  // "[" + SQL name + "]"
+    bool m_bHasValue = false;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/ColumnCatalog.h"
+#include "engine/ColumnCell.h"
+#include "engine/ExtensionClass.h"
+#include "engine/ListingOptions.h"
+#include "engine/ProgressInfo.h"
+#include "engine/RunMode.h"
+#include "engine/SelectionMap.h"
+#include "platform/Event.h"
+#include "platform/FileTime.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CAmListingDb;
+class CAmOutput;
+class QObject;
+
+// How numbers are grouped and signed when formatted; the separators are the options'.
+struct NumberFormat {
+    int32_t m_nDigits = 0;        // digits after the decimal point, set per call
+    int32_t m_nLeadingZero = 1;   // "0.5" rather than ".5"
+    int32_t m_nGrouping = 3;      // digits per group
+    int32_t m_nNegativeOrder = 0; // 0: "(1.1)"
+};
+
+// The one object that holds everything a listing run needs: the options, the state of the run under
+// way, the column cells that carry rows to the writer, the progress record, the listing database
+// and the selection to scan. The document owns one for its whole life.
+class CAmListingEngine {
+public:
+    CAmListingEngine();
+    ~CAmListingEngine();
+    CAmListingEngine(const CAmListingEngine&) = delete;
+    CAmListingEngine& operator=(const CAmListingEngine&) = delete;
+
+    // Class of a file name or path by its extension.
+    EXTENSION_CLASS GetExtensionClass(const QString& name) const;
+
+    // True when the stop event exists and is set; the zero-time-out poll of every long loop.
+    bool IsStopRequested() const { return m_hStopEvent && m_hStopEvent->IsSet(); }
+
+    // Run resources, created by the document and handed over before the worker starts.
+    CAmEvent* m_hStartEvent = nullptr;  // auto-reset, initially clear
+    CAmEvent* m_hIdleEvent = nullptr;   // manual-reset, initially set
+    CAmEvent* m_hStopEvent = nullptr;   // manual-reset, initially clear
+    CAmEvent* m_hExitedEvent = nullptr; // auto-reset, initially clear
+    QObject* m_pNotifyWindow = nullptr; // receives the listing-done event
+
+    std::shared_ptr<CAmListingDb> m_pDb; // the private listing database; lives as long as the engine
+    CAmOutput* m_pOutput = nullptr;      // the writer of the output pass under way
+
+    NumberFormat m_numberFormat;
+    uint64_t m_nLastProgressTick = 0;
+    QString m_strFolderTypeName;  // type name shown for folders
+    QString m_strFileTypeName;    // type name of a file whose extension has none
+    QString m_strFileTypePattern; // "%s File": type name of an unknown extension
+    ExtensionTable m_extensionTable;
+
+    // Counters of the scan.
+    uint32_t m_nFilesTotal = 0;
+    uint32_t m_nFoldersTotal = 0;
+    uint64_t m_nBytesTotal = 0;
+    FileTime m_ftListingTime = 0; // UTC time at which the scan phase began
+    std::array<QString, 4> m_strSummary;
+
+    // Progress of the property passes.
+    CProgressInfo m_progress;
+    uint64_t m_nFilesDone = 0;
+    uint64_t m_nBytesDone = 0;
+    QString m_strCurrentPath; // the file or folder being handled
+    uint64_t m_nFoldersDone = 0;
+
+    std::array<CColumnCell, COLUMN_COUNT> m_cells; // by position
+    bool m_bCurrentRowIsSubdir = false;
+    int32_t m_nRunMode = RUN_PREVIEW;
+    int32_t m_bMeasuringPass = 0;
+    int32_t m_nMaxDisplayDepth = 0;
+    int32_t m_nDisplayedLevels = 0;
+    int32_t m_nGroupLevel = 0;
+    QList<int32_t> m_pathLevelWidths;
+    QString m_strOutputPath;
+    SelectionMap m_selection;
+
+    ListingOptions m_options;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// Ids of the program's own texts that the engine and the writers read.
+enum TextId : uint32_t {
+    IDS_HELP_FILE = 5000,
+    IDS_FILES = 5001,
+    IDS_DIRECTORIES = 5002,
+    IDS_GENERATED_ON = 5008,
+    IDS_BY = 5009,
+    IDS_UNCOMPRESSED = 5016,
+    IDS_SIZE = 5017,
+    IDS_NOT_SORTED = 5018,
+    IDS_ERROR = 5028,
+    IDS_PREVIEW_TRUNCATED = 5032,
+};
+
+// The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts
+// in place. Lookups never change the table, so worker threads may read it while nothing writes.
+class CAmTextTable {
+public:
+    // The text of an id; an empty text for an id the table lacks.
+    QString Text(uint32_t id) const { return m_texts.value(id); }
+    QString operator[](uint32_t id) const { return Text(id); }
+
+    void SetText(uint32_t id, const QString& text) { m_texts.insert(id, text); }
+    bool Contains(uint32_t id) const { return m_texts.contains(id); }
+    qsizetype Count() const { return m_texts.size(); }
+    QList<uint32_t> Ids() const { return m_texts.keys(); }
+    void Clear() { m_texts.clear(); }
+
+    // Assigns every built-in English text to its id.
+    void LoadBuiltInTexts();
+
+private:
+    QHash<uint32_t, QString> m_texts;
+};

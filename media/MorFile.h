@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/PosixFile.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// Sequential reader of one regular file through a 512 KiB window, with typed big- and little-endian reads,
+// skips and clamped seeks. The file's access time is left as it was. Every read returns true only when the
+// whole value was delivered; a failed read leaves its output untouched. A read error ends the data and
+// stays visible through ReadFailed().
+class CMorFile {
+public:
+    static constexpr uint32_t kWindowSize = 524288;
+    enum SeekOrigin { kBegin, kCurrent, kEnd };
+
+    CMorFile() = default;
+    virtual ~CMorFile();
+    CMorFile(const CMorFile&) = delete;
+    CMorFile& operator=(const CMorFile&) = delete;
+
+    // True when the file is open, not empty and its first window was read. A regular file only: FIFOs,
+    // devices and sockets are never opened. An empty file stays open until Close.
+    bool Open(const QString& path);
+    // Puts the access time back when reading changed it and closes the file.
+    void Close();
+    bool IsOpen() const { return m_file.IsOpen(); }
+
+    bool Seek(int64_t offset, SeekOrigin origin);
+    // Reads the next window from the file pointer; true when the read succeeded (also with 0 bytes).
+    bool FillBuffer();
+
+    bool ReadByte(uint8_t& value);
+    bool ReadWordLE(uint16_t& value);
+    bool ReadWordBE(uint16_t& value);
+    bool ReadDWordBE(uint32_t& value);
+    bool Read24BE(uint32_t& value);
+    bool ReadQWordBE(uint64_t& value);
+    // Delivers up to count bytes; count becomes the number delivered. Always true.
+    bool Read(void* destination, uint32_t& count);
+    bool Skip(uint64_t count);
+
+    // Offset of the next byte to deliver, and the size taken at open.
+    int64_t Position() const { return m_position; }
+    int64_t Size() const { return m_size; }
+    // True once a system read failed: the data ended early because of an error, not at the end of the file.
+    bool ReadFailed() const { return m_readFailed; }
+    // The open descriptor (for readers that also need positioned reads), or -1.
+    int Descriptor() const { return m_file.Descriptor(); }
+
+protected:
+    // One system read of up to count bytes at offset: bytes read, 0 at the end, -1 on error.
+    virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t count);
+
+private:
+    // Moves up to n bytes out of the window (into out unless null); refills at the end of a full window.
+    // Returns the bytes delivered; a byte that ended a full window whose refill failed is not counted.
+    size_t Deliver(uint8_t* out, size_t n);
+    template <typename T> bool ReadBigEndian(T& value, int bytes);
+
+    std::vector<uint8_t> m_window;
+    uint32_t m_index = 0;
+    uint32_t m_fill = 0;
+    CAmReadOnlyFile m_file;
+    int64_t m_position = 0;
+    int64_t m_size = 0;
+    int64_t m_filePointer = 0; // offset of the next system read: the end of the window
+    bool m_readFailed = false;
+};

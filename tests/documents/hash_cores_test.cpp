@@ -1,0 +1,204 @@
+#include "documents/Crc32.h"
+#include "documents/Md5.h"
+#include "documents/Sha1.h"
+#include "documents/Sha256.h"
+#include "documents/Sha3.h"
+#include "documents/Sha512.h"
+#include "documents/Whirlpool.h"
+#include "hash_oracle_helpers.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QByteArray Q(const uint8_t* p, size_t n) {
+    return QByteArray(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
+}
+
+uint8_t* U(QByteArray& a) {
+    return reinterpret_cast<uint8_t*>(a.data());
+}
+
+// Every core over data fed in pieces of the given sizes (cycled); piece size 0 means all at once.
+std::array<QByteArray, DIGEST_COUNT> CoreDigests(const std::vector<uint8_t>& data,
+                                                 const std::vector<size_t>& pieces) {
+    uint32_t crc = 0xFFFFFFFFu;
+    Md5Context md5;
+    Sha1Context sha1;
+    Sha256Context sha256;
+    Sha512Context sha512;
+    Sha3Context sha3_256, sha3_512;
+    WhirlpoolContext whirlpool;
+    Md5Init(md5);
+    Sha1Init(sha1);
+    Sha256Init(sha256);
+    Sha512Init(sha512);
+    Sha3_256Init(sha3_256);
+    Sha3_512Init(sha3_512);
+    WhirlpoolInit(whirlpool);
+    size_t pos = 0, k = 0;
+    while (pos < data.size()) {
+        size_t n = pieces.empty() || pieces[k % pieces.size()] == 0 ? data.size() : pieces[k % pieces.size()];
+        n = std::min(n, data.size() - pos);
+        ++k;
+        const uint8_t* p = data.data() + pos;
+        crc = UpdateCrc32Register(crc, p, n);
+        Md5Update(md5, p, n);
+        Sha1Update(sha1, p, n);
+        Sha256Update(sha256, p, n);
+        Sha512Update(sha512, p, n);
+        EXPECT_EQ(KeccakUpdate(sha3_256, p, 8 * n), 0);
+        EXPECT_EQ(KeccakUpdate(sha3_512, p, 8 * n), 0);
+        WhirlpoolAdd(p, 8 * n, whirlpool);
+        pos += n;
+    }
+    std::array<QByteArray, DIGEST_COUNT> out;
+    crc ^= 0xFFFFFFFFu;
+    const char crcBytes[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    out[0] = QByteArray(crcBytes, 4);
+    Md5Final(md5);
+    out[1] = Q(md5.digest, 16);
+    out[2].resize(20);
+    Sha1Final(sha1, U(out[2]));
+    out[3].resize(32);
+    Sha256Final(sha256, U(out[3]));
+    out[4].resize(64);
+    Sha512Final(sha512, U(out[4]));
+    out[5].resize(32);
+    KeccakFinal(sha3_256, 0x06);
+    KeccakSqueeze(sha3_256, U(out[5]), 32);
+    out[6].resize(64);
+    KeccakFinal(sha3_512, 0x06);
+    KeccakSqueeze(sha3_512, U(out[6]), 64);
+    out[7].resize(64);
+    WhirlpoolFinish(whirlpool, U(out[7]));
+    return out;
+}
+
+std::vector<uint8_t> Bytes(const char* text) {
+    return std::vector<uint8_t>(text, text + std::strlen(text));
+}
+
+} // namespace
+
+// The standards' own examples.
+TEST(HashCores, GiveTheStandardsTestVectors) {
+    struct Case {
+        const char* input;
+        HexDigests expected;
+    };
+    const Case cases[] = {
+        {"abc",
+         {"352441c2", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
+          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+          "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd45"
+          "4d4423"
+          "643ce80e2a9ac94fa54ca49f",
+          "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532",
+          "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57647e3934057"
+          "340b4cf"
+          "408d5a56592f8274eec53f0",
+          "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c7"
+          "97fc9d"
+          "95d8b582d225292076d4eef5"}},
+        {"",
+         {"00000000", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
+          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+          "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63"
+          "b931bd4741"
+          "7a81a538327af927da3e",
+          "a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a",
+          "a69f73cca23a9ac5c8b567dc185a756e97c982164fe25859e0d1dcc1475c80a615b2123af1f5f94c11e3e9402c3ac558f5"
+          "00199d95b"
+          "6d3e301758586281dcd26",
+          "19fa61d75522a4669b44e39c1d2e1726c530232130d407f89afee0964997f7a73e83be698b288febcf88e3e03c4f0757ea"
+          "8964e59b"
+          "63d93708b138cc42a66eb3"}},
+    };
+    for (const Case& c : cases) {
+        const auto digests = CoreDigests(Bytes(c.input), {});
+        for (int i = 0; i < DIGEST_COUNT; ++i)
+            EXPECT_EQ(Hex(digests[size_t(i)]), c.expected[size_t(i)])
+                << "input '" << c.input << "' algorithm " << i;
+    }
+}
+
+// Random inputs of every length up to 300 bytes and a few larger ones, fed whole and in pieces that cross
+// every block boundary of the cores, against rhash and Python's hashlib.
+TEST(HashCores, MatchRhashAndHashlibWholeAndInPieces) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (size_t n : {511u, 512u, 513u, 4096u, 65537u, 1048576u + 7u})
+        lengths.push_back(n);
+    QStringList files;
+    std::map<QString, std::vector<uint8_t>> contents;
+    for (size_t n : lengths) {
+        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
+        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 17);
+        WriteFile(path, contents[path]);
+        files << path;
+    }
+    const auto rhash = RhashDigests(files);
+    const auto python = PythonDigests(files);
+    const std::vector<std::vector<size_t>> patterns = {
+        {}, {1}, {63}, {64}, {65}, {129}, {7, 136, 1, 72, 200}};
+    for (const QString& path : files) {
+        ASSERT_TRUE(rhash.count(path) && python.count(path)) << path.toStdString();
+        for (const auto& pattern : patterns) {
+            const auto digests = CoreDigests(contents[path], pattern);
+            for (int i = 0; i < DIGEST_COUNT; ++i) {
+                const std::string ours = Hex(digests[size_t(i)]);
+                EXPECT_EQ(ours, rhash.at(path)[size_t(i)]) << path.toStdString() << " algorithm " << i;
+                if (!python.at(path)[size_t(i)].empty()) {
+                    EXPECT_EQ(ours, python.at(path)[size_t(i)]) << path.toStdString() << " algorithm " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(HashCores, KeccakRefusesInputAfterFinal) {
+    Sha3Context ctx;
+    Sha3_256Init(ctx);
+    const uint8_t data[3] = {'a', 'b', 'c'};
+    ASSERT_EQ(KeccakUpdate(ctx, data, 24), 0);
+    EXPECT_EQ(KeccakFinal(ctx, 0), 1); // a zero suffix is refused and changes nothing
+    ASSERT_EQ(KeccakFinal(ctx, 0x06), 0);
+    const Sha3Context before = ctx;
+    EXPECT_EQ(KeccakUpdate(ctx, data, 24), 1);
+    EXPECT_EQ(KeccakFinal(ctx, 0x06), 1);
+    EXPECT_EQ(std::memcmp(before.state, ctx.state, sizeof ctx.state), 0);
+    uint8_t out[32];
+    KeccakSqueeze(ctx, out, 32);
+    EXPECT_EQ(Hex(Q(out, 32)), "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
+}
+
+TEST(HashCores, EmptyUpdatesChangeNothing) {
+    const std::vector<uint8_t> data = RandomBytes(100, 5);
+    const auto whole = CoreDigests(data, {});
+    // Interleave zero-length updates through the piecewise API of each core.
+    Md5Context md5;
+    Md5Init(md5);
+    Md5Update(md5, data.data(), 0);
+    Md5Update(md5, data.data(), 50);
+    Md5Update(md5, data.data() + 50, 0);
+    Md5Update(md5, data.data() + 50, 50);
+    Md5Final(md5);
+    EXPECT_EQ(Q(md5.digest, 16), whole[1]);
+    WhirlpoolContext wp;
+    WhirlpoolInit(wp);
+    WhirlpoolAdd(data.data(), 0, wp);
+    WhirlpoolAdd(data.data(), 800, wp);
+    WhirlpoolAdd(data.data(), 0, wp);
+    uint8_t out[64];
+    WhirlpoolFinish(wp, out);
+    EXPECT_EQ(Q(out, 64), whole[7]);
+    EXPECT_EQ(UpdateCrc32Register(0x12345678u, data.data(), 0), 0x12345678u);
+}

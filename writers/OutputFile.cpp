@@ -1,0 +1,261 @@
+#include "writers/OutputFile.h"
+
+#include "platform/FileNameCodec.h"
+#include "platform/PosixFile.h"
+
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kOpenAttempts = 5;
+constexpr qsizetype kFlushThreshold = 64 * 1024;
+constexpr char kMarkValue[] = "1";
+
+QString ErrnoText(int error) {
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+bool IsUtf8Name(const QByteArray& charset) {
+    const QByteArray upper = charset.toUpper();
+    return upper == "UTF-8" || upper == "UTF8";
+}
+
+// Converts UTF-16 text through iconv, transliterating where the character set allows and writing
+// '?' for what it cannot represent at all.
+QByteArray ConvertWithIconv(const QString& text, const QByteArray& charset) {
+    iconv_t cd = iconv_open((charset + "//TRANSLIT").constData(), "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return text.toUtf8();
+    // Transliteration follows the user's locale (its tables), not the process's current one.
+    locale_t userLocale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    locale_t previous =
+        userLocale != static_cast<locale_t>(nullptr) ? uselocale(userLocale) : static_cast<locale_t>(nullptr);
+    QByteArray out;
+    QByteArray input(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    char* in = input.data();
+    size_t inLeft = static_cast<size_t>(input.size());
+    char chunk[4096];
+    while (inLeft > 0) {
+        char* dst = chunk;
+        size_t dstLeft = sizeof chunk;
+        const size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        out.append(chunk, static_cast<qsizetype>(dst - chunk));
+        if (r != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // Unconvertible or broken input: one '?' for the character, then go on.
+        out.append('?');
+        const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
+                                                    (static_cast<unsigned char>(in[1]) << 8));
+        const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
+        in += skip;
+        inLeft -= std::min(skip, inLeft);
+    }
+    char* dst = chunk;
+    size_t dstLeft = sizeof chunk;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    out.append(chunk, static_cast<qsizetype>(dst - chunk));
+    iconv_close(cd);
+    if (userLocale != static_cast<locale_t>(nullptr)) {
+        uselocale(previous);
+        freelocale(userLocale);
+    }
+    return out;
+}
+
+} // namespace
+
+CAmOutputFile::~CAmOutputFile() {
+    if (m_fd >= 0) {
+        Flush();
+        ::close(m_fd);
+    }
+}
+
+const char* CAmOutputFile::ListingMarkAttribute() {
+    return "user.ambrelon.listing";
+}
+
+QByteArray CAmOutputFile::AnsiCharset() {
+    // The environment's locale, read apart from the process's current one (Qt switches LC_CTYPE).
+    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    QByteArray charset;
+    if (loc != static_cast<locale_t>(nullptr)) {
+        charset = nl_langinfo_l(CODESET, loc);
+        freelocale(loc);
+    }
+    // The C locale's ASCII would lose every other character; like Qt, take UTF-8 for it.
+    if (charset.isEmpty() || charset == "ANSI_X3.4-1968" || charset == "ASCII")
+        charset = "UTF-8";
+    return charset;
+}
+
+QByteArray CAmOutputFile::Encode(const QString& text, int encoding) {
+    const QString clean = ReplaceLoneSurrogates(text);
+    if (encoding == EncodingUtf16) {
+        QByteArray out;
+        out.reserve(clean.size() * 2);
+        for (QChar c : clean) {
+            out.append(static_cast<char>(c.unicode() & 0xFF));
+            out.append(static_cast<char>(c.unicode() >> 8));
+        }
+        return out;
+    }
+    if (encoding == EncodingUtf8)
+        return clean.toUtf8();
+    const QByteArray charset = AnsiCharset();
+    if (IsUtf8Name(charset))
+        return clean.toUtf8();
+    return ConvertWithIconv(clean, charset);
+}
+
+void CAmOutputFile::Fail(const QString& what, int error) {
+    if (!m_failed) {
+        m_errorText = what + QStringLiteral(" \"") + m_path + QStringLiteral("\": ") + ErrnoText(error);
+        m_failed = true;
+    }
+}
+
+int CAmOutputFile::OpenOnce(const QString& path, OpenMode mode, int& error) {
+    const std::string bytes = EncodeFileName(path);
+    if (mode == Replace) {
+        const int fd = OpenLongPath(bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        error = fd < 0 ? errno : 0;
+        return fd;
+    }
+    // A new file is created exclusively and marked as ours.
+    int fd = OpenLongPath(bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        fsetxattr(fd, ListingMarkAttribute(), kMarkValue, sizeof kMarkValue - 1, 0);
+        error = 0;
+        return fd;
+    }
+    if (errno != EEXIST) {
+        error = errno;
+        return -1;
+    }
+    // An existing name is replaced only when it is a regular file that carries our mark.
+    fd = OpenLongPath(bytes, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A symlink, folder or anything else we cannot open in its place is not ours.
+        m_foreign = true;
+        error = EEXIST;
+        return -1;
+    }
+    struct stat st {};
+    char value[8];
+    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      fgetxattr(fd, ListingMarkAttribute(), value, sizeof value) >= 0;
+    if (!ours) {
+        ::close(fd);
+        m_foreign = true;
+        error = EEXIST;
+        return -1;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    error = 0;
+    return fd;
+}
+
+bool CAmOutputFile::Open(const QString& path, int encoding, OpenMode mode) {
+    if (m_fd >= 0)
+        Close(0);
+    m_path = path;
+    m_encoding = encoding;
+    m_buffer.clear();
+    m_failed = false;
+    m_foreign = false;
+    m_errorText.clear();
+
+    int error = 0;
+    int fd = -1;
+    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+        fd = OpenOnce(path, mode, error);
+        if (fd >= 0 || error != EACCES)
+            break;
+        QThread::msleep(static_cast<unsigned long>(m_retryDelayMs));
+    }
+    if (fd < 0) {
+        if (m_foreign)
+            m_errorText = QStringLiteral("Not overwritten: \"") + path +
+                          QStringLiteral("\" exists and is not a listing written by this program");
+        else
+            Fail(QStringLiteral("Cannot open"), error);
+        m_failed = true;
+        return false;
+    }
+    m_fd = fd;
+    if (encoding == EncodingUtf8)
+        m_buffer.append("\xEF\xBB\xBF");
+    else if (encoding == EncodingUtf16)
+        m_buffer.append("\xFF\xFE");
+    return true;
+}
+
+bool CAmOutputFile::Write(const QString& text) {
+    if (m_fd < 0)
+        return true;
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    m_buffer.append(Encode(crlf, m_encoding));
+    if (m_buffer.size() >= kFlushThreshold)
+        return Flush();
+    return !m_failed;
+}
+
+bool CAmOutputFile::Flush() {
+    const char* data = m_buffer.constData();
+    qsizetype left = m_buffer.size();
+    while (left > 0 && !m_failed) {
+        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(QStringLiteral("Cannot write"), errno);
+        } else if (n == 0) {
+            Fail(QStringLiteral("Short write to"), ENOSPC);
+        } else {
+            data += n;
+            left -= n;
+        }
+    }
+    m_buffer.clear();
+    return !m_failed;
+}
+
+bool CAmOutputFile::Close(FileTime stamp) {
+    if (m_fd < 0)
+        return !m_failed;
+    Flush();
+    // The times go on after the last byte is written: a later write would move them again.
+    if (stamp != 0 && !m_failed) {
+        const int64_t seconds = FileTimeToUnixSeconds(stamp);
+        int64_t rest = (stamp - kFileTimeUnixEpoch) % kFileTimeTicksPerSecond;
+        if (rest < 0)
+            rest += kFileTimeTicksPerSecond;
+        struct timespec times[2];
+        times[0].tv_sec = static_cast<time_t>(seconds);
+        times[0].tv_nsec = static_cast<long>(rest * 100);
+        times[1] = times[0];
+        futimens(m_fd, times);
+    }
+    if (::close(m_fd) != 0 && errno != EINTR)
+        Fail(QStringLiteral("Cannot close"), errno);
+    m_fd = -1;
+    return !m_failed;
+}

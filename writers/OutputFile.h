@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/FileTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// The text file behind every listing written as text (text, CSV, HTML, the database log).
+// Line feeds become CR LF before encoding; the encoding is the listing's option:
+//   0 "ANSI": the locale's character set, no byte-order mark (characters it lacks are transliterated
+//             or written as '?'),
+//   1 UTF-8 with its byte-order mark, 2 UTF-16LE with its byte-order mark.
+// Every failure (open refused, disk full, short write, close) is kept, so a run can report it.
+class CAmOutputFile {
+public:
+    enum Encoding { EncodingAnsi = 0, EncodingUtf8 = 1, EncodingUtf16 = 2 };
+
+    // How an existing file of the same name is treated by Open.
+    enum OpenMode {
+        Replace,       // create or truncate
+        ReplaceOwnOnly // create; an existing file is truncated only when this program wrote it
+    };
+
+    CAmOutputFile() = default;
+    ~CAmOutputFile();
+    CAmOutputFile(const CAmOutputFile&) = delete;
+    CAmOutputFile& operator=(const CAmOutputFile&) = delete;
+
+    // Opens for writing; while access is denied, retries up to five attempts 200 ms apart.
+    // The byte-order mark of the encoding is written at once. A file still open is closed first.
+    bool Open(const QString& path, int encoding, OpenMode mode = Replace);
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Appends text (buffered). True when there is no open file; false on a write error.
+    bool Write(const QString& text);
+
+    // Flushes, sets the last-access and last-write times to stamp (when not 0), and closes.
+    // False when any write of the file failed or the close failed.
+    bool Close(FileTime stamp);
+
+    // True once an open or a write failed; ErrorText says what and where.
+    bool Failed() const { return m_failed; }
+    QString ErrorText() const { return m_errorText; }
+    // For Open in ReplaceOwnOnly mode: the name exists and is not a listing of this program.
+    bool RefusedForeignFile() const { return m_foreign; }
+
+    // The wait between two attempts while access is denied (200 ms).
+    void SetRetryDelay(int milliseconds) { m_retryDelayMs = milliseconds; }
+
+    // The character set of "ANSI": the environment's locale (UTF-8 for the C locale).
+    static QByteArray AnsiCharset();
+    // The extended attribute that marks a file as a listing written by this program.
+    static const char* ListingMarkAttribute();
+    // Encodes text as the file would (without byte-order mark and without line-break conversion).
+    static QByteArray Encode(const QString& text, int encoding);
+
+private:
+    bool Flush();
+    void Fail(const QString& what, int error);
+    int OpenOnce(const QString& path, OpenMode mode, int& error);
+
+    int m_fd = -1;
+    int m_encoding = EncodingAnsi;
+    int m_retryDelayMs = 200;
+    QString m_path;
+    QByteArray m_buffer;
+    bool m_failed = false;
+    bool m_foreign = false;
+    QString m_errorText;
+};
