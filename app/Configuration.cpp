@@ -99,7 +99,8 @@ void CAmConfiguration::LoadControl(const OptionDef& def, const CAmSettingsStore&
     case OptionKind::ColumnList:
         if (!value.isEmpty()) {
             const bool hasVersion = !store.GetStringSetting(QStringLiteral("Version")).isEmpty();
-            m_state.SetValue(def.id, ColumnList::Format(ColumnList::Apply(ColumnList::Migrate(value, hasVersion))));
+            m_state.SetValue(def.id,
+                             ColumnList::Format(ColumnList::Apply(ColumnList::Migrate(value, hasVersion))));
         }
         break;
     case OptionKind::Record:
@@ -119,6 +120,14 @@ void CAmConfiguration::LoadControl(const OptionDef& def, const CAmSettingsStore&
 void CAmConfiguration::ApplyStore(const CAmSettingsStore& store) {
     for (const OptionDef& def : OptionTable())
         LoadControl(def, store);
+    // A radio button that an override pair checks wins over the group's member checked by the file, so
+    // that "-c 1411=1" selects text output whatever the file holds.
+    for (const OptionDef& def : OptionTable()) {
+        QString value;
+        if (def.kind == OptionKind::Radio && store.FindOverride(QString::number(def.id), value) &&
+            CAmOptionState::ParseInteger(value) == 1)
+            m_state.CheckRadio(def.id);
+    }
 
     auto has = [&](const char* key) { return store.HasSetting(QString::fromLatin1(key)); };
     auto number = [&](const char* key) {

@@ -9,9 +9,9 @@ void CAmSettingsCache::SetSettingValue(const QString& section, const QString& ke
 QByteArray CAmSettingsCache::BuildText() const {
     QString text;
     for (auto section = m_sections.cbegin(); section != m_sections.cend(); ++section) {
-        text += u'[' + section.key() + u"]\r\n";
+        text += QLatin1Char('[') + section.key() + QLatin1String("]\r\n");
         for (auto it = section->cbegin(); it != section->cend(); ++it)
-            text += it.key() + u'=' + it.value() + u"\r\n";
+            text += it.key() + QLatin1Char('=') + it.value() + QLatin1String("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }

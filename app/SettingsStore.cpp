@@ -43,3 +43,7 @@ bool CAmSettingsStore::GetIntSetting(const QString& key, qint64& value, qint64 d
 bool CAmSettingsStore::GetIntSetting(int key, qint64& value, qint64 def) const {
     return GetIntSetting(QString::number(key), value, def);
 }
+
+bool CAmSettingsStore::FindOverride(const QString& key, QString& value) const {
+    return m_cmdLine && m_cmdLine->FindOverride(key, value);
+}

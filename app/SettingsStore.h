@@ -20,11 +20,12 @@ public:
 
     // True when the store or an override pair has the key.
     bool HasSetting(const QString& key) const;
+    // True when an override pair gives the key (value set).
+    bool FindOverride(const QString& key, QString& value) const;
     QString GetStringSetting(const QString& key, const QString& def = QString()) const;
     // The decimal value of a non-empty text (true); else def (false).
     bool GetIntSetting(const QString& key, qint64& value, qint64 def) const;
     bool GetIntSetting(int key, qint64& value, qint64 def) const;
-
 
     const QHash<QString, QString>& Values() const { return m_values; }
 

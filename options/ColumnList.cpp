@@ -21,7 +21,7 @@ const std::vector<CColumnInfo>& Catalog() {
 QString CatalogAlign(int column) {
     const auto& c = Catalog();
     return column >= 0 && static_cast<size_t>(column) < c.size() ? QString::number(c[column].m_nAlign)
-                                                                   : QStringLiteral("0");
+                                                                 : QStringLiteral("0");
 }
 
 } // namespace
@@ -41,8 +41,10 @@ std::vector<int> ParseItems(const QString& text) {
         return items;
     for (const QString& entry : text.split(u'|')) {
         const qsizetype comma = entry.indexOf(u',');
-        const int id = static_cast<int>(CAmOptionState::ParseInteger(entry.left(comma < 0 ? entry.size() : comma)));
-        const int align = comma < 0 ? 0 : static_cast<int>(CAmOptionState::ParseInteger(entry.mid(comma + 1)));
+        const int id =
+            static_cast<int>(CAmOptionState::ParseInteger(entry.left(comma < 0 ? entry.size() : comma)));
+        const int align =
+            comma < 0 ? 0 : static_cast<int>(CAmOptionState::ParseInteger(entry.mid(comma + 1)));
         items.push_back((align << 16) | (id & 0xFFFF));
     }
     return items;
@@ -51,7 +53,9 @@ std::vector<int> ParseItems(const QString& text) {
 QString Format(const std::vector<int>& items) {
     QStringList entries;
     for (int item : items)
-        entries << QStringLiteral("%1,%2").arg(static_cast<unsigned>(item & 0xFFFF)).arg(static_cast<unsigned>(item) >> 16);
+        entries << QStringLiteral("%1,%2")
+                       .arg(static_cast<unsigned>(item & 0xFFFF))
+                       .arg(static_cast<unsigned>(item) >> 16);
     return entries.join(u'|');
 }
 
@@ -97,9 +101,9 @@ QString Migrate(const QString& text, bool hasVersion) {
         for (const QString& entry : list.split(u'|')) {
             const QString id = entry.section(u',', 0, 0);
             if (id == QStringLiteral("2")) {
-                rebuilt << QStringLiteral("0,") + CatalogAlign(0) << QStringLiteral("1,") + CatalogAlign(1) << entry
-                        << QStringLiteral("3,") + CatalogAlign(3) << QStringLiteral("4,") + CatalogAlign(4)
-                        << QStringLiteral("58,") + CatalogAlign(56);
+                rebuilt << QStringLiteral("0,") + CatalogAlign(0) << QStringLiteral("1,") + CatalogAlign(1)
+                        << entry << QStringLiteral("3,") + CatalogAlign(3)
+                        << QStringLiteral("4,") + CatalogAlign(4) << QStringLiteral("58,") + CatalogAlign(56);
             } else if (id == QStringLiteral("65")) {
                 rebuilt << entry << QStringLiteral("79,") + CatalogAlign(76);
             } else {

@@ -19,7 +19,9 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 
 CAmElementRecord CAmElementRecord::Parse(const QString& text) {
     const QStringList parts = text.split(u'|');
-    auto part = [&](int i) -> qint64 { return i < parts.size() ? CAmOptionState::ParseInteger(parts.at(i)) : 0; };
+    auto part = [&](int i) -> qint64 {
+        return i < parts.size() ? CAmOptionState::ParseInteger(parts.at(i)) : 0;
+    };
     CAmElementRecord r;
     r.m_clrBackground = static_cast<uint32_t>(part(0));
     r.m_clrText = static_cast<uint32_t>(part(1));
@@ -68,4 +70,6 @@ int CAmElementRecord::PointSize(int dpi) const {
     return -MulDiv(m_nHeight, 72, dpi);
 }
 
-int32_t CAmElementRecord::HeightForPoints(int points, int dpi) { return -MulDiv(points, dpi, 72); }
+int32_t CAmElementRecord::HeightForPoints(int points, int dpi) {
+    return -MulDiv(points, dpi, 72);
+}

@@ -1,15 +1,17 @@
 #include "options/OptionFills.h"
 
+#include "engine/Globals.h"
 #include "options/ColumnList.h"
 #include "options/HtmlElementRecord.h"
 #include "options/OptionIds.h"
 #include "options/OptionTable.h"
-#include "engine/Globals.h"
 #include "platform/FileTime.h"
 
 namespace OptionFills {
 
-void FillTitle(E& e, D&, const S& s, int) { O(e).m_strTitle = s.Value(IDC_TITLE).left(ListingOptions::kMaxTitle); }
+void FillTitle(E& e, D&, const S& s, int) {
+    O(e).m_strTitle = s.Value(IDC_TITLE).left(ListingOptions::kMaxTitle);
+}
 
 void FillDateFormat(E& e, D&, const S&, int v) {
     O(e).m_nDateFormat = v;
@@ -20,7 +22,9 @@ void FillDateFormat(E& e, D&, const S&, int v) {
 
 namespace {
 
-QChar DecimalSeparatorOfIndex(int index) { return index == 1 ? QChar(u',') : QChar(u'.'); }
+QChar DecimalSeparatorOfIndex(int index) {
+    return index == 1 ? QChar(u',') : QChar(u'.');
+}
 
 } // namespace
 
@@ -37,7 +41,9 @@ void FillThousandSeparator(E& e, D&, const S&, int v) {
     O(e).m_chThousandSep = v >= 0 && v < 5 ? QChar(separators[v]) : QChar(u' ');
 }
 
-void FillDecimalSeparator(E& e, D&, const S&, int v) { O(e).m_chDecimalSep = DecimalSeparatorOfIndex(v); }
+void FillDecimalSeparator(E& e, D&, const S&, int v) {
+    O(e).m_chDecimalSep = DecimalSeparatorOfIndex(v);
+}
 
 int SortKeyForIndex(bool files, int index) {
     const std::vector<int> columns = ColumnList::SortColumns(files);
@@ -47,7 +53,8 @@ int SortKeyForIndex(bool files, int index) {
 }
 
 void FillCsvSeparator(E& e, D&, const S& s, int) {
-    O(e).m_strCsvSeparator = s.Int(IDC_CSV_TAB) == 1 ? QStringLiteral("\t") : s.Value(IDC_CSV_SEPARATOR).left(1);
+    O(e).m_strCsvSeparator =
+        s.Int(IDC_CSV_TAB) == 1 ? QStringLiteral("\t") : s.Value(IDC_CSV_SEPARATOR).left(1);
 }
 
 void FillHtmlBackground(E& e, D&, const S& s, int) {
@@ -58,7 +65,9 @@ void FillHtmlFrameColor(E& e, D&, const S& s, int) {
     O(e).m_clrFrame = static_cast<ColorRef>(S::ParseInteger(s.Value(IDC_HTML_FRAME_COLOR)));
 }
 
-void FillHtmlFrameWidth(E& e, D&, const S& s, int) { O(e).m_nFrameWidth = s.Int(IDC_HTML_FRAME_WIDTH); }
+void FillHtmlFrameWidth(E& e, D&, const S& s, int) {
+    O(e).m_nFrameWidth = s.Int(IDC_HTML_FRAME_WIDTH);
+}
 
 void FillHtmlElementStyle(E& e, const S& s, int key) {
     HtmlElement element = HTML_HEADER;
@@ -98,7 +107,8 @@ FileTime LocalFileTimeOfSeconds(qint64 seconds) {
         return 0;
     SystemTime local;
     FileTime ft = 0;
-    if (!FileTimeToLocalSystemTime(FileTimeFromUnixSeconds(seconds), local) || !UtcSystemTimeToFileTime(local, ft))
+    if (!FileTimeToLocalSystemTime(FileTimeFromUnixSeconds(seconds), local) ||
+        !UtcSystemTimeToFileTime(local, ft))
         return 0;
     return ft;
 }

@@ -13,31 +13,39 @@ using E = CAmListingEngine;
 using D = CAmDocumentOptions;
 using S = CAmOptionState;
 
-inline ListingOptions& O(E& e) { return e.m_options; }
+inline ListingOptions& O(E& e) {
+    return e.m_options;
+}
 
-template <int Column>
-void FillShown(E& e, D&, const S&, int v) {
+template <int Column> void FillShown(E& e, D&, const S&, int v) {
     O(e).m_columnOn[Column] = v;
 }
-template <int Column>
-void FillWidth(E& e, D&, const S&, int v) {
+template <int Column> void FillWidth(E& e, D&, const S&, int v) {
     O(e).m_columnWidth[Column] = v;
 }
-template <int Tag>
-void FillTagFlag(E& e, D&, const S&, int v) {
+// The Name width: the engine also takes it for the Count and Volume label columns.
+inline void FillNameWidth(E& e, D&, const S&, int v) {
+    O(e).m_columnWidth[COL_NAME] = v;
+}
+template <int Tag> void FillTagFlag(E& e, D&, const S&, int v) {
     O(e).m_storedMusicOn[Tag] = v;
 }
-template <int Tag>
-void FillTagWidth(E& e, D&, const S&, int v) {
+template <int Tag> void FillTagWidth(E& e, D&, const S&, int v) {
     O(e).m_storedMusicWidth[Tag] = v;
 }
 
 #define AM_FILL_INT(name, field)                                                                             \
-    inline void name(E& e, D&, const S&, int v) { O(e).field = v; }
+    inline void name(E& e, D&, const S&, int v) {                                                            \
+        O(e).field = v;                                                                                      \
+    }
 #define AM_FILL_TEXT(name, id, field)                                                                        \
-    inline void name(E& e, D&, const S& s, int) { O(e).field = s.Value(id); }
+    inline void name(E& e, D&, const S& s, int) {                                                            \
+        O(e).field = s.Value(id);                                                                            \
+    }
 #define AM_FILL_DOC(name, field)                                                                             \
-    inline void name(E&, D& d, const S&, int v) { d.field = v; }
+    inline void name(E&, D& d, const S&, int v) {                                                            \
+        d.field = v;                                                                                         \
+    }
 
 // Display
 AM_FILL_INT(FillDirectoryRows, m_bDirectoryRows)
@@ -93,20 +101,16 @@ void FillDecimalSeparator(E& e, D&, const S&, int v);
 AM_FILL_INT(FillLengthFormat, m_nLengthFormat)
 // A sort list's index becomes the column id of its item ("Not sorted" for none).
 int SortKeyForIndex(bool files, int index);
-template <int Key>
-void FillFileSort(E& e, D&, const S&, int v) {
+template <int Key> void FillFileSort(E& e, D&, const S&, int v) {
     O(e).m_nFileSort[Key] = SortKeyForIndex(true, v);
 }
-template <int Key>
-void FillFileDescending(E& e, D&, const S&, int v) {
+template <int Key> void FillFileDescending(E& e, D&, const S&, int v) {
     O(e).m_bFileSortDesc[Key] = v;
 }
-template <int Key>
-void FillFolderSort(E& e, D&, const S&, int v) {
+template <int Key> void FillFolderSort(E& e, D&, const S&, int v) {
     O(e).m_nDirSort[Key] = SortKeyForIndex(false, v);
 }
-template <int Key>
-void FillFolderDescending(E& e, D&, const S&, int v) {
+template <int Key> void FillFolderDescending(E& e, D&, const S&, int v) {
     O(e).m_bDirSortDesc[Key] = v;
 }
 
@@ -137,20 +141,23 @@ void FillHtmlBackground(E& e, D&, const S& s, int);
 void FillHtmlFrameColor(E& e, D&, const S& s, int);
 void FillHtmlFrameWidth(E& e, D&, const S& s, int);
 void FillHtmlElementStyle(E& e, const S& s, int key);
-template <int Key>
-void FillHtmlElement(E& e, D&, const S& s, int) {
+template <int Key> void FillHtmlElement(E& e, D&, const S& s, int) {
     FillHtmlElementStyle(e, s, Key);
 }
 
 // Filters: the file filter and the directory filter share one shape.
 #define AM_FILL_FILTER(name, filter, field)                                                                  \
-    inline void name(E& e, D&, const S&, int v) { O(e).filter.field = v; }
+    inline void name(E& e, D&, const S&, int v) {                                                            \
+        O(e).filter.field = v;                                                                               \
+    }
 #define AM_FILL_FILTER_TEXT(name, filter, id, field)                                                         \
-    inline void name(E& e, D&, const S& s, int) { O(e).filter.field = s.Value(id); }
+    inline void name(E& e, D&, const S& s, int) {                                                            \
+        O(e).filter.field = s.Value(id);                                                                     \
+    }
 FileTime LocalFileTimeOfSeconds(qint64 seconds);
 #define AM_FILL_FILTER_DATE(name, filter, id, field)                                                         \
-    inline void name(E& e, D&, const S& s, int) {                                                           \
-        O(e).filter.field = LocalFileTimeOfSeconds(S::ParseInteger(s.Value(id)));                           \
+    inline void name(E& e, D&, const S& s, int) {                                                            \
+        O(e).filter.field = LocalFileTimeOfSeconds(S::ParseInteger(s.Value(id)));                            \
     }
 
 AM_FILL_FILTER_TEXT(FillFileInclude, m_fileFilter, 1410, m_strInclude)
@@ -197,12 +204,10 @@ AM_FILL_FILTER(FillDirTotalCount, m_dirFilter, m_bTotalCount)
 
 // Attribute conditions in the pages' order: archive, compressed, hidden, system, read-only.
 void SetAttribute(FilterOptions& filter, int which, int v);
-template <int Which>
-void FillFileAttribute(E& e, D&, const S&, int v) {
+template <int Which> void FillFileAttribute(E& e, D&, const S&, int v) {
     SetAttribute(O(e).m_fileFilter, Which, v);
 }
-template <int Which>
-void FillDirAttribute(E& e, D&, const S&, int v) {
+template <int Which> void FillDirAttribute(E& e, D&, const S&, int v) {
     SetAttribute(O(e).m_dirFilter, Which, v);
 }
 

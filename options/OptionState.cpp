@@ -10,7 +10,9 @@
 
 namespace {
 
-int ScreenDpi() { return Globals().m_nScreenDpi; }
+int ScreenDpi() {
+    return Globals().m_nScreenDpi;
+}
 
 } // namespace
 
@@ -29,7 +31,9 @@ int CAmOptionState::Int(int id) const {
     return static_cast<int>(v);
 }
 
-void CAmOptionState::SetValue(int id, const QString& value) { m_values.insert(id, value); }
+void CAmOptionState::SetValue(int id, const QString& value) {
+    m_values.insert(id, value);
+}
 
 int CAmOptionState::RadioIndex(int groupFirst) const {
     for (int id : RadioGroupMembers(groupFirst)) {
@@ -47,7 +51,9 @@ void CAmOptionState::CheckRadio(int id) {
         m_values.insert(member, member == id ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-int CAmOptionState::OutputType() const { return RadioIndex(IDC_TYPE_TEXT); }
+int CAmOptionState::OutputType() const {
+    return RadioIndex(IDC_TYPE_TEXT);
+}
 
 bool CAmOptionState::IsEnabled(int id) const {
     const OptionDef* def = FindOption(id);

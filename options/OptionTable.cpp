@@ -36,7 +36,8 @@ OptionDef Radio(int id, P page, int groupFirst, int index, bool checked, OptionF
     return def;
 }
 
-OptionDef List(int id, P page, const char* def, int count, OptionFill fill = nullptr, OptionRule rule = nullptr) {
+OptionDef List(int id, P page, const char* def, int count, OptionFill fill = nullptr,
+               OptionRule rule = nullptr) {
     OptionDef d{id, OptionKind::DropList, page, def, S::Plain, rule, fill};
     d.minimum = 0;
     d.maximum = count - 1;
@@ -74,66 +75,99 @@ OptionDef Record(int id, OptionFill fill) {
 // Widths of the column pages apply to text and XLSX listings without automatic widths.
 bool WidthsApply(R s) {
     const int type = s.OutputType();
-    return (type == OUTPUT_TEXT || type == OUTPUT_EXCEL) && s.Int(IDC_AUTO_WIDTHS) == 0;
+    return (type == OUTPUT_TEXT || type == OUTPUT_XLSX) && s.Int(IDC_AUTO_WIDTHS) == 0;
 }
 
-template <int Box>
-bool WidthOf(R s) {
+template <int Box> bool WidthOf(R s) {
     return s.Int(Box) == 1 && WidthsApply(s);
 }
 
-template <int Box>
-bool WhileOn(R s) {
+template <int Box> bool WhileOn(R s) {
     return s.Int(Box) == 1;
 }
 
-template <int Box>
-bool WhileOff(R s) {
+template <int Box> bool WhileOff(R s) {
     return s.Int(Box) != 1;
 }
 
-template <int A, int B>
-bool WhileEither(R s) {
+template <int A, int B> bool WhileEither(R s) {
     return s.Int(A) == 1 || s.Int(B) == 1;
 }
 
-template <int A, int B>
-bool WhileBoth(R s) {
+template <int A, int B> bool WhileBoth(R s) {
     return s.Int(A) == 1 && s.Int(B) == 1;
 }
 
-bool Never(R) { return false; }
+bool Never(R) {
+    return false;
+}
 
 // Display page.
-bool DirectoryRowsEnabled(R s) { return !(s.OutputType() == OUTPUT_HTML && s.Int(IDC_EXPLORER_MODE) == 1); }
-bool HideEmptyParentsEnabled(R s) { return s.Int(IDC_HIDE_EMPTY_DIRS) == 1 && s.Int(IDC_DRAW_TREE) != 1; }
-bool SplitPathEnabled(R s) { return s.Int(IDC_COL_PATH) == 1 && s.Int(IDC_PATH_SEPARATE) == 1; }
-bool EndPathEnabled(R s) { return SplitPathEnabled(s) && s.Int(IDC_SPLIT_PATH) != 1; }
+bool DirectoryRowsEnabled(R s) {
+    return !(s.OutputType() == OUTPUT_HTML && s.Int(IDC_EXPLORER_MODE) == 1);
+}
+bool HideEmptyParentsEnabled(R s) {
+    return s.Int(IDC_HIDE_EMPTY_DIRS) == 1 && s.Int(IDC_DRAW_TREE) != 1;
+}
+bool SplitPathEnabled(R s) {
+    return s.Int(IDC_COL_PATH) == 1 && s.Int(IDC_PATH_SEPARATE) == 1;
+}
+bool EndPathEnabled(R s) {
+    return SplitPathEnabled(s) && s.Int(IDC_SPLIT_PATH) != 1;
+}
 
 // Behavior page.
-bool GroupLevelEnabled(R s) { return s.Int(IDC_DIRECTORY_ROWS) == 1 && s.Int(IDC_GROUP_DIRS) == 1; }
+bool GroupLevelEnabled(R s) {
+    return s.Int(IDC_DIRECTORY_ROWS) == 1 && s.Int(IDC_GROUP_DIRS) == 1;
+}
 
 // Output type page.
-bool AutoWidthsEnabled(R s) { return s.OutputType() == OUTPUT_TEXT || s.OutputType() == OUTPUT_EXCEL; }
-bool WrapEnabled(R s) { return s.OutputType() == OUTPUT_TEXT && s.Int(IDC_AUTO_WIDTHS) != 1; }
-bool CsvTabEnabled(R s) { return s.OutputType() == OUTPUT_CSV; }
-bool CsvSeparatorEnabled(R s) { return s.OutputType() == OUTPUT_CSV && s.Int(IDC_CSV_TAB) != 1; }
-bool DatabaseEnabled(R s) { return s.OutputType() == OUTPUT_DATABASE; }
-bool EncodingEnabled(R s) { return s.OutputType() != OUTPUT_DATABASE && s.OutputType() != OUTPUT_EXCEL; }
+bool AutoWidthsEnabled(R s) {
+    return s.OutputType() == OUTPUT_TEXT || s.OutputType() == OUTPUT_XLSX;
+}
+bool WrapEnabled(R s) {
+    return s.OutputType() == OUTPUT_TEXT && s.Int(IDC_AUTO_WIDTHS) != 1;
+}
+bool CsvTabEnabled(R s) {
+    return s.OutputType() == OUTPUT_CSV;
+}
+bool CsvSeparatorEnabled(R s) {
+    return s.OutputType() == OUTPUT_CSV && s.Int(IDC_CSV_TAB) != 1;
+}
+bool DatabaseEnabled(R s) {
+    return s.OutputType() == OUTPUT_DATABASE;
+}
+bool EncodingEnabled(R s) {
+    return s.OutputType() != OUTPUT_DATABASE && s.OutputType() != OUTPUT_XLSX;
+}
 
 // HTML page: every control only for HTML listings.
-bool HtmlActive(R s) { return s.OutputType() == OUTPUT_HTML; }
+bool HtmlActive(R s) {
+    return s.OutputType() == OUTPUT_HTML;
+}
 bool HtmlLinkOptions(R s) {
     return HtmlActive(s) && (s.Int(IDC_LINKS_TO_FILES) == 1 || s.Int(IDC_LINKS_TO_DIRS) == 1);
 }
-bool HtmlLinksInside(R s) { return HtmlActive(s) && s.Int(IDC_LINKS_TO_DIRS) == 1; }
-bool HtmlCssPath(R s) { return HtmlActive(s) && s.Int(IDC_EXTERNAL_CSS) == 1; }
-bool HtmlBrowserPreview(R s) { return HtmlActive(s) && s.Int(IDC_EXPLORER_MODE) != 1; }
-bool HtmlLockHeader(R s) { return HtmlActive(s) && s.Int(IDC_EXPLORER_MODE) != 1; }
-bool HtmlElementSize(R s) { return HtmlActive(s) && s.Int(IDC_ELEMENT) != 0; }
+bool HtmlLinksInside(R s) {
+    return HtmlActive(s) && s.Int(IDC_LINKS_TO_DIRS) == 1;
+}
+bool HtmlCssPath(R s) {
+    return HtmlActive(s) && s.Int(IDC_EXTERNAL_CSS) == 1;
+}
+bool HtmlBrowserPreview(R s) {
+    return HtmlActive(s) && s.Int(IDC_EXPLORER_MODE) != 1;
+}
+bool HtmlLockHeader(R s) {
+    return HtmlActive(s) && s.Int(IDC_EXPLORER_MODE) != 1;
+}
+bool HtmlElementSize(R s) {
+    return HtmlActive(s) && s.Int(IDC_ELEMENT) != 0;
+}
 
 // Program page.
-bool ShellIntegrationEnabled(R s) { return !s.IsPortable(); }
+bool ShellIntegrationEnabled(R s) {
+    return !s.IsPortable();
+}
 
 std::vector<OptionDef> BuildTable() {
     std::vector<OptionDef> t;
@@ -305,7 +339,8 @@ std::vector<OptionDef> BuildTable() {
     t.push_back(Check(1402, dp, "1", S::Plain, DirectoryRowsEnabled, FillDirectoryRows));
     t.push_back(Check(1407, dp, "1", S::Gated, nullptr, FillFileRows));
     t.push_back(Check(1396, dp, "0", S::Gated, WhileOn<IDC_FILE_ROWS>, FillSubdirectories));
-    t.push_back(Check(1427, dp, "1", S::Gated, WhileBoth<IDC_SUBDIRECTORIES, IDC_FILE_ROWS>, FillSubdirsInFront));
+    t.push_back(
+        Check(1427, dp, "1", S::Gated, WhileBoth<IDC_SUBDIRECTORIES, IDC_FILE_ROWS>, FillSubdirsInFront));
     t.push_back(Check(1522, dp, "0", S::Gated, nullptr, FillHideEmptyDirs));
     t.push_back(Check(1687, dp, "0", S::Gated, HideEmptyParentsEnabled, FillHideEmptyParents));
     t.push_back(Check(1412, dp, "1", S::Gated, nullptr, FillSurroundSubdirs));
@@ -437,7 +472,8 @@ std::vector<OptionDef> BuildTable() {
     t.push_back(Spin(1316, 1367, ff, "0", 0, 999999, WhileOn<IDC_FILE_MORE_THAN>, FillFileMoreAmount));
     t.push_back(Check(1500, ff, "0", S::Gated, nullptr, FillFileLessThan));
     t.push_back(Spin(1507, 1508, ff, "1", 0, 999999, WhileOn<IDC_FILE_LESS_THAN>, FillFileLessAmount));
-    t.push_back(List(1501, ff, "0", 4, FillFileSizeUnit, WhileEither<IDC_FILE_MORE_THAN, IDC_FILE_LESS_THAN>));
+    t.push_back(
+        List(1501, ff, "0", 4, FillFileSizeUnit, WhileEither<IDC_FILE_MORE_THAN, IDC_FILE_LESS_THAN>));
 
     // Directory filters.
     const P df = P::FolderFilters;
@@ -465,16 +501,18 @@ std::vector<OptionDef> BuildTable() {
     t.push_back(Check(1679, df, "0", S::Gated, nullptr, FillDirLessThan));
     t.push_back(Spin(1680, 1681, df, "1", 0, 999999, WhileOn<IDC_DIR_LESS_THAN>, FillDirLessAmount));
     t.push_back(List(1682, df, "0", 4, FillDirSizeUnit, WhileEither<IDC_DIR_MORE_THAN, IDC_DIR_LESS_THAN>));
-    t.push_back(Check(1709, df, "1", S::Gated, WhileEither<IDC_DIR_MORE_THAN, IDC_DIR_LESS_THAN>, FillDirTotalSize));
+    t.push_back(
+        Check(1709, df, "1", S::Gated, WhileEither<IDC_DIR_MORE_THAN, IDC_DIR_LESS_THAN>, FillDirTotalSize));
     t.push_back(Check(1701, df, "0", S::Gated, nullptr, FillDirCountMore));
     t.push_back(Spin(1704, 1706, df, "0", 0, 999999, WhileOn<IDC_DIR_COUNT_MORE>, FillDirCountMoreAmount));
     t.push_back(Check(1702, df, "0", S::Gated, nullptr, FillDirCountLess));
     t.push_back(Spin(1705, 1707, df, "1", 0, 999999, WhileOn<IDC_DIR_COUNT_LESS>, FillDirCountLessAmount));
-    t.push_back(Check(1708, df, "0", S::Gated, WhileEither<IDC_DIR_COUNT_MORE, IDC_DIR_COUNT_LESS>, FillDirTotalCount));
+    t.push_back(Check(1708, df, "0", S::Gated, WhileEither<IDC_DIR_COUNT_MORE, IDC_DIR_COUNT_LESS>,
+                      FillDirTotalCount));
 
     // Column order: the list itself, and the alignment radios of its selected item.
-    OptionDef columns{IDC_COLUMN_LIST, OptionKind::ColumnList, P::ColumnOrder, nullptr, S::Plain, nullptr,
-                      FillColumnOrder};
+    OptionDef columns{IDC_COLUMN_LIST, OptionKind::ColumnList, P::ColumnOrder, nullptr, S::Plain,
+                      nullptr,         FillColumnOrder};
     t.push_back(columns);
     t.push_back(Radio(1446, P::ColumnOrder, 1446, 0, true));
     t.push_back(Radio(1447, P::ColumnOrder, 1446, 1, false));

@@ -49,19 +49,19 @@ using OptionRule = bool (*)(const CAmOptionState&);
 using OptionFill = void (*)(CAmListingEngine&, CAmDocumentOptions&, const CAmOptionState&, int value);
 
 struct OptionDef {
-    int id;                    // control id: the configuration key and the hover-help text id
+    int id; // control id: the configuration key and the hover-help text id
     OptionKind kind;
     OptionPage page;
-    const char* defaultValue;  // configuration text of the default; null when computed (DefaultOptionValue)
+    const char* defaultValue; // configuration text of the default; null when computed (DefaultOptionValue)
     OptionSave save = OptionSave::Plain;
     OptionRule enabled = nullptr; // null: always enabled
     OptionFill fill = nullptr;    // null: the value reaches no engine or document field
     int minimum = 0;              // spin range, or list indexes 0..maximum
     int maximum = 0;
-    int maxLength = 0;            // edits: at most this many characters (0: no limit)
-    int groupFirst = 0;           // radio members: the group's first control id
-    int groupIndex = 0;           // radio members: index within the group
-    int partner = 0;              // spin edits: the spin button's id
+    int maxLength = 0;  // edits: at most this many characters (0: no limit)
+    int groupFirst = 0; // radio members: the group's first control id
+    int groupIndex = 0; // radio members: index within the group
+    int partner = 0;    // spin edits: the spin button's id
 };
 
 // Every option control, in page order.

@@ -28,7 +28,9 @@ bool LooksLikeUtf16Le(const QByteArray& bytes) {
     return zeros > 0;
 }
 
-QString SystemErrorText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+QString SystemErrorText(int error) {
+    return QString::fromLocal8Bit(strerror(error));
+}
 
 } // namespace
 
@@ -38,7 +40,7 @@ QString DecodeUnicodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE") || LooksLikeUtf16Le(bytes)) {
         const qsizetype skip = bytes.startsWith("\xFF\xFE") ? 2 : 0;
         QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        return decoder(QByteArrayView(bytes).mid(skip));
+        return decoder(QByteArrayView(bytes.constData() + skip, bytes.size() - skip));
     }
     return QString::fromUtf8(bytes);
 }
