@@ -52,7 +52,11 @@ for p in sys.argv[1:]:
 )";
     QStringList args = {"-c", script};
     args += files;
-    return ParseLines(RunTool("python3", args));
+    return ParseLines(RunTool(PythonProgram(), args));
+}
+
+QString PythonProgram() {
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {

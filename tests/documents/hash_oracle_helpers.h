@@ -19,6 +19,9 @@ std::map<QString, HexDigests> RhashDigests(const QStringList& files);
 // Python's hashlib (and zlib.crc32); Whirlpool, which hashlib lacks here, stays empty.
 std::map<QString, HexDigests> PythonDigests(const QStringList& files);
 
+// Debian's own python3 (a shim earlier on PATH can be slow to start), else whatever PATH finds.
+QString PythonProgram();
+
 // Deterministic pseudo-random bytes.
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed);
 void WriteFile(const QString& path, const std::vector<uint8_t>& bytes);

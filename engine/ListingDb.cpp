@@ -1,0 +1,173 @@
+#include "engine/ListingDb.h"
+
+#include "engine/CellFormatting.h"
+#include "engine/DigestSet.h"
+#include "engine/Globals.h"
+#include "engine/ListingEngine.h"
+#include "engine/ListingOptions.h"
+#include "engine/ListingSchema.h"
+#include "engine/SqlFunctions.h"
+#include "platform/Event.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+std::u16string_view Text(int bytes, const void* data) {
+    return std::u16string_view(static_cast<const char16_t*>(data), static_cast<size_t>(bytes) / 2);
+}
+
+int CollateText(void* context, int aBytes, const void* a, int bBytes, const void* b) {
+    return static_cast<const CAmCollations*>(context)->CompareText(Text(aBytes, a), Text(bBytes, b));
+}
+
+int CollateNaturalText(void* context, int aBytes, const void* a, int bBytes, const void* b) {
+    return static_cast<const CAmCollations*>(context)->CompareNaturalText(Text(aBytes, a), Text(bBytes, b));
+}
+
+int CollatePath(void* context, int aBytes, const void* a, int bBytes, const void* b) {
+    return static_cast<const CAmCollations*>(context)->ComparePath(Text(aBytes, a), Text(bBytes, b));
+}
+
+} // namespace
+
+CAmListingDb::CAmListingDb() {
+    sqlite3_open_v2("", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_extended_result_codes(m_db, 1);
+    // Before the first table exists: texts are stored as UTF-16 in the machine's byte order.
+    ExecSql(QStringLiteral("PRAGMA encoding='UTF-16';"));
+    ExecSql(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    ExecSql(QStringLiteral("PRAGMA journal_mode = OFF;"));
+}
+
+CAmListingDb::~CAmListingDb() {
+    Close();
+}
+
+void CAmListingDb::Close() {
+    for (StatementPtr& statement : m_statements)
+        statement.reset();
+    m_childFolderStatements.clear();
+    m_depth = 0;
+    if (m_db) {
+        if (sqlite3_close(m_db) != SQLITE_OK)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    for (auto& list : m_childDigests)
+        list.clear();
+}
+
+const std::vector<CColumnInfo>& CAmListingDb::Catalog() const {
+    return Globals().m_columns;
+}
+
+bool CAmListingDb::StopRequested() const {
+    return m_stop && m_stop->IsSet();
+}
+
+int CAmListingDb::PrepareStatement(StatementPtr& holder, const QString& sql) {
+    holder.reset();
+    sqlite3_stmt* statement = nullptr;
+    const int rc =
+        sqlite3_prepare16_v2(m_db, sql.utf16(), static_cast<int>(sql.size() * 2), &statement, nullptr);
+    holder.reset(statement);
+    return rc;
+}
+
+int CAmListingDb::ExecSql(const QString& sql) {
+    StatementPtr statement;
+    int rc = PrepareStatement(statement, sql);
+    if (rc == SQLITE_OK && statement)
+        rc = sqlite3_step(statement.get());
+    return rc;
+}
+
+int64_t CAmListingDb::StepInsert(sqlite3_stmt* insert) {
+    if (!insert)
+        return 0;
+    const int rc = sqlite3_step(insert);
+    const int64_t id =
+        (rc == SQLITE_DONE && sqlite3_changes(m_db) == 1) ? sqlite3_last_insert_rowid(m_db) : 0;
+    sqlite3_reset(insert);
+    return id;
+}
+
+void CAmListingDb::RegisterCollations() {
+    void* context = &m_collations;
+    sqlite3_create_collation16(m_db, u"MT", SQLITE_UTF16_ALIGNED, context, CollateText);
+    sqlite3_create_collation16(m_db, u"MNT", SQLITE_UTF16_ALIGNED, context, CollateNaturalText);
+    sqlite3_create_collation16(m_db, u"MP", SQLITE_UTF16_ALIGNED, context, CollatePath);
+}
+
+void CAmListingDb::CreateListingSchema(CAmListingEngine& engine) {
+    CreateListingSchema(engine.m_options, engine.m_hStopEvent);
+    m_engine = &engine;
+}
+
+void CAmListingDb::CreateListingSchema(const ListingOptions& options, const CAmEvent* stopEvent) {
+    m_engine = nullptr;
+    m_options = &options;
+    m_stop = stopEvent;
+    m_collations.SetRecognizeNumbers(options.m_bNumericSort != 0);
+    RegisterCollations();
+    RegisterListingFunctions(m_db, this);
+    for (const QString& sql : ListingSchemaStatements(Catalog()))
+        ExecSql(sql);
+}
+
+void CAmListingDb::SyncNumericSort() {
+    const bool numbers = m_options->m_bNumericSort != 0;
+    if (numbers == m_collations.RecognizeNumbers())
+        return;
+    // The stored indexes follow the old order; rebuild those that use the affected collations.
+    m_collations.SetRecognizeNumbers(numbers);
+    ExecSql(QStringLiteral("REINDEX MT;"));
+    ExecSql(QStringLiteral("REINDEX MP;"));
+}
+
+ListingStatementOptions CAmListingDb::StatementOptionsOf(const ListingOptions& options) {
+    ListingStatementOptions o;
+    const auto on = [&options](int id) { return options.m_columnOn.at(static_cast<size_t>(id)) != 0; };
+    o.showType = on(COL_TYPE);
+    o.showOwner = on(COL_OWNER);
+    o.showDriveVolume = on(COL_DRIVE_VOLUME);
+    o.showFileVersion = on(COL_FILE_VERSION);
+    o.showVolumeLabel = options.m_bVolumeLabelForDrives != 0;
+    for (size_t k = 0; k < o.showDigest.size(); ++k) {
+        o.showDigest[k] = on(kDigestColumns[k]);
+        o.digestCellEnabled[k] = on(kDigestColumns[k]);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        o.folderSortKeys[i] = options.m_nDirSort[i];
+        o.folderDescending[i] = options.m_bDirSortDesc[i] != 0;
+        o.fileSortKeys[i] = options.m_nFileSort[i];
+        o.fileDescending[i] = options.m_bFileSortDesc[i] != 0;
+    }
+    o.subdirectories = options.m_bSubdirectories != 0;
+    o.subdirectoriesInFront = options.m_bSubdirsFirst != 0;
+    return o;
+}
+
+void CAmListingDb::PrepareListingStatements() {
+    ResetChildFolderStatements();
+    if (!m_options)
+        return;
+    SyncNumericSort();
+    const auto texts = ListingStatementTexts(Catalog(), StatementOptionsOf(*m_options));
+    for (size_t i = 0; i < texts.size(); ++i)
+        PrepareStatement(m_statements[i], texts[i]);
+}
+
+void CAmListingDb::ResetChildFolderStatements() {
+    m_childFolderStatements.clear();
+    m_depth = 0;
+}
+
+QString CAmListingDb::DisplayedPath(int64_t prefixLength, const QString& path) const {
+    const int n = static_cast<int>(std::clamp<int64_t>(prefixLength, 0, path.size()));
+    return DisplayPath(m_options ? m_options->m_nPathDisplay : 0, n, path, false);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/ColumnInfo.h"
+
+#include <QString>
+
+#include <vector>
+
+// Builders of the select lists and sort terms from which the listing database's reading statements
+// are made. Besides the columns that the row readers read by position, each select list ends with
+// two columns named after the catalog's "Parent folder id" and "Folder level" (the display folder's
+// id and level, as the rows show them), so that these two sort keys name a result column.
+
+// The select of a folder row, without WHERE and ORDER BY.
+QString FolderSelectList(const std::vector<CColumnInfo>& catalog);
+// The select of a file row, with or without a leading IsFolder column, without WHERE and ORDER BY.
+QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder);
+// Folder rows in the column layout of FileSelectList with the IsFolder column.
+QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog);
+
+// One ORDER BY term; 999 is "not sorted" (by Id). Throw std::out_of_range for an id outside the
+// catalog.
+QString FolderSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descending);
+QString FileSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descending);
