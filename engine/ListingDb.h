@@ -72,6 +72,26 @@ public:
     // The statement options of the current run.
     static ListingStatementOptions StatementOptionsOf(const ListingOptions& options);
 
+    // Refresh and post-processing of a run, in the order the run calls them.
+    struct ListingCounts {
+        uint32_t folders = 0; // listed folders
+        uint32_t files = 0;   // files listed under listed folders
+        uint64_t bytes = 0;   // their sizes
+    };
+    void MarkAllStale();
+    void DeleteStale();
+    // True when the folder's row was written in this run.
+    bool IsFolderListed(const QString& path);
+    void FixParentIds();
+    // Numbers the levels and sets the display folders; the number of levels (0 without folders).
+    uint32_t ComputeLevels();
+    void ComputeFolderTotals();
+    void ApplyFolderFilters();
+    // Counts what is listed after the folder filters and, when bound to an engine, stores the counts
+    // as its totals.
+    ListingCounts ComputeCounts();
+    void ComputeLengthTotals();
+
     // Per-depth statements of the sorted child-folder walk.
     void ResetChildFolderStatements();
     int Depth() const { return m_depth; }
