@@ -207,7 +207,8 @@ CAmRarReader::Result CAmRarReader::Open(const QString& path) {
         return Result::OpenFailed;
     m_size = m_file.Size();
     std::vector<unsigned char> head;
-    if (ReadBytes(0, sizeof kSignature5, head) && std::memcmp(head.data(), kSignature5, sizeof kSignature5) == 0) {
+    if (ReadBytes(0, sizeof kSignature5, head) &&
+        std::memcmp(head.data(), kSignature5, sizeof kSignature5) == 0) {
         m_format = 5;
         m_position = sizeof kSignature5;
     } else if (ReadBytes(0, sizeof kSignature4, head) &&
@@ -295,7 +296,7 @@ CAmRarReader::Result CAmRarReader::ReadHeader4(RarEntry& entry, bool& isEntry) {
         uint64_t packed = Le32(h + 7);
         uint64_t unpacked = Le32(h + 11);
         entry.hostSystem = h[15];
-        entry.unixHost = entry.hostSystem == 3;
+        entry.unixHost = entry.hostSystem == 3 || entry.hostSystem == 5; // Unix, BeOS
         entry.crc32 = Le32(h + 16);
         entry.hasCrc = true;
         entry.dosDateTime = Le32(h + 20);

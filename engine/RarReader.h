@@ -17,7 +17,8 @@ struct RarEntry {
     uint32_t dosDateTime = 0;      // RAR 4 only
     uint32_t attributes = 0;       // as stored: Windows attribute bits, or a Unix mode (unixHost)
     bool unixHost = false;
-    uint8_t hostSystem = 0; // as stored (RAR 4: 0 MS-DOS, 1 OS/2, 2 Win32, 3 Unix ...; RAR 5: 0 Windows, 1 Unix)
+    uint8_t hostSystem =
+        0; // as stored (RAR 4: 0 MS-DOS, 1 OS/2, 2 Win32, 3 Unix ...; RAR 5: 0 Windows, 1 Unix)
     bool directory = false;
     bool encrypted = false; // the entry's data (not its header) are encrypted
     bool hasCrc = false;

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     RarEntry entry;
     size_t count = 0;
-    while (reader.ReadHeader(entry) == CAmRarReader::Result::Ok && reader.Skip() == CAmRarReader::Result::Ok) {
+    while (reader.ReadHeader(entry) == CAmRarReader::Result::Ok &&
+           reader.Skip() == CAmRarReader::Result::Ok) {
         if (++count > size) // every header takes bytes of the file
             __builtin_trap();
     }

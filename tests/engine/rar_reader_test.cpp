@@ -12,7 +12,8 @@ using namespace rartest;
 namespace {
 
 uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
-    return (uint32_t((year - 1980) << 9 | month << 5 | day) << 16) | uint32_t(hour << 11 | minute << 5 | second / 2);
+    return (uint32_t((year - 1980) << 9 | month << 5 | day) << 16) |
+           uint32_t(hour << 11 | minute << 5 | second / 2);
 }
 
 void WriteFile(const QString& path, const QByteArray& data) {
@@ -56,24 +57,42 @@ QString LocalText(FileTime utc) {
 std::vector<FixtureEntry> WindowsEntries() {
     std::vector<FixtureEntry> entries(5);
     entries[0] = {QStringLiteral("docs"), {}, true, 0x10, false, Dos(2021, 6, 15, 13, 45, 32), 1623764732};
-    entries[1] = {QStringLiteral("docs/readme.txt"), "read me\r\n", false, 0x21, false, Dos(2020, 2, 29, 23, 59, 58),
-                  1583020798};
+    entries[1] = {QStringLiteral("docs/readme.txt"), "read me\r\n", false, 0x21, false,
+                  Dos(2020, 2, 29, 23, 59, 58),      1583020798};
     entries[2] = {QStringLiteral("empty.txt"), {}, false, 0x20, false, Dos(1999, 12, 31, 0, 0, 0), 946598400};
-    entries[3] = {QString::fromUtf8("docs/\xC3\x9Cn\xC3\xAF c\xC3\xB6" "d\xC3\xA9 \xE2\x82\xAC.txt"), "unicode", false,
-                  0x22, false, Dos(2010, 1, 2, 3, 4, 6), 1262401446, true};
-    entries[4] = {QStringLiteral("big.iso"), "head only", false, 0x20, false, Dos(2015, 5, 5, 5, 5, 4), 1430802304,
-                  false, true, 5ull << 30};
+    entries[3] = {QString::fromUtf8("docs/\xC3\x9Cn\xC3\xAF c\xC3\xB6"
+                                    "d\xC3\xA9 \xE2\x82\xAC.txt"),
+                  "unicode",
+                  false,
+                  0x22,
+                  false,
+                  Dos(2010, 1, 2, 3, 4, 6),
+                  1262401446,
+                  true};
+    entries[4] = {QStringLiteral("big.iso"), "head only", false, 0x20, false,
+                  Dos(2015, 5, 5, 5, 5, 4),  1430802304,  false, true, 5ull << 30};
     return entries;
 }
 
 std::vector<FixtureEntry> UnixEntries() {
     std::vector<FixtureEntry> entries(4);
     entries[0] = {QStringLiteral("src"), {}, true, 040755, true, Dos(2022, 3, 4, 10, 20, 30), 1646389230};
-    entries[1] = {QStringLiteral("src/main.c"), "int main() { return 0; }\n", false, 0100644, true,
-                  Dos(2022, 3, 4, 10, 20, 32), 1646389232};
-    entries[2] = {QStringLiteral("read only.txt"), "ro", false, 0100444, true, Dos(2022, 3, 5, 0, 0, 0), 1646438400};
-    entries[3] = {QStringLiteral("back\\slash"), "a backslash is a name character", false, 0100600, true,
-                  Dos(2022, 3, 6, 0, 0, 0), 1646524800};
+    entries[1] = {QStringLiteral("src/main.c"),
+                  "int main() { return 0; }\n",
+                  false,
+                  0100644,
+                  true,
+                  Dos(2022, 3, 4, 10, 20, 32),
+                  1646389232};
+    entries[2] = {QStringLiteral("read only.txt"), "ro",      false, 0100444, true,
+                  Dos(2022, 3, 5, 0, 0, 0),        1646438400};
+    entries[3] = {QStringLiteral("back\\slash"),
+                  "a backslash is a name character",
+                  false,
+                  0100600,
+                  true,
+                  Dos(2022, 3, 6, 0, 0, 0),
+                  1646524800};
     return entries;
 }
 
@@ -217,8 +236,8 @@ TEST_F(RarReaderTest, OnlyRegularFilesAreOpened) {
 
 TEST_F(RarReaderTest, RandomMutationsNeverCrashOrLoop) {
     QRandomGenerator random(1234567);
-    const QByteArray seeds[] = {BuildRar4(WindowsEntries()), BuildRar4(UnixEntries()), BuildRar5(WindowsEntries()),
-                                BuildRar5(UnixEntries())};
+    const QByteArray seeds[] = {BuildRar4(WindowsEntries()), BuildRar4(UnixEntries()),
+                                BuildRar5(WindowsEntries()), BuildRar5(UnixEntries())};
     const QString path = Path(QStringLiteral("mutant.rar"));
     size_t listed = 0;
     for (int round = 0; round < 1000; ++round) {

@@ -77,7 +77,8 @@ QByteArray BuildRar4(const std::vector<FixtureEntry>& entries, bool encryptedHea
     for (const FixtureEntry& e : entries) {
         const uint64_t size = e.claimedSize ? e.claimedSize : uint64_t(e.data.size());
         // Archives made on Windows keep backslashes between the segments of a name.
-        const QString stored = e.unixHost ? e.name : QString(e.name).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString stored =
+            e.unixHost ? e.name : QString(e.name).replace(QLatin1Char('/'), QLatin1Char('\\'));
         const QByteArray name = e.unicodeName ? EncodeRar4Unicode(stored) : stored.toUtf8();
         uint16_t flags = 0x8000;
         if (e.directory)
@@ -155,7 +156,8 @@ std::vector<ListedRarEntry> List7z(const QString& archive, bool* ran) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p-"), archive});
+    process.start(QStringLiteral("7z"),
+                  {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p-"), archive});
     *ran = process.waitForStarted(10000) && process.waitForFinished(60000);
     if (!*ran)
         return entries;

@@ -14,11 +14,11 @@ struct FixtureEntry {
     bool directory = false;
     uint32_t attributes = 0x20; // Windows attributes, or a Unix mode when the host is Unix
     bool unixHost = false;
-    uint32_t dosTime = 0;      // RAR 4
-    uint32_t unixTime = 0;     // RAR 5
-    bool unicodeName = false;  // RAR 4: the name in RAR's Unicode encoding
-    bool large = false;        // RAR 4: 64-bit size fields
-    uint64_t claimedSize = 0;  // when not 0: the unpacked size written in place of the data's size
+    uint32_t dosTime = 0;     // RAR 4
+    uint32_t unixTime = 0;    // RAR 5
+    bool unicodeName = false; // RAR 4: the name in RAR's Unicode encoding
+    bool large = false;       // RAR 4: 64-bit size fields
+    uint64_t claimedSize = 0; // when not 0: the unpacked size written in place of the data's size
 };
 
 // RAR 4 archive laid out as the format documents it: marker, main header, file headers, end block.
