@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -92,7 +93,25 @@ public:
     ListingCounts ComputeCounts();
     void ComputeLengthTotals();
 
-    // Per-depth statements of the sorted child-folder walk.
+    // Sorted walks. Each hands the statement, positioned on a row, to the callback and stops before
+    // the next row once the stop event is set; a callback's exception passes through, the statement
+    // being reset on the way. Folder rows have the columns of FolderSelectList, file rows those of
+    // FileSelectList.
+    using RowCallback = std::function<void(sqlite3_stmt* row)>;
+    // The listed folders displayed under a folder (0: the top folders), in the folder sort order; a
+    // callback may walk the children of its folder in turn (one statement per nesting depth).
+    void ForEachChildFolderRow(int64_t parentId, RowCallback callback);
+    // Every listed folder in the folder sort order.
+    void ForEachFolderRow(RowCallback callback);
+    // Every folder, listed or not, deepest level first, each after GatherChildDigests.
+    void ForEachFolderRowBottomUp(RowCallback callback);
+    // The rows of a file statement of this run, its parameters bound by the caller.
+    void ForEachFileRow(sqlite3_stmt* statement, RowCallback callback);
+    // Fills the child checksum lists with the checksums of the folder's subfolders and files, for the
+    // checksum columns of this run.
+    void GatherChildDigests(int64_t folderId);
+    // The folder's level; 0 when it has no row.
+    int32_t GetFolderLevel(int64_t folderId);
     void ResetChildFolderStatements();
     int Depth() const { return m_depth; }
 
