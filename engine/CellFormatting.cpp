@@ -1,5 +1,7 @@
 #include "engine/CellFormatting.h"
 
+#include "engine/ListingEngine.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -245,4 +247,32 @@ QString FormatFileTime(FileTime t, const QString& pattern) {
 
 QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t) {
     return FormatFileTime(t, datePattern) + QLatin1Char(' ') + FormatFileTime(t, timePattern);
+}
+
+AmNumberFormat NumberFormatOf(const CAmListingEngine& engine) {
+    AmNumberFormat format;
+    format.thousandSeparator = engine.m_options.m_chThousandSep;
+    format.decimalSeparator = engine.m_options.m_chDecimalSep;
+    return format;
+}
+
+QString FormatNumber(const CAmListingEngine& engine, int64_t value, int decimals, const QString& suffix) {
+    return FormatNumber(NumberFormatOf(engine), value, decimals, suffix);
+}
+
+QString FormatSize(const CAmListingEngine& engine, uint64_t value, int unit, int decimals, bool appendB) {
+    return FormatSize(NumberFormatOf(engine), value, unit, decimals, appendB);
+}
+
+QString FormatLength(const CAmListingEngine& engine, uint64_t milliseconds) {
+    return FormatLength(milliseconds, engine.m_options.m_nLengthFormat, engine.m_options.m_chDecimalSep);
+}
+
+QString DisplayPath(const CAmListingEngine& engine, int rootPrefixLength, const QString& path,
+                    bool endWithSeparator) {
+    return DisplayPath(engine.m_options.m_nPathDisplay, rootPrefixLength, path, endWithSeparator);
+}
+
+QString FormatListingDateTime(const CAmListingEngine& engine, FileTime t) {
+    return FormatListingDateTime(engine.m_options.m_strDatePattern, engine.m_options.m_strTimePattern, t);
 }

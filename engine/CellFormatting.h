@@ -33,3 +33,15 @@ QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool en
 // Local time of t by a pattern of %Y %m %d %H %M %S (two digits but the year) and %s (milliseconds).
 QString FormatFileTime(FileTime t, const QString& pattern);
 QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t);
+
+class CAmListingEngine;
+
+// The same, by the engine's format options.
+AmNumberFormat NumberFormatOf(const CAmListingEngine& engine);
+QString FormatNumber(const CAmListingEngine& engine, int64_t value, int decimals, const QString& suffix);
+QString FormatSize(const CAmListingEngine& engine, uint64_t value, int unit, int decimals, bool appendB);
+QString FormatLength(const CAmListingEngine& engine, uint64_t milliseconds);
+QString DisplayPath(const CAmListingEngine& engine, int rootPrefixLength, const QString& path,
+                    bool endWithSeparator);
+// The date text, a blank and the time text of t by the engine's patterns.
+QString FormatListingDateTime(const CAmListingEngine& engine, FileTime t);

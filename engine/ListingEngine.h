@@ -11,6 +11,7 @@
 #include "platform/FileTime.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <array>
@@ -85,6 +86,7 @@ public:
     int32_t m_nGroupLevel = 0;
     QList<int32_t> m_pathLevelWidths;
     QString m_strOutputPath;
+    QStringList m_outputProblems; // why listing files were not written, or not in full, this run
     SelectionMap m_selection;
 
     ListingOptions m_options;

@@ -19,6 +19,7 @@ namespace {
 constexpr int kOpenAttempts = 5;
 constexpr qsizetype kFlushThreshold = 64 * 1024;
 constexpr char kMarkValue[] = "1";
+constexpr QChar kLineFeedMark(0xDC0A);
 
 QString ErrnoText(int error) {
     char buffer[256];
@@ -207,11 +208,18 @@ bool CAmOutputFile::Open(const QString& path, int encoding, OpenMode mode) {
     return true;
 }
 
-bool CAmOutputFile::Write(const QString& text) {
+QString CAmOutputFile::KeepLineFeeds(QString value) {
+    value.replace(QLatin1Char('\n'), kLineFeedMark);
+    return value;
+}
+
+bool CAmOutputFile::Write(const QString& text, bool lineFeedMarks) {
     if (m_fd < 0)
         return true;
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (lineFeedMarks)
+        crlf.replace(kLineFeedMark, QLatin1Char('\n'));
     m_buffer.append(Encode(crlf, m_encoding));
     if (m_buffer.size() >= kFlushThreshold)
         return Flush();

@@ -33,7 +33,13 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     // Appends text (buffered). True when there is no open file; false on a write error.
-    bool Write(const QString& text);
+    // With lineFeedMarks, the marks that KeepLineFeeds left are written as bare line feeds.
+    bool Write(const QString& text, bool lineFeedMarks = false);
+
+    // Marks the line feeds of a value (a quoted CSV field) so that Write keeps them as they are
+    // instead of making them line breaks. The mark is a lone surrogate, which no text that reaches
+    // a listing can hold: lone surrogates are written as U+FFFD.
+    static QString KeepLineFeeds(QString value);
 
     // Flushes, sets the last-access and last-write times to stamp (when not 0), and closes.
     // False when any write of the file failed or the close failed.

@@ -55,23 +55,6 @@ bool ReadExact(TargetWin32& target, void* buffer, uint32_t count) {
     return true;
 }
 
-// An MS-DOS date and time (local time) as a UTC file time; 0 when it names no real time.
-FileTime DosTimeToUtcFileTime(uint32_t dosDateTime) {
-    const uint32_t date = dosDateTime >> 16;
-    const uint32_t time = dosDateTime & 0xFFFF;
-    SystemTime local;
-    local.year = static_cast<uint16_t>(1980 + (date >> 9));
-    local.month = static_cast<uint16_t>((date >> 5) & 0x0F);
-    local.day = static_cast<uint16_t>(date & 0x1F);
-    local.hour = static_cast<uint16_t>(time >> 11);
-    local.minute = static_cast<uint16_t>((time >> 5) & 0x3F);
-    local.second = static_cast<uint16_t>((time & 0x1F) * 2);
-    FileTime result = 0;
-    if (!IsValidSystemTime(local) || !LocalSystemTimeToFileTime(local, result))
-        return 0;
-    return result;
-}
-
 bool IsUnixLikeHost(uint8_t host) {
     return host == 3 || host == 19; // Unix, OS X
 }
@@ -89,6 +72,22 @@ struct ZipReadState {
     uint64_t uncompressedRemaining = 0;
     uint32_t method = 0;
 };
+
+FileTime DosTimeToUtcFileTime(uint32_t dosDateTime) {
+    const uint32_t date = dosDateTime >> 16;
+    const uint32_t time = dosDateTime & 0xFFFF;
+    SystemTime local;
+    local.year = static_cast<uint16_t>(1980 + (date >> 9));
+    local.month = static_cast<uint16_t>((date >> 5) & 0x0F);
+    local.day = static_cast<uint16_t>(date & 0x1F);
+    local.hour = static_cast<uint16_t>(time >> 11);
+    local.minute = static_cast<uint16_t>((time >> 5) & 0x3F);
+    local.second = static_cast<uint16_t>((time & 0x1F) * 2);
+    FileTime result = 0;
+    if (!IsValidSystemTime(local) || !LocalSystemTimeToFileTime(local, result))
+        return 0;
+    return result;
+}
 
 QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSystem) {
     QString name;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The parsed command line: switches -o -l -e -j -r -c and the values that follow them.
+class CAmCmdLineInfo {
+public:
+    CAmCmdLineInfo() = default;
+
+    // One parameter as the shell split it. "-x..." is the switch x (its first letter only, case-sensitive);
+    // anything else is a value for the switch collected last. A lone "/" never starts a switch, so absolute
+    // paths stay values.
+    void ParseParam(const QString& param);
+    // All parameters after the program name.
+    void Parse(const QStringList& params);
+
+    // The override pair for key when -c gave one.
+    bool FindOverride(const QString& key, QString& value) const;
+
+    bool m_bConfig = false;
+    bool m_bList = false;
+    bool m_bMail = false;
+    bool m_bDeleteSelection = false;
+    bool m_bLanguage = false;
+    bool m_bOverrides = false;
+    QString m_strConfig;
+    QString m_strSelection;
+    QString m_strSecond;
+    QString m_strThird;
+    QString m_strLanguage;
+    QMap<QString, QString> m_overrides;
+
+private:
+    enum class Target { None, Config, List, Mail, Language, Overrides };
+    void ParseSwitch(QChar letter);
+    void ParseValue(const QString& value);
+
+    Target m_target = Target::None;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+// Turns SIGINT and SIGTERM into a Qt signal on the user-interface thread (through a self-pipe), so that
+// they cancel a run like the Cancel command.
+class CAmStopSignals : public QObject {
+public:
+    // onStop runs on this thread for each signal received.
+    explicit CAmStopSignals(std::function<void(int)> onStop, QObject* parent = nullptr);
+    ~CAmStopSignals() override;
+
+    // The signal number received last (0 for none).
+    int LastSignal() const { return m_nLastSignal; }
+
+private:
+    void OnReadable();
+
+    QSocketNotifier* m_pNotifier = nullptr;
+    int m_nLastSignal = 0;
+    std::function<void(int)> m_onStop;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class CAmListingEngine;
+class CAmOptionState;
+struct CAmDocumentOptions;
+
+// The thirteen option pages and the folder pane, whose controls the table lists.
+enum class OptionPage {
+    StandardColumns,
+    DocumentColumns,
+    MultimediaColumns,
+    OtherColumns,
+    Display,
+    Behavior,
+    Format,
+    OutputType,
+    Html,
+    FileFilters,
+    FolderFilters,
+    ColumnOrder,
+    Program,
+    FolderPane,
+};
+
+// How a control keeps its value; also how a configuration stores it.
+enum class OptionKind {
+    CheckBox,   // "0" or "1"
+    ThreeState, // "0" clear, "1" set, "2" indeterminate
+    Radio,      // one member of a radio group: "1" checked, "0" not
+    DropList,   // selected index, "-1" for none
+    DropCombo,  // drop-down combo with presets: its text
+    Edit,       // its text
+    SpinEdit,   // the edit box of a spin button: the position as text
+    DatePicker, // seconds since 1970-01-01 UTC of the local date and time shown; "0" for none
+    ColumnList, // "id,alignment|..." in display order
+    Record,     // a value of the HTML page that is no control: colour, frame width or font record
+};
+
+// How the collect step copies a check box: plain = unchanged, gated = 0 while the control is disabled.
+enum class OptionSave { Plain, Gated };
+
+using OptionRule = bool (*)(const CAmOptionState&);
+// Copies the collected value into its target; value is the control's number (0 for a gated control that
+// is disabled), text its text.
+using OptionFill = void (*)(CAmListingEngine&, CAmDocumentOptions&, const CAmOptionState&, int value);
+
+struct OptionDef {
+    int id; // control id: the configuration key and the hover-help text id
+    OptionKind kind;
+    OptionPage page;
+    const char* defaultValue; // configuration text of the default; null when computed (DefaultOptionValue)
+    OptionSave save = OptionSave::Plain;
+    OptionRule enabled = nullptr; // null: always enabled
+    OptionFill fill = nullptr;    // null: the value reaches no engine or document field
+    int minimum = 0;              // spin range, or list indexes 0..maximum
+    int maximum = 0;
+    int maxLength = 0;  // edits: at most this many characters (0: no limit)
+    int groupFirst = 0; // radio members: the group's first control id
+    int groupIndex = 0; // radio members: index within the group
+    int partner = 0;    // spin edits: the spin button's id
+};
+
+// Every option control, in page order.
+const std::vector<OptionDef>& OptionTable();
+// The entry of a control id; null when the id is no option control.
+const OptionDef* FindOption(int id);
+// The default's configuration text (computed defaults: locale formats, dates, column list, HTML records).
+QString DefaultOptionValue(const OptionDef& def);
+// The ids of a radio group's members, by the group's first id.
+std::vector<int> RadioGroupMembers(int groupFirst);

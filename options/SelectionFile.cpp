@@ -1,0 +1,77 @@
+#include "options/SelectionFile.h"
+
+#include "platform/FileNameCodec.h"
+#include "platform/UnicodeTextFile.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+
+namespace SelectionFile {
+
+namespace {
+
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString TrimStart(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return text.mid(i);
+}
+
+} // namespace
+
+bool CheckPath(const QString& path, int timeoutMs) {
+    auto promise = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = promise->get_future();
+    const std::string bytes = EncodeFileName(path);
+    try {
+        std::thread([promise, bytes] {
+            struct stat st {};
+            promise->set_value(stat(bytes.c_str(), &st) == 0);
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    if (answer.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        return false;
+    return answer.get();
+}
+
+LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
+    map.clear();
+    if (IsFolder(path)) {
+        map.insert(path, kSelectionWithSubfolders);
+        return LoadResult::Folder;
+    }
+    QString text;
+    if (!ReadUnicodeTextFile(path, text))
+        return LoadResult::NotFound;
+    for (const QString& line : SplitTextLines(text)) {
+        if (line.isEmpty())
+            break;
+        const qsizetype bar = line.indexOf(u'|');
+        if (bar < 0) {
+            if (skipped)
+                skipped->append(line);
+            continue;
+        }
+        const QString state = line.left(bar);
+        const QString folder = TrimStart(line.mid(bar + 1));
+        if ((state != kSelectionWithSubfolders && state != kSelectionFolderOnly) || !CheckPath(folder)) {
+            if (skipped)
+                skipped->append(folder);
+            continue;
+        }
+        map.insert(folder, state);
+    }
+    return LoadResult::Loaded;
+}
+
+} // namespace SelectionFile

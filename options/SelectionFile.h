@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/SelectionMap.h"
+
+#include <QString>
+#include <QStringList>
+
+// Selection files: one line per selected folder, the state "2" or "3", "|" and the path.
+namespace SelectionFile {
+
+enum class LoadResult {
+    Loaded,   // a selection file was read (its usable paths are in the map)
+    Folder,   // the path names a folder: the map holds it with all its subfolders
+    NotFound, // neither a folder nor a file that can be read
+};
+
+// Reads a selection file, or takes a folder. Lines are read up to the first empty one; a line whose
+// state is not exactly "2" or "3", that has no "|", or whose path does not answer within the check's time
+// limit or does not exist, is skipped (its path goes to skipped when given).
+LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped = nullptr);
+
+// True when the path can be listed, answered within timeoutMs (a dead network mount may block: the check
+// runs on a thread of its own that is left behind on time-out).
+bool CheckPath(const QString& path, int timeoutMs = 60000);
+
+} // namespace SelectionFile

@@ -1,0 +1,133 @@
+#include "platform/UnicodeTextFile.h"
+
+#include "platform/FileNameCodec.h"
+#include "platform/PosixFile.h"
+
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool LooksLikeUtf16Le(const QByteArray& bytes) {
+    if (bytes.size() < 2 || bytes.size() % 2 != 0)
+        return false;
+    qsizetype zeros = 0;
+    for (qsizetype i = 1; i < bytes.size(); i += 2) {
+        if (bytes.at(i) == 0)
+            ++zeros;
+    }
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        if (bytes.at(i) == 0 && bytes.at(i + 1) == 0)
+            return false;
+    }
+    return zeros > 0;
+}
+
+QString SystemErrorText(int error) {
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+} // namespace
+
+QString DecodeUnicodeText(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE") || LooksLikeUtf16Le(bytes)) {
+        const qsizetype skip = bytes.startsWith("\xFF\xFE") ? 2 : 0;
+        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return decoder(QByteArrayView(bytes.constData() + skip, bytes.size() - skip));
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool ReadUnicodeTextFile(const QString& path, QString& text) {
+    text.clear();
+    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    close(fd);
+    text = DecodeUnicodeText(bytes);
+    return true;
+}
+
+QStringList SplitTextLines(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* errorText) {
+    const std::string target = EncodeFileName(path);
+    const std::string::size_type slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmpl = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (errorText)
+            *errorText = SystemErrorText(errno);
+        return false;
+    }
+    struct stat old {};
+    mode_t mode = 0;
+    if (stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0;
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (ok && left > 0) {
+        const ssize_t n = write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    ok = ok && fsync(fd) == 0;
+    const int writeError = errno;
+    ok = (close(fd) == 0) && ok;
+    if (ok && rename(tmpl.c_str(), target.c_str()) == 0)
+        return true;
+    const int error = ok ? errno : (writeError ? writeError : EIO);
+    unlink(tmpl.c_str());
+    if (errorText)
+        *errorText = SystemErrorText(error);
+    return false;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "writers/Output.h"
+
+// Delimited text: optional header lines, a line of column names and one line per folder and file
+// row, one field per enabled column in display order. Fields that hold the separator, a quote or a
+// line break are quoted, their quotes doubled (RFC 4180).
+class CAmCsvOutput : public CAmOutput {
+public:
+    explicit CAmCsvOutput(CAmListingEngine& engine);
+
+    QString GetHeader() override;
+    QString GetFooter() override;
+    bool Write(const QString& text) override;
+
+    // One line ending in "\n"; depth -1 builds the column-name line.
+    QString BuildCsvRow(int depth);
+    // The separator followed by the value, quoted when needed.
+    QString QuoteCsvField(const QString& value) const;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/ColumnCatalog.h"
+#include "engine/ColumnCell.h"
+#include "writers/OutputFile.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class CAmListingEngine;
+class CFileInfo;
+class CDirInfo;
+struct ListingOptions;
+
+// The base of every listing writer. A writer lives for one output pass and one output file: the
+// factory creates and opens it, the listing generator calls BeginListing, hands every row to it
+// (BeginRow, the cells filled, GetFileRow or GetFolderRow, Write) and calls EndListing; Close then
+// finishes the file and stamps it with the listing time.
+class CAmOutput {
+public:
+    explicit CAmOutput(CAmListingEngine& engine);
+    virtual ~CAmOutput();
+    CAmOutput(const CAmOutput&) = delete;
+    CAmOutput& operator=(const CAmOutput&) = delete;
+
+    virtual void BeginRow() {}
+    // Writes the text as it stands; true when there is no open file.
+    virtual bool Write(const QString& text);
+    // Opens the output file (with the default extension appended when asked).
+    virtual bool Open(const QString& path, bool appendExtension);
+    virtual QString GetHeader() = 0;
+    virtual QString GetFileRow(const CFileInfo& file) = 0;
+    virtual QString GetFolderRow(const CDirInfo& folder) = 0;
+    virtual QString GetFooter() = 0;
+
+    bool BeginListing();
+    bool EndListing();
+    // Finishes the output file: flushed, stamped with the listing time, closed. False when the file
+    // could not be opened or written in full. Derived writers that finish a container first
+    // override it and call the base at the end.
+    virtual bool Close();
+
+    // What went wrong with the output file (open refused, disk full, ...), empty when nothing did.
+    bool Failed() const { return m_file.Failed(); }
+    QString ErrorText() const { return m_file.ErrorText(); }
+    // Per-folder listing files replace only files this program wrote.
+    void SetReplaceOwnFilesOnly(bool ownOnly) { m_replaceOwnOnly = ownOnly; }
+    bool RefusedForeignFile() const { return m_file.RefusedForeignFile(); }
+    QString DefaultExtension() const { return m_strDefaultExtension; }
+
+    QString BuildNameCell() const;
+    QString BuildFolderNameCell() const;
+    QString BuildPathAndName() const;
+    QString BuildPathCells(std::function<QString(const QString&)> partCallback) const;
+
+protected:
+    const ListingOptions& Options() const;
+    CColumnCell& Cell(int id) const { return m_pCells[id]; }
+
+    CAmListingEngine* m_pEngine;
+    std::array<QString, COLUMN_COUNT> m_columnTexts; // per-column scratch texts of the row being built
+    QString m_strDefaultExtension;
+    CAmOutputFile m_file;
+    CColumnCell* m_pCells;
+    bool m_replaceOwnOnly = false;
+};

@@ -1,0 +1,157 @@
+#include "writers/TextOutput.h"
+
+#include "engine/CellFormatting.h"
+#include "engine/Globals.h"
+#include "engine/ListingEngine.h"
+#include "engine/ListingSummary.h"
+#include "engine/Placeholders.h"
+
+namespace {
+
+// Line breaks inside a cell would break the fixed-width layout.
+QString OneLine(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+QString Aligned(const QString& text, int width, int alignment) {
+    const int missing = width - static_cast<int>(text.size());
+    if (missing <= 0)
+        return text;
+    switch (alignment) {
+    case 1:
+        return QString(missing, QLatin1Char(' ')) + text;
+    case 2:
+        return QString(missing / 2, QLatin1Char(' ')) + text +
+               QString(missing - missing / 2, QLatin1Char(' '));
+    default:
+        return text + QString(missing, QLatin1Char(' '));
+    }
+}
+
+} // namespace
+
+CAmTxtOutput::CAmTxtOutput(CAmListingEngine& engine) : CAmOutput(engine) {
+    m_strDefaultExtension = QStringLiteral(".txt");
+}
+
+bool CAmTxtOutput::MeasuringPass() const {
+    return m_pEngine->m_bMeasuringPass;
+}
+
+QString CAmTxtOutput::FitCell(const QString& text, int& lineWidth, int32_t& width, int alignment, int line,
+                              bool& continued) const {
+    lineWidth += width + 1;
+    if (MeasuringPass()) {
+        if (text.size() > width)
+            width = static_cast<int32_t>(text.size());
+        return text;
+    }
+    const bool wrap = Options().m_bWrapColumns != 0;
+    QString fitted;
+    if (line == 0) {
+        if (text.size() > width) {
+            fitted = text.left(width);
+            // A column without width never continues: it would continue for ever.
+            if (wrap && width > 0)
+                continued = true;
+        } else {
+            fitted = Aligned(text, width, alignment);
+        }
+    } else if (text.size() <= width) {
+        fitted = QString(width, QLatin1Char(' '));
+    } else {
+        if (width > 0 && text.size() - static_cast<qsizetype>(line + 1) * width > 0)
+            continued = true;
+        fitted = Aligned(text.mid(static_cast<qsizetype>(line) * width, width), width, alignment);
+    }
+    return QLatin1Char(' ') + fitted;
+}
+
+int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>& nameCallback) {
+    const ListingOptions& o = Options();
+    QString rowText;
+    int lineWidth = 0;
+    int line = 0;
+    bool continued = false;
+    do {
+        lineWidth = 0;
+        continued = false;
+        for (int i = 0; i < COLUMN_COUNT; ++i) {
+            m_columnTexts[i].clear();
+            CColumnCell& cell = Cell(i);
+            if (!cell.m_bEnabled || cell.m_bInline)
+                continue;
+            QString text;
+            if (i == COL_NAME) {
+                text = OneLine(nameCallback());
+            } else if (i == COL_PATH && o.m_bSplitPath) {
+                QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+                qsizetype k = 0;
+                text = BuildPathCells([&](const QString& part) {
+                    int ignoredWidth = 0;
+                    bool ignoredContinued = false;
+                    while (k >= levels.size())
+                        levels.append(1);
+                    return FitCell(OneLine(part), ignoredWidth, levels[k++], cell.m_nAlign, line,
+                                   ignoredContinued);
+                });
+                text.remove(0, 1);
+            } else {
+                text = OneLine(cell.m_strText);
+            }
+            m_columnTexts[i] = FitCell(text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
+        }
+        if (!MeasuringPass()) {
+            QString lineText;
+            for (int position = 0; position < COLUMN_COUNT; ++position) {
+                const int id = Cell(position).m_nDisplayId;
+                if (id >= 0 && id < COLUMN_COUNT)
+                    lineText += m_columnTexts[id];
+            }
+            lineText.remove(0, 1);
+            rowText += lineText + QLatin1Char('\n');
+        }
+        ++line;
+    } while (continued);
+    output += rowText;
+    return lineWidth;
+}
+
+QString CAmTxtOutput::GetHeader() {
+    const ListingOptions& o = Options();
+    CAmListingEngine& e = *m_pEngine;
+    QString header;
+    if (!o.m_strTitle.isEmpty())
+        header += QStringLiteral("# ") + ExpandPlaceholders(e) + QLatin1Char('\n');
+    if (o.m_bProgramInfoInHeader)
+        header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                  FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
+                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
+        header += QStringLiteral("# ") + e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+    if (!header.isEmpty())
+        header += QLatin1Char('\n');
+    if (o.m_bColumnNamesInHeader)
+        FormatColumns(header, [this] { return Cell(COL_NAME).m_strText; });
+    return header;
+}
+
+QString CAmTxtOutput::GetFooter() {
+    const ListingOptions& o = Options();
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
+        return QStringLiteral("\n# ") + m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+    return QString();
+}
+
+QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback) {
+    QString lines;
+    const int width = FormatColumns(lines, nameCallback);
+    const ListingOptions& o = Options();
+    if (o.m_bFileRows && !o.m_bDrawDirsTree) {
+        const QString dashes(std::max(0, width - 1), QLatin1Char('-'));
+        return dashes + QLatin1Char('\n') + lines + dashes + QLatin1Char('\n');
+    }
+    return lines;
+}
