@@ -218,6 +218,10 @@ struct OutcomeCase {
     std::vector<std::string> steps; // after createSchema
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WorkerOutcomeTest : public WorkerProtocolTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(WorkerOutcomeTest, ResultAndStepsRun) {
