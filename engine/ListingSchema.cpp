@@ -99,5 +99,12 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
              QLatin1String(" NUMERIC(8),") + n(COL_LAST_ACCESS_DATE) + QLatin1String(" NUMERIC(8),") +
              n(COL_ATTRIBUTES) + QLatin1String(" TEXT,UNIQUE(FolderId,") + n(COL_NAME) + QLatin1String("));");
     s << QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
+    // A file whose size or modification time changed since its properties were read gets them read
+    // again: its stored properties and read-once flags go with the change.
+    s << QLatin1String("CREATE TRIGGER FileChanged AFTER UPDATE OF ") + n(COL_SIZE) + QLatin1Char(',') +
+             n(COL_LAST_WRITE_DATE) + QLatin1String(" ON Files WHEN OLD.") + n(COL_SIZE) +
+             QLatin1String(" IS NOT NEW.") + n(COL_SIZE) + QLatin1String(" OR OLD.") +
+             n(COL_LAST_WRITE_DATE) + QLatin1String(" IS NOT NEW.") + n(COL_LAST_WRITE_DATE) +
+             QLatin1String(" BEGIN DELETE FROM FileProperties WHERE Id=NEW.Id; END;");
     return s;
 }
