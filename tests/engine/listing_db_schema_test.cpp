@@ -39,8 +39,9 @@ int64_t FolderIdByPath(CAmListingDb& db, const QString& path) {
 
 TEST(ListingDbSchema, CreatesTheTablesIndexesAndConnectionSettings) {
     ListingDbHarness h;
-    EXPECT_EQ(h.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")),
-              QStringList({"FileProperties", "Files", "Folders", "Owners", "Types", "Volumes"}));
+    EXPECT_EQ(
+        h.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")),
+        QStringList({"FileProperties", "Files", "Folders", "Owners", "StaleSizes", "Types", "Volumes"}));
     EXPECT_EQ(
         h.Column(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%' ORDER BY name;")),
