@@ -4,6 +4,8 @@
 #include "engine/ListingNotifier.h"
 #include "engine/ListingRun.h"
 
+#include <sqlite3.h>
+
 CAmListingWorker::CAmListingWorker(CAmListingPhases phases)
     : m_pNotifier(std::make_shared<CAmListingNotifier>()), m_phases(std::move(phases)) {
     m_engine.m_hStartEvent = &m_start;
@@ -41,6 +43,10 @@ void CAmListingWorker::ThreadMain() {
 
 bool CAmListingWorker::Stop(uint32_t timeoutMs) {
     m_stop.Set();
+    // Long SQL (totals, filters) polls no stop event: cut the statement under way short. The
+    // connection stays open: this worker owns it and is alive here.
+    if (m_engine.m_pDb && m_engine.m_pDb->Connection())
+        sqlite3_interrupt(m_engine.m_pDb->Connection());
     m_start.Set();
     if (!m_exited.Wait(timeoutMs))
         return false;

@@ -18,6 +18,12 @@ TEST(PropertyRefresh, ChangedFilesLoseTheirStoredProperties) {
         {"other modification time", "UPDATE Files SET Size=100,LastWriteDate=5001 WHERE Id=1", false},
         {"only the access time", "UPDATE Files SET LastAccessDate=77 WHERE Id=1", true},
         {"only the attributes", "UPDATE Files SET Attributes='r' WHERE Id=1", true},
+        {"marked stale, then written with the same size and time",
+         "UPDATE Files SET Size=-1; UPDATE Files SET Size=100,LastWriteDate=5000 WHERE Id=1", true},
+        {"marked stale, then written with another size",
+         "UPDATE Files SET Size=-1; UPDATE Files SET Size=99,LastWriteDate=5000 WHERE Id=1", false},
+        {"marked stale, then written with another time",
+         "UPDATE Files SET Size=-1; UPDATE Files SET Size=100,LastWriteDate=1 WHERE Id=1", false},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(h.db.ExecSql("DELETE FROM Files"), 101);
@@ -27,7 +33,8 @@ TEST(PropertyRefresh, ChangedFilesLoseTheirStoredProperties) {
             101);
         ASSERT_EQ(h.db.ExecSql("INSERT INTO FileProperties(Id,CRC32,ExeCounted) VALUES(1,x'11223344',1)"),
                   101);
-        ASSERT_EQ(h.db.ExecSql(c.update), 101) << c.name;
+        for (const QString& update : QString(c.update).split("; "))
+            ASSERT_EQ(h.db.ExecSql(update), 101) << c.name;
         EXPECT_EQ(h.Scalar("SELECT COUNT(*) FROM FileProperties WHERE Id=1"), c.kept ? 1 : 0) << c.name;
     }
 }

@@ -229,17 +229,17 @@ TEST_F(PropertyRecordsTest, EveryPropertyRoundTripsThroughTheDatabase) {
     EXPECT_EQ(entries[0].m_strName, QStringLiteral("movie.avi"));
 }
 
-TEST_F(PropertyRecordsTest, StoredPropertiesSurviveARescanOfTheFile) {
+TEST_F(PropertyRecordsTest, StoredPropertiesSurviveARescanOfTheUnchangedFile) {
     const int64_t folder = NewFolder(QStringLiteral("/data"));
     const int64_t id = ScannedFile(folder, QStringLiteral("song.mp3"));
     EXPECT_TRUE(FullProperties(&h.db, id).Store());
     CFileInfo rescan(QStringLiteral("song.mp3"), folder, &h.db);
-    rescan.m_nSize = 99;
+    rescan.m_ftLastAccessDate = 99; // reading the file changed only its access time
     EXPECT_TRUE(rescan.Store());
     const std::vector<CFileInfo> files = FilesOf(folder);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].m_nId, id);
-    EXPECT_EQ(files[0].m_nSize, 99);
+    EXPECT_EQ(files[0].m_ftLastAccessDate, 99);
     EXPECT_EQ(files[0].m_media.m_bMulCounted, 1);
     EXPECT_EQ(files[0].m_tags.m_strArtist, QStringLiteral("Artist"));
 }

@@ -1,5 +1,6 @@
 #include "worker_helpers.h"
 
+#include "engine/ListingDb.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingPhases.h"
 #include "engine/RunController.h"
@@ -37,7 +38,9 @@ struct FakeRun {
     std::atomic<int> blockingWalks{0}; // walks that wait for release, ignoring the stop event
     CAmEvent release{true, false};
     std::atomic<bool> walkEntered{false};
-    std::atomic<bool> cooperativeWalk{false}; // walk polls the stop event until it is set
+    std::atomic<bool> cooperativeWalk{false};      // walk polls the stop event until it is set
+    std::atomic<bool> longSqlInPostProcess{false}; // a statement that runs until it is interrupted
+    std::atomic<bool> postProcessEntered{false};
 
     void Note(const std::string& step, CAmListingEngine& engine) {
         {
@@ -92,7 +95,14 @@ struct FakeRun {
             return walkResult && !e.IsStopRequested(); // a stopped walk did not complete
         };
         p.deleteStale = step("deleteStale");
-        p.postProcess = step("postProcess");
+        p.postProcess = [this](CAmListingEngine& e) {
+            Note("postProcess", e);
+            postProcessEntered = true;
+            if (longSqlInPostProcess)
+                e.m_pDb->ExecSql(
+                    QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                                   "SELECT COUNT(*) FROM c WHERE x < 0;"));
+        };
         p.buildSummary = step("buildSummary");
         p.filePropertyPass = step("filePropertyPass");
         p.folderPropertyPass = step("folderPropertyPass");
@@ -207,6 +217,10 @@ struct OutcomeCase {
     ListingResult result;
     std::vector<std::string> steps; // after createSchema
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WorkerOutcomeTest : public WorkerProtocolTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -387,6 +401,20 @@ TEST_F(WorkerProtocolTest, StopEndsACooperativeRunWithinTheTimeOutAndTheNextRunG
     ASSERT_TRUE(WaitForDone(2));
     EXPECT_EQ(recorder.PhaseAndDoneEvents().back().result, LISTING_DONE);
     EXPECT_EQ(fake.engines.size(), 2u);
+}
+
+TEST_F(WorkerProtocolTest, StopCutsLongSqlShort) {
+    fake.longSqlInPostProcess = true;
+    auto controller = MakeController();
+    controller->SetStopTimeout(5000);
+    ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return fake.postProcessEntered.load(); }));
+    const auto started = std::chrono::steady_clock::now();
+    controller->StopListingThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(controller->RunningAbandonedWorkers(), 0);
+    ASSERT_TRUE(WaitForDone(1));
+    EXPECT_EQ(recorder.PhaseAndDoneEvents().back().result, LISTING_STOPPED);
 }
 
 TEST_F(WorkerProtocolTest, StopWhileIdleEndsTheWorkerWithoutADoneEvent) {
