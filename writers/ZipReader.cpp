@@ -63,6 +63,7 @@ bool IsUnixLikeHost(uint8_t host) {
 
 struct ZipReadState {
     std::unique_ptr<unsigned char[]> input;
+    uint32_t inputSize = 0; // 1 MiB, or the compressed size when that is smaller
     z_stream stream{};
     uint64_t position = 0;
     int streamToEnd = 0;
@@ -346,7 +347,8 @@ int ZipReader::OpenEntry(const ZipEntryInfo& entry) {
     auto state = std::unique_ptr<ZipReadState>(new (std::nothrow) ZipReadState);
     if (!state)
         return kZipSetupFailed;
-    state->input.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
+    state->inputSize = static_cast<uint32_t>(std::clamp<uint64_t>(entry.compressedSize, 1, kInputBufferSize));
+    state->input.reset(new (std::nothrow) unsigned char[state->inputSize]);
     if (!state->input)
         return kZipSetupFailed;
     state->expectedCrc = entry.crc32;

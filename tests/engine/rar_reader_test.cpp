@@ -260,3 +260,29 @@ TEST_F(RarReaderTest, RandomMutationsNeverCrashOrLoop) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RarTimeTest, DosTimeIsLocalTime) {
+    // 12:00 local time one hour east of UTC is 11:00 UTC.
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "UTC-1");
+    tzset();
+    QTemporaryDir dir;
+    FixtureEntry entry{QStringLiteral("noon.txt"), "x", false, 0x20, false, Dos(2020, 1, 1, 12, 0, 0), 0};
+    WriteFile(dir.filePath(QStringLiteral("t.rar")), BuildRar4({entry}));
+    const Listing listing = ListRar(dir.filePath(QStringLiteral("t.rar")));
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+    ASSERT_EQ(listing.entries.size(), 1u);
+    SystemTime utc;
+    ASSERT_TRUE(FileTimeToUtcSystemTime(listing.entries[0].modificationTime, utc));
+    EXPECT_EQ(utc.hour, 11);
+    EXPECT_EQ(utc.minute, 0);
+    EXPECT_EQ(utc.day, 1);
+}
+
+} // namespace
