@@ -64,15 +64,16 @@ private:
 
     const ChecksumRun m_run;
     DigestSet& m_target;
-    uint32_t m_crc32 = 0;
-    Sha1Context m_sha1;
-    Sha256Context m_sha256;
-    Sha512Context m_sha512;
-    Sha3Context m_sha3_256;
-    Sha3Context m_sha3_512;
-    Md5Context m_md5;
-    WhirlpoolContext m_whirlpool;
-    uint8_t m_whirlpoolOut[64] = {};
+    // Each state on cache lines of its own: the tasks of a block write them at the same time.
+    alignas(64) uint32_t m_crc32 = 0;
+    alignas(64) Sha1Context m_sha1;
+    alignas(64) Sha256Context m_sha256;
+    alignas(64) Sha512Context m_sha512;
+    alignas(64) Sha3Context m_sha3_256;
+    alignas(64) Sha3Context m_sha3_512;
+    alignas(64) Md5Context m_md5;
+    alignas(64) WhirlpoolContext m_whirlpool;
+    alignas(64) uint8_t m_whirlpoolOut[64] = {};
     QString m_path;
     uint64_t m_recordedSize = 0;
     ChildDigestLists* m_children = nullptr;
