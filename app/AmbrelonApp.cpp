@@ -56,9 +56,10 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     m_config.m_bUseLocalTemp = m_bUseLocalTemp;
     m_config.m_strProgramFolder = globals.m_strProgramFolder;
     m_config.m_state.SetPortable(m_bPortable);
-    const QString configPath = m_pCmdLine->m_bConfig
-                                   ? m_pCmdLine->m_strConfig
-                                   : ProgramFolders::GetDefaultSettingsFile(m_bPortable, globals.m_strProgramFolder);
+    const QString configPath =
+        m_pCmdLine->m_bConfig
+            ? m_pCmdLine->m_strConfig
+            : ProgramFolders::GetDefaultSettingsFile(m_bPortable, globals.m_strProgramFolder);
     m_config.LoadSettings(configPath, m_pCmdLine.get());
 
     // 17: the language named by -j replaces the one of the configuration. Only a plain name counts: it
@@ -82,15 +83,17 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
         return true;
     }
     if (m_pCmdLine->m_bMail) {
-        AmMessageBox(QStringLiteral("Sending listings by e-mail is not available in this build."), MessageIcon::Error);
+        AmMessageBox(QStringLiteral("Sending listings by e-mail is not available in this build."),
+                     MessageIcon::Error);
         m_nExitCode = EXIT_FAILED;
         return false;
     }
     // The interactive start needs the main window.
-    AmMessageBox(m_bHeadless ? QStringLiteral("There is no display to show the window on. Write a listing with "
-                                              "-l SELECTION_OR_FOLDER OUTPUT.")
-                             : QStringLiteral("The main window is not available in this build. Write a listing "
-                                              "with -l SELECTION_OR_FOLDER OUTPUT."),
+    AmMessageBox(m_bHeadless
+                     ? QStringLiteral("There is no display to show the window on. Write a listing with "
+                                      "-l SELECTION_OR_FOLDER OUTPUT.")
+                     : QStringLiteral("The main window is not available in this build. Write a listing "
+                                      "with -l SELECTION_OR_FOLDER OUTPUT."),
                  MessageIcon::Error);
     m_nExitCode = EXIT_NEEDS_DIALOG;
     return false;

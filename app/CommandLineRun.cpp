@@ -37,10 +37,10 @@ bool IsRegularFile(const QString& path) {
 
 } // namespace
 
-CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config, bool canShowDialogs,
-                                     QString tempFolder)
-    : m_cmdLine(cmdLine), m_config(config), m_bCanShowDialogs(canShowDialogs), m_strTempFolder(std::move(tempFolder)),
-      m_pDocOptions(std::make_unique<CAmDocumentOptions>()) {}
+CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config,
+                                     bool canShowDialogs, QString tempFolder)
+    : m_cmdLine(cmdLine), m_config(config), m_bCanShowDialogs(canShowDialogs),
+      m_strTempFolder(std::move(tempFolder)), m_pDocOptions(std::make_unique<CAmDocumentOptions>()) {}
 
 CAmCommandLineRun::~CAmCommandLineRun() {
     if (m_pController)
@@ -58,7 +58,8 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
         return false;
     }
     for (const QString& folder : skipped)
-        AmMessageBox(QStringLiteral("Skipped \"%1\": it cannot be listed.").arg(folder), MessageIcon::Warning);
+        AmMessageBox(QStringLiteral("Skipped \"%1\": it cannot be listed.").arg(folder),
+                     MessageIcon::Warning);
     if (map.isEmpty()) {
         AmMessageBox(QStringLiteral("The selection \"%1\" holds no folder that can be listed.")
                          .arg(m_cmdLine.m_strSelection),
@@ -74,9 +75,10 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
         return true; // the value is the table name; the log goes to a temporary file
     if (output.isEmpty()) {
         if (!m_bCanShowDialogs) {
-            AmMessageBox(QStringLiteral("No output file was given, and the save dialog cannot be shown without a "
-                                        "display."),
-                         MessageIcon::Error);
+            AmMessageBox(
+                QStringLiteral("No output file was given, and the save dialog cannot be shown without a "
+                               "display."),
+                MessageIcon::Error);
             m_nExitCode = EXIT_NEEDS_DIALOG;
             return false;
         }
@@ -108,7 +110,8 @@ bool CAmCommandLineRun::Start() {
     }
     QString error;
     if (m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
-        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(output, error), MessageIcon::Error);
+        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(output, error),
+                     MessageIcon::Error);
         m_nExitCode = EXIT_FAILED;
         DeleteSelectionFile();
         return false;

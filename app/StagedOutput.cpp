@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CAmStagedOutput::~CAmStagedOutput() { Discard(); }
+CAmStagedOutput::~CAmStagedOutput() {
+    Discard();
+}
 
 bool CAmStagedOutput::Begin(const QString& target, QString* errorText) {
     Discard();
