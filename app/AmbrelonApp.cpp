@@ -1,7 +1,9 @@
 #include "app/AmbrelonApp.h"
 
+#include "app/AmbrelonDoc.h"
 #include "app/CmdLineInfo.h"
 #include "app/CommandLineRun.h"
+#include "app/MainFrame.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
 #include "app/SettingsStore.h"

@@ -9,6 +9,8 @@
 
 class CAmCmdLineInfo;
 class CAmCommandLineRun;
+class CAmbrelonDoc;
+class CMainFrame;
 class CAmStopSignals;
 
 // The application object: brings the program up in its fixed order, then runs a command-line save or
@@ -43,4 +45,6 @@ private:
     int m_nExitCode = 0;
     std::unique_ptr<CAmCommandLineRun> m_pRun;
     std::unique_ptr<CAmStopSignals> m_pSignals;
+    std::unique_ptr<CAmbrelonDoc> m_pDoc;
+    std::unique_ptr<CMainFrame> m_pFrame;
 };

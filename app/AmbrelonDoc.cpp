@@ -39,8 +39,12 @@ void CAmbrelonDoc::CollectOptions(CAmListingEngine& engine) {
         m_updateAllViews(HINT_AM_COLLECT_OPTIONS);
 }
 
-void CAmbrelonDoc::StartListing(int mode, const QString& target) {
-    m_pController->StartListing(mode, target);
+bool CAmbrelonDoc::StartListing(int mode, const QString& target) {
+    if (!m_pController->StartListing(mode, target))
+        return false;
+    if (m_runStarted)
+        m_runStarted();
+    return true;
 }
 
 void CAmbrelonDoc::StopListingThread() {
@@ -49,6 +53,11 @@ void CAmbrelonDoc::StopListingThread() {
 
 bool CAmbrelonDoc::IsRunning() const {
     return !m_pController->IsIdle();
+}
+
+void CAmbrelonDoc::OnConfigurationLoaded() {
+    CollectOptions(m_pController->Engine());
+    SetTitle(PathFileName(m_config.m_strPathName) + (m_config.m_bModified ? QStringLiteral("*") : QString()));
 }
 
 void CAmbrelonDoc::OnRefreshListing() {

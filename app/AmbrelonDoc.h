@@ -42,12 +42,19 @@ public:
     // Called when the title changes.
     void SetTitleChanged(std::function<void(const QString&)> changed) { m_titleChanged = std::move(changed); }
 
-    // Starts a run unless one is under way (then the request is dropped).
-    void StartListing(int mode, const QString& target);
+    // Called after a run has been started (the main frame shows its busy state).
+    void SetRunStarted(std::function<void()> started) { m_runStarted = std::move(started); }
+
+    // Starts a run unless one is under way (then the request is dropped); true when it started.
+    bool StartListing(int mode, const QString& target);
     void StopListingThread();
     bool IsRunning() const;
     void OnRefreshListing();
     void OnCancelListing() { StopListingThread(); }
+
+    // After a configuration load: the options copied into the engine and the document (the collect hint),
+    // the title from the configuration's file name.
+    void OnConfigurationLoaded();
 
     // An option control changed (id 0: a loader; 1442: the column-order list).
     void OnOptionChanged(int id);
@@ -79,6 +86,7 @@ private:
     std::unique_ptr<CAmRunController> m_pController;
     std::function<void(int)> m_updateAllViews;
     std::function<void(const QString&)> m_titleChanged;
+    std::function<void()> m_runStarted;
     QString m_strTempListingFile;
     QString m_strTempFolder;
     QString m_strTitle;

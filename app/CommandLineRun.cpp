@@ -148,8 +148,12 @@ void CAmCommandLineRun::DeleteSelectionFile() {
 }
 
 void CAmCommandLineRun::Cancel() {
-    if (m_pController && !m_bFinished)
-        m_pController->StopListingThread();
+    if (!m_pController || m_bFinished)
+        return;
+    m_pController->StopListingThread();
+    // A run stopped before its worker took it up reports nothing: end it here. When the worker did report,
+    // its event comes first and finishes the run.
+    QCoreApplication::postEvent(this, new CAmListingDoneEvent(RUN_SAVE, LISTING_STOPPED, QString()));
 }
 
 void CAmCommandLineRun::Finish(int exitCode) {

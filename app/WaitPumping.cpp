@@ -8,7 +8,9 @@
 #include <algorithm>
 
 bool WaitForHandlesPumping(const std::vector<std::function<bool()>>& ended, int timeoutMs) {
-    const auto allEnded = [&] { return std::all_of(ended.begin(), ended.end(), [](const auto& e) { return e(); }); };
+    const auto allEnded = [&] {
+        return std::all_of(ended.begin(), ended.end(), [](const auto& e) { return e(); });
+    };
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         if (allEnded())
