@@ -62,7 +62,7 @@ private:
     bool StopSet() const;
     bool On(int kind) const { return m_run.selection[static_cast<size_t>(kind)]; }
 
-    const ChecksumRun& m_run;
+    const ChecksumRun m_run;
     DigestSet& m_target;
     uint32_t m_crc32 = 0;
     Sha1Context m_sha1;

@@ -1,6 +1,8 @@
 #include "engine/CellFormatting.h"
 
 #include "engine/ListingEngine.h"
+#include "engine/MountTable.h"
+#include "platform/Paths.h"
 
 #include <charconv>
 #include <cmath>
@@ -199,8 +201,13 @@ QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool en
         shown = path;
         break;
     case 1: {
-        // No drive letters here: a network path ("//server/share/...") loses what stands in front of
-        // its second slash, any other path what stands in front of its first slash.
+        // "No drive": a path loses the mount point of its volume (a mount point itself becomes
+        // empty); a path of the network places loses what stands in front of its second slash.
+        if (IsAbsolutePath(path) && !path.startsWith(QLatin1String("//"))) {
+            const QString root = GetRootPath(path);
+            shown = root.size() > 1 ? path.mid(root.size()) : path;
+            break;
+        }
         const qsizetype twin = path.indexOf(QLatin1String("//"));
         if (twin >= 0) {
             shown = path.mid(twin + 1);

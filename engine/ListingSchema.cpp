@@ -63,7 +63,8 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
     s << QStringLiteral("DROP TABLE IF EXISTS FileProperties;")
       << QStringLiteral("DROP TABLE IF EXISTS Files;") << QStringLiteral("DROP TABLE IF EXISTS Folders;")
       << QStringLiteral("DROP TABLE IF EXISTS Owners;") << QStringLiteral("DROP TABLE IF EXISTS Types;")
-      << QStringLiteral("DROP TABLE IF EXISTS Volumes;");
+      << QStringLiteral("DROP TABLE IF EXISTS Volumes;")
+      << QStringLiteral("DROP TABLE IF EXISTS StaleSizes;");
     s << QLatin1String("CREATE TABLE Owners(Id INTEGER PRIMARY KEY,") + n(COL_OWNER) +
              QLatin1String(" TEXT COLLATE MT UNIQUE ON CONFLICT IGNORE);");
     s << QLatin1String("CREATE TABLE Types(Id INTEGER PRIMARY KEY,") + n(COL_TYPE) +
@@ -99,5 +100,23 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
              QLatin1String(" NUMERIC(8),") + n(COL_LAST_ACCESS_DATE) + QLatin1String(" NUMERIC(8),") +
              n(COL_ATTRIBUTES) + QLatin1String(" TEXT,UNIQUE(FolderId,") + n(COL_NAME) + QLatin1String("));");
     s << QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
+    // A file whose size or modification time changed since its properties were read gets them read
+    // again: its stored properties and read-once flags go with the change. Marking a file stale sets its
+    // size to -1, so the size it had is kept aside for the comparison when the scan writes it again.
+    const QString size = n(COL_SIZE);
+    const QString written = n(COL_LAST_WRITE_DATE);
+    s << QStringLiteral("CREATE TABLE StaleSizes(Id INTEGER PRIMARY KEY,Size NUMERIC(8));");
+    s << QLatin1String("CREATE TRIGGER FileMarkedStale AFTER UPDATE OF ") + size +
+             QLatin1String(" ON Files WHEN NEW.") + size + QLatin1String("=-1 AND OLD.") + size +
+             QLatin1String("<>-1 BEGIN INSERT OR REPLACE INTO StaleSizes VALUES(NEW.Id,OLD.") + size +
+             QLatin1String("); END;");
+    s << QLatin1String("CREATE TRIGGER FileChanged AFTER UPDATE OF ") + size + QLatin1Char(',') + written +
+             QLatin1String(" ON Files WHEN NEW.") + size + QLatin1String("<>-1 AND (OLD.") + written +
+             QLatin1String(" IS NOT NEW.") + written + QLatin1String(" OR (CASE WHEN OLD.") + size +
+             QLatin1String("=-1 THEN (SELECT Size FROM StaleSizes WHERE Id=NEW.Id) ELSE OLD.") + size +
+             QLatin1String(" END) IS NOT NEW.") + size +
+             QLatin1String(") BEGIN DELETE FROM FileProperties WHERE Id=NEW.Id; END;");
+    s << QStringLiteral("CREATE TRIGGER FileDeleted AFTER DELETE ON Files BEGIN DELETE FROM StaleSizes WHERE "
+                        "Id=OLD.Id; END;");
     return s;
 }

@@ -55,7 +55,25 @@ bool ReadExact(TargetWin32& target, void* buffer, uint32_t count) {
     return true;
 }
 
-// An MS-DOS date and time (local time) as a UTC file time; 0 when it names no real time.
+bool IsUnixLikeHost(uint8_t host) {
+    return host == 3 || host == 19; // Unix, OS X
+}
+
+} // namespace
+
+struct ZipReadState {
+    std::unique_ptr<unsigned char[]> input;
+    uint32_t inputSize = 0; // 1 MiB, or the compressed size when that is smaller
+    z_stream stream{};
+    uint64_t position = 0;
+    int streamToEnd = 0;
+    uint32_t runningCrc = 0;
+    uint32_t expectedCrc = 0;
+    uint64_t compressedRemaining = 0;
+    uint64_t uncompressedRemaining = 0;
+    uint32_t method = 0;
+};
+
 FileTime DosTimeToUtcFileTime(uint32_t dosDateTime) {
     const uint32_t date = dosDateTime >> 16;
     const uint32_t time = dosDateTime & 0xFFFF;
@@ -71,24 +89,6 @@ FileTime DosTimeToUtcFileTime(uint32_t dosDateTime) {
         return 0;
     return result;
 }
-
-bool IsUnixLikeHost(uint8_t host) {
-    return host == 3 || host == 19; // Unix, OS X
-}
-
-} // namespace
-
-struct ZipReadState {
-    std::unique_ptr<unsigned char[]> input;
-    z_stream stream{};
-    uint64_t position = 0;
-    int streamToEnd = 0;
-    uint32_t runningCrc = 0;
-    uint32_t expectedCrc = 0;
-    uint64_t compressedRemaining = 0;
-    uint64_t uncompressedRemaining = 0;
-    uint32_t method = 0;
-};
 
 QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSystem) {
     QString name;
@@ -347,7 +347,8 @@ int ZipReader::OpenEntry(const ZipEntryInfo& entry) {
     auto state = std::unique_ptr<ZipReadState>(new (std::nothrow) ZipReadState);
     if (!state)
         return kZipSetupFailed;
-    state->input.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
+    state->inputSize = static_cast<uint32_t>(std::clamp<uint64_t>(entry.compressedSize, 1, kInputBufferSize));
+    state->input.reset(new (std::nothrow) unsigned char[state->inputSize]);
     if (!state->input)
         return kZipSetupFailed;
     state->expectedCrc = entry.crc32;

@@ -15,6 +15,10 @@ struct ZipReadState;
 // open (a signature at offset 0 does not count). archiveSize receives the file's size.
 bool FindZipEndRecord(TargetWin32& target, uint64_t& archiveSize, uint64_t& position);
 
+// An MS-DOS date (high 16 bits) and time (low 16 bits), taken as local time, as a UTC file time; 0 when
+// the fields name no real time.
+FileTime DosTimeToUtcFileTime(uint32_t dosDateTime);
+
 // An entry name as stored: UTF-8 when the entry is flagged so (bit 11) or comes from a Unix-like
 // host and is valid UTF-8, else code page 437. NUL characters are dropped.
 QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSystem);

@@ -158,7 +158,8 @@ TEST(DisplayPath, Modes) {
         {3, 8, "/home/u/music", false, "music"},
         {5, 5, "/home/u/music", false, "/u/music"},
         {6, 99, "/home", false, ""},
-        {1, 0, "/home/u", false, "/home/u"},
+        {1, 0, "/proc/self/fd", false, "/self/fd"},
+        {1, 0, "/proc", false, ""},
         {1, 0, "//server/share/dir", false, "/server/share/dir"},
         {1, 0, "nfs/server//export/dir", false, "/export/dir"},
     };

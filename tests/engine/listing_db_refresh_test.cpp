@@ -179,10 +179,11 @@ TEST(ListingDbRefresh, ASecondRunKeepsExactlyWhatIsOnDisk) {
     RunRefresh(h, f.Root());
     EXPECT_EQ(StoredFiles(h, f.Root()), FilesOnDisk(f.Root()));
     ExpectTotalsMatchFind(h, f.Root());
-    // Unchanged and changed files keep their rows and stored properties; removed ones lose theirs.
+    // Unchanged files keep their rows and stored properties; a changed file keeps its row but loses its
+    // stored properties (they are read again); removed ones lose both.
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Files.Name||':'||MulLength FROM FileProperties,Files WHERE "
                                       "Files.Id=FileProperties.Id ORDER BY Files.Name COLLATE BINARY;")),
-              QStringList({"A.txt:222", "a.txt:111"}));
+              QStringList({"a.txt:111"}));
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT Id FROM Files WHERE Name='a.txt';")), aTxt);
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT Size FROM Files WHERE Name='A.txt';")), 99);
     EXPECT_EQ(h.Scalar(QStringLiteral(

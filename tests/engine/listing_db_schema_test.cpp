@@ -39,8 +39,9 @@ int64_t FolderIdByPath(CAmListingDb& db, const QString& path) {
 
 TEST(ListingDbSchema, CreatesTheTablesIndexesAndConnectionSettings) {
     ListingDbHarness h;
-    EXPECT_EQ(h.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")),
-              QStringList({"FileProperties", "Files", "Folders", "Owners", "Types", "Volumes"}));
+    EXPECT_EQ(
+        h.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")),
+        QStringList({"FileProperties", "Files", "Folders", "Owners", "StaleSizes", "Types", "Volumes"}));
     EXPECT_EQ(
         h.Column(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%' ORDER BY name;")),
@@ -213,4 +214,26 @@ TEST(ListingDbSchema, NameTablesKeepOneRowPerExactName) {
     EXPECT_NE(insertOwner(QStringLiteral("Admin")), 0); // user names are case-sensitive here
     EXPECT_EQ(insertOwner(QStringLiteral("admin")), 0); // ignored: no new row, no stale id
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM Owners;")), 2);
+}
+
+// Bound texts and blobs are copied: a buffer that changes (or goes away) after binding does not
+// change what is stored.
+TEST(ListingDbSchema, BoundValuesAreCopied) {
+    ListingDbHarness h;
+    h.Prepare();
+    QString path = QString::fromLatin1("/copied");
+    sqlite3_stmt* insert = h.db.Statement(STMT_FOLDER_INSERT);
+    BindText(insert, 1, path);
+    path[1] = u'X';
+    const int64_t id = h.db.StepInsert(insert);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders;")), QStringList({"/copied"}));
+
+    QByteArray crc = QByteArray::fromHex("01020304");
+    StatementPtr update;
+    ASSERT_EQ(h.db.PrepareStatement(update, QStringLiteral("UPDATE Folders SET CRC32=?1;")), SQLITE_OK);
+    BindBlob(update.get(), 1, crc);
+    crc[0] = 'X';
+    ASSERT_EQ(sqlite3_step(update.get()), SQLITE_DONE);
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT hex(CRC32) FROM Folders;")), QStringList({"01020304"}));
 }

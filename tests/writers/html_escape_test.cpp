@@ -1,7 +1,7 @@
 #include "writers/HtmlEscape.h"
 
-#include "html_test_helpers.h"
 #include "tool_helpers.h"
+#include "writer_helpers.h"
 
 #include <gtest/gtest.h>
 

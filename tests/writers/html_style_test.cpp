@@ -1,8 +1,8 @@
 #include "writers/HtmlScripts.h"
 #include "writers/HtmlStyle.h"
 
-#include "html_test_helpers.h"
 #include "tool_helpers.h"
+#include "writer_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -61,3 +61,33 @@ void WriteAllBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+
+void MakeFixtureTree(const QString& root) {
+    struct Entry {
+        const char* path;
+        int size;
+    } entries[] = {
+        {"a.txt", 10},
+        {"comma, name.csv", 1234},
+        {"say \"hi\".doc", 0},
+        {"new\nline.txt", 7},
+        {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80.txt", 3},
+        {"sub/b.bin", 2000},
+        {"sub/deeper/c.tar.gz", 123456},
+        {"sub/deeper/.profile", 5},
+    };
+    QDir().mkpath(root + QStringLiteral("/sub/deeper"));
+    QDir().mkpath(root + QStringLiteral("/empty"));
+    QStringList touched;
+    int minute = 0;
+    for (const Entry& e : entries) {
+        const QString path = root + QLatin1Char('/') + QString::fromUtf8(e.path);
+        WriteAllBytes(path, QByteArray(e.size, 'x'));
+        RunTool(QStringLiteral("touch"),
+                {QStringLiteral("-d"),
+                 QStringLiteral("2024-03-01 10:%1:05 UTC").arg(minute++, 2, 10, QLatin1Char('0')), path});
+    }
+    for (const char* folder : {"sub/deeper", "sub", "empty", ""})
+        RunTool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2023-12-31 23:59:59 UTC"),
+                                          root + QLatin1Char('/') + QString::fromLatin1(folder)});
+}

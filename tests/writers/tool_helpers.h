@@ -25,3 +25,10 @@ private:
 
 QByteArray ReadAllBytes(const QString& path);
 void WriteAllBytes(const QString& path, const QByteArray& bytes);
+
+// A small tree of awkward names under root, every file and folder with a fixed last-write time
+// (set with touch -d in UTC):
+//   a.txt (10 bytes), "comma, name.csv" (1234), "say \"hi\".doc" (0), "new\nline.txt" (7),
+//   "été 😀.txt" (3), sub/b.bin (2000), sub/deeper/c.tar.gz (123456), sub/deeper/.profile (5),
+//   empty/ (no files)
+void MakeFixtureTree(const QString& root);

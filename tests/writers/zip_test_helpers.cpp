@@ -77,6 +77,10 @@ std::vector<ListedEntry> ZipinfoVerbose(const QString& archive) {
             entry.compressedSize = valueOf(trimmed).split(' ').first().toULongLong();
         else if (trimmed.startsWith("uncompressed size:"))
             entry.uncompressedSize = valueOf(trimmed).split(' ').first().toULongLong();
+        else if (trimmed.startsWith("Unix file attributes ("))
+            entry.unixMode = trimmed.mid(22, trimmed.indexOf(' ', 22) - 22).toInt(nullptr, 8);
+        else if (trimmed.startsWith("MS-DOS file attributes ("))
+            entry.dosAttributes = trimmed.mid(24, trimmed.indexOf(' ', 24) - 24).toInt(nullptr, 16);
         else if (trimmed.startsWith("file last modified on (DOS date/time):"))
             entry.dosTime = QString::fromLatin1(trimmed.mid(trimmed.indexOf("):") + 2).trimmed());
     }

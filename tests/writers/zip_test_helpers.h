@@ -27,7 +27,9 @@ struct ListedEntry {
     uint32_t crc32 = 0;
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
-    QString dosTime; // "2026 Dec 13 07:44:18"
+    QString dosTime;        // "2026 Dec 13 07:44:18"
+    int unixMode = -1;      // "Unix file attributes (100644 octal)", -1 when not shown
+    int dosAttributes = -1; // "MS-DOS file attributes (20 hex)", -1 when not shown
 };
 std::vector<ListedEntry> ZipinfoVerbose(const QString& archive);
 
