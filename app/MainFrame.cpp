@@ -211,6 +211,10 @@ void CMainFrame::OnRefreshListing() {
 
 void CMainFrame::OnCancelListing() {
     m_doc.OnCancelListing();
+    // A run stopped before its worker took it up reports nothing: end it here. When the worker did report,
+    // its event comes first and this one finds the frame idle.
+    if (m_bRunning)
+        QCoreApplication::postEvent(this, new CAmListingDoneEvent(RUN_PREVIEW, LISTING_STOPPED, QString()));
 }
 
 bool CMainFrame::OnSaveListing(const QString& path) {
