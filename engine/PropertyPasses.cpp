@@ -61,24 +61,6 @@ bool MediaColumnsOn(const CAmListingEngine& engine) {
     return false;
 }
 
-// The checksums the run computes, from the checksum columns.
-DigestSelection ChosenDigests(const CAmListingEngine& engine) {
-    DigestSelection selection{};
-    for (size_t k = 0; k < DIGEST_COUNT; ++k)
-        selection[k] = ColumnOn(engine, kDigestColumns[k]);
-    return selection;
-}
-
-ChecksumRun ChecksumRunOf(CAmListingEngine& engine) {
-    ChecksumRun run;
-    run.selection = ChosenDigests(engine);
-    run.stopEvent = engine.m_hStopEvent;
-    run.reportFileProgress = [&engine](uint64_t bytes, bool force) {
-        ReportFileProgress(engine, bytes, force);
-    };
-    return run;
-}
-
 } // namespace
 
 void UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
@@ -114,15 +96,14 @@ void UpdateDocumentProperties(CAmListingEngine& engine, CFileInfo& file) {
 }
 
 void UpdateChecksums(CAmListingEngine& engine, CFileInfo& file) {
-    const DigestSelection chosen = ChosenDigests(engine);
+    const DigestSelection chosen = ChecksumRun::OfEngine(engine).selection;
     bool missing = false;
     for (size_t k = 0; k < DIGEST_COUNT; ++k)
         missing = missing || (chosen[k] && file.m_digests[int(k)].isEmpty());
     if (!missing)
         return;
     try {
-        ChecksumJob job(engine.m_strCurrentPath, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)),
-                        file.m_digests, ChecksumRunOf(engine));
+        ChecksumJob job(engine.m_strCurrentPath, file, engine);
         job.Run();
     } catch (...) {
     }
@@ -186,7 +167,7 @@ void ReadFolderProperties(CAmListingEngine& engine, CDirInfo& folder) {
     engine.m_strCurrentPath = ToLongPath(folder.m_strPath);
     if (engine.m_pDb) {
         try {
-            ChecksumJob(ChecksumRunOf(engine), folder.m_digests, engine.m_pDb->ChildDigests()).RunFolder();
+            ChecksumJob(engine, folder.m_digests, engine.m_pDb->ChildDigests()).RunFolder();
         } catch (...) {
         }
     }
