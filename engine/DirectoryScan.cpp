@@ -1,5 +1,6 @@
 #include "engine/DirectoryScan.h"
 
+#include "engine/ArchiveScan.h"
 #include "engine/DirInfo.h"
 #include "engine/FileInfo.h"
 #include "engine/ListingDb.h"
@@ -263,5 +264,7 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
 
 bool ScanSelection(CAmListingEngine& engine) {
     CAmDirectoryScan scan(engine);
+    scan.m_archiveScan = [&engine](CAmDirectoryScan& walk, const QString& path, int32_t rootLength,
+                                   int type) { ScanArchiveContents(engine, walk, path, rootLength, type); };
     return scan.ScanSelection();
 }
