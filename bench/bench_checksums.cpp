@@ -121,13 +121,19 @@ int main(int argc, char** argv) {
     const char* names[DIGEST_COUNT] = {"CRC-32",  "MD5",      "SHA-1",    "SHA-256",
                                        "SHA-512", "SHA3-256", "SHA3-512", "Whirlpool"};
     double slowest = 1e300, sumSecondsPerByte = 0;
-    std::printf("file %.0f MB, %u cores\n\n%-10s %10s\n", mb, cores, "core", "MB/s");
+    std::printf("file %.0f MB, %u cores\n\n%-10s %12s %12s\n", mb, cores, "algorithm", "core MB/s",
+                "job MB/s");
     for (int k = 0; k < DIGEST_COUNT; ++k) {
         const double s = CoreSeconds(path, k);
         const double rate = mb / s;
         slowest = std::min(slowest, rate);
         sumSecondsPerByte += s / size;
-        std::printf("%-10s %10.0f\n", names[k], rate);
+        ChecksumRun alone;
+        alone.selection[size_t(k)] = true;
+        DigestSet digests;
+        const auto start = Clock::now();
+        ChecksumJob(path, uint64_t(size), digests, alone).Run();
+        std::printf("%-10s %12.0f %12.0f\n", names[k], rate, mb / Seconds(start));
     }
     const double parallelLimit = double(cores) / sumSecondsPerByte / 1e6;
     const double limit = std::min(slowest, parallelLimit);

@@ -14,7 +14,9 @@
 #include <functional>
 
 class CAmEvent;
+class CAmListingEngine;
 class CAmThreadPool;
+class CFileInfo;
 class CMorFile;
 
 // Which checksums a run computes, by DigestKind.
@@ -27,6 +29,9 @@ struct ChecksumRun {
     // ReportFileProgress: the bytes of the current file read so far, and the force flag.
     std::function<void(uint64_t bytesOfFile, bool force)> reportFileProgress;
     CAmThreadPool* pool = nullptr; // none: the shared pool
+
+    // The run of a listing engine: its checksum columns, its stop event, its progress report.
+    static ChecksumRun OfEngine(CAmListingEngine& engine);
 };
 
 // Computes the checksums of one file (read once, in 4 MiB blocks, every chosen algorithm a task of its own
@@ -35,6 +40,11 @@ class ChecksumJob {
 public:
     static constexpr uint32_t kBlockSize = 4194304;
 
+    // File form for a listing run: the file at path, its record (the size the scan recorded, the digest
+    // set to fill) and the engine.
+    ChecksumJob(const QString& path, CFileInfo& file, CAmListingEngine& engine);
+    // Folder form for a listing run: the folder record's digest set and the database's child lists.
+    ChecksumJob(CAmListingEngine& engine, DigestSet& target, ChildDigestLists& children);
     // File form: path, the size the scan recorded, the record's digest set.
     ChecksumJob(const QString& path, uint64_t recordedSize, DigestSet& target, const ChecksumRun& run);
     // Folder form: the folder record's digest set and the database's child checksum lists (sorted in place).
@@ -64,15 +74,16 @@ private:
 
     const ChecksumRun m_run;
     DigestSet& m_target;
-    uint32_t m_crc32 = 0;
-    Sha1Context m_sha1;
-    Sha256Context m_sha256;
-    Sha512Context m_sha512;
-    Sha3Context m_sha3_256;
-    Sha3Context m_sha3_512;
-    Md5Context m_md5;
-    WhirlpoolContext m_whirlpool;
-    uint8_t m_whirlpoolOut[64] = {};
+    // Each state on cache lines of its own: the tasks of a block write them at the same time.
+    alignas(64) uint32_t m_crc32 = 0;
+    alignas(64) Sha1Context m_sha1;
+    alignas(64) Sha256Context m_sha256;
+    alignas(64) Sha512Context m_sha512;
+    alignas(64) Sha3Context m_sha3_256;
+    alignas(64) Sha3Context m_sha3_512;
+    alignas(64) Md5Context m_md5;
+    alignas(64) WhirlpoolContext m_whirlpool;
+    alignas(64) uint8_t m_whirlpoolOut[64] = {};
     QString m_path;
     uint64_t m_recordedSize = 0;
     ChildDigestLists* m_children = nullptr;

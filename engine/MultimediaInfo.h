@@ -17,7 +17,7 @@ struct CMultimediaInfo {
     int32_t m_nFrequency = 0;      // MulFrequency (47): units of 10 Hz
     uint8_t m_nBPC = 0;            // MulBPC (48): bits per sample
     uint8_t m_nChannels = 0;       // MulChannels (49)
-    uint32_t m_nLength = 0;        // MulLength (50): milliseconds
+    int64_t m_nLength = 0;         // MulLength (50): milliseconds (a folder row: the sum of its files)
     int32_t m_nVideoRate = 0;      // MulVideoRate (62): kbit/s
     int32_t m_nAudioRate = 0;      // MulAudioRate (63): kbit/s
     uint8_t m_bIsVBR = 0;          // IsVBR (76)

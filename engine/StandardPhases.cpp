@@ -2,6 +2,7 @@
 
 #include "engine/ListingDb.h"
 #include "engine/ListingEngine.h"
+#include "engine/PropertyPasses.h"
 
 // Each step of a real run, as its part of the program provides it. A step not provided yet stays
 // empty and is skipped.
@@ -19,6 +20,8 @@ CAmListingPhases StandardListingPhases() {
         db.ApplyFolderFilters();
         db.ComputeCounts();
     };
+    phases.filePropertyPass = FilePropertyPass;
+    phases.folderPropertyPass = FolderPropertyPass;
     phases.mediaLengthTotals = [](CAmListingEngine& engine) { engine.m_pDb->ComputeLengthTotals(); };
     return phases;
 }

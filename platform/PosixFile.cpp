@@ -50,6 +50,12 @@ CAmReadOnlyFile::~CAmReadOnlyFile() {
 bool CAmReadOnlyFile::Open(const QString& path) {
     Close();
     const std::string bytes = EncodeFileName(path);
+    // Even a non-blocking open of a FIFO releases a writer waiting for a reader: look before opening.
+    struct stat before {};
+    if (stat(bytes.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     const int base = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     int fd = OpenLongPath(bytes, base | O_NOATIME);
     bool noatime = true;

@@ -1,7 +1,10 @@
 #include "writers/HtmlOutput.h"
 
 #include "engine/CellFormatting.h"
+#include "engine/DirInfo.h"
+#include "engine/FileInfo.h"
 #include "engine/Globals.h"
+#include "engine/ListingDb.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingSummary.h"
 #include "engine/Placeholders.h"
@@ -226,6 +229,20 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
     row += QStringLiteral("</tr>\n");
     m_bNextRowOdd = !m_bNextRowOdd;
     return row;
+}
+
+QString CAmHtmlOutput::GetFileRow(const CFileInfo& file) {
+    // The level of the folder the file is listed under is needed for the tree's indentation only.
+    uint32_t level = 0;
+    if (Options().m_bDrawDirsTree && m_pEngine->m_pDb) {
+        const int32_t folderLevel = m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId);
+        level = folderLevel > 0 ? static_cast<uint32_t>(folderLevel) : 0;
+    }
+    return FileRowFor(file.m_nId, level);
+}
+
+QString CAmHtmlOutput::GetFolderRow(const CDirInfo& folder) {
+    return FolderRowFor(folder.m_nId, static_cast<uint32_t>(folder.m_nLevel));
 }
 
 QString CAmHtmlOutput::FolderRowFor(int64_t folderId, uint32_t level) {

@@ -16,6 +16,8 @@ public:
     explicit CAmHtmlOutput(CAmListingEngine& engine);
 
     QString GetHeader() override;
+    QString GetFileRow(const CFileInfo& file) override;
+    QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
     // Element text with the listing's rules (entities for & " ' < >, runs of blanks kept).
     virtual QString EscapeText(QString text) const;

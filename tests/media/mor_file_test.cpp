@@ -4,7 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -66,6 +68,29 @@ TEST_F(MorFileTest, RefusesEmptyMissingAndNonRegularFiles) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(file.Open(fifo));
     EXPECT_FALSE(file.IsOpen());
+}
+
+// A writer waiting for a reader stays waiting: the FIFO is never opened, not even without blocking.
+TEST_F(MorFileTest, NeverOpensAFifoThatAWriterWaitsOn) {
+    const QString fifo = m_dir.filePath("waiting");
+    const QByteArray native = QFile::encodeName(fifo);
+    ASSERT_EQ(mkfifo(native.constData(), 0600), 0);
+    std::atomic<bool> writerOpened{false};
+    std::thread writer([&] {
+        const int fd = open(native.constData(), O_WRONLY | O_CLOEXEC);
+        writerOpened = true;
+        if (fd >= 0)
+            close(fd);
+    });
+    CMorFile file;
+    EXPECT_FALSE(file.Open(fifo));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(writerOpened.load());
+    const int reader = open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // lets the writer go
+    writer.join();
+    if (reader >= 0)
+        close(reader);
+    EXPECT_TRUE(writerOpened.load());
 }
 
 TEST_F(MorFileTest, ReadsAFullWindowFileByteByByte) {

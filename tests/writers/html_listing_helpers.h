@@ -12,12 +12,7 @@
 #include <vector>
 
 // The real HTML writer; its rows come from cells the test fills as the row builder would.
-class TestHtmlOutput : public CAmHtmlOutput {
-public:
-    using CAmHtmlOutput::CAmHtmlOutput;
-    QString GetFileRow(const CFileInfo&) override { return QString(); }
-    QString GetFolderRow(const CDirInfo&) override { return QString(); }
-};
+using TestHtmlOutput = CAmHtmlOutput;
 
 // One folder or file of a fixture tree, in listing order (a folder's row, then its files, then its
 // subfolders).

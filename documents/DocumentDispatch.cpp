@@ -1,0 +1,5 @@
+#include "documents/DocumentDispatch.h"
+
+bool ReadDocumentProperties(CAmListingEngine& /*engine*/, DocumentProperties& /*properties*/) {
+    return false;
+}

@@ -1,0 +1,41 @@
+#include "engine/ListingDb.h"
+
+#include "engine/DirInfo.h"
+#include "engine/FileInfo.h"
+#include "engine/RecordStorage.h"
+
+// The record walks over the row walks: one record per row, destroyed (and, with write-back, stored)
+// before the next step.
+
+void CAmListingDb::ForEachChildFolder(int64_t parentId, std::function<void(CDirInfo*)> callback) {
+    ForEachChildFolderRow(parentId, [this, &callback](sqlite3_stmt* row) {
+        CDirInfo folder(this, false);
+        ReadFolderRow(folder, row);
+        callback(&folder);
+    });
+}
+
+void CAmListingDb::ForEachFolder(std::function<void(CDirInfo*)> callback) {
+    ForEachFolderRow([this, &callback](sqlite3_stmt* row) {
+        CDirInfo folder(this, false);
+        ReadFolderRow(folder, row);
+        callback(&folder);
+    });
+}
+
+void CAmListingDb::ForEachFolderBottomUp(std::function<void(CDirInfo*)> callback) {
+    ForEachFolderRowBottomUp([this, &callback](sqlite3_stmt* row) {
+        CDirInfo folder(this, true);
+        ReadFolderRow(folder, row);
+        callback(&folder);
+    });
+}
+
+void CAmListingDb::ForEachFile(sqlite3_stmt* statement, bool writeBack,
+                               std::function<void(CFileInfo*)> callback) {
+    ForEachFileRow(statement, [this, writeBack, &callback](sqlite3_stmt* row) {
+        CFileInfo file(this, writeBack);
+        ReadFileRow(file, row, !writeBack);
+        callback(&file);
+    });
+}

@@ -1,0 +1,5 @@
+#include "media/MediaDispatch.h"
+
+bool ReadMultimediaProperties(CAmListingEngine& /*engine*/, CFileInfo& /*file*/) {
+    return false;
+}
