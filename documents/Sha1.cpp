@@ -17,35 +17,68 @@ void TransformBytes(Sha1Context& ctx, const uint8_t* bytes) {
 
 } // namespace
 
+// The 80 rounds unrolled five at a time, the message schedule kept as a circular buffer of 16 words.
+#define AM_SHA1_W(t)                                                                                         \
+    (w[(t)&15] = std::rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t)&15], 1))
+#define AM_SHA1_ROUND(a, b, c, d, e, f, k, wt)                                                               \
+    do {                                                                                                     \
+        e += std::rotl(a, 5) + (f) + (k) + (wt);                                                             \
+        b = std::rotl(b, 30);                                                                                \
+    } while (0)
+#define AM_SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define AM_SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
+#define AM_SHA1_F3(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
+
 void Sha1Transform(Sha1Context& ctx, const uint32_t block[16]) {
-    uint32_t w[80];
+    uint32_t w[16];
     for (int t = 0; t < 16; ++t)
         w[t] = block[t];
-    for (int t = 16; t < 80; ++t)
-        w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     uint32_t a = ctx.state[0], b = ctx.state[1], c = ctx.state[2], d = ctx.state[3], e = ctx.state[4];
-    auto round = [&](uint32_t f, uint32_t k, uint32_t wt) {
-        const uint32_t temp = std::rotl(a, 5) + f + e + k + wt;
-        e = d;
-        d = c;
-        c = std::rotl(b, 30);
-        b = a;
-        a = temp;
-    };
-    for (int t = 0; t < 20; ++t)
-        round(d ^ (b & (c ^ d)), 0x5a827999, w[t]);
-    for (int t = 20; t < 40; ++t)
-        round(b ^ c ^ d, 0x6ed9eba1, w[t]);
-    for (int t = 40; t < 60; ++t)
-        round((b & c) | (d & (b | c)), 0x8f1bbcdc, w[t]);
-    for (int t = 60; t < 80; ++t)
-        round(b ^ c ^ d, 0xca62c1d6, w[t]);
+    for (int t = 0; t < 15; t += 5) {
+        AM_SHA1_ROUND(a, b, c, d, e, AM_SHA1_F1(b, c, d), 0x5a827999u, w[t]);
+        AM_SHA1_ROUND(e, a, b, c, d, AM_SHA1_F1(a, b, c), 0x5a827999u, w[t + 1]);
+        AM_SHA1_ROUND(d, e, a, b, c, AM_SHA1_F1(e, a, b), 0x5a827999u, w[t + 2]);
+        AM_SHA1_ROUND(c, d, e, a, b, AM_SHA1_F1(d, e, a), 0x5a827999u, w[t + 3]);
+        AM_SHA1_ROUND(b, c, d, e, a, AM_SHA1_F1(c, d, e), 0x5a827999u, w[t + 4]);
+    }
+    AM_SHA1_ROUND(a, b, c, d, e, AM_SHA1_F1(b, c, d), 0x5a827999u, w[15]);
+    AM_SHA1_ROUND(e, a, b, c, d, AM_SHA1_F1(a, b, c), 0x5a827999u, AM_SHA1_W(16));
+    AM_SHA1_ROUND(d, e, a, b, c, AM_SHA1_F1(e, a, b), 0x5a827999u, AM_SHA1_W(17));
+    AM_SHA1_ROUND(c, d, e, a, b, AM_SHA1_F1(d, e, a), 0x5a827999u, AM_SHA1_W(18));
+    AM_SHA1_ROUND(b, c, d, e, a, AM_SHA1_F1(c, d, e), 0x5a827999u, AM_SHA1_W(19));
+    for (int t = 20; t < 40; t += 5) {
+        AM_SHA1_ROUND(a, b, c, d, e, AM_SHA1_F2(b, c, d), 0x6ed9eba1u, AM_SHA1_W(t));
+        AM_SHA1_ROUND(e, a, b, c, d, AM_SHA1_F2(a, b, c), 0x6ed9eba1u, AM_SHA1_W(t + 1));
+        AM_SHA1_ROUND(d, e, a, b, c, AM_SHA1_F2(e, a, b), 0x6ed9eba1u, AM_SHA1_W(t + 2));
+        AM_SHA1_ROUND(c, d, e, a, b, AM_SHA1_F2(d, e, a), 0x6ed9eba1u, AM_SHA1_W(t + 3));
+        AM_SHA1_ROUND(b, c, d, e, a, AM_SHA1_F2(c, d, e), 0x6ed9eba1u, AM_SHA1_W(t + 4));
+    }
+    for (int t = 40; t < 60; t += 5) {
+        AM_SHA1_ROUND(a, b, c, d, e, AM_SHA1_F3(b, c, d), 0x8f1bbcdcu, AM_SHA1_W(t));
+        AM_SHA1_ROUND(e, a, b, c, d, AM_SHA1_F3(a, b, c), 0x8f1bbcdcu, AM_SHA1_W(t + 1));
+        AM_SHA1_ROUND(d, e, a, b, c, AM_SHA1_F3(e, a, b), 0x8f1bbcdcu, AM_SHA1_W(t + 2));
+        AM_SHA1_ROUND(c, d, e, a, b, AM_SHA1_F3(d, e, a), 0x8f1bbcdcu, AM_SHA1_W(t + 3));
+        AM_SHA1_ROUND(b, c, d, e, a, AM_SHA1_F3(c, d, e), 0x8f1bbcdcu, AM_SHA1_W(t + 4));
+    }
+    for (int t = 60; t < 80; t += 5) {
+        AM_SHA1_ROUND(a, b, c, d, e, AM_SHA1_F2(b, c, d), 0xca62c1d6u, AM_SHA1_W(t));
+        AM_SHA1_ROUND(e, a, b, c, d, AM_SHA1_F2(a, b, c), 0xca62c1d6u, AM_SHA1_W(t + 1));
+        AM_SHA1_ROUND(d, e, a, b, c, AM_SHA1_F2(e, a, b), 0xca62c1d6u, AM_SHA1_W(t + 2));
+        AM_SHA1_ROUND(c, d, e, a, b, AM_SHA1_F2(d, e, a), 0xca62c1d6u, AM_SHA1_W(t + 3));
+        AM_SHA1_ROUND(b, c, d, e, a, AM_SHA1_F2(c, d, e), 0xca62c1d6u, AM_SHA1_W(t + 4));
+    }
     ctx.state[0] += a;
     ctx.state[1] += b;
     ctx.state[2] += c;
     ctx.state[3] += d;
     ctx.state[4] += e;
 }
+
+#undef AM_SHA1_W
+#undef AM_SHA1_ROUND
+#undef AM_SHA1_F1
+#undef AM_SHA1_F2
+#undef AM_SHA1_F3
 
 void Sha1Init(Sha1Context& ctx) {
     ctx = Sha1Context{};

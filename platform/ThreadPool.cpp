@@ -20,8 +20,10 @@ CAmThreadPool::~CAmThreadPool() {
 }
 
 CAmThreadPool& CAmThreadPool::Shared() {
-    static CAmThreadPool pool(std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1);
-    return pool;
+    // Never destroyed: a worker abandoned at exit may still be hashing when static objects go away.
+    static CAmThreadPool* pool =
+        new CAmThreadPool(std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1);
+    return *pool;
 }
 
 void CAmThreadPool::Enqueue(Task task) {

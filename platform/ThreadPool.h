@@ -23,7 +23,7 @@ public:
     unsigned ThreadCount() const { return static_cast<unsigned>(m_threads.size()); }
 
     // The process's pool for parallel work inside a run: one thread fewer than the machine has cores
-    // (the caller works too), at least one and at most seven. Created on first use.
+    // (the caller works too), at least one and at most seven. Created on first use, never destroyed.
     static CAmThreadPool& Shared();
 
 private:

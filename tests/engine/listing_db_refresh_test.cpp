@@ -3,8 +3,6 @@
 
 #include "platform/FileNameCodec.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -14,56 +12,6 @@
 #include <set>
 
 namespace {
-
-// Per folder (relative path, "" for the root), what find says about it.
-struct FindTotals {
-    uint64_t totalSize = 0;
-    uint64_t totalFiles = 0;
-    uint64_t ownFiles = 0;
-    int depth = 0;
-};
-
-std::map<std::string, FindTotals> TotalsFromFind(const std::string& root) {
-    std::map<std::string, FindTotals> totals;
-    totals[""];
-    const auto rows = RunFind(root, false);
-    for (const auto& [rel, row] : rows)
-        if (row.type == 'd')
-            totals[rel].depth = row.depth;
-    for (const auto& [rel, row] : rows) {
-        if (row.type != 'f')
-            continue;
-        const size_t slash = rel.rfind('/');
-        std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash);
-        ++totals[folder].ownFiles;
-        for (;;) {
-            totals[folder].totalSize += row.size;
-            ++totals[folder].totalFiles;
-            if (folder.empty())
-                break;
-            const size_t up = folder.rfind('/');
-            folder = up == std::string::npos ? std::string() : folder.substr(0, up);
-        }
-    }
-    return totals;
-}
-
-// du counts the folders' own sizes too; find gives those to take off again.
-uint64_t FileBytesByDu(const std::string& root) {
-    QProcess du;
-    du.start(QStringLiteral("du"), {QStringLiteral("--apparent-size"), QStringLiteral("-b"),
-                                    QStringLiteral("-s"), DecodeFileName(root)});
-    du.waitForFinished(30000);
-    uint64_t bytes = du.readAllStandardOutput().split('\t').value(0).toULongLong();
-    QProcess find;
-    find.start(QStringLiteral("find"), {DecodeFileName(root), QStringLiteral("-type"), QStringLiteral("d"),
-                                        QStringLiteral("-printf"), QStringLiteral("%s\\n")});
-    find.waitForFinished(30000);
-    for (const QByteArray& line : find.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty())
-            bytes -= line.toULongLong();
-    return bytes;
-}
 
 void BuildTree(ScanFixture& f) {
     for (const char* folder : {"music", "music/d2", "music/d10", "empty", "parent", "parent/sub", "bad\xFF",
@@ -86,64 +34,6 @@ void BuildTree(ScanFixture& f) {
         f.File(rel, size);
 }
 
-// The rows of the Files table as "folder-relative-path/name" byte strings.
-std::set<std::string> StoredFiles(ListingDbHarness& h, const std::string& root) {
-    std::set<std::string> files;
-    for (const QString& path : h.Column(QStringLiteral(
-             "SELECT Folders.Path||'/'||Files.Name FROM Files,Folders WHERE Folders.Id=Files.FolderId;")))
-        files.insert(EncodeFileName(path).substr(root.size() + 1));
-    return files;
-}
-
-std::set<std::string> FilesOnDisk(const std::string& root) {
-    std::set<std::string> files;
-    for (const auto& [rel, row] : RunFind(root, false))
-        if (row.type == 'f')
-            files.insert(rel);
-    return files;
-}
-
-void ExpectTotalsMatchFind(ListingDbHarness& h, const std::string& root) {
-    const auto expected = TotalsFromFind(root);
-    StatementPtr rows;
-    ASSERT_EQ(
-        h.db.PrepareStatement(
-            rows, QStringLiteral("SELECT Path,TotalSize,TotalFileCount,FileCount,Level,Size FROM Folders;")),
-        SQLITE_OK);
-    size_t seen = 0;
-    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
-        const std::string path = EncodeFileName(ColumnText(rows.get(), 0));
-        const std::string rel = path == root ? std::string() : path.substr(root.size() + 1);
-        ASSERT_TRUE(expected.count(rel)) << rel;
-        const FindTotals& t = expected.at(rel);
-        EXPECT_EQ(static_cast<uint64_t>(ColumnInt64(rows.get(), 1)), t.totalSize) << rel;
-        EXPECT_EQ(static_cast<uint64_t>(ColumnInt64(rows.get(), 2)), t.totalFiles) << rel;
-        EXPECT_EQ(static_cast<uint64_t>(ColumnInt64(rows.get(), 3)), t.ownFiles) << rel;
-        EXPECT_EQ(ColumnInt64(rows.get(), 4), t.depth) << rel;
-        ++seen;
-    }
-    EXPECT_EQ(seen, expected.size());
-    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT TotalSize FROM Folders WHERE FolderId IS NULL;")),
-              static_cast<int64_t>(FileBytesByDu(root)));
-}
-
-int64_t WriteProperties(ListingDbHarness& h, const QString& folder, const QString& name, int64_t length) {
-    const int64_t id =
-        h.Scalar(QStringLiteral("SELECT Files.Id FROM Files,Folders WHERE Folders.Id=Files.FolderId "
-                                "AND Folders.Path='%1' AND Files.Name='%2';")
-                     .arg(folder, name));
-    sqlite3_stmt* write = h.db.Statement(STMT_FILE_PROPERTIES_WRITE);
-    sqlite3_clear_bindings(write);
-    BindInt64(write, 50, length);
-    BindInt64(write, 83, 1);
-    BindInt64(write, 84, 1);
-    BindInt64(write, 85, 0);
-    BindInt64(write, 86, id);
-    EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
-    sqlite3_reset(write);
-    return id;
-}
-
 } // namespace
 
 TEST(ListingDbRefresh, TotalsAndLevelsAgreeWithFindAndDu) {
@@ -151,8 +41,8 @@ TEST(ListingDbRefresh, TotalsAndLevelsAgreeWithFindAndDu) {
     BuildTree(f);
     ListingDbHarness h;
     EXPECT_EQ(RunRefresh(h, f.Root()), 5u); // root, deep, l1, l2, l3
-    EXPECT_EQ(StoredFiles(h, f.Root()), FilesOnDisk(f.Root()));
-    ExpectTotalsMatchFind(h, f.Root());
+    EXPECT_EQ(StoredFiles(h.db, f.Root()), FilesOnDisk(f.Root()));
+    ExpectTotalsMatchFind(h.db, f.Root());
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check;")), QStringList({"ok"}));
 }
 
@@ -162,10 +52,10 @@ TEST(ListingDbRefresh, ASecondRunKeepsExactlyWhatIsOnDisk) {
     ListingDbHarness h;
     RunRefresh(h, f.Root());
     const QString root = f.RootPath();
-    const int64_t aTxt = WriteProperties(h, root, QStringLiteral("a.txt"), 111);
-    WriteProperties(h, root, QStringLiteral("A.txt"), 222);
-    WriteProperties(h, root + QStringLiteral("/music/d10"), QStringLiteral("z.mp3"), 333);
-    WriteProperties(h, root, QStringLiteral("file1"), 444);
+    const int64_t aTxt = WriteProperties(h.db, root, QStringLiteral("a.txt"), 111);
+    WriteProperties(h.db, root, QStringLiteral("A.txt"), 222);
+    WriteProperties(h.db, root + QStringLiteral("/music/d10"), QStringLiteral("z.mp3"), 333);
+    WriteProperties(h.db, root, QStringLiteral("file1"), 444);
     ASSERT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM FileProperties;")), 4);
 
     namespace fs = std::filesystem;
@@ -177,8 +67,8 @@ TEST(ListingDbRefresh, ASecondRunKeepsExactlyWhatIsOnDisk) {
     f.File("music/d3/w.mp3", 64);
 
     RunRefresh(h, f.Root());
-    EXPECT_EQ(StoredFiles(h, f.Root()), FilesOnDisk(f.Root()));
-    ExpectTotalsMatchFind(h, f.Root());
+    EXPECT_EQ(StoredFiles(h.db, f.Root()), FilesOnDisk(f.Root()));
+    ExpectTotalsMatchFind(h.db, f.Root());
     // Unchanged files keep their rows and stored properties; a changed file keeps its row but loses its
     // stored properties (they are read again); removed ones lose both.
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Files.Name||':'||MulLength FROM FileProperties,Files WHERE "
@@ -413,9 +303,9 @@ TEST(ListingDbRefresh, LengthTotalsDoNotWrapAt32Bits) {
         h.options.m_bDirLengths = on;
         RunRefresh(h, f.Root());
         const QString m = f.RootPath() + QStringLiteral("/m");
-        WriteProperties(h, m + QStringLiteral("/cd1"), QStringLiteral("t1"), 4000000000LL);
-        WriteProperties(h, m + QStringLiteral("/cd1"), QStringLiteral("t2"), 4000000000LL);
-        WriteProperties(h, m, QStringLiteral("t3"), 4000000000LL);
+        WriteProperties(h.db, m + QStringLiteral("/cd1"), QStringLiteral("t1"), 4000000000LL);
+        WriteProperties(h.db, m + QStringLiteral("/cd1"), QStringLiteral("t2"), 4000000000LL);
+        WriteProperties(h.db, m, QStringLiteral("t3"), 4000000000LL);
         h.db.ComputeLengthTotals();
         const QString select = QStringLiteral("SELECT %1 FROM Folders WHERE Path='%2';");
         EXPECT_EQ(h.Scalar(select.arg(QStringLiteral("MulLength"), m + QStringLiteral("/cd1"))),

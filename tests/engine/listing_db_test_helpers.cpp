@@ -32,6 +32,14 @@ ListingDbHarness::ListingDbHarness(const ListingOptions& initial) : options(init
 }
 
 QStringList ListingDbHarness::Column(const QString& sql) {
+    return QueryColumn(db, sql);
+}
+
+int64_t ListingDbHarness::Scalar(const QString& sql) {
+    return QueryScalar(db, sql);
+}
+
+QStringList QueryColumn(CAmListingDb& db, const QString& sql) {
     StatementPtr statement;
     QStringList values;
     if (db.PrepareStatement(statement, sql) != SQLITE_OK)
@@ -42,7 +50,7 @@ QStringList ListingDbHarness::Column(const QString& sql) {
     return values;
 }
 
-int64_t ListingDbHarness::Scalar(const QString& sql) {
+int64_t QueryScalar(CAmListingDb& db, const QString& sql) {
     StatementPtr statement;
     if (db.PrepareStatement(statement, sql) != SQLITE_OK || sqlite3_step(statement.get()) != SQLITE_ROW)
         return 0;

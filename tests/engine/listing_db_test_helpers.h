@@ -27,5 +27,10 @@ struct ListingDbHarness {
     CAmListingDb db;
 };
 
+// The first column of every row of a query as text ("<null>" for NULL), and the first column of the
+// first row as a number (0 when there is no row).
+QStringList QueryColumn(CAmListingDb& db, const QString& sql);
+int64_t QueryScalar(CAmListingDb& db, const QString& sql);
+
 // Options a user would typically run with: sorted by name, a few columns on.
 ListingOptions DefaultTestOptions();
