@@ -1,11 +1,42 @@
+#include "app/AmbrelonApp.h"
+#include "app/CmdLineInfo.h"
+#include "app/MessageBox.h"
+
+#include <QApplication>
+#include <QStringList>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    // The command line is parsed before Qt starts, so that Qt takes none of its values for its own options.
+    auto cmdLine = std::make_shared<CAmCmdLineInfo>();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args == QStringList{QStringLiteral("--version")}) {
         std::printf("Ambrelon %s\n", AM_VERSION);
         return 0;
     }
-    std::printf("Ambrelon %s\n", AM_VERSION);
-    return 0;
+    cmdLine->Parse(args);
+
+    // Without a display a command-line run uses the offscreen platform and shows no window.
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool headless = !hasDisplay || (platform && std::strcmp(platform, "offscreen") == 0);
+    if (headless && !platform)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    SetMessagesToStandardError(headless);
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("ambrelon"));
+
+    CAmbrelonApp theApp(cmdLine, headless);
+    if (!theApp.InitInstance(QCoreApplication::applicationDirPath()))
+        return theApp.ExitCode();
+    return QApplication::exec();
 }

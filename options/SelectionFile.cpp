@@ -1,6 +1,7 @@
 #include "options/SelectionFile.h"
 
 #include "platform/FileNameCodec.h"
+#include "platform/Paths.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <chrono>
@@ -47,7 +48,7 @@ bool CheckPath(const QString& path, int timeoutMs) {
 LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
     map.clear();
     if (IsFolder(path)) {
-        map.insert(path, kSelectionWithSubfolders);
+        map.insert(StripTrailingSeparators(path), kSelectionWithSubfolders);
         return LoadResult::Folder;
     }
     QString text;

@@ -1,0 +1,102 @@
+#include "app/AmbrelonApp.h"
+
+#include "app/AmbrelonDoc.h"
+#include "app/CmdLineInfo.h"
+#include "app/CommandLineRun.h"
+#include "app/MainFrame.h"
+#include "app/MessageBox.h"
+#include "app/ProgramFolders.h"
+#include "app/SettingsStore.h"
+#include "app/StopSignals.h"
+#include "engine/Globals.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <clocale>
+
+CAmbrelonApp::CAmbrelonApp(std::shared_ptr<CAmCmdLineInfo> cmdLine, bool headless)
+    : m_pCmdLine(std::move(cmdLine)), m_bHeadless(headless) {}
+
+CAmbrelonApp::~CAmbrelonApp() = default;
+
+void CAmbrelonApp::ReadProgramIni(const QString& iniPath) {
+    CAmSettingsStore ini; // read before the command line applies: no override pairs
+    ini.LoadKeyValueFile(iniPath);
+    qint64 portable = 0;
+    ini.GetIntSetting(QStringLiteral("Portable"), portable, 0);
+    qint64 localTemp = 0;
+    ini.GetIntSetting(QStringLiteral("UseLocalTemp"), localTemp, portable);
+    m_bPortable = portable == 1;
+    m_bUseLocalTemp = localTemp == 1;
+}
+
+bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
+    CAmGlobals& globals = Globals();
+    // 1-2: the program folder and the program's own ini.
+    globals.m_strProgramFolder = ProgramFolders::FindProgramFolder(executableFolder);
+    ReadProgramIni(ProgramFolders::ProgramIniPath(globals.m_strProgramFolder));
+
+    // 5: the user's character classification; numbers are always written with a dot.
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_CTYPE, "");
+
+    // 6: text table and column catalog.
+    globals.InitTextTableAndColumns();
+
+    // 10-11: the command line, and the screen's dots per inch.
+    globals.m_cmdLineInfo = m_pCmdLine;
+    if (!m_bHeadless) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            globals.m_nScreenDpi = qRound(screen->logicalDotsPerInchY());
+    }
+
+    // 16: the configuration named by -o, else the per-user default configuration.
+    m_config = CAmConfiguration();
+    m_config.m_bPortable = m_bPortable;
+    m_config.m_bUseLocalTemp = m_bUseLocalTemp;
+    m_config.m_strProgramFolder = globals.m_strProgramFolder;
+    m_config.m_state.SetPortable(m_bPortable);
+    const QString configPath =
+        m_pCmdLine->m_bConfig
+            ? m_pCmdLine->m_strConfig
+            : ProgramFolders::GetDefaultSettingsFile(m_bPortable, globals.m_strProgramFolder);
+    m_config.LoadSettings(configPath, m_pCmdLine.get());
+
+    // 17: the language named by -j replaces the one of the configuration. Only a plain name counts: it
+    // names a file in the program folder and nothing outside it.
+    if (m_pCmdLine->m_bLanguage && ProgramFolders::IsPlainName(m_pCmdLine->m_strLanguage))
+        m_config.m_strLanguage = m_pCmdLine->m_strLanguage;
+    else if (!ProgramFolders::IsPlainName(m_config.m_strLanguage))
+        m_config.m_strLanguage.clear();
+
+    // 18: a command-line save; a command-line run never writes the configuration back.
+    if (m_pCmdLine->m_bList) {
+        m_pRun = std::make_unique<CAmCommandLineRun>(*m_pCmdLine, m_config, !m_bHeadless,
+                                                     ProgramFolders::GetTempFolder(m_bUseLocalTemp));
+        CAmCommandLineRun* run = m_pRun.get();
+        m_pSignals = std::make_unique<CAmStopSignals>([run](int) { run->Cancel(); });
+        if (!m_pRun->Start()) {
+            m_nExitCode = m_pRun->ExitCode();
+            return false;
+        }
+        m_bSuppressOptionChange = false;
+        return true;
+    }
+    if (m_pCmdLine->m_bMail) {
+        AmMessageBox(QStringLiteral("Sending listings by e-mail is not available in this build."),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    // The interactive start needs the main window.
+    AmMessageBox(m_bHeadless
+                     ? QStringLiteral("There is no display to show the window on. Write a listing with "
+                                      "-l SELECTION_OR_FOLDER OUTPUT.")
+                     : QStringLiteral("The main window is not available in this build. Write a listing "
+                                      "with -l SELECTION_OR_FOLDER OUTPUT."),
+                 MessageIcon::Error);
+    m_nExitCode = EXIT_NEEDS_DIALOG;
+    return false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/Configuration.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class CAmCmdLineInfo;
+class CAmCommandLineRun;
+class CAmbrelonDoc;
+class CMainFrame;
+class CAmStopSignals;
+
+// The application object: brings the program up in its fixed order, then runs a command-line save or
+// (with a display) the window.
+class CAmbrelonApp {
+public:
+    // cmdLine is the command line parsed before Qt started; headless: no display, no window.
+    CAmbrelonApp(std::shared_ptr<CAmCmdLineInfo> cmdLine, bool headless);
+    ~CAmbrelonApp();
+
+    // Start-up. False when the program ends at once with ExitCode(); true when the event loop runs (and
+    // ends with the status the run gives QCoreApplication::exit).
+    bool InitInstance(const QString& executableFolder);
+    int ExitCode() const { return m_nExitCode; }
+
+    // Reads "Portable" and "UseLocalTemp" from the program's ini (a missing file gives both off).
+    void ReadProgramIni(const QString& iniPath);
+
+    bool m_bPortable = false;
+    bool m_bUseLocalTemp = false;
+    bool m_bSuppressOptionChange = true;
+    int64_t m_nLastUpdateCheck = 0;
+    QString m_strUpdateAnswer;
+    bool m_bShuttingDown = false;
+
+    // The configuration the document holds.
+    CAmConfiguration m_config;
+
+private:
+    std::shared_ptr<CAmCmdLineInfo> m_pCmdLine;
+    bool m_bHeadless;
+    int m_nExitCode = 0;
+    std::unique_ptr<CAmCommandLineRun> m_pRun;
+    std::unique_ptr<CAmStopSignals> m_pSignals;
+    std::unique_ptr<CAmbrelonDoc> m_pDoc;
+    std::unique_ptr<CMainFrame> m_pFrame;
+};

@@ -1,0 +1,204 @@
+#include "app/CommandLineRun.h"
+
+#include "app/CmdLineInfo.h"
+#include "app/Configuration.h"
+#include "app/MessageBox.h"
+#include "engine/Globals.h"
+#include "engine/ListingMessages.h"
+#include "engine/RunController.h"
+#include "engine/RunMode.h"
+#include "options/DocumentOptions.h"
+#include "options/OptionCollect.h"
+#include "options/SelectionFile.h"
+#include "platform/FileNameCodec.h"
+#include "platform/TempFiles.h"
+#include "platform/UnicodeTextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString AbsolutePath(const QString& path) {
+    if (path.startsWith(u'/'))
+        return path;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return lstat(EncodeFileName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config,
+                                     bool canShowDialogs, QString tempFolder)
+    : m_cmdLine(cmdLine), m_config(config), m_bCanShowDialogs(canShowDialogs),
+      m_strTempFolder(std::move(tempFolder)), m_pDocOptions(std::make_unique<CAmDocumentOptions>()) {}
+
+CAmCommandLineRun::~CAmCommandLineRun() {
+    if (m_pController)
+        m_pController->StopListingThread();
+}
+
+bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
+    const QString path = AbsolutePath(m_cmdLine.m_strSelection);
+    QStringList skipped;
+    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped);
+    if (result == SelectionFile::LoadResult::NotFound) {
+        AmMessageBox(QStringLiteral("The folder or selection file \"%1\" does not exist or cannot be read.")
+                         .arg(m_cmdLine.m_strSelection),
+                     MessageIcon::Error);
+        return false;
+    }
+    for (const QString& folder : skipped)
+        AmMessageBox(QStringLiteral("Skipped \"%1\": it cannot be listed.").arg(folder),
+                     MessageIcon::Warning);
+    if (map.isEmpty()) {
+        AmMessageBox(QStringLiteral("The selection \"%1\" holds no folder that can be listed.")
+                         .arg(m_cmdLine.m_strSelection),
+                     MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
+    output = m_cmdLine.m_strSecond;
+    if (outputType == OUTPUT_DATABASE)
+        return true; // the value is the table name; the log goes to a temporary file
+    if (output.isEmpty()) {
+        if (!m_bCanShowDialogs) {
+            AmMessageBox(
+                QStringLiteral("No output file was given, and the save dialog cannot be shown without a "
+                               "display."),
+                MessageIcon::Error);
+            m_nExitCode = EXIT_NEEDS_DIALOG;
+            return false;
+        }
+        output = QFileDialog::getSaveFileName(nullptr, QString(), QString(),
+                                              QStringLiteral("*") + GetOutputExtension(outputType));
+        if (output.isEmpty()) {
+            m_nExitCode = EXIT_STOPPED;
+            return false;
+        }
+    }
+    const QString ext = GetOutputExtension(outputType);
+    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
+        output += ext;
+    output = AbsolutePath(output);
+    return true;
+}
+
+bool CAmCommandLineRun::Start() {
+    m_nExitCode = EXIT_FAILED;
+    if (!LoadSelection(m_selection)) {
+        DeleteSelectionFile();
+        return false;
+    }
+    m_nOutputType = m_config.m_state.OutputType();
+    QString output;
+    if (!ChooseOutput(m_nOutputType, output)) {
+        DeleteSelectionFile();
+        return false;
+    }
+    QString error;
+    if (m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
+        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(output, error),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        DeleteSelectionFile();
+        return false;
+    }
+
+    m_pController = std::make_unique<CAmRunController>();
+    m_pController->SetNotifyTarget(this);
+    const QString tempFolder = m_strTempFolder;
+    m_pController->SetTempFileMaker([tempFolder](int type) {
+        return CreateTempFile(QStringLiteral("AMQ"), GetOutputExtension(type), tempFolder);
+    });
+    m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
+        CollectOptions(m_config.m_state, engine, *m_pDocOptions);
+        engine.m_selection = m_selection;
+    });
+    if (!m_pController->StartListing(RUN_SAVE, m_output.TemporaryPath())) {
+        AmMessageBox(QStringLiteral("The listing could not be started."), MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        DeleteSelectionFile();
+        return false;
+    }
+    DeleteSelectionFile();
+    m_nExitCode = EXIT_DONE;
+    return true;
+}
+
+void CAmCommandLineRun::DeleteSelectionFile() {
+    // Only a selection file: a folder given with -l is never removed.
+    if (!m_cmdLine.m_bDeleteSelection)
+        return;
+    const QString path = AbsolutePath(m_cmdLine.m_strSelection);
+    if (IsRegularFile(path))
+        unlink(EncodeFileName(path).c_str());
+}
+
+void CAmCommandLineRun::Cancel() {
+    if (!m_pController || m_bFinished)
+        return;
+    m_pController->StopListingThread();
+    // A run stopped before its worker took it up reports nothing: end it here. When the worker did report,
+    // its event comes first and finishes the run.
+    QCoreApplication::postEvent(this, new CAmListingDoneEvent(RUN_SAVE, LISTING_STOPPED, QString()));
+}
+
+void CAmCommandLineRun::Finish(int exitCode) {
+    m_bFinished = true;
+    m_nExitCode = exitCode;
+    QCoreApplication::exit(exitCode);
+}
+
+bool CAmCommandLineRun::event(QEvent* event) {
+    if (event->type() != ListingEventType(WM_AM_LISTING_DONE))
+        return QObject::event(event); // progress and phase messages: no progress display here
+    const auto* done = static_cast<CAmListingDoneEvent*>(event);
+    if (m_bFinished)
+        return true;
+    if (done->IsStopped()) {
+        m_output.Discard();
+        AmMessageBox(QStringLiteral("The listing was stopped."), MessageIcon::Information);
+        Finish(EXIT_STOPPED);
+        return true;
+    }
+    if (done->IsFailed()) {
+        m_output.Discard();
+        AmMessageBox(QStringLiteral("The listing could not be completed."), MessageIcon::Error);
+        Finish(EXIT_FAILED);
+        return true;
+    }
+    if (m_nOutputType == OUTPUT_DATABASE) {
+        // The log of a database run is what the window would show: it goes to standard output.
+        QString log;
+        if (ReadUnicodeTextFile(done->OutputPath(), log)) {
+            const QByteArray bytes = log.toLocal8Bit();
+            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+            std::fflush(stdout);
+        }
+        unlink(EncodeFileName(done->OutputPath()).c_str());
+        Finish(EXIT_DONE);
+        return true;
+    }
+    QString error;
+    if (!m_output.Commit(&error)) {
+        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(m_output.Target(), error),
+                     MessageIcon::Error);
+        Finish(EXIT_FAILED);
+        return true;
+    }
+    Finish(EXIT_DONE);
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/StagedOutput.h"
+#include "engine/SelectionMap.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CAmCmdLineInfo;
+class CAmConfiguration;
+class CAmRunController;
+struct CAmDocumentOptions;
+
+// Exit statuses of a command-line run.
+enum ExitStatus : int { EXIT_DONE = 0, EXIT_STOPPED = 1, EXIT_NEEDS_DIALOG = 2, EXIT_FAILED = 3 };
+
+// A command-line save (-l): the selection loaded, the listing run into the output file, the program ended
+// with the run's status. SIGINT and SIGTERM stop the run like the Cancel command.
+class CAmCommandLineRun : public QObject {
+public:
+    CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config, bool canShowDialogs,
+                      QString tempFolder);
+    ~CAmCommandLineRun() override;
+
+    // Prepares and starts the run. False when it ends before a run started: ExitCode() says how.
+    bool Start();
+    // The Cancel command: stops the run under way.
+    void Cancel();
+
+    int ExitCode() const { return m_nExitCode; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    bool LoadSelection(SelectionMap& map);
+    bool ChooseOutput(int outputType, QString& output);
+    void DeleteSelectionFile();
+    void Finish(int exitCode);
+
+    const CAmCmdLineInfo& m_cmdLine;
+    CAmConfiguration& m_config;
+    bool m_bCanShowDialogs;
+    QString m_strTempFolder;
+    std::unique_ptr<CAmRunController> m_pController;
+    std::unique_ptr<CAmDocumentOptions> m_pDocOptions;
+    CAmStagedOutput m_output;
+    SelectionMap m_selection;
+    int m_nOutputType = 0;
+    int m_nExitCode = EXIT_DONE;
+    bool m_bFinished = false;
+};

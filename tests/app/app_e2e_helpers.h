@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs the built program as a user would on a machine without a display: no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM, and a home, configuration folder and temporary folder of its own.
+struct ProgramResult {
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+class ProgramRunner {
+public:
+    ProgramRunner();
+    const QString& Home() const { return m_home; }
+    QString Program() const;
+    QProcessEnvironment Environment() const;
+    ProgramResult Run(const QStringList& args, int timeoutMs = 60000) const;
+    // Starts the program without waiting.
+    void Start(QProcess& process, const QStringList& args) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_home;
+};
+
+// Writes bytes into a file, creating its folders.
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+// Runs a tool and returns its standard output; empty on failure.
+QByteArray RunTool(const QString& program, const QStringList& args, const QString& workingFolder = QString());

@@ -1,0 +1,122 @@
+#include "app/AmbrelonApp.h"
+#include "app/CmdLineInfo.h"
+#include "app/ProgramFolders.h"
+#include "app/StagedOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(ProgramFolders, PerUserFolderFollowsXdgAndPortableMode) {
+    QTemporaryDir dir;
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/cfg")).toLocal8Bit());
+    const QString folder = ProgramFolders::GetAppDataFolder(false, QStringLiteral("/opt/prog"));
+    EXPECT_EQ(folder, dir.path() + QStringLiteral("/cfg/ambrelon/"));
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() + QStringLiteral("/cfg/ambrelon")).toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(ProgramFolders::GetDefaultSettingsFile(false, QString()),
+              folder + QStringLiteral("ambrelon.ini"));
+    // Portable: the program folder, and nothing is created for the user.
+    QDir(dir.path() + QStringLiteral("/cfg")).removeRecursively();
+    EXPECT_EQ(ProgramFolders::GetAppDataFolder(true, dir.path()), dir.path() + u'/');
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/cfg")));
+    // A configuration home that cannot be created gives an empty folder.
+    Write(dir.path() + QStringLiteral("/file"), "x");
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/file/cfg")).toLocal8Bit());
+    EXPECT_TRUE(ProgramFolders::GetAppDataFolder(false, QString()).isEmpty());
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+    if (oldXdg.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ProgramFolders, LanguageNamesArePlainNames) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"English", true}, {"Deutsch (Schweiz)", true}, {".hidden", true}, {"", false},   {".", false},
+        {"..", false},     {"../../etc/passwd", false}, {"/etc/x", false}, {"a/b", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProgramFolders::IsPlainName(QString::fromUtf8(c.name)), c.plain);
+        const QString path =
+            ProgramFolders::LanguageFilePath(QStringLiteral("/opt/ambrelon"), QString::fromUtf8(c.name));
+        EXPECT_EQ(path.isEmpty(), !c.plain);
+        if (c.plain) {
+            EXPECT_EQ(QFileInfo(path).path(), QStringLiteral("/opt/ambrelon"));
+        }
+    }
+}
+
+TEST(ProgramIni, PortableAndLocalTemp) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ambrelon.ini"));
+    const struct {
+        const char* text;
+        bool portable, localTemp;
+    } cases[] = {
+        {"[Settings]\r\nPortable=1\r\n", true, true},
+        {"[Settings]\r\nPortable=1\r\nUseLocalTemp=0\r\n", true, false},
+        {"[Settings]\r\nPortable=2\r\n", false, false},
+        {"[Settings]\r\nUseLocalTemp=1\r\n", false, true},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(ini, QByteArray("\xEF\xBB\xBF") + c.text);
+        CAmbrelonApp app(std::make_shared<CAmCmdLineInfo>(), true);
+        app.ReadProgramIni(ini);
+        EXPECT_EQ(app.m_bPortable, c.portable);
+        EXPECT_EQ(app.m_bUseLocalTemp, c.localTemp);
+    }
+    CAmbrelonApp app(std::make_shared<CAmCmdLineInfo>(), true);
+    app.ReadProgramIni(dir.filePath(QStringLiteral("missing.ini")));
+    EXPECT_FALSE(app.m_bPortable);
+    EXPECT_FALSE(app.m_bUseLocalTemp);
+}
+
+TEST(StagedOutput, CommitReplacesDiscardKeepsTheOldListing) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("listing.csv"));
+    Write(target, "old");
+    CAmStagedOutput output;
+    ASSERT_TRUE(output.Begin(target, nullptr));
+    EXPECT_EQ(QFileInfo(output.TemporaryPath()).path(), dir.path());
+    Write(output.TemporaryPath(), "half");
+    output.Discard();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("listing.csv")});
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    f.close();
+
+    ASSERT_TRUE(output.Begin(target, nullptr));
+    Write(output.TemporaryPath(), "new");
+    ASSERT_TRUE(output.Commit(nullptr));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    QString error;
+    EXPECT_FALSE(output.Begin(dir.path(), &error)); // a folder
+    EXPECT_FALSE(output.Begin(dir.filePath(QStringLiteral("no/such.csv")), &error));
+}
+
+} // namespace
