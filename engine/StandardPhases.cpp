@@ -1,5 +1,6 @@
 #include "engine/ListingPhases.h"
 
+#include "engine/DirectoryScan.h"
 #include "engine/ListingDb.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingSummary.h"
@@ -14,6 +15,7 @@ CAmListingPhases StandardListingPhases() {
     phases.createSchema = [](CAmListingEngine& engine) { engine.m_pDb->CreateListingSchema(engine); };
     phases.prepareStatements = [](CAmListingEngine& engine) { engine.m_pDb->PrepareListingStatements(); };
     phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
+    phases.walkSelection = [](CAmListingEngine& engine) { return ScanSelection(engine); };
     phases.deleteStale = [](CAmListingEngine& engine) { engine.m_pDb->DeleteStale(); };
     phases.postProcess = [](CAmListingEngine& engine) {
         CAmListingDb& db = *engine.m_pDb;
