@@ -37,7 +37,7 @@ FileTime TimeOfKind(int kind, FileTime creation, FileTime lastWrite, FileTime la
 
 } // namespace
 
-CAmFileFilters::CAmFileFilters(const FilterSettings& files, const FilterSettings& folders,
+CAmFileFilters::CAmFileFilters(const FilterOptions& files, const FilterOptions& folders,
                                bool directoryLinksAsDirectories, FileTime runStart)
     : m_files(files), m_folders(folders), m_linksAsDirectories(directoryLinksAsDirectories),
       m_runStart(runStart) {}
@@ -48,21 +48,21 @@ int64_t CAmFileFilters::AgeUnitTicks(int unit) {
     return unit >= 0 && unit < 8 ? ticks[unit] : 0;
 }
 
-bool CAmFileFilters::PassesDates(const FilterSettings& s, FileTime time) const {
+bool CAmFileFilters::PassesDates(const FilterOptions& s, FileTime time) const {
     const auto t = static_cast<uint64_t>(time);
     const auto start = static_cast<uint64_t>(m_runStart);
-    if (s.after && t < static_cast<uint64_t>(s.afterDate))
+    if (s.m_bAfter && t < static_cast<uint64_t>(s.m_ftAfter))
         return false;
-    if (s.before && t > static_cast<uint64_t>(s.beforeDate))
+    if (s.m_bBefore && t > static_cast<uint64_t>(s.m_ftBefore))
         return false;
-    if (s.olderThan || s.newerThan) {
+    if (s.m_bOlderThan || s.m_bNewerThan) {
         int64_t age = 0;
-        const int64_t unit = AgeUnitTicks(s.ageUnit);
+        const int64_t unit = AgeUnitTicks(s.m_nAgeUnit);
         if (t < start && unit > 0)
             age = static_cast<int64_t>(start - t) / unit;
-        if (s.olderThan && (t > start || age < s.olderCount))
+        if (s.m_bOlderThan && (t > start || age < s.m_nOlderThan))
             return false;
-        if (s.newerThan && t < start && age > s.newerCount)
+        if (s.m_bNewerThan && t < start && age > s.m_nNewerThan)
             return false;
     }
     return true;
@@ -73,46 +73,48 @@ bool CAmFileFilters::PassesFilters(const FoundEntry& entry) const {
     const bool link = (entry.attributes & kAttrReparsePoint) != 0;
     if (directory && (m_linksAsDirectories || !link))
         return true;
-    const FilterSettings& s = m_files;
-    if (s.after || s.before || s.olderThan || s.newerThan) {
+    const FilterOptions& s = m_files;
+    if (s.m_bAfter || s.m_bBefore || s.m_bOlderThan || s.m_bNewerThan) {
         const FileTime time =
-            TimeOfKind(s.dateKind, entry.creationTime, entry.lastWriteTime, entry.lastAccessTime);
+            TimeOfKind(s.m_nDateKind, entry.creationTime, entry.lastWriteTime, entry.lastAccessTime);
         if (!PassesDates(s, time))
             return false;
     }
-    if (s.moreThan && SizeBound(s.moreCount, s.sizeUnit) >= entry.size)
+    if (s.m_bSizeMore && SizeBound(s.m_nSizeMore, s.m_nSizeUnit) >= entry.size)
         return false;
-    if (s.lessThan && SizeBound(s.lessCount, s.sizeUnit) <= entry.size)
+    if (s.m_bSizeLess && SizeBound(s.m_nSizeLess, s.m_nSizeUnit) <= entry.size)
         return false;
     const uint32_t a = entry.attributes;
-    if (!AttributeMatches(s.archive, a & kAttrArchive) || !AttributeMatches(s.hidden, a & kAttrHidden) ||
-        !AttributeMatches(s.readOnly, a & kAttrReadOnly) ||
-        !AttributeMatches(s.compressed, a & kAttrCompressed) || !AttributeMatches(s.system, a & kAttrSystem))
+    if (!AttributeMatches(s.m_nArchive, a & kAttrArchive) ||
+        !AttributeMatches(s.m_nHidden, a & kAttrHidden) ||
+        !AttributeMatches(s.m_nReadOnly, a & kAttrReadOnly) ||
+        !AttributeMatches(s.m_nCompressed, a & kAttrCompressed) ||
+        !AttributeMatches(s.m_nSystem, a & kAttrSystem))
         return false;
-    if (!s.include.trimmed().isEmpty() && !MatchesMaskList(entry.name, s.include))
+    if (!s.m_strInclude.trimmed().isEmpty() && !MatchesMaskList(entry.name, s.m_strInclude))
         return false;
-    if (!s.exclude.trimmed().isEmpty() && MatchesMaskList(entry.name, s.exclude))
+    if (!s.m_strExclude.trimmed().isEmpty() && MatchesMaskList(entry.name, s.m_strExclude))
         return false;
     return true;
 }
 
 bool CAmFileFilters::PassesFolderFilters(const FolderFacts& folder) const {
-    const FilterSettings& s = m_folders;
-    if (s.after || s.before || s.olderThan || s.newerThan) {
+    const FilterOptions& s = m_folders;
+    if (s.m_bAfter || s.m_bBefore || s.m_bOlderThan || s.m_bNewerThan) {
         const FileTime time =
-            TimeOfKind(s.dateKind, folder.creationTime, folder.lastWriteTime, folder.lastAccessTime);
+            TimeOfKind(s.m_nDateKind, folder.creationTime, folder.lastWriteTime, folder.lastAccessTime);
         if (!PassesDates(s, time))
             return false;
     }
     const auto letter = [&folder](int position) {
         return position < folder.attributes.size() && folder.attributes[position] != QLatin1Char('-');
     };
-    if (!AttributeMatches(s.readOnly, letter(0)) || !AttributeMatches(s.archive, letter(1)) ||
-        !AttributeMatches(s.hidden, letter(2)) || !AttributeMatches(s.system, letter(3)) ||
-        !AttributeMatches(s.compressed, letter(4)))
+    if (!AttributeMatches(s.m_nReadOnly, letter(0)) || !AttributeMatches(s.m_nArchive, letter(1)) ||
+        !AttributeMatches(s.m_nHidden, letter(2)) || !AttributeMatches(s.m_nSystem, letter(3)) ||
+        !AttributeMatches(s.m_nCompressed, letter(4)))
         return false;
-    const QString include = s.include.trimmed();
-    const QString exclude = s.exclude.trimmed();
+    const QString include = s.m_strInclude.trimmed();
+    const QString exclude = s.m_strExclude.trimmed();
     if (include.isEmpty() && exclude.isEmpty())
         return true;
     const QStringList segments = (folder.path + QLatin1Char('/')).split(QLatin1Char('/'));

@@ -1,38 +1,12 @@
 #pragma once
 
+#include "engine/ListingOptions.h"
 #include "platform/FileTime.h"
 
 #include <QString>
 #include <cstdint>
 
 struct FoundEntry;
-
-// The settings of one filter page (files or folders). Tri-state attributes: 2 ignore, 1 must be set,
-// 0 must be clear.
-struct FilterSettings {
-    QString include;
-    QString exclude;
-    int dateKind = 0; // 0 creation, 1 last write, 2 last access
-    bool after = false;
-    FileTime afterDate = 0;
-    bool before = false;
-    FileTime beforeDate = 0;
-    bool olderThan = false;
-    int32_t olderCount = 0;
-    bool newerThan = false;
-    int32_t newerCount = 0;
-    int ageUnit = 0; // 0 seconds ... 7 years
-    int archive = 2;
-    int compressed = 2;
-    int hidden = 2;
-    int system = 2;
-    int readOnly = 2;
-    bool moreThan = false;
-    int32_t moreCount = 0;
-    bool lessThan = false;
-    int32_t lessCount = 0;
-    int sizeUnit = 0; // 0 bytes, 1 KiB, 2 MiB, 3 GiB
-};
 
 // What the folder filters look at.
 struct FolderFacts {
@@ -46,8 +20,8 @@ struct FolderFacts {
 // The file filters and the name, date and attribute part of the folder filters of one run.
 class CAmFileFilters {
 public:
-    CAmFileFilters(const FilterSettings& files, const FilterSettings& folders,
-                   bool directoryLinksAsDirectories, FileTime runStart);
+    CAmFileFilters(const FilterOptions& files, const FilterOptions& folders, bool directoryLinksAsDirectories,
+                   FileTime runStart);
 
     bool PassesFilters(const FoundEntry& entry) const;
     bool PassesFolderFilters(const FolderFacts& folder) const;
@@ -61,10 +35,10 @@ public:
     static int64_t AgeUnitTicks(int unit);
 
 private:
-    bool PassesDates(const FilterSettings& s, FileTime time) const;
+    bool PassesDates(const FilterOptions& s, FileTime time) const;
 
-    FilterSettings m_files;
-    FilterSettings m_folders;
+    FilterOptions m_files;
+    FilterOptions m_folders;
     bool m_linksAsDirectories;
     FileTime m_runStart;
 };

@@ -53,7 +53,8 @@ public:
     CAmEvent* m_hStopEvent = nullptr;   // manual-reset, initially clear
     CAmEvent* m_hExitedEvent = nullptr; // auto-reset, initially clear
     QObject* m_pNotifyWindow = nullptr; // receives the listing-done event
-    // The channel of the worker that runs on this engine: every message of a run goes through it.
+    // The channel of the worker that runs on this engine: every message of a run goes through it
+    // (never straight to m_pNotifyWindow), so that an abandoned worker posts nothing.
     std::shared_ptr<CAmListingNotifier> m_pNotifier;
 
     std::shared_ptr<CAmListingDb> m_pDb; // the private listing database; lives as long as the engine

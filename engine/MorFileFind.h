@@ -29,6 +29,7 @@ struct FoundEntry {
     FileTime lastWriteTime = 0;
     bool special = false;      // FIFO, socket or device: listed, never opened
     bool danglingLink = false; // a symbolic link whose target cannot be reached
+    bool networkItem = false;  // a level of the mounted network (protocol, server, share), no file
     // Identity of the folder the entry leads to (the target of a directory link), for loop detection.
     dev_t device = 0;
     ino_t inode = 0;
@@ -80,8 +81,7 @@ public:
     // otherwise a directory that is not a link.
     bool IsDirectoryToEnter(bool directoryLinksAsDirectories) const;
 
-protected:
-    // Lets a caller hand the scan one entry that came from elsewhere (an archive entry).
+    // Makes the finder hold one entry that came from elsewhere (an archive entry), outside any search.
     void SetFound(const FoundEntry& entry) { m_found = entry; }
 
 private:

@@ -223,6 +223,7 @@ bool CMorNetFind::FindNextFile() {
     FoundEntry found;
     found.name = m_current.name;
     found.attributes = kAttrDirectory;
+    found.networkItem = true;
     SetFound(found);
     return m_index < m_items.size();
 }

@@ -1,8 +1,12 @@
 #include "engine/ListingPhases.h"
 
+#include "engine/DirectoryScan.h"
 #include "engine/ListingDb.h"
 #include "engine/ListingEngine.h"
+#include "engine/ListingSummary.h"
 #include "engine/PropertyPasses.h"
+#include "engine/RowBuilder.h"
+#include "writers/OutputFactory.h"
 
 // Each step of a real run, as its part of the program provides it. A step not provided yet stays
 // empty and is skipped.
@@ -11,6 +15,7 @@ CAmListingPhases StandardListingPhases() {
     phases.createSchema = [](CAmListingEngine& engine) { engine.m_pDb->CreateListingSchema(engine); };
     phases.prepareStatements = [](CAmListingEngine& engine) { engine.m_pDb->PrepareListingStatements(); };
     phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
+    phases.walkSelection = [](CAmListingEngine& engine) { return ScanSelection(engine); };
     phases.deleteStale = [](CAmListingEngine& engine) { engine.m_pDb->DeleteStale(); };
     phases.postProcess = [](CAmListingEngine& engine) {
         CAmListingDb& db = *engine.m_pDb;
@@ -23,5 +28,16 @@ CAmListingPhases StandardListingPhases() {
     phases.filePropertyPass = FilePropertyPass;
     phases.folderPropertyPass = FolderPropertyPass;
     phases.mediaLengthTotals = [](CAmListingEngine& engine) { engine.m_pDb->ComputeLengthTotals(); };
+    phases.buildSummary = [](CAmListingEngine& engine) {
+        BuildSummary(engine, engine.m_nFoldersTotal, engine.m_nFilesTotal, engine.m_nBytesTotal);
+    };
+    phases.createOutput = [](CAmListingEngine& engine, const QString& path, bool addExtension) {
+        // The first output pass of a run starts with no problems of its own.
+        if (engine.m_bMeasuringPass || !engine.m_options.m_bAutoColumnWidths)
+            engine.m_outputProblems.clear();
+        return CreateOutput(engine, path, addExtension);
+    };
+    phases.generateListing = GenerateListing;
+    phases.closeOutput = CloseOutput;
     return phases;
 }

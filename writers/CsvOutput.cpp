@@ -1,7 +1,10 @@
 #include "writers/CsvOutput.h"
 
 #include "engine/CellFormatting.h"
+#include "engine/DirInfo.h"
+#include "engine/FileInfo.h"
 #include "engine/Globals.h"
+#include "engine/ListingDb.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingSummary.h"
 #include "engine/Placeholders.h"
@@ -90,4 +93,13 @@ QString CAmCsvOutput::GetFooter() {
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
         return m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     return QString();
+}
+
+QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {
+    const int level = m_pEngine->m_pDb ? m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId) : 0;
+    return BuildCsvRow(level + 1);
+}
+
+QString CAmCsvOutput::GetFolderRow(const CDirInfo& folder) {
+    return BuildCsvRow(folder.m_nLevel);
 }

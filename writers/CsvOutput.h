@@ -10,6 +10,8 @@ public:
     explicit CAmCsvOutput(CAmListingEngine& engine);
 
     QString GetHeader() override;
+    QString GetFileRow(const CFileInfo& file) override;
+    QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
     bool Write(const QString& text) override;
 

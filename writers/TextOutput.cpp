@@ -1,6 +1,8 @@
 #include "writers/TextOutput.h"
 
 #include "engine/CellFormatting.h"
+#include "engine/DirInfo.h"
+#include "engine/FileInfo.h"
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingSummary.h"
@@ -29,6 +31,12 @@ QString Aligned(const QString& text, int width, int alignment) {
         return text + QString(missing, QLatin1Char(' '));
     }
 }
+
+const QString kBranch = QStringLiteral("\u251C\u2500");
+const QString kLastBranch = QStringLiteral("\u2514\u2500");
+const QString kBar = QStringLiteral("\u2502 ");
+// Display parents form a tree; the cap only guards against a damaged database.
+constexpr int kMaxTreeDepth = 100000;
 
 } // namespace
 
@@ -154,4 +162,58 @@ QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback
         return dashes + QLatin1Char('\n') + lines + dashes + QLatin1Char('\n');
     }
     return lines;
+}
+
+QString CAmTxtOutput::GetFileRow(const CFileInfo& file) {
+    QString row;
+    const bool tree = Options().m_bDrawDirsTree != 0;
+    FormatColumns(row, [&] {
+        QString name = BuildNameCell();
+        if (tree)
+            DrawFileTreePrefix(file.m_nFolderId, name);
+        return name;
+    });
+    return row;
+}
+
+QString CAmTxtOutput::GetFolderRow(const CDirInfo& folder) {
+    const bool tree = Options().m_bDrawDirsTree != 0;
+    return FolderRowText([&] {
+        QString name = BuildFolderNameCell();
+        if (tree)
+            DrawFolderTreePrefix(folder, name);
+        return name;
+    });
+}
+
+void CAmTxtOutput::DrawFileTreePrefix(int64_t folderId, QString& name) const {
+    const CDirInfo folder = CDirInfo::LoadById(folderId, m_pEngine->m_pDb.get());
+    if (folder.m_strPath.isEmpty())
+        return;
+    const int subfolders = Options().m_bSubdirectories ? folder.m_nDirCount : 0;
+    const bool more =
+        folder.m_nFileDrawed < folder.m_nFileCount + subfolders || folder.m_nDirDrawed < folder.m_nDirCount;
+    name.prepend(more ? kBranch : kLastBranch);
+    DrawAncestorBars(folder, name);
+}
+
+void CAmTxtOutput::DrawFolderTreePrefix(const CDirInfo& folder, QString& name) const {
+    if (folder.m_nDisplayFolderId == 0)
+        return;
+    const CDirInfo parent = CDirInfo::LoadById(folder.m_nDisplayFolderId, m_pEngine->m_pDb.get());
+    if (parent.m_strPath.isEmpty())
+        return;
+    name.prepend(parent.m_nDirDrawed < parent.m_nDirCount ? kBranch : kLastBranch);
+    DrawAncestorBars(parent, name);
+}
+
+void CAmTxtOutput::DrawAncestorBars(const CDirInfo& folder, QString& name) const {
+    int64_t parentId = folder.m_nDisplayFolderId;
+    for (int depth = 0; parentId != 0 && depth < kMaxTreeDepth; ++depth) {
+        const CDirInfo ancestor = CDirInfo::LoadById(parentId, m_pEngine->m_pDb.get());
+        if (ancestor.m_strPath.isEmpty())
+            return;
+        name.prepend(ancestor.m_nDirDrawed < ancestor.m_nDirCount ? kBar : QStringLiteral("  "));
+        parentId = ancestor.m_nDisplayFolderId;
+    }
 }

@@ -12,6 +12,8 @@ public:
     explicit CAmTxtOutput(CAmListingEngine& engine);
 
     QString GetHeader() override;
+    QString GetFileRow(const CFileInfo& file) override;
+    QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
 
     // Appends the lines of one row; returns the line width (the sum of width + 1 over the visible
@@ -22,6 +24,11 @@ public:
                     bool& continued) const;
     // The folder row lines, framed by dash lines when file rows follow and no tree is drawn.
     QString FolderRowText(const std::function<QString()>& nameCallback);
+
+    // Tree characters in front of a Name text, from the drawn-row counters of the folders.
+    void DrawFileTreePrefix(int64_t folderId, QString& name) const;
+    void DrawFolderTreePrefix(const CDirInfo& folder, QString& name) const;
+    void DrawAncestorBars(const CDirInfo& folder, QString& name) const;
 
 private:
     bool MeasuringPass() const;

@@ -10,6 +10,13 @@ namespace {
 constexpr FileTime kStart = 133000000000000000LL; // the run's start
 constexpr FileTime kHour = 36000000000LL;
 
+// Filter settings that let everything through (attribute states "ignore").
+FilterOptions NoFilter() {
+    FilterOptions s;
+    s.m_nArchive = s.m_nHidden = s.m_nReadOnly = s.m_nCompressed = s.m_nSystem = TRI_IGNORED;
+    return s;
+}
+
 FoundEntry File(const char* name, uint64_t size, FileTime lastWrite = kStart - kHour,
                 uint32_t attributes = 0) {
     FoundEntry e;
@@ -22,8 +29,8 @@ FoundEntry File(const char* name, uint64_t size, FileTime lastWrite = kStart - k
     return e;
 }
 
-bool Passes(const FilterSettings& files, const FoundEntry& e, bool linksAsDirectories = false) {
-    return CAmFileFilters(files, FilterSettings{}, linksAsDirectories, kStart).PassesFilters(e);
+bool Passes(const FilterOptions& files, const FoundEntry& e, bool linksAsDirectories = false) {
+    return CAmFileFilters(files, NoFilter(), linksAsDirectories, kStart).PassesFilters(e);
 }
 
 } // namespace
@@ -87,14 +94,14 @@ TEST(FileFilters, MasksAgreeWithPythonFnmatch) {
 }
 
 TEST(FileFilters, SizeBoundsAreExclusive) {
-    FilterSettings more;
-    more.moreThan = true;
-    more.moreCount = 10;
-    more.sizeUnit = 1;
-    FilterSettings less = more;
-    less.moreThan = false;
-    less.lessThan = true;
-    less.lessCount = 10;
+    FilterOptions more = NoFilter();
+    more.m_bSizeMore = true;
+    more.m_nSizeMore = 10;
+    more.m_nSizeUnit = 1;
+    FilterOptions less = more;
+    less.m_bSizeMore = false;
+    less.m_bSizeLess = true;
+    less.m_nSizeLess = 10;
     struct Case {
         uint64_t size;
         bool more;
@@ -105,10 +112,10 @@ TEST(FileFilters, SizeBoundsAreExclusive) {
         EXPECT_EQ(Passes(more, File("f", c.size)), c.more);
         EXPECT_EQ(Passes(less, File("f", c.size)), c.less);
     }
-    FilterSettings gigabytes;
-    gigabytes.lessThan = true;
-    gigabytes.lessCount = 4;
-    gigabytes.sizeUnit = 3;
+    FilterOptions gigabytes = NoFilter();
+    gigabytes.m_bSizeLess = true;
+    gigabytes.m_nSizeLess = 4;
+    gigabytes.m_nSizeUnit = 3;
     EXPECT_TRUE(Passes(gigabytes, File("f", (4ULL << 30) - 1)));
     EXPECT_FALSE(Passes(gigabytes, File("f", 4ULL << 30)));
 }
@@ -117,30 +124,30 @@ TEST(FileFilters, DatesAndAges) {
     const FileTime t = kStart - 3 * kHour;
     struct Case {
         const char* what;
-        FilterSettings s;
+        FilterOptions s = NoFilter();
         FileTime time;
         bool pass;
     };
-    FilterSettings after;
-    after.after = true;
-    after.afterDate = t;
-    after.dateKind = 1;
-    FilterSettings before = after;
-    before.after = false;
-    before.before = true;
-    before.beforeDate = t;
-    FilterSettings older;
-    older.dateKind = 1;
-    older.olderThan = true;
-    older.olderCount = 1;
-    older.ageUnit = 3; // days
-    FilterSettings newer = older;
-    newer.olderThan = false;
-    newer.newerThan = true;
-    newer.newerCount = 1;
-    FilterSettings badUnit = older;
-    badUnit.ageUnit = 9;
-    badUnit.olderCount = 0;
+    FilterOptions after = NoFilter();
+    after.m_bAfter = true;
+    after.m_ftAfter = t;
+    after.m_nDateKind = 1;
+    FilterOptions before = after;
+    before.m_bAfter = false;
+    before.m_bBefore = true;
+    before.m_ftBefore = t;
+    FilterOptions older = NoFilter();
+    older.m_nDateKind = 1;
+    older.m_bOlderThan = true;
+    older.m_nOlderThan = 1;
+    older.m_nAgeUnit = 3; // days
+    FilterOptions newer = older;
+    newer.m_bOlderThan = false;
+    newer.m_bNewerThan = true;
+    newer.m_nNewerThan = 1;
+    FilterOptions badUnit = older;
+    badUnit.m_nAgeUnit = 9;
+    badUnit.m_nOlderThan = 0;
     const Case cases[] = {
         {"after equal", after, t, true},
         {"after earlier", after, t - 1, false},
@@ -159,21 +166,21 @@ TEST(FileFilters, DatesAndAges) {
         EXPECT_EQ(Passes(c.s, File("f", 1, c.time)), c.pass);
     }
     // The date kind picks the time: creation is an hour before the last write here.
-    FilterSettings creation = after;
-    creation.dateKind = 0;
+    FilterOptions creation = after;
+    creation.m_nDateKind = 0;
     EXPECT_FALSE(Passes(creation, File("f", 1, t)));
-    creation.dateKind = 2;
+    creation.m_nDateKind = 2;
     EXPECT_TRUE(Passes(creation, File("f", 1, t)));
     EXPECT_EQ(CAmFileFilters::AgeUnitTicks(7), 315360000000000LL);
 }
 
 TEST(FileFilters, AttributesAndDirectories) {
-    FilterSettings hidden;
-    hidden.hidden = 1;
-    FilterSettings notSystem;
-    notSystem.system = 0;
-    FilterSettings onlyTxt;
-    onlyTxt.include = QStringLiteral("*.txt");
+    FilterOptions hidden = NoFilter();
+    hidden.m_nHidden = 1;
+    FilterOptions notSystem = NoFilter();
+    notSystem.m_nSystem = 0;
+    FilterOptions onlyTxt = NoFilter();
+    onlyTxt.m_strInclude = QStringLiteral("*.txt");
     EXPECT_TRUE(Passes(hidden, File(".h", 1, kStart, kAttrHidden)));
     EXPECT_FALSE(Passes(hidden, File("h", 1)));
     EXPECT_FALSE(Passes(notSystem, File("fifo", 0, kStart, kAttrSystem)));
@@ -183,9 +190,9 @@ TEST(FileFilters, AttributesAndDirectories) {
     EXPECT_TRUE(Passes(onlyTxt, dir));
     EXPECT_FALSE(Passes(onlyTxt, link));
     EXPECT_TRUE(Passes(onlyTxt, link, true));
-    FilterSettings blanks;
-    blanks.include = QStringLiteral("   ");
-    blanks.exclude = QStringLiteral(" \t ");
+    FilterOptions blanks = NoFilter();
+    blanks.m_strInclude = QStringLiteral("   ");
+    blanks.m_strExclude = QStringLiteral(" \t ");
     EXPECT_TRUE(Passes(blanks, File("anything", 1)));
 }
 
@@ -208,10 +215,10 @@ TEST(FileFilters, FolderFiltersLookAtEveryPathSegment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        FilterSettings folders;
-        folders.include = QString::fromUtf8(c.include);
-        folders.exclude = QString::fromUtf8(c.exclude);
-        CAmFileFilters filters(FilterSettings{}, folders, false, kStart);
+        FilterOptions folders = NoFilter();
+        folders.m_strInclude = QString::fromUtf8(c.include);
+        folders.m_strExclude = QString::fromUtf8(c.exclude);
+        CAmFileFilters filters(NoFilter(), folders, false, kStart);
         FolderFacts facts;
         facts.path = QString::fromUtf8(c.path);
         facts.attributes = QStringLiteral("-----");
@@ -220,13 +227,13 @@ TEST(FileFilters, FolderFiltersLookAtEveryPathSegment) {
 }
 
 TEST(FileFilters, FolderAttributesAndDates) {
-    FilterSettings folders;
-    folders.readOnly = 1;
-    folders.hidden = 0;
-    folders.after = true;
-    folders.afterDate = kStart;
-    folders.dateKind = 1;
-    CAmFileFilters filters(FilterSettings{}, folders, false, kStart);
+    FilterOptions folders = NoFilter();
+    folders.m_nReadOnly = 1;
+    folders.m_nHidden = 0;
+    folders.m_bAfter = true;
+    folders.m_ftAfter = kStart;
+    folders.m_nDateKind = 1;
+    CAmFileFilters filters(NoFilter(), folders, false, kStart);
     FolderFacts facts;
     facts.path = QStringLiteral("/x");
     facts.attributes = QStringLiteral("r----");

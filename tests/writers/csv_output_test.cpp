@@ -10,12 +10,10 @@
 
 namespace {
 
-// The real writer; rows come from cells the test fills, not from records.
+// The real writer, fed with cells the test fills.
 class CsvWriter : public CAmCsvOutput {
 public:
     using CAmCsvOutput::CAmCsvOutput;
-    QString GetFileRow(const CFileInfo&) override { return QString(); }
-    QString GetFolderRow(const CDirInfo&) override { return QString(); }
 };
 
 std::unique_ptr<CAmListingEngine> CsvEngine(const QString& separator, std::initializer_list<int> columns) {

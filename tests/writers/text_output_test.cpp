@@ -12,12 +12,10 @@
 
 namespace {
 
-// The real writer; the rows come from cells the test fills, not from records.
+// The real writer, fed with cells the test fills.
 class TxtWriter : public CAmTxtOutput {
 public:
     using CAmTxtOutput::CAmTxtOutput;
-    QString GetFileRow(const CFileInfo&) override { return QString(); }
-    QString GetFolderRow(const CDirInfo&) override { return QString(); }
     QString FileRow() {
         QString out;
         FormatColumns(out, [this] { return BuildNameCell(); });

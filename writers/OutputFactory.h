@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class CAmListingEngine;
+class CAmOutput;
+
+// The writer of an output type: 0 and any unknown value text, 2 CSV; 1 HTML
+// (Explorer mode by its option), 3 database and 4 XLSX are not built into this
+// program yet and give no writer, with errorText saying so.
+std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText = nullptr);
+
+// Creates the writer for the engine's output type into the engine's output
+// member and opens it on the path (the default extension appended when asked).
+// False when no writer exists; a writer whose file did not open stays in place
+// and writes nothing (CloseOutput then reports the failure).
+bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtension);
+
+// Finishes and deletes the engine's writer (the file flushed, stamped with the
+// listing time and closed) and leaves the output member null. False when the
+// file could not be written in full; the reason is added to the engine's output
+// problems.
+bool CloseOutput(CAmListingEngine& engine);
