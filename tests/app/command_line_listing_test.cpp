@@ -102,7 +102,17 @@ TEST_F(CommandLineListing, SigtermStopsALongRun) {
     m_runner.Start(process, {QStringLiteral("-l"), m_tree, Path("long.csv"), QStringLiteral("-c"),
                              QStringLiteral("1414=1")});
     ASSERT_TRUE(process.waitForStarted());
-    QThread::msleep(400);
+    // The run has started once the listing's temporary file exists beside it.
+    bool started = false;
+    for (int i = 0; i < 3000 && !started; ++i) {
+        started = !QDir(m_runner.Home())
+                       .entryList({QStringLiteral(".long.csv-*")}, QDir::Files | QDir::Hidden)
+                       .isEmpty();
+        if (!started)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(started);
+    QThread::msleep(100);
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
