@@ -73,6 +73,19 @@ bool Save(const QString& path, const SelectionMap& map, QString* errorText) {
     return SaveFileAtomically(path, data, errorText);
 }
 
+QString DefaultListingName(const SelectionMap& map) {
+    QString first;
+    bool any = false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!any || QString::compare(first, it.key(), Qt::CaseInsensitive) > 0)
+            first = it.key();
+        any = true;
+    }
+    QString name = first.mid(first.lastIndexOf(u'/') + 1);
+    name.remove(u':');
+    return name.isEmpty() ? QStringLiteral("Listing") : name;
+}
+
 LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
     map.clear();
     if (IsFolder(path)) {

@@ -28,6 +28,10 @@ bool Save(const QString& path, const SelectionMap& map, QString* errorText = nul
 // names are, so that names that are not valid UTF-8 survive a save and a load.
 QString DecodeSelectionText(const QByteArray& bytes);
 
+// The name the save-listing dialog proposes: of the path that sorts first without regard to case, the part
+// after its last separator without any ":"; "Listing" when that leaves nothing.
+QString DefaultListingName(const SelectionMap& map);
+
 // True when the path can be listed, answered within timeoutMs (a dead network mount may block: the check
 // runs on a thread of its own that is left behind on time-out).
 bool CheckPath(const QString& path, int timeoutMs = 60000);

@@ -1,9 +1,12 @@
+#include "dirs_tree_helpers.h"
 #include "engine/MountTable.h"
 #include "options/TreeReader.h"
 #include "platform/FileNameCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -79,6 +82,27 @@ TEST(DirsTreeReader, AMountAddedOrRemovedChangesOnlyItsItem) {
     EXPECT_EQ(CAmDirsTreeModel::CheckState(model.item(2)), CHECK_NONE);
     EXPECT_EQ(model.item(3)->child(0)->rowCount(), 2);
     EXPECT_EQ(model.Selection(), (SelectionMap{{"/home/u", "3"}}));
+}
+
+TEST(DirsTreeReader, TheMountsAreReadOnAThreadAndAppliedThroughTheEventLoop) {
+    TestApp();
+    CAmDirsTreeModel model;
+    CAmTreeReader reader(&model);
+    EXPECT_TRUE(reader.WatchMounts());
+    reader.Start();
+    EXPECT_EQ(model.rowCount(), 0); // nothing touched the model from the reading thread yet
+    QDeadlineTimer deadline(20000);
+    while (model.rowCount() == 0 && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QList<Entry> expected = CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath());
+    QStringList texts, expectedTexts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.item(row)->text());
+    for (const Entry& entry : expected)
+        if (entry.depth == 0)
+            expectedTexts.append(entry.text);
+    EXPECT_EQ(texts, expectedTexts);
+    EXPECT_TRUE(texts.contains(QStringLiteral("/")));
 }
 
 TEST(DirsTreeReader, SubfoldersMatchFind) {

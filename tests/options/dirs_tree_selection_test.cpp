@@ -92,6 +92,30 @@ TEST(DirsTreeSelection, APathWithALineBreakIsRefused) {
     }
 }
 
+TEST(DirsTreeSelection, AnEmptySelectionIsTheMarkAlone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.ams"));
+    ASSERT_TRUE(SelectionFile::Save(file, SelectionMap{}));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"));
+}
+
+TEST(DirsTreeSelection, DefaultListingName) {
+    const struct {
+        SelectionMap map;
+        const char* name;
+    } cases[] = {
+        {{}, "Listing"},
+        {{{"/", "3"}}, "Listing"},
+        {{{"/home/u/Docs", "3"}}, "Docs"},
+        {{{"/b/zeta", "3"}, {"/B/alpha", "2"}, {"/a/Docs", "2"}}, "Docs"},
+        {{{"/Z", "3"}, {"/a:b", "3"}}, "ab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SelectionFile::DefaultListingName(c.map), QString::fromLatin1(c.name)) << c.name;
+}
+
 TEST(DirsTreeSelection, AFailedSaveIsReported) {
     QTemporaryDir dir;
     QString error;

@@ -1,3 +1,4 @@
+#include "dirs_tree_helpers.h"
 #include "options/CheckStateDelegate.h"
 #include "options/DirsTree.h"
 
@@ -8,14 +9,6 @@
 #include <QMouseEvent>
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_options";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // /t with a (a1) and c; the view shown offscreen with everything expanded.
 struct View {
@@ -56,7 +49,7 @@ struct View {
 };
 
 TEST(DirsTreeView, ClickOnTheStatePictureFollowsTheModifiers) {
-    App();
+    TestApp();
     const struct {
         const char* name;
         bool withSubdirs;
@@ -81,7 +74,7 @@ TEST(DirsTreeView, ClickOnTheStatePictureFollowsTheModifiers) {
 }
 
 TEST(DirsTreeView, AClickBesideThePictureChangesNothing) {
-    App();
+    TestApp();
     View v;
     const QRect rect = v.tree.visualRect(v.a->index());
     v.Mouse(QEvent::MouseButtonPress, v.a, Qt::NoModifier, QPoint(rect.right() - 2, rect.center().y()));
@@ -90,7 +83,7 @@ TEST(DirsTreeView, AClickBesideThePictureChangesNothing) {
 }
 
 TEST(DirsTreeView, ADoubleClickIsASecondClick) {
-    App();
+    TestApp();
     View v;
     v.Mouse(QEvent::MouseButtonPress, v.a);
     v.Mouse(QEvent::MouseButtonRelease, v.a);
@@ -102,7 +95,7 @@ TEST(DirsTreeView, ADoubleClickIsASecondClick) {
 }
 
 TEST(DirsTreeView, SpaceClicksTheCurrentItem) {
-    App();
+    TestApp();
     View v;
     v.Space(v.a, Qt::ControlModifier);
     EXPECT_EQ(View::S(v.a), CHECK_SELF);
