@@ -7,6 +7,7 @@
 #include "engine/ListingEngine.h"
 #include "engine/ListingSummary.h"
 #include "engine/RowBuilder.h"
+#include "listing_fixture.h"
 #include "tool_helpers.h"
 #include "writer_helpers.h"
 #include "writers/Output.h"
@@ -22,102 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct FolderSpec {
-    const char* path;
-    std::vector<std::pair<const char*, int64_t>> files; // name, size
-};
-
-// A listing database filled the way a scan fills it, then post-processed as a run does.
-class ListingFixture {
-public:
-    explicit ListingFixture(const QString& root) : m_root(root) {
-        if (Globals().m_columns.empty())
-            Globals().InitTextTableAndColumns();
-        setenv("TZ", "UTC", 1);
-        tzset();
-        engine = std::make_unique<CAmListingEngine>();
-        engine->m_pDb = std::make_shared<CAmListingDb>();
-        ListingOptions& o = engine->m_options;
-        o.m_columnOn[COL_NAME] = 1;
-        o.m_bDirectoryRows = 1;
-        o.m_bFileRows = 1;
-        o.m_strDatePattern = DatePatternForFormat(0);
-        o.m_strTimePattern = TimePatternForFormat(1, QLatin1Char('.'));
-        o.m_nTimeWidth = TimeWidthForFormat(1);
-        o.m_strCsvSeparator = QStringLiteral(",");
-        o.m_nEncoding = 1;
-        for (int k = 0; k < 3; ++k) {
-            o.m_nFileSort[static_cast<size_t>(k)] = k == 0 ? COL_NAME : kNotSorted;
-            o.m_nDirSort[static_cast<size_t>(k)] = k == 0 ? COL_NAME : kNotSorted;
-        }
-        engine->m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
-        // What the column-order page sets: catalog order and alignment.
-        for (int id = 0; id < COLUMN_COUNT; ++id) {
-            engine->m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
-            engine->m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
-        }
-    }
-
-    // Writes the folders and files into the database and post-processes them.
-    void Fill(const std::vector<FolderSpec>& folders) {
-        CAmListingDb& db = *engine->m_pDb;
-        db.CreateListingSchema(*engine);
-        db.PrepareListingStatements();
-        db.MarkAllStale();
-        uint64_t files = 0;
-        uint64_t bytes = 0;
-        for (const FolderSpec& spec : folders) {
-            CDirInfo folder = CDirInfo::LoadByPath(m_root + QString::fromUtf8(spec.path), &db);
-            folder.m_nTopDirLength = static_cast<int32_t>(m_root.size());
-            folder.m_ftLastWriteDate = FileTimeFromUnixSeconds(1704067199);
-            folder.m_strAttributes = QStringLiteral("-----");
-            // What the scan counts for each folder: its own files and their sizes.
-            folder.m_nFileCount = static_cast<int32_t>(spec.files.size());
-            for (const auto& file : spec.files)
-                folder.m_nSize += file.second;
-            ASSERT_TRUE(folder.Store());
-            for (const auto& [name, size] : spec.files) {
-                CFileInfo file(QString::fromUtf8(name), folder.m_nId, &db);
-                file.m_nSize = size;
-                file.m_ftLastWriteDate = FileTimeFromUnixSeconds(1709287205);
-                file.m_strAttributes = QStringLiteral("-a---");
-                ASSERT_TRUE(file.Store());
-                ++files;
-                bytes += static_cast<uint64_t>(size);
-            }
-        }
-        db.DeleteStale();
-        db.FixParentIds();
-        engine->m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
-        db.ComputeFolderTotals();
-        db.ApplyFolderFilters();
-        db.ComputeCounts();
-        engine->m_nFilesTotal = static_cast<uint32_t>(files);
-        engine->m_nFoldersTotal = static_cast<uint32_t>(folders.size());
-        engine->m_nBytesTotal = bytes;
-        BuildSummary(*engine, folders.size(), files, bytes);
-    }
-
-    // One output pass into path; the listing text (UTF-8 after its byte-order mark, CR LF as LF).
-    QString Write(const QString& path) {
-        InitColumnCells(*engine, true);
-        EXPECT_TRUE(CreateOutput(*engine, path, false));
-        const bool generated = GenerateListing(*engine);
-        const bool closed = CloseOutput(*engine);
-        EXPECT_TRUE(generated) << engine->m_outputProblems.join(u'\n').toStdString();
-        EXPECT_TRUE(closed);
-        QByteArray bytes = ReadAllBytes(path);
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        return QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    }
-
-    std::unique_ptr<CAmListingEngine> engine;
-
-private:
-    QString m_root;
-};
 
 const std::vector<FolderSpec> kTree = {
     {"", {}},
