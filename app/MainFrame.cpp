@@ -7,6 +7,8 @@
 #include "engine/ListingMessages.h"
 #include "engine/RunController.h"
 #include "engine/RunMode.h"
+#include "options/DirsTree.h"
+#include "options/TreeReader.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <QAction>
@@ -110,7 +112,23 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     withSubdirs->setProperty("amId", 1208);
     withSubdirs->setChecked(m_doc.m_config.m_state.Int(1208) == 1);
     folderLayout->addWidget(withSubdirs);
-    folderLayout->addWidget(Placeholder(QStringLiteral("Folder tree"), folderPane), 1);
+    auto* tree = new CAmDirsTree(folderPane);
+    tree->setProperty("amId", 1207);
+    tree->SetWithSubdirectories(withSubdirs->isChecked());
+    connect(withSubdirs, &QCheckBox::toggled, tree, [tree](bool on) { tree->SetWithSubdirectories(on); });
+    if (!commandLineRun) {
+        // A command-line run takes its selection from its file; the tree stays empty.
+        tree->Model()->SetFolderLister(CAmTreeReader::MakeFolderLister(3000));
+        tree->SetOptionChanged([this] { m_doc.OnOptionChanged(0); });
+        auto* reader = new CAmTreeReader(tree->Model(), tree);
+        reader->WatchMounts();
+        reader->Start();
+        m_doc.SetUpdateAllViews([this, tree](int hint) {
+            if (hint == HINT_AM_COLLECT_OPTIONS)
+                tree->Model()->CopySelection(m_doc.Controller().Engine().m_selection);
+        });
+    }
+    folderLayout->addWidget(tree, 1);
     m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
     m_pInner->addWidget(Placeholder(QStringLiteral("Options"), m_pInner));
     m_pPreview = new QStackedWidget(m_pInner);
@@ -153,6 +171,7 @@ CMainFrame::~CMainFrame() {
     m_doc.SetNotifyTarget(nullptr);
     m_doc.SetRunStarted(nullptr);
     m_doc.SetTitleChanged(nullptr);
+    m_doc.SetUpdateAllViews(nullptr);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& shortcut) {

@@ -32,6 +32,12 @@ int CollatePath(void* context, int aBytes, const void* a, int bBytes, const void
     return static_cast<const CAmCollations*>(context)->ComparePath(Text(aBytes, a), Text(bBytes, b));
 }
 
+// Long statements (totals, filters) poll no stop event themselves: SQLite asks here every few
+// thousand steps, so a stop ends them however late it comes.
+int StopProgress(void* context) {
+    return static_cast<const CAmListingDb*>(context)->StopRequested() ? 1 : 0;
+}
+
 } // namespace
 
 CAmListingDb::CAmListingDb() {
@@ -112,6 +118,7 @@ void CAmListingDb::CreateListingSchema(const ListingOptions& options, const CAmE
     m_engine = nullptr;
     m_options = &options;
     m_stop = stopEvent;
+    sqlite3_progress_handler(m_db, 1000, StopProgress, this);
     m_collations.SetRecognizeNumbers(options.m_bNumericSort != 0);
     RegisterCollations();
     RegisterListingFunctions(m_db, this);

@@ -19,6 +19,19 @@ enum class LoadResult {
 // limit or does not exist, is skipped (its path goes to skipped when given).
 LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped = nullptr);
 
+// Writes a selection file: a UTF-8 byte-order mark, then "state|path" and a line feed per entry. File names
+// that are not valid UTF-8 keep their bytes. A path holding a line break cannot be written as a line: the
+// save is refused, the old file left as it was. False with errorText set when nothing was saved.
+bool Save(const QString& path, const SelectionMap& map, QString* errorText = nullptr);
+
+// The text of a selection file: a UTF-16LE file as such, UTF-8 (with or without its mark) decoded as file
+// names are, so that names that are not valid UTF-8 survive a save and a load.
+QString DecodeSelectionText(const QByteArray& bytes);
+
+// The name the save-listing dialog proposes: of the path that sorts first without regard to case, the part
+// after its last separator without any ":"; "Listing" when that leaves nothing.
+QString DefaultListingName(const SelectionMap& map);
+
 // True when the path can be listed, answered within timeoutMs (a dead network mount may block: the check
 // runs on a thread of its own that is left behind on time-out).
 bool CheckPath(const QString& path, int timeoutMs = 60000);

@@ -2,6 +2,7 @@
 
 #include "engine/ListingEngine.h"
 #include "writers/CsvOutput.h"
+#include "writers/HtmlOutput.h"
 #include "writers/TextOutput.h"
 
 #include <QDebug>
@@ -13,7 +14,9 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
     case OUTPUT_CSV:
         return std::make_unique<CAmCsvOutput>(engine);
     case OUTPUT_HTML:
-        missing = o.m_bExplorerMode ? QStringLiteral("Explorer-mode HTML") : QStringLiteral("HTML");
+        if (!o.m_bExplorerMode)
+            return std::make_unique<CAmHtmlOutput>(engine);
+        missing = QStringLiteral("Explorer-mode HTML");
         break;
     case OUTPUT_DATABASE:
         missing = QStringLiteral("database");

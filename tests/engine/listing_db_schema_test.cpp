@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -236,4 +238,25 @@ TEST(ListingDbSchema, BoundValuesAreCopied) {
     crc[0] = 'X';
     ASSERT_EQ(sqlite3_step(update.get()), SQLITE_DONE);
     EXPECT_EQ(h.Column(QStringLiteral("SELECT hex(CRC32) FROM Folders;")), QStringList({"01020304"}));
+}
+
+// A stop ends a long statement under way, also one that starts after the stop was requested.
+TEST(ListingDbSchema, AStopEndsLongStatements) {
+    ListingDbHarness h;
+    const QString endless =
+        QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE "
+                       "x<400000000) SELECT count(*) FROM c;");
+    h.stop.Set();
+    EXPECT_EQ(h.db.ExecSql(endless), SQLITE_INTERRUPT);
+
+    h.stop.Reset();
+    std::thread stopper([&h] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        h.stop.Set();
+    });
+    EXPECT_EQ(h.db.ExecSql(endless), SQLITE_INTERRUPT);
+    stopper.join();
+
+    h.stop.Reset();
+    EXPECT_EQ(h.db.ExecSql(QStringLiteral("SELECT 1;")), SQLITE_ROW);
 }
