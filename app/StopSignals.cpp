@@ -10,6 +10,7 @@ namespace {
 
 // The write end of the self-pipe; only the signal handler and the one CAmStopSignals touch it.
 volatile sig_atomic_t g_pipeWrite = -1;
+int g_pipeRead = -1;
 
 void OnSignal(int signalNumber) {
     const int fd = g_pipeWrite;
@@ -21,14 +22,14 @@ void OnSignal(int signalNumber) {
 
 } // namespace
 
-CAmStopSignals::CAmStopSignals(std::function<void(int)> onStop, QObject* parent)
-    : QObject(parent), m_onStop(std::move(onStop)) {
+void CAmStopSignals::InstallHandlers() {
+    if (g_pipeRead >= 0)
+        return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    g_pipeRead = fds[0];
     g_pipeWrite = fds[1];
-    m_pNotifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
-    connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -37,23 +38,31 @@ CAmStopSignals::CAmStopSignals(std::function<void(int)> onStop, QObject* parent)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+CAmStopSignals::CAmStopSignals(std::function<void(int)> onStop, QObject* parent)
+    : QObject(parent), m_onStop(std::move(onStop)) {
+    InstallHandlers();
+    if (g_pipeRead < 0)
+        return;
+    m_pNotifier = new QSocketNotifier(g_pipeRead, QSocketNotifier::Read, this);
+    connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+}
+
 CAmStopSignals::~CAmStopSignals() {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     const int writeEnd = g_pipeWrite;
     g_pipeWrite = -1;
-    if (m_pNotifier) {
-        const int readEnd = static_cast<int>(m_pNotifier->socket());
-        delete m_pNotifier;
-        close(readEnd);
-    }
+    delete m_pNotifier;
+    if (g_pipeRead >= 0)
+        close(g_pipeRead);
+    g_pipeRead = -1;
     if (writeEnd >= 0)
         close(writeEnd);
 }
 
 void CAmStopSignals::OnReadable() {
     unsigned char byte = 0;
-    while (read(static_cast<int>(m_pNotifier->socket()), &byte, 1) == 1)
+    while (read(g_pipeRead, &byte, 1) == 1)
         m_nLastSignal = byte;
     if (m_nLastSignal && m_onStop)
         m_onStop(m_nLastSignal);

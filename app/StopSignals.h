@@ -10,6 +10,10 @@ class QSocketNotifier;
 // they cancel a run like the Cancel command.
 class CAmStopSignals : public QObject {
 public:
+    // Installs the handlers and the pipe at once, so that a signal that comes before the event loop runs is
+    // kept for it. Call early in main; the constructor installs them too when this was not called.
+    static void InstallHandlers();
+
     // onStop runs on this thread for each signal received.
     explicit CAmStopSignals(std::function<void(int)> onStop, QObject* parent = nullptr);
     ~CAmStopSignals() override;

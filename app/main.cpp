@@ -1,6 +1,7 @@
 #include "app/AmbrelonApp.h"
 #include "app/CmdLineInfo.h"
 #include "app/MessageBox.h"
+#include "app/StopSignals.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     cmdLine->Parse(args);
+    // A command-line run can be stopped from its first moment on.
+    if (cmdLine->m_bList)
+        CAmStopSignals::InstallHandlers();
 
     // Without a display a command-line run uses the offscreen platform and shows no window.
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
