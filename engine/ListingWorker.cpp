@@ -1,5 +1,8 @@
 #include "engine/ListingWorker.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/ListingDb.h"
 #include "engine/ListingNotifier.h"
 #include "engine/ListingRun.h"
@@ -43,13 +46,27 @@ void CAmListingWorker::ThreadMain() {
 
 bool CAmListingWorker::Stop(uint32_t timeoutMs) {
     m_stop.Set();
-    // Long SQL (totals, filters) polls no stop event: cut the statement under way short. The
-    // connection stays open: this worker owns it and is alive here.
-    if (m_engine.m_pDb && m_engine.m_pDb->Connection())
-        sqlite3_interrupt(m_engine.m_pDb->Connection());
     m_start.Set();
-    if (!m_exited.Wait(timeoutMs))
-        return false;
+    // Long SQL (totals, filters) polls no stop event: cut the statement under way short. An interrupt
+    // reaches only a statement already running, so repeat it until the worker has left. The
+    // connection stays open meanwhile: this worker object owns it.
+    using clock = std::chrono::steady_clock;
+    const bool forever = timeoutMs == CAmEvent::kInfinite;
+    const auto deadline = clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    for (;;) {
+        if (m_engine.m_pDb && m_engine.m_pDb->Connection())
+            sqlite3_interrupt(m_engine.m_pDb->Connection());
+        uint32_t slice = 50;
+        if (!forever) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            if (left <= 0)
+                return false;
+            slice = static_cast<uint32_t>(std::min<int64_t>(left, slice));
+        }
+        if (m_exited.Wait(slice))
+            break;
+    }
     Join();
     return true;
 }
