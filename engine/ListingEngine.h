@@ -11,8 +11,8 @@
 #include "platform/FileTime.h"
 
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>

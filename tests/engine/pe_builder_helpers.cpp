@@ -39,22 +39,22 @@ QByteArray Node(const QString& key, const QByteArray& value, uint16_t valueLengt
     return node;
 }
 
-QByteArray VersionBlock(const PeSpec& spec) {
+QByteArray VersionBlock(const PeRecipe& recipe) {
     QByteArray fixed;
-    if (spec.withFixed) {
+    if (recipe.withFixed) {
         AppendU32(fixed, 0xFEEF04BD);
         AppendU32(fixed, 0x00010000);
-        AppendU32(fixed, uint32_t(spec.fileVersion[0]) << 16 | spec.fileVersion[1]);
-        AppendU32(fixed, uint32_t(spec.fileVersion[2]) << 16 | spec.fileVersion[3]);
-        AppendU32(fixed, uint32_t(spec.productVersion[0]) << 16 | spec.productVersion[1]);
-        AppendU32(fixed, uint32_t(spec.productVersion[2]) << 16 | spec.productVersion[3]);
+        AppendU32(fixed, uint32_t(recipe.fileVersion[0]) << 16 | recipe.fileVersion[1]);
+        AppendU32(fixed, uint32_t(recipe.fileVersion[2]) << 16 | recipe.fileVersion[3]);
+        AppendU32(fixed, uint32_t(recipe.productVersion[0]) << 16 | recipe.productVersion[1]);
+        AppendU32(fixed, uint32_t(recipe.productVersion[2]) << 16 | recipe.productVersion[3]);
         for (int i = 0; i < 7; ++i)
             AppendU32(fixed, i == 2 ? 0x40004 : 0); // file OS: NT Windows32
     }
     std::vector<QByteArray> infos;
-    if (!spec.tables.empty()) {
+    if (!recipe.tables.empty()) {
         std::vector<QByteArray> tables;
-        for (const auto& [name, entries] : spec.tables) {
+        for (const auto& [name, entries] : recipe.tables) {
             std::vector<QByteArray> strings;
             for (const auto& [key, value] : entries) {
                 QByteArray text;
@@ -65,9 +65,9 @@ QByteArray VersionBlock(const PeSpec& spec) {
         }
         infos.push_back(Node("StringFileInfo", {}, 0, 1, tables));
     }
-    if (!spec.translations.empty()) {
+    if (!recipe.translations.empty()) {
         QByteArray pairs;
-        for (const auto& [language, codePage] : spec.translations) {
+        for (const auto& [language, codePage] : recipe.translations) {
             AppendU16(pairs, language);
             AppendU16(pairs, codePage);
         }
@@ -89,10 +89,10 @@ void PutU32(QByteArray& bytes, size_t offset, uint32_t value) {
     PutU16(bytes, offset + 2, uint16_t(value >> 16));
 }
 
-QByteArray BuildPe(const PeSpec& spec, PeLayout* layout) {
+QByteArray BuildPe(const PeRecipe& recipe, PeLayout* layout) {
     constexpr uint32_t kSectionRva = 0x1000;
     constexpr uint32_t kRawPointer = 0x400;
-    const uint16_t optionalSize = spec.pe32plus ? 240 : 224;
+    const uint16_t optionalSize = recipe.pe32plus ? 240 : 224;
 
     // The resource tree: type 16 -> name 1 -> language 0x409 -> data entry -> version block.
     QByteArray rsrc;
@@ -106,7 +106,7 @@ QByteArray BuildPe(const PeSpec& spec, PeLayout* layout) {
     directory(16, 0x80000000u | 0x18);
     directory(1, 0x80000000u | 0x30);
     directory(0x409, 0x48);
-    const QByteArray block = VersionBlock(spec);
+    const QByteArray block = VersionBlock(recipe);
     AppendU32(rsrc, kSectionRva + 0x58);
     AppendU32(rsrc, uint32_t(block.size()));
     AppendU32(rsrc, 0);
@@ -119,19 +119,19 @@ QByteArray BuildPe(const PeSpec& spec, PeLayout* layout) {
     pe[1] = 'Z';
     PutU32(pe, 0x3C, 0x80);
     pe += QByteArray("PE\0\0", 4);
-    AppendU16(pe, spec.pe32plus ? 0x8664 : 0x14C);
+    AppendU16(pe, recipe.pe32plus ? 0x8664 : 0x14C);
     AppendU16(pe, 1); // sections
     AppendU32(pe, 0);
     AppendU32(pe, 0);
     AppendU32(pe, 0);
     AppendU16(pe, optionalSize);
-    AppendU16(pe, spec.pe32plus ? 0x0022 : 0x0102);
+    AppendU16(pe, recipe.pe32plus ? 0x0022 : 0x0102);
     const qsizetype optional = pe.size();
     pe += QByteArray(optionalSize, '\0');
-    PutU16(pe, size_t(optional), spec.pe32plus ? 0x20B : 0x10B);
-    const size_t dirs = size_t(optional) + (spec.pe32plus ? 112 : 96);
+    PutU16(pe, size_t(optional), recipe.pe32plus ? 0x20B : 0x10B);
+    const size_t dirs = size_t(optional) + (recipe.pe32plus ? 112 : 96);
     PutU32(pe, size_t(optional) + 16, kSectionRva); // entry point
-    if (spec.pe32plus)
+    if (recipe.pe32plus)
         PutU32(pe, size_t(optional) + 28, 0x1); // image base 0x140000000
     else
         PutU32(pe, size_t(optional) + 28, 0x400000);

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Builds small Windows PE files with a version resource, for the tests' own fixtures.
-struct PeSpec {
+struct PeRecipe {
     bool pe32plus = false;
     bool withFixed = true;
     std::array<uint16_t, 4> fileVersion = {0, 0, 0, 0};
@@ -28,7 +28,7 @@ struct PeLayout {
     size_t versionBlock = 0;  // VS_VERSION_INFO
 };
 
-QByteArray BuildPe(const PeSpec& spec, PeLayout* layout = nullptr);
+QByteArray BuildPe(const PeRecipe& recipe, PeLayout* layout = nullptr);
 
 void PutU16(QByteArray& bytes, size_t offset, uint16_t value);
 void PutU32(QByteArray& bytes, size_t offset, uint32_t value);

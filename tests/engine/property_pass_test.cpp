@@ -94,7 +94,7 @@ protected:
         Write("sub/b.bin", RandomBytes(600000, 2));
         Write("sub/deeper/c.html",
               "<!DOCTYPE html>\n<html><head><title>c</title></head><body>c</body></html>\n");
-        PeSpec pe;
+        PeRecipe pe;
         pe.fileVersion = {3, 1, 4, 1};
         pe.tables = {{"040904B0", {{"ProductName", "Pass Test"}, {"CompanyName", "Nobody"}}}};
         Write("app.exe", BuildPe(pe));

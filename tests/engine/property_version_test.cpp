@@ -31,24 +31,24 @@ TEST(VersionInfo, ChoosesTablesAndFixedVersionsAsTheSystemDoes) {
     QTemporaryDir dir;
     struct Case {
         const char* name;
-        PeSpec spec;
+        PeRecipe recipe;
         VersionTexts expected;
     };
-    PeSpec onlyB0;
+    PeRecipe onlyB0;
     onlyB0.fileVersion = {1, 2, 3, 4};
     onlyB0.productVersion = {5, 6, 0, 0};
     onlyB0.tables = {{"040904B0", kFullTable}};
-    PeSpec zeroFixed = onlyB0;
+    PeRecipe zeroFixed = onlyB0;
     zeroFixed.fileVersion = {0, 0, 0, 0};
     zeroFixed.productVersion = {0, 0, 0, 0};
-    PeSpec noFixed = zeroFixed;
+    PeRecipe noFixed = zeroFixed;
     noFixed.withFixed = false;
     noFixed.pe32plus = true;
-    PeSpec translated;
+    PeRecipe translated;
     translated.tables = {{"040704B0", {{"ProductName", "Deutsches Produkt"}, {"FileVersion", "7.0"}}},
                          {"04090000", {{"ProductName", "English product"}, {"CompanyName", "Firma"}}}};
     translated.translations = {{0x0407, 0x04B0}};
-    PeSpec preferred;
+    PeRecipe preferred;
     preferred.tables = {{"040904b0", {{"ProductName", "from B0"}, {"Comments", "only here"}}},
                         {"040904E4", {{"ProductName", "from E4"}, {"FileVersion", "2.0"}}}};
     const Case cases[] = {
@@ -72,7 +72,7 @@ TEST(VersionInfo, ChoosesTablesAndFixedVersionsAsTheSystemDoes) {
          {"2.0", "", "from E4", "only here", "", "", "", "English (United States)"}},
     };
     for (const Case& c : cases) {
-        const QString path = WriteTemp(dir, "v.exe", BuildPe(c.spec));
+        const QString path = WriteTemp(dir, "v.exe", BuildPe(c.recipe));
         VersionTexts t;
         ReadVersionInfo(path, t);
         const VersionTexts& e = c.expected;
@@ -92,14 +92,14 @@ TEST(VersionInfo, AgreesWithExiftool) {
     if (QProcess::execute("exiftool", {"-ver"}) != 0)
         GTEST_SKIP() << "exiftool is not installed";
     QTemporaryDir dir;
-    PeSpec spec;
-    spec.fileVersion = {10, 0, 19041, 1};
-    spec.productVersion = {0, 0, 0, 0};
-    spec.tables = {{"040904B0", kFullTable}};
-    spec.translations = {{0x0409, 0x04B0}};
+    PeRecipe recipe;
+    recipe.fileVersion = {10, 0, 19041, 1};
+    recipe.productVersion = {0, 0, 0, 0};
+    recipe.tables = {{"040904B0", kFullTable}};
+    recipe.translations = {{0x0409, 0x04B0}};
     for (bool plus : {false, true}) {
-        spec.pe32plus = plus;
-        const QString path = WriteTemp(dir, plus ? "x64.dll" : "x86.exe", BuildPe(spec));
+        recipe.pe32plus = plus;
+        const QString path = WriteTemp(dir, plus ? "x64.dll" : "x86.exe", BuildPe(recipe));
         QProcess exif;
         exif.start("exiftool", {"-s", "-s", "-s", "-FileVersionNumber", "-ProductName", "-CompanyName",
                                 "-LegalCopyright", "-FileDescription", "-Comments", "-ProductVersion", path});
@@ -136,12 +136,12 @@ TEST(VersionInfo, FilesWithoutAResourceEmptyOnlyTheVersions) {
 
 // Truncated and crafted files give no version, or a partial one, and never a read outside the file.
 TEST(PeVersionReader, SurvivesTruncatedAndCraftedFiles) {
-    PeSpec spec;
-    spec.fileVersion = {1, 2, 3, 4};
-    spec.tables = {{"040904B0", kFullTable}};
-    spec.translations = {{0x0409, 0x04B0}};
+    PeRecipe recipe;
+    recipe.fileVersion = {1, 2, 3, 4};
+    recipe.tables = {{"040904B0", kFullTable}};
+    recipe.translations = {{0x0409, 0x04B0}};
     PeLayout layout;
-    const QByteArray good = BuildPe(spec, &layout);
+    const QByteArray good = BuildPe(recipe, &layout);
     CAmPeVersionReader reader;
     ASSERT_TRUE(reader.LoadFromBytes(good));
     QString text;

@@ -51,11 +51,11 @@ ListingFixture::ListingFixture(const QString& root) : m_root(root) {
 
 void ListingFixture::Fill(const std::vector<FolderSpec>& specs) {
     std::vector<Folder> folders;
-    for (const FolderSpec& spec : specs) {
+    for (const FolderSpec& recipe : specs) {
         Folder folder;
-        folder.path = m_root + QString::fromUtf8(spec.path);
+        folder.path = m_root + QString::fromUtf8(recipe.path);
         folder.time = FileTimeFromUnixSeconds(1704067199);
-        for (const auto& [name, size] : spec.files) {
+        for (const auto& [name, size] : recipe.files) {
             folder.files.emplace_back(QString::fromUtf8(name), size);
             folder.times.push_back(FileTimeFromUnixSeconds(1709287205));
         }
@@ -110,24 +110,24 @@ void ListingFixture::Store(const std::vector<Folder>& folders) {
     uint64_t files = 0;
     uint64_t bytes = 0;
     const int32_t topLength = static_cast<int32_t>(ParentPath(m_root).size());
-    for (const Folder& spec : folders) {
-        CDirInfo folder = CDirInfo::LoadByPath(spec.path, &db);
+    for (const Folder& recipe : folders) {
+        CDirInfo folder = CDirInfo::LoadByPath(recipe.path, &db);
         folder.m_nTopDirLength = topLength > 1 ? topLength : 0;
-        folder.m_ftLastWriteDate = spec.time;
+        folder.m_ftLastWriteDate = recipe.time;
         folder.m_strAttributes = QStringLiteral("-----");
         // What the scan counts for each folder: its own files and their sizes.
-        folder.m_nFileCount = static_cast<int32_t>(spec.files.size());
-        for (const auto& file : spec.files)
+        folder.m_nFileCount = static_cast<int32_t>(recipe.files.size());
+        for (const auto& file : recipe.files)
             folder.m_nSize += file.second;
         ASSERT_TRUE(folder.Store());
-        for (size_t i = 0; i < spec.files.size(); ++i) {
-            CFileInfo file(spec.files[i].first, folder.m_nId, &db);
-            file.m_nSize = spec.files[i].second;
-            file.m_ftLastWriteDate = spec.times[i];
+        for (size_t i = 0; i < recipe.files.size(); ++i) {
+            CFileInfo file(recipe.files[i].first, folder.m_nId, &db);
+            file.m_nSize = recipe.files[i].second;
+            file.m_ftLastWriteDate = recipe.times[i];
             file.m_strAttributes = QStringLiteral("-a---");
             ASSERT_TRUE(file.Store());
             ++files;
-            bytes += static_cast<uint64_t>(spec.files[i].second);
+            bytes += static_cast<uint64_t>(recipe.files[i].second);
         }
     }
     db.DeleteStale();
