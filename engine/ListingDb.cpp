@@ -41,7 +41,7 @@ int StopProgress(void* context) {
 } // namespace
 
 CAmListingDb::CAmListingDb() {
-    sqlite3_open_v2("", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_open_v2("", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_extended_result_codes(m_db, 1);
     // Before the first table exists: texts are stored as UTF-16 in the machine's byte order.
     ExecSql(QStringLiteral("PRAGMA encoding='UTF-16';"));

@@ -6,6 +6,7 @@
 #include "engine/ListingSummary.h"
 #include "engine/PropertyPasses.h"
 #include "engine/RowBuilder.h"
+#include "engine/ScopedTransaction.h"
 #include "writers/OutputFactory.h"
 
 // Each step of a real run, as its part of the program provides it. A step not provided yet stays
@@ -15,7 +16,10 @@ CAmListingPhases StandardListingPhases() {
     phases.createSchema = [](CAmListingEngine& engine) { engine.m_pDb->CreateListingSchema(engine); };
     phases.prepareStatements = [](CAmListingEngine& engine) { engine.m_pDb->PrepareListingStatements(); };
     phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
-    phases.walkSelection = [](CAmListingEngine& engine) { return ScanSelection(engine); };
+    phases.walkSelection = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        return ScanSelection(engine);
+    };
     phases.deleteStale = [](CAmListingEngine& engine) { engine.m_pDb->DeleteStale(); };
     phases.postProcess = [](CAmListingEngine& engine) {
         CAmListingDb& db = *engine.m_pDb;
@@ -25,7 +29,10 @@ CAmListingPhases StandardListingPhases() {
         db.ApplyFolderFilters();
         db.ComputeCounts();
     };
-    phases.filePropertyPass = FilePropertyPass;
+    phases.filePropertyPass = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        FilePropertyPass(engine);
+    };
     phases.folderPropertyPass = FolderPropertyPass;
     phases.mediaLengthTotals = [](CAmListingEngine& engine) { engine.m_pDb->ComputeLengthTotals(); };
     phases.buildSummary = [](CAmListingEngine& engine) {
