@@ -111,6 +111,25 @@ bool IsVolumeRoot(const CDirInfo& folder) {
     return !folder.m_volume.m_strRootPath.isEmpty() && folder.m_volume.m_strRootPath == folder.m_strPath;
 }
 
+// The size cell of a row, by the size options.
+void SetSizeCell(CAmListingEngine& engine, int64_t size) {
+    const ListingOptions& o = engine.m_options;
+    SetCell64(engine, COL_SIZE,
+              FormatSize(engine, static_cast<uint64_t>(size), o.m_nSizeDisplay, o.m_nSizePrecision, false),
+              size);
+}
+
+// The three date cells of a row, each when its column is shown.
+void SetDateCells(CAmListingEngine& engine, FileTime created, FileTime written, FileTime accessed) {
+    const ListingOptions& o = engine.m_options;
+    if (On(o, COL_CREATION_DATE))
+        SetDateCell(engine, COL_CREATION_DATE, created);
+    if (On(o, COL_LAST_WRITE_DATE))
+        SetDateCell(engine, COL_LAST_WRITE_DATE, written);
+    if (On(o, COL_LAST_ACCESS_DATE))
+        SetDateCell(engine, COL_LAST_ACCESS_DATE, accessed);
+}
+
 } // namespace
 
 bool IsPlainFileName(const QString& name) {
@@ -155,17 +174,9 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& cou
         if (subfolder)
             SetCell64(engine, COL_SIZE, QStringLiteral("<DIR>"), file.m_nSize);
         else
-            SetCell64(engine, COL_SIZE,
-                      FormatSize(engine, static_cast<uint64_t>(file.m_nSize), o.m_nSizeDisplay,
-                                 o.m_nSizePrecision, false),
-                      file.m_nSize);
+            SetSizeCell(engine, file.m_nSize);
     }
-    if (On(o, COL_CREATION_DATE))
-        SetDateCell(engine, COL_CREATION_DATE, file.m_ftCreationDate);
-    if (On(o, COL_LAST_WRITE_DATE))
-        SetDateCell(engine, COL_LAST_WRITE_DATE, file.m_ftLastWriteDate);
-    if (On(o, COL_LAST_ACCESS_DATE))
-        SetDateCell(engine, COL_LAST_ACCESS_DATE, file.m_ftLastAccessDate);
+    SetDateCells(engine, file.m_ftCreationDate, file.m_ftLastWriteDate, file.m_ftLastAccessDate);
     if (On(o, COL_TYPE))
         SetCellText(engine, COL_TYPE, file.m_strType);
     if (On(o, COL_ATTRIBUTES))
@@ -315,16 +326,8 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmOutput&
                        QLatin1Char(')'),
                    folder.m_nFileCount);
     if (On(o, COL_SIZE))
-        SetCell64(engine, COL_SIZE,
-                  FormatSize(engine, static_cast<uint64_t>(folder.m_nTotalSize), o.m_nSizeDisplay,
-                             o.m_nSizePrecision, false),
-                  folder.m_nTotalSize);
-    if (On(o, COL_CREATION_DATE))
-        SetDateCell(engine, COL_CREATION_DATE, folder.m_ftCreationDate);
-    if (On(o, COL_LAST_WRITE_DATE))
-        SetDateCell(engine, COL_LAST_WRITE_DATE, folder.m_ftLastWriteDate);
-    if (On(o, COL_LAST_ACCESS_DATE))
-        SetDateCell(engine, COL_LAST_ACCESS_DATE, folder.m_ftLastAccessDate);
+        SetSizeCell(engine, folder.m_nTotalSize);
+    SetDateCells(engine, folder.m_ftCreationDate, folder.m_ftLastWriteDate, folder.m_ftLastAccessDate);
     if (On(o, COL_TYPE))
         SetCellText(engine, COL_TYPE, root ? folder.m_volume.m_strFileSystem : folder.m_strType);
     if (On(o, COL_ATTRIBUTES))
