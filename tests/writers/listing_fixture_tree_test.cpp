@@ -20,15 +20,7 @@ TEST(ListingOfFixtureTree, CsvReadsBackAsTheRowsOfFind) {
     MakeFixtureTree(root);
     ListingFixture fixture(root);
     ListingOptions& o = fixture.engine->m_options;
-    o.m_nOutputType = OUTPUT_CSV;
-    o.m_bDirectoryRows = 0;
-    o.m_columnOn[COL_PATH] = 1;
-    o.m_columnOn[COL_EXTENSION] = 1;
-    o.m_columnOn[COL_SIZE] = 1;
-    o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
-    o.m_bPathSeparateColumn = 1;
-    o.m_bShowTimeInDates = 1;
-    o.m_chThousandSep = QChar();
+    UseFindCsvColumns(o);
     fixture.FillFromDisk();
     const QString csv = folder.File(QStringLiteral("listing.csv"));
     fixture.Write(csv);

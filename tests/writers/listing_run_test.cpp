@@ -71,15 +71,7 @@ TEST(ListingRun, ScannedTreeAsCsvReadsBackAsFindAndCarriesTheRunTime) {
     MakeFixtureTree(root);
     ScannedListing listing(root);
     ListingOptions& o = listing.engine->m_options;
-    o.m_nOutputType = OUTPUT_CSV;
-    o.m_bDirectoryRows = 0;
-    o.m_columnOn[COL_PATH] = 1;
-    o.m_columnOn[COL_EXTENSION] = 1;
-    o.m_columnOn[COL_SIZE] = 1;
-    o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
-    o.m_bPathSeparateColumn = 1;
-    o.m_bShowTimeInDates = 1;
-    o.m_chThousandSep = QChar();
+    UseFindCsvColumns(o);
     const QString csv = folder.File(QStringLiteral("listing.csv"));
     ASSERT_EQ(listing.Run(csv), LISTING_DONE) << listing.engine->m_outputProblems.join(u'\n').toStdString();
     // The listing's times are those of the start of the scan (read before anything reads the file).

@@ -1,5 +1,7 @@
 #include "tool_helpers.h"
 
+#include "engine/ColumnCatalog.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -90,4 +92,16 @@ void MakeFixtureTree(const QString& root) {
     for (const char* folder : {"sub/deeper", "sub", "empty", ""})
         RunTool(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2023-12-31 23:59:59 UTC"),
                                           root + QLatin1Char('/') + QString::fromLatin1(folder)});
+}
+
+void UseFindCsvColumns(ListingOptions& o) {
+    o.m_nOutputType = OUTPUT_CSV;
+    o.m_bDirectoryRows = 0;
+    o.m_columnOn[COL_PATH] = 1;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    o.m_columnOn[COL_SIZE] = 1;
+    o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
+    o.m_bPathSeparateColumn = 1;
+    o.m_bShowTimeInDates = 1;
+    o.m_chThousandSep = QChar();
 }

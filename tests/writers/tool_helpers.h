@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ListingOptions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,3 +34,7 @@ void WriteAllBytes(const QString& path, const QByteArray& bytes);
 //   "été 😀.txt" (3), sub/b.bin (2000), sub/deeper/c.tar.gz (123456), sub/deeper/.profile (5),
 //   empty/ (no files)
 void MakeFixtureTree(const QString& root);
+
+// CSV output of the fields find prints for files (path, name, extension, size, modification time),
+// without folder rows or thousands separators.
+void UseFindCsvColumns(ListingOptions& o);
