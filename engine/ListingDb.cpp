@@ -38,9 +38,20 @@ int StopProgress(void* context) {
     return static_cast<const CAmListingDb*>(context)->StopRequested() ? 1 : 0;
 }
 
+// SQLite's allocation statistics take a process-wide mutex on every allocation; nothing reads them.
+// The setting only takes before SQLite initialises, so it is made before the first connection opens.
+void ConfigureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 } // namespace
 
 CAmListingDb::CAmListingDb() {
+    ConfigureSqliteOnce();
     sqlite3_open_v2("", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_extended_result_codes(m_db, 1);
     // Before the first table exists: texts are stored as UTF-16 in the machine's byte order.

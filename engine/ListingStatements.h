@@ -35,6 +35,7 @@ enum ListingStatement : int {
     STMT_FILE_PROPERTIES_DELETE, // ?1 folder id, ?2 file name
     STMT_FILE_DELETE,            // ?1 folder id, ?2 file name
     STMT_FOLDER_EXISTS,          // ?1 path; a row when the folder was written in this run
+    STMT_FILE_WRITE,             // as STMT_FILE_INSERT; updates the row the folder holds under that name
     STMT_COUNT
 };
 
