@@ -103,15 +103,19 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                           QLatin1String("=?4,") + n(COL_LAST_WRITE_DATE) + QLatin1String("=?5,") +
                           n(COL_LAST_ACCESS_DATE) + QLatin1String("=?6,") + n(COL_ATTRIBUTES) +
                           QLatin1String("=?7 WHERE FolderId=?1 AND ") + n(COL_NAME) + QLatin1String("=?2;");
-    // One index search per file instead of the update's and then the insert's.
-    t[STMT_FILE_WRITE] = QString(t[STMT_FILE_INSERT]).chopped(1) + QLatin1String("ON CONFLICT(FolderId,") +
-                         n(COL_NAME) + QLatin1String(")DO UPDATE SET ") + n(COL_SIZE) +
-                         QLatin1String("=excluded.") + n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) +
-                         QLatin1String("=excluded.") + n(COL_CREATION_DATE) + QLatin1Char(',') +
-                         n(COL_LAST_WRITE_DATE) + QLatin1String("=excluded.") + n(COL_LAST_WRITE_DATE) +
-                         QLatin1Char(',') + n(COL_LAST_ACCESS_DATE) + QLatin1String("=excluded.") +
-                         n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +
-                         QLatin1String("=excluded.") + n(COL_ATTRIBUTES) + QLatin1Char(';');
+    // One index search per file instead of the update's and then the insert's. The folder is checked
+    // first: without a rollback journal a failed foreign key could not take the written row back.
+    const auto fromExcluded = [&n](int id) { return n(id) + QLatin1String("=excluded.") + n(id); };
+    t[STMT_FILE_WRITE] =
+        QLatin1String("INSERT INTO Files(FolderId,") + n(COL_NAME) + QLatin1Char(',') + n(COL_SIZE) +
+        QLatin1Char(',') + n(COL_CREATION_DATE) + QLatin1Char(',') + n(COL_LAST_WRITE_DATE) +
+        QLatin1Char(',') + n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +
+        QLatin1String(")SELECT ?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
+                      "WHERE Id=?1)ON CONFLICT(FolderId,") +
+        n(COL_NAME) + QLatin1String(")DO UPDATE SET ") + fromExcluded(COL_SIZE) + QLatin1Char(',') +
+        fromExcluded(COL_CREATION_DATE) + QLatin1Char(',') + fromExcluded(COL_LAST_WRITE_DATE) +
+        QLatin1Char(',') + fromExcluded(COL_LAST_ACCESS_DATE) + QLatin1Char(',') +
+        fromExcluded(COL_ATTRIBUTES) + QLatin1Char(';');
     t[STMT_FILE_PROPERTIES_WRITE] = FilePropertiesWriteSql(catalog);
     t[STMT_CRC32_UPDATE] = QLatin1String("UPDATE FileProperties SET ") + n(COL_CRC32) +
                            QLatin1String("=?1 WHERE Id=(SELECT Id FROM Files WHERE FolderId=?2 AND ") +

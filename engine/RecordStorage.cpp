@@ -368,7 +368,8 @@ bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
     if (!status.Require(write))
         return false;
     bindFile(write);
-    status.Step(write);
+    if (status.Step(write) == 0)
+        status.Fail(); // no row for the folder
 
     const QByteArray& crc = file.m_digests[DIGEST_CRC32];
     if (status.Ok() && Shown(db, COL_CRC32) && crc.size() == 4) {
