@@ -167,6 +167,19 @@ ListingStatementOptions CAmListingDb::StatementOptionsOf(const ListingOptions& o
     }
     o.subdirectories = options.m_bSubdirectories != 0;
     o.subdirectoriesInFront = options.m_bSubdirsFirst != 0;
+
+    for (size_t id = 0; id < o.outputColumns.size(); ++id)
+        o.outputColumns[id] = options.m_columnOn.at(id) != 0;
+    for (int key : options.m_nFileSort)
+        if (key >= 0 && key < COLUMN_COUNT)
+            o.outputColumns[static_cast<size_t>(key)] = true;
+    // The bitrate cell shows the VBR flag; stored music tags fill their cells whether shown or not.
+    if (on(COL_AUDIO_BITRATE))
+        o.outputColumns[COL_VBR] = true;
+    if (std::any_of(options.m_storedMusicOn.begin(), options.m_storedMusicOn.end(),
+                    [](int32_t v) { return v != 0; }))
+        for (int id : {COL_TRACK, COL_ARTIST, COL_ALBUM, COL_YEAR, COL_GENRE})
+            o.outputColumns[static_cast<size_t>(id)] = true;
     return o;
 }
 

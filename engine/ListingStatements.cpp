@@ -145,7 +145,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                            FolderOrder(catalog, o) + QLatin1Char(';');
     t[STMT_FOLDER_FILES] =
         FileSelectList(catalog, false) + QLatin1String(" WHERE Files.FolderId=?1 ORDER BY Id;");
-    const QString entries = FileSelectList(catalog, true);
+    const QString entries = FileSelectList(catalog, true, o.outputColumns);
     const QString foldersAsFiles = FolderRowsAsFilesSelectList(catalog);
     const QString entryOrder = EntryOrder(catalog, o);
     t[STMT_FOLDER_ENTRIES] = entries + QLatin1String(" WHERE Files.DisplayFolderId=?1 UNION ALL ") +

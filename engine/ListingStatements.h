@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ColumnInfo.h"
+#include "engine/SelectLists.h"
 
 #include <QString>
 
@@ -57,6 +58,8 @@ struct ListingStatementOptions {
     std::array<bool, 3> fileDescending{};
     bool subdirectories = false;        // "Subdirectories"
     bool subdirectoriesInFront = false; // "Subdirectories in front of files"
+    // What the output's reading statements deliver: the shown columns and the sort keys.
+    ColumnSet outputColumns = AllColumns();
 };
 
 // The checksum columns in the order of the child checksum lists: CRC32, MD5, SHA1, Whirlpool,
