@@ -106,11 +106,12 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     // One index search per file instead of the update's and then the insert's. The folder is checked
     // first: without a rollback journal a failed foreign key could not take the written row back.
     const auto fromExcluded = [&n](int id) { return n(id) + QLatin1String("=excluded.") + n(id); };
+    // A new row starts listed under its own folder, where the level computation leaves most rows.
     t[STMT_FILE_WRITE] =
-        QLatin1String("INSERT INTO Files(FolderId,") + n(COL_NAME) + QLatin1Char(',') + n(COL_SIZE) +
-        QLatin1Char(',') + n(COL_CREATION_DATE) + QLatin1Char(',') + n(COL_LAST_WRITE_DATE) +
+        QLatin1String("INSERT INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME) + QLatin1Char(',') +
+        n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) + QLatin1Char(',') + n(COL_LAST_WRITE_DATE) +
         QLatin1Char(',') + n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +
-        QLatin1String(")SELECT ?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
+        QLatin1String(")SELECT ?1,?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
                       "WHERE Id=?1)ON CONFLICT(FolderId,") +
         n(COL_NAME) + QLatin1String(")DO UPDATE SET ") + fromExcluded(COL_SIZE) + QLatin1Char(',') +
         fromExcluded(COL_CREATION_DATE) + QLatin1Char(',') + fromExcluded(COL_LAST_WRITE_DATE) +
