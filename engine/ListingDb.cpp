@@ -58,6 +58,7 @@ CAmListingDb::CAmListingDb() {
     ExecSql(QStringLiteral("PRAGMA encoding='UTF-16';"));
     ExecSql(QStringLiteral("PRAGMA foreign_keys = ON;"));
     ExecSql(QStringLiteral("PRAGMA journal_mode = OFF;"));
+    ExecSql(QStringLiteral("PRAGMA cache_size = -65536;"));
 }
 
 CAmListingDb::~CAmListingDb() {
