@@ -102,7 +102,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
         QLatin1String("UPDATE Files SET FolderId=?1,") + n(COL_NAME) + QLatin1String("=?2,") + n(COL_SIZE) +
         QLatin1String("=?3,") + n(COL_CREATION_DATE) + QLatin1String("=?4,") + n(COL_LAST_WRITE_DATE) +
         QLatin1String("=?5,") + n(COL_LAST_ACCESS_DATE) + QLatin1String("=?6,") + n(COL_ATTRIBUTES) +
-        QLatin1String("=?7 WHERE FolderId=?1 AND ") + n(COL_NAME) + QLatin1String("=?2;");
+        QLatin1String("=?7 WHERE FolderId=?1 AND ") + n(COL_NAME) + QLatin1String("=?2 COLLATE BINARY;");
     // One index search per file instead of the update's and then the insert's. The folder is checked
     // first: without a rollback journal a failed foreign key could not take the written row back.
     const auto fromExcluded = [&n](int id) { return n(id) + QLatin1String("=excluded.") + n(id); };
