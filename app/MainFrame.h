@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/SelectionMap.h"
+
 #include <QMainWindow>
 #include <QString>
 
 #include <map>
 
 class CAmbrelonDoc;
+class CAmTreeView;
 class QAction;
 class QLabel;
 class QPlainTextEdit;
@@ -23,6 +26,8 @@ enum CommandId : int {
     ID_LOAD_CONFIGURATION = 32803,
     ID_SAVE_CONFIGURATION = 32804,
     ID_SAVE_CONFIGURATION_AS = 32828,
+    ID_LOAD_SELECTION = 32805,
+    ID_SAVE_SELECTION = 32806,
     ID_CANCEL_LISTING = 32799,
     ID_APP_EXIT = 57665,
     ID_COPY_LISTING = 32809,
@@ -60,6 +65,11 @@ public:
     void OnCancelListing();
     bool OnSaveListing(const QString& path);
 
+    CAmTreeView* TreeView() const { return m_pTreeView; }
+    // The file name the "Save listing" dialog proposes: the selection's default listing name with the
+    // output type's extension.
+    static QString ProposedListingName(const SelectionMap& selection, int outputType);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +85,7 @@ private:
     std::map<int, QAction*> m_actions;
     QSplitter* m_pOuter = nullptr;
     QSplitter* m_pInner = nullptr;
+    CAmTreeView* m_pTreeView = nullptr;
     QStackedWidget* m_pPreview = nullptr;
     QPlainTextEdit* m_pTextView = nullptr;
     QTextBrowser* m_pHtmlView = nullptr;
