@@ -253,9 +253,36 @@ QAction* CMainFrame::Action(int id) const {
 }
 
 void CMainFrame::UpdateCommands() {
-    for (int id : {ID_FILE_SAVE_AS, ID_COPY_LISTING, ID_REFRESH_LISTING})
-        Action(id)->setEnabled(!m_bRunning);
-    Action(ID_CANCEL_LISTING)->setEnabled(m_bRunning);
+    const bool idle = !m_bRunning;
+    const bool database = m_doc.m_config.m_state.OutputType() == OUTPUT_DATABASE;
+    for (const auto& [id, action] : m_actions) {
+        bool enabled = idle; // every other command starts a run or changes the options
+        switch (id) {
+        case ID_CANCEL_LISTING:
+            enabled = m_bRunning;
+            break;
+        case ID_FILE_PRINT:
+            enabled = idle && !database;
+            break;
+        case ID_FILE_SEND_MAIL:
+            enabled = idle && !database && HasMailSystem();
+            break;
+        case ID_CONTACT_SUPPORT:
+            enabled = HasMailSystem();
+            break;
+        case ID_APP_EXIT:
+        case ID_REFRESH_DIRECTORIES:
+        case ID_HELP_FINDER:
+        case ID_VISIT_HOMEPAGE:
+        case ID_VISIT_FORUM:
+        case ID_APP_ABOUT:
+            enabled = true;
+            break;
+        default:
+            break;
+        }
+        action->setEnabled(enabled);
+    }
 }
 
 void CMainFrame::UpdateTitle(const QString& documentTitle) {
