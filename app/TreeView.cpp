@@ -1,6 +1,7 @@
 #include "app/TreeView.h"
 
 #include "app/AmbrelonDoc.h"
+#include "app/FileFilter.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
 #include "engine/Globals.h"
@@ -28,31 +29,13 @@ namespace {
 // Time a folder may take to list its subfolders before its expansion gives up.
 constexpr int kListFolderTimeoutMs = 3000;
 
-// A file-dialog filter of the text table ("Name (*.x)|*.x|All files (*.*)|*.*") in Qt's form
-// ("Name (*.x);;All files (*)").
-QString DialogFilter(uint32_t textId) {
-    QString text = Globals().Text(textId);
-    text.replace(QStringLiteral("%am"), QStringLiteral("Ambrelon"));
-    const QStringList parts = text.split(u'|', Qt::SkipEmptyParts);
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts.at(i);
-        const QString pattern = parts.at(i + 1);
-        if (!name.contains(u'('))
-            name += QStringLiteral(" (") + pattern + u')';
-        name.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-        filters.append(name);
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 // Shows a selection-file dialog; the chosen path, empty when cancelled.
 QString AskSelectionFile(QWidget* owner, bool save) {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("ams"));
-    dialog.setNameFilter(DialogFilter(5003));
+    dialog.setNameFilter(QtFileFilter(Globals().Text(5003)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
