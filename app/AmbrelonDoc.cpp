@@ -1,5 +1,6 @@
 #include "app/AmbrelonDoc.h"
 
+#include "app/MailSystem.h"
 #include "app/MessageBox.h"
 #include "engine/Globals.h"
 #include "engine/RunController.h"
@@ -62,6 +63,27 @@ void CAmbrelonDoc::OnConfigurationLoaded() {
 
 void CAmbrelonDoc::OnRefreshListing() {
     StartListing(RUN_PREVIEW, QString());
+}
+
+bool CAmbrelonDoc::OnFileSendMail() {
+    if (IsRunning())
+        return false;
+    // The previous mail's file has been handed over by now; the mail program may read it late, so each
+    // file stays until the next send.
+    CAmMailSystem::RemoveMailFile(m_strMailFile);
+    m_strMailFile.clear();
+    QString error;
+    const QString file =
+        CAmMailSystem::CreateMailFile(GetOutputExtension(m_config.m_state.OutputType()), &error);
+    if (file.isEmpty()) {
+        AmMessageBox(QStringLiteral("Couldn't create temporary filename!"), MessageIcon::Error);
+        return false;
+    }
+    m_strMailFile = file;
+    const bool modified = IsModified();
+    const bool started = StartListing(RUN_MAIL, m_strMailFile);
+    SetModifiedFlag(modified);
+    return started;
 }
 
 void CAmbrelonDoc::OnOptionChanged(int id) {

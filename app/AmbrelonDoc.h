@@ -51,6 +51,10 @@ public:
     bool IsRunning() const;
     void OnRefreshListing();
     void OnCancelListing() { StopListingThread(); }
+    // Send listing: a mail run into a new file named "Listing" + the output type's extension in a private
+    // folder; the modified flag stays as it was. False when no file could be made (reported).
+    bool OnFileSendMail();
+    const QString& MailFile() const { return m_strMailFile; }
 
     // After a configuration load: the options copied into the engine and the document (the collect hint),
     // the title from the configuration's file name.
@@ -88,6 +92,7 @@ private:
     std::function<void(const QString&)> m_titleChanged;
     std::function<void()> m_runStarted;
     QString m_strTempListingFile;
+    QString m_strMailFile;
     QString m_strTempFolder;
     QString m_strTitle;
 };

@@ -1,22 +1,30 @@
 #include "app/MainFrame.h"
 
+#include "app/AboutDlg.h"
 #include "app/AmbrelonDoc.h"
+#include "app/FileFilter.h"
+#include "app/ListingPrinter.h"
+#include "app/MailSystem.h"
 #include "app/MessageBox.h"
+#include "app/ProgramFolders.h"
+#include "app/TreeView.h"
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingMessages.h"
 #include "engine/RunController.h"
 #include "engine/RunMode.h"
-#include "options/DirsTree.h"
+#include "options/SelectionFile.h"
 #include "options/TreeReader.h"
+#include "platform/Paths.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,14 +34,41 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 
 const QString kFrameTitle = QStringLiteral("Ambrelon v" AM_VERSION);
+const QString kForumPage = QStringLiteral("https://ambrelon.example/forum/");
+
+// The toolbar picture of a command: the desktop theme's icon, else the style's.
+QIcon CommandIcon(int id, QStyle* style) {
+    struct Picture {
+        int id;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const Picture pictures[] = {
+        {ID_FILE_SAVE_AS, "document-save", QStyle::SP_DialogSaveButton},
+        {ID_FILE_PRINT, "document-print", QStyle::SP_FileDialogDetailedView},
+        {ID_FILE_SEND_MAIL, "mail-send", QStyle::SP_ArrowForward},
+        {ID_COPY_LISTING, "edit-copy", QStyle::SP_FileDialogContentsView},
+        {ID_REFRESH_LISTING, "view-refresh", QStyle::SP_BrowserReload},
+        {ID_CANCEL_LISTING, "process-stop", QStyle::SP_BrowserStop},
+        {ID_HELP_FINDER, "help-contents", QStyle::SP_DialogHelpButton},
+        {ID_VISIT_HOMEPAGE, "go-home", QStyle::SP_DirHomeIcon},
+        {ID_APP_EXIT, "application-exit", QStyle::SP_DialogCloseButton},
+    };
+    for (const Picture& picture : pictures) {
+        if (picture.id == id)
+            return QIcon::fromTheme(QString::fromLatin1(picture.theme),
+                                    style->standardIcon(picture.fallback));
+    }
+    return QIcon();
+}
 
 QWidget* Placeholder(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -46,7 +81,7 @@ QWidget* Placeholder(const QString& text, QWidget* parent) {
 } // namespace
 
 CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
-    : m_doc(doc), m_bCommandLineRun(commandLineRun) {
+    : m_doc(doc), m_bCommandLineRun(commandLineRun), m_pPrinter(std::make_unique<CAmListingPrinter>()) {
     resize(986, 600);
     setMinimumSize(790, 570);
 
@@ -54,6 +89,23 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     AddCommand(file, ID_FILE_SAVE_AS, QStringLiteral("&Save listing..."),
                QKeySequence(QStringLiteral("Ctrl+S")));
+    AddCommand(file, ID_FILE_PRINT, QStringLiteral("&Print listing..."),
+               QKeySequence(QStringLiteral("Ctrl+P")));
+    AddCommand(file, ID_FILE_SEND_MAIL, QStringLiteral("S&end listing..."),
+               QKeySequence(QStringLiteral("Ctrl+E")));
+    file->addSeparator();
+    AddCommand(file, ID_LOAD_CONFIGURATION, QStringLiteral("Load configuration"));
+    AddCommand(file, ID_SAVE_CONFIGURATION, QStringLiteral("Save configuration"));
+    AddCommand(file, ID_SAVE_CONFIGURATION_AS, QStringLiteral("Save configuration as..."));
+    file->addSeparator();
+    AddCommand(file, ID_LOAD_HTML_STYLE, QStringLiteral("Load HTML style"));
+    AddCommand(file, ID_SAVE_HTML_STYLE, QStringLiteral("Save HTML style"));
+    file->addSeparator();
+    AddCommand(file, ID_LOAD_SELECTION, QStringLiteral("Load directories selection"));
+    AddCommand(file, ID_SAVE_SELECTION, QStringLiteral("Save directories selection"));
+    file->addSeparator();
+    AddCommand(file, ID_FILE_PRINT_PREVIEW, QStringLiteral("Print pre&view"));
+    AddCommand(file, ID_FILE_PAGE_SETUP, QStringLiteral("Page setup..."));
     file->addSeparator();
     AddCommand(file, ID_CANCEL_LISTING, QStringLiteral("&Cancel"));
     file->addSeparator();
@@ -63,72 +115,60 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
                QKeySequence(QStringLiteral("Ctrl+C")));
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     AddCommand(view, ID_REFRESH_LISTING, QStringLiteral("Refresh listing"), QKeySequence(Qt::Key_F5));
+    AddCommand(view, ID_REFRESH_DIRECTORIES, QStringLiteral("Refresh directories"),
+               QKeySequence(Qt::Key_F12));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    AddCommand(help, ID_HELP_FINDER, QStringLiteral("&Help Topics"), QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    AddCommand(help, ID_CONTACT_SUPPORT, QStringLiteral("&Contact Support"));
+    help->addSeparator();
+    AddCommand(help, ID_VISIT_HOMEPAGE, QStringLiteral("&Visit Homepage"));
+    AddCommand(help, ID_VISIT_FORUM, QStringLiteral("Visit &Forum"));
+    help->addSeparator();
     AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About Ambrelon..."));
+    for (QMenu* menu : {file, edit, view, help})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
     QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
     bar->setMovable(false);
-    bar->addAction(Action(ID_FILE_SAVE_AS));
-    bar->addSeparator();
-    bar->addAction(Action(ID_COPY_LISTING));
-    bar->addSeparator();
-    bar->addAction(Action(ID_REFRESH_LISTING));
-    bar->addAction(Action(ID_CANCEL_LISTING));
-    bar->addSeparator();
-    bar->addAction(Action(ID_APP_EXIT));
-
-    connect(Action(ID_FILE_SAVE_AS), &QAction::triggered, this, [this] {
-        const int type = m_doc.m_config.m_state.OutputType();
-        if (type == OUTPUT_DATABASE) {
-            OnSaveListing(QString());
-            return;
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(16, 16));
+    const int toolbar[] = {ID_FILE_SAVE_AS,
+                           ID_FILE_PRINT,
+                           ID_FILE_SEND_MAIL,
+                           0,
+                           ID_COPY_LISTING,
+                           0,
+                           ID_REFRESH_LISTING,
+                           ID_CANCEL_LISTING,
+                           0,
+                           ID_HELP_FINDER,
+                           ID_VISIT_HOMEPAGE,
+                           0,
+                           ID_APP_EXIT};
+    for (int id : toolbar) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
         }
-        const QString path = QFileDialog::getSaveFileName(
-            this, QString(), QStringLiteral("Listing") + GetOutputExtension(type),
-            QStringLiteral("*") + GetOutputExtension(type));
-        if (!path.isEmpty())
-            OnSaveListing(path);
-    });
-    connect(Action(ID_CANCEL_LISTING), &QAction::triggered, this, [this] { OnCancelListing(); });
-    connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
-    connect(Action(ID_COPY_LISTING), &QAction::triggered, this, [this] {
-        if (m_pPreview->currentWidget() == m_pTextView)
-            m_pTextView->copy();
-        else
-            m_pHtmlView->copy();
-    });
-    connect(Action(ID_REFRESH_LISTING), &QAction::triggered, this, [this] { OnRefreshListing(); });
-    connect(Action(ID_APP_ABOUT), &QAction::triggered, this, [this] {
-        QMessageBox::about(this, QStringLiteral("About Ambrelon"),
-                           QStringLiteral("Ambrelon v2\nVersion " AM_VERSION));
-    });
+        QAction* action = Action(id);
+        action->setIcon(CommandIcon(id, style()));
+        bar->addAction(action);
+    }
+
+    // Without a mail program the mail commands go from the menus (the toolbar button stays, disabled).
+    m_strMailProgram = CAmMailSystem::FindProgram();
+    if (m_strMailProgram.isEmpty()) {
+        RemoveMenuItem(file, Action(ID_FILE_SEND_MAIL));
+        RemoveMenuItem(help, Action(ID_CONTACT_SUPPORT));
+    }
+    ConnectCommands();
 
     // Folder pane | (options pane / preview).
     m_pOuter = new QSplitter(Qt::Horizontal, this);
-    auto* folderPane = new QWidget(m_pOuter);
-    auto* folderLayout = new QVBoxLayout(folderPane);
-    folderLayout->setContentsMargins(4, 4, 4, 4);
-    auto* withSubdirs = new QCheckBox(QStringLiteral("Select &with subdirectories"), folderPane);
-    withSubdirs->setProperty("amId", 1208);
-    withSubdirs->setChecked(m_doc.m_config.m_state.Int(1208) == 1);
-    folderLayout->addWidget(withSubdirs);
-    auto* tree = new CAmDirsTree(folderPane);
-    tree->setProperty("amId", 1207);
-    tree->SetWithSubdirectories(withSubdirs->isChecked());
-    connect(withSubdirs, &QCheckBox::toggled, tree, [tree](bool on) { tree->SetWithSubdirectories(on); });
-    if (!commandLineRun) {
-        // A command-line run takes its selection from its file; the tree stays empty.
-        tree->Model()->SetFolderLister(CAmTreeReader::MakeFolderLister(3000));
-        tree->SetOptionChanged([this] { m_doc.OnOptionChanged(0); });
-        auto* reader = new CAmTreeReader(tree->Model(), tree);
-        reader->WatchMounts();
-        reader->Start();
-        m_doc.SetUpdateAllViews([this, tree](int hint) {
-            if (hint == HINT_AM_COLLECT_OPTIONS)
-                tree->Model()->CopySelection(m_doc.Controller().Engine().m_selection);
-        });
-    }
-    folderLayout->addWidget(tree, 1);
+    m_pTreeView = new CAmTreeView(m_doc, commandLineRun, m_pOuter);
+    if (!commandLineRun)
+        m_doc.SetUpdateAllViews([this](int hint) { m_pTreeView->OnUpdate(hint); });
     m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
     m_pInner->addWidget(Placeholder(QStringLiteral("Options"), m_pInner));
     m_pPreview = new QStackedWidget(m_pInner);
@@ -143,7 +183,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_pPreview->addWidget(m_pTextView);
     m_pPreview->addWidget(m_pHtmlView);
     m_pInner->addWidget(m_pPreview);
-    m_pOuter->addWidget(folderPane);
+    m_pOuter->addWidget(m_pTreeView);
     m_pOuter->addWidget(m_pInner);
     m_pOuter->setSizes({200, 786});
     m_pInner->setSizes({246, 300});
@@ -192,9 +232,36 @@ QAction* CMainFrame::Action(int id) const {
 }
 
 void CMainFrame::UpdateCommands() {
-    for (int id : {ID_FILE_SAVE_AS, ID_COPY_LISTING, ID_REFRESH_LISTING})
-        Action(id)->setEnabled(!m_bRunning);
-    Action(ID_CANCEL_LISTING)->setEnabled(m_bRunning);
+    const bool idle = !m_bRunning;
+    const bool database = m_doc.m_config.m_state.OutputType() == OUTPUT_DATABASE;
+    for (const auto& [id, action] : m_actions) {
+        bool enabled = idle; // every other command starts a run or changes the options
+        switch (id) {
+        case ID_CANCEL_LISTING:
+            enabled = m_bRunning;
+            break;
+        case ID_FILE_PRINT:
+            enabled = idle && !database;
+            break;
+        case ID_FILE_SEND_MAIL:
+            enabled = idle && !database && HasMailSystem();
+            break;
+        case ID_CONTACT_SUPPORT:
+            enabled = HasMailSystem();
+            break;
+        case ID_APP_EXIT:
+        case ID_REFRESH_DIRECTORIES:
+        case ID_HELP_FINDER:
+        case ID_VISIT_HOMEPAGE:
+        case ID_VISIT_FORUM:
+        case ID_APP_ABOUT:
+            enabled = true;
+            break;
+        default:
+            break;
+        }
+        action->setEnabled(enabled);
+    }
 }
 
 void CMainFrame::UpdateTitle(const QString& documentTitle) {
@@ -234,6 +301,10 @@ void CMainFrame::OnCancelListing() {
     // its event comes first and this one finds the frame idle.
     if (m_bRunning)
         QCoreApplication::postEvent(this, new CAmListingDoneEvent(RUN_PREVIEW, LISTING_STOPPED, QString()));
+}
+
+QString CMainFrame::ProposedListingName(const SelectionMap& selection, int outputType) {
+    return SelectionFile::DefaultListingName(selection) + GetOutputExtension(outputType);
 }
 
 bool CMainFrame::OnSaveListing(const QString& path) {
@@ -281,10 +352,24 @@ void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) 
             ShowListing(outputPath);
         break;
     case RUN_PREVIEW:
-    case RUN_PRINT:
-    case RUN_PRINT_PREVIEW:
         ShowListing(outputPath);
         break;
+    case RUN_MAIL:
+        CloseProgressDialog();
+        SendListingMail(outputPath);
+        break;
+    case RUN_PRINT:
+    case RUN_PRINT_PREVIEW: {
+        // The run is over before the modal print or preview dialog opens.
+        CloseProgressDialog();
+        ShowListing(outputPath);
+        ResetProgress();
+        const auto result =
+            mode == RUN_PRINT ? m_pPrinter->Print(outputPath, this) : m_pPrinter->Preview(outputPath, this);
+        if (result == CAmListingPrinter::Result::Unreadable)
+            AmMessageBox(QStringLiteral("This listing cannot be printed."), MessageIcon::Error);
+        return;
+    }
     default:
         break;
     }
@@ -357,14 +442,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_doc.StopListingThread();
     // The placement and the splitters go into the configuration: show command (1 normal, 3 maximised),
     // minimised and maximised positions, normal rectangle.
-    const QRect r = normalGeometry();
-    m_doc.m_config.m_strWindow = QStringLiteral("%1|-1|-1|-1|-1|%2|%3|%4|%5")
-                                     .arg(isMaximized() ? 3 : 1)
-                                     .arg(r.left())
-                                     .arg(r.top())
-                                     .arg(r.right() + 1)
-                                     .arg(r.bottom() + 1);
-    m_doc.m_config.m_strSplitters = SplittersText();
+    StorePlacement();
     if (!m_bCommandLineRun && !m_doc.SaveModified([this](const QString& question) {
             const auto answer = QMessageBox::question(
                 this, kFrameTitle, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -373,7 +451,21 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The close is certain now: the selection is remembered for the next start when that option is on.
+    if (!m_bCommandLineRun)
+        m_pTreeView->SaveRememberedSelection();
     event->accept();
+}
+
+void CMainFrame::StorePlacement() {
+    const QRect r = normalGeometry();
+    m_doc.m_config.m_strWindow = QStringLiteral("%1|-1|-1|-1|-1|%2|%3|%4|%5")
+                                     .arg(isMaximized() ? 3 : 1)
+                                     .arg(r.left())
+                                     .arg(r.top())
+                                     .arg(r.right() + 1)
+                                     .arg(r.bottom() + 1);
+    m_doc.m_config.m_strSplitters = SplittersText();
 }
 
 void CMainFrame::RestoreSplitters(const QString& text) {
@@ -394,4 +486,218 @@ QString CMainFrame::SplittersText() const {
         .arg(m_pOuter->widget(0)->minimumWidth())
         .arg(m_pInner->sizes().value(0))
         .arg(m_pInner->widget(0)->minimumHeight());
+}
+
+void CMainFrame::ConnectCommands() {
+    const auto on = [this](int id, auto handler) { connect(Action(id), &QAction::triggered, this, handler); };
+    on(ID_FILE_SAVE_AS, [this] {
+        const int type = m_doc.m_config.m_state.OutputType();
+        if (type == OUTPUT_DATABASE) {
+            OnSaveListing(QString());
+            return;
+        }
+        const QString path =
+            QFileDialog::getSaveFileName(this, QString(), ProposedListingName(m_pTreeView->Selection(), type),
+                                         QStringLiteral("*") + GetOutputExtension(type));
+        if (!path.isEmpty())
+            OnSaveListing(path);
+    });
+    on(ID_LOAD_SELECTION, [this] { m_pTreeView->OnLoadSelection(); });
+    on(ID_SAVE_SELECTION, [this] { m_pTreeView->OnSaveSelection(); });
+    on(ID_FILE_PRINT, [this] { OnPrintListing(); });
+    on(ID_FILE_PRINT_PREVIEW, [this] { OnPrintPreview(); });
+    on(ID_FILE_PAGE_SETUP, [this] { OnPageSetup(); });
+    on(ID_FILE_SEND_MAIL, [this] { OnSendListing(); });
+    on(ID_LOAD_CONFIGURATION, [this] {
+        const QString path = AskFileName(false, 5004, QStringLiteral("amc"));
+        if (!path.isEmpty())
+            LoadConfiguration(path);
+    });
+    on(ID_SAVE_CONFIGURATION, [this] { SaveConfiguration(); });
+    on(ID_SAVE_CONFIGURATION_AS, [this] {
+        const QString path = AskFileName(true, 5004, QStringLiteral("amc"));
+        if (!path.isEmpty())
+            SaveConfigurationAs(path);
+    });
+    on(ID_LOAD_HTML_STYLE, [this] {
+        const QString path = AskFileName(false, 5019, QStringLiteral("amh"));
+        if (!path.isEmpty())
+            LoadHtmlStyle(path);
+    });
+    on(ID_SAVE_HTML_STYLE, [this] {
+        const QString path = AskFileName(true, 5019, QStringLiteral("amh"));
+        if (!path.isEmpty())
+            SaveHtmlStyle(path);
+    });
+    on(ID_CANCEL_LISTING, [this] { OnCancelListing(); });
+    on(ID_APP_EXIT, [this] { close(); });
+    on(ID_COPY_LISTING, [this] {
+        if (m_pPreview->currentWidget() == m_pTextView)
+            m_pTextView->copy();
+        else
+            m_pHtmlView->copy();
+    });
+    on(ID_REFRESH_LISTING, [this] { OnRefreshListing(); });
+    on(ID_REFRESH_DIRECTORIES, [this] { OnRefreshDirectories(); });
+    on(ID_HELP_FINDER, [this] { OnHelpFinder(); });
+    on(ID_CONTACT_SUPPORT, [this] { OnContactSupport(); });
+    on(ID_VISIT_HOMEPAGE, [] { QDesktopServices::openUrl(QUrl(CAboutDlg::HomePage())); });
+    on(ID_VISIT_FORUM, [] { QDesktopServices::openUrl(QUrl(kForumPage)); });
+    on(ID_APP_ABOUT, [this] {
+        CAboutDlg about(this);
+        about.exec();
+    });
+}
+
+void CMainFrame::RemoveMenuItem(QMenu* menu, QAction* action) {
+    const QList<QAction*> items = menu->actions();
+    const qsizetype i = items.indexOf(action);
+    if (i < 0)
+        return;
+    const bool separatorsAround =
+        i > 0 && i + 1 < items.size() && items.at(i - 1)->isSeparator() && items.at(i + 1)->isSeparator();
+    menu->removeAction(action);
+    if (separatorsAround)
+        menu->removeAction(items.at(i - 1));
+}
+
+void CMainFrame::CloseProgressDialog() {
+    if (m_pProgressDialog) {
+        m_pProgressDialog->hide();
+        m_pProgressDialog->deleteLater();
+        m_pProgressDialog = nullptr;
+    }
+}
+
+void CMainFrame::OnPrintListing() {
+    if (!m_bRunning && m_doc.m_config.m_state.OutputType() != OUTPUT_DATABASE)
+        m_doc.StartListing(RUN_PRINT, QString());
+}
+
+void CMainFrame::OnPrintPreview() {
+    if (!m_bRunning)
+        m_doc.StartListing(RUN_PRINT_PREVIEW, QString());
+}
+
+void CMainFrame::OnPageSetup() {
+    m_pPrinter->PageSetup(this);
+}
+
+void CMainFrame::OnSendListing() {
+    if (!m_bRunning && HasMailSystem() && m_doc.m_config.m_state.OutputType() != OUTPUT_DATABASE)
+        m_doc.OnFileSendMail();
+}
+
+void CMainFrame::SendListingMail(const QString& path) {
+    CAmMailSystem::Start(
+        m_strMailProgram, CAmMailSystem::ListingArguments(path, Globals().Text(32815)), this, [](bool ok) {
+            if (!ok)
+                AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
+        });
+}
+
+void CMainFrame::OnContactSupport() {
+    if (!HasMailSystem())
+        return;
+    CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::SupportArguments(), this, [](bool ok) {
+        if (!ok)
+            AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
+    });
+}
+
+void CMainFrame::OnRefreshDirectories() {
+    // The folder pane's reader reads the mounts again on its own thread; the items that stay keep their
+    // check states.
+    if (auto* reader = findChild<CAmTreeReader*>())
+        reader->Start();
+    m_doc.OnOptionChanged(ID_REFRESH_DIRECTORIES);
+}
+
+QString CMainFrame::HelpFile() {
+    QString name = Globals().Text(IDS_HELP_FILE);
+    if (name.endsWith(QStringLiteral(".chm"), Qt::CaseInsensitive))
+        name = name.chopped(4) + QStringLiteral(".html");
+    const QString folder = Globals().m_strProgramFolder;
+    if (name.isEmpty() || folder.isEmpty() || !ProgramFolders::IsPlainName(name))
+        return QString();
+    const QString path = JoinPath(folder, name);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+void CMainFrame::OnHelpFinder() {
+    const QString help = HelpFile();
+    const QUrl url = help.isEmpty() ? QUrl(CAboutDlg::HomePage()) : QUrl::fromLocalFile(help);
+    if (!QDesktopServices::openUrl(url))
+        AmMessageBox(QStringLiteral("Failed to launch help."), MessageIcon::Error);
+}
+
+QString CMainFrame::AskFileName(bool save, uint32_t filterText, const QString& suffix) {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QtFileFilter(Globals().Text(filterText)));
+    dialog.setDefaultSuffix(suffix);
+    const QString current = m_doc.m_config.m_strPathName;
+    if (!current.isEmpty())
+        dialog.setDirectory(ParentPath(current));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool CMainFrame::LoadSettingsFile(const QString& path) {
+    if (m_bRunning)
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        AmMessageBox(QStringLiteral("Cannot load \"%1\": the file cannot be read.").arg(path),
+                     MessageIcon::Error);
+        return false;
+    }
+    m_doc.m_config.LoadSettings(path, nullptr);
+    m_doc.OnConfigurationLoaded();
+    m_pTreeView->LoadOptions();
+    if (!m_doc.m_config.m_strSplitters.isEmpty())
+        RestoreSplitters(m_doc.m_config.m_strSplitters);
+    UpdateCommands();
+    m_doc.OnOptionChanged(0);
+    return true;
+}
+
+bool CMainFrame::LoadConfiguration(const QString& path) {
+    return LoadSettingsFile(path);
+}
+
+bool CMainFrame::LoadHtmlStyle(const QString& path) {
+    return LoadSettingsFile(path);
+}
+
+bool CMainFrame::SaveConfiguration() {
+    return SaveConfigurationAs(m_doc.m_config.m_strPathName);
+}
+
+bool CMainFrame::SaveConfigurationAs(const QString& path) {
+    if (m_bRunning)
+        return false;
+    StorePlacement();
+    QString error;
+    if (!m_doc.m_config.SaveSettings(path, true, &error)) {
+        AmMessageBox(QStringLiteral("Cannot save the configuration \"%1\": %2").arg(path, error),
+                     MessageIcon::Error);
+        return false;
+    }
+    m_doc.SetTitle(PathFileName(path));
+    return true;
+}
+
+bool CMainFrame::SaveHtmlStyle(const QString& path) {
+    if (m_bRunning)
+        return false;
+    QString error;
+    if (!m_doc.m_config.SaveSettings(path, false, &error)) {
+        AmMessageBox(QStringLiteral("Cannot save the HTML style \"%1\": %2").arg(path, error),
+                     MessageIcon::Error);
+        return false;
+    }
+    return true;
 }

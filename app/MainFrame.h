@@ -1,13 +1,20 @@
 #pragma once
 
+#include "engine/SelectionMap.h"
+
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 
 class CAmbrelonDoc;
+class CAmListingPrinter;
+class CAmTreeView;
 class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QProgressDialog;
@@ -23,11 +30,21 @@ enum CommandId : int {
     ID_LOAD_CONFIGURATION = 32803,
     ID_SAVE_CONFIGURATION = 32804,
     ID_SAVE_CONFIGURATION_AS = 32828,
+    ID_LOAD_HTML_STYLE = 32818,
+    ID_SAVE_HTML_STYLE = 32819,
+    ID_LOAD_SELECTION = 32805,
+    ID_SAVE_SELECTION = 32806,
+    ID_FILE_PRINT_PREVIEW = 32817,
+    ID_FILE_PAGE_SETUP = 57605,
     ID_CANCEL_LISTING = 32799,
     ID_APP_EXIT = 57665,
     ID_COPY_LISTING = 32809,
     ID_REFRESH_LISTING = 32793,
     ID_REFRESH_DIRECTORIES = 32791,
+    ID_HELP_FINDER = 57667,
+    ID_CONTACT_SUPPORT = 32797,
+    ID_VISIT_HOMEPAGE = 32801,
+    ID_VISIT_FORUM = 32798,
     ID_APP_ABOUT = 57664,
 };
 
@@ -37,16 +54,20 @@ enum CommandId : int {
 class CMainFrame : public QMainWindow {
 public:
     // commandLineRun: a command-line save, which shows no progress dialog and closes the window when done.
+    // The mail commands are there only when xdg-email is found on the search path.
     CMainFrame(CAmbrelonDoc& doc, bool commandLineRun);
     ~CMainFrame() override;
 
     QAction* Action(int id) const;
     bool IsRunning() const { return m_bRunning; }
-    // Enables and disables the commands by the run state and the output type.
+    // Enables and disables the commands by the run state, the output type and the mail system.
     void UpdateCommands();
+    bool HasMailSystem() const { return !m_strMailProgram.isEmpty(); }
     // Busy state on: called when a run starts.
     void SetBusy();
     void ResetProgress();
+    // Closes the progress dialog before a listing is printed or mailed.
+    void CloseProgressDialog();
     // The view that shows the listing: plain text for text, CSV and the database log, a browser for HTML.
     QString PreviewText() const;
     QProgressBar* ProgressBar() const { return m_pProgress; }
@@ -54,11 +75,34 @@ public:
     void RestoreSplitters(const QString& text);
     QString SplittersText() const;
     void UpdateTitle(const QString& documentTitle);
+    CAmListingPrinter& ListingPrinter() { return *m_pPrinter; }
 
     // The commands.
     void OnRefreshListing();
     void OnCancelListing();
     bool OnSaveListing(const QString& path);
+    void OnPrintListing();
+    void OnPrintPreview();
+    void OnPageSetup();
+    void OnSendListing();
+    void OnContactSupport();
+    void OnRefreshDirectories();
+    void OnHelpFinder();
+    // The configuration and HTML-style commands once the file is chosen. A failure is shown in a message
+    // box and gives false.
+    bool LoadConfiguration(const QString& path);
+    bool SaveConfiguration();
+    bool SaveConfigurationAs(const QString& path);
+    bool LoadHtmlStyle(const QString& path);
+    bool SaveHtmlStyle(const QString& path);
+    // The help file of the program folder (the help text's name with ".html" for ".chm"); empty when the
+    // folder holds none.
+    static QString HelpFile();
+
+    CAmTreeView* TreeView() const { return m_pTreeView; }
+    // The file name the "Save listing" dialog proposes: the selection's default listing name with the
+    // output type's extension.
+    static QString ProposedListingName(const SelectionMap& selection, int outputType);
 
 protected:
     bool event(QEvent* event) override;
@@ -67,14 +111,25 @@ protected:
 private:
     void OnListingDone(int mode, int result, const QString& outputPath);
     void ShowListing(const QString& path);
-    QAction* AddCommand(class QMenu* menu, int id, const QString& text, const QKeySequence& shortcut = {});
+    QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& shortcut = {});
+    void ConnectCommands();
+    // The window's placement and the splitter positions into the configuration.
+    void StorePlacement();
+    // Removes a command's menu item, and the separator above it when separators stood on both sides.
+    static void RemoveMenuItem(QMenu* menu, QAction* action);
+    bool LoadSettingsFile(const QString& path);
+    QString AskFileName(bool save, uint32_t filterText, const QString& suffix);
+    void SendListingMail(const QString& path);
 
     CAmbrelonDoc& m_doc;
     bool m_bCommandLineRun;
     bool m_bRunning = false;
+    QString m_strMailProgram;
+    std::unique_ptr<CAmListingPrinter> m_pPrinter;
     std::map<int, QAction*> m_actions;
     QSplitter* m_pOuter = nullptr;
     QSplitter* m_pInner = nullptr;
+    CAmTreeView* m_pTreeView = nullptr;
     QStackedWidget* m_pPreview = nullptr;
     QPlainTextEdit* m_pTextView = nullptr;
     QTextBrowser* m_pHtmlView = nullptr;

@@ -1,77 +1,11 @@
-#include "app/AmbrelonDoc.h"
-#include "app/MainFrame.h"
-#include "engine/Globals.h"
-#include "engine/ListingEngine.h"
-
-#include <gtest/gtest.h>
+#include "main_frame_helpers.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QFile>
 #include <QProgressBar>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
-// A run whose walk can be held, and whose output step writes a small listing.
-struct FramePhases {
-    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(true);
-
-    CAmListingPhases Make() const {
-        CAmListingPhases phases;
-        auto r = release;
-        phases.walkSelection = [r](CAmListingEngine& engine) {
-            while (!*r && !engine.IsStopRequested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return true;
-        };
-        phases.createOutput = [](CAmListingEngine&, const QString& path, bool) {
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-            f.write("Name;Size\r\nalpha.txt;6\r\nbeta.txt;7\r\n");
-            return true;
-        };
-        return phases;
-    }
-};
-
-class MainFrame : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (Globals().m_columns.empty())
-            Globals().InitTextTableAndColumns();
-        m_doc = std::make_unique<CAmbrelonDoc>(&m_suppress, m_phases.Make());
-        m_doc->SetTempFolder(m_dir.path() + u'/');
-        m_doc->m_config.m_state.CheckRadio(1414); // CSV: shown as text
-        m_doc->m_config.m_strPathName = m_dir.path() + QStringLiteral("/ambrelon.ini");
-        m_frame = std::make_unique<CMainFrame>(*m_doc, false);
-        m_doc->OnConfigurationLoaded();
-        m_frame->show();
-    }
-    void TearDown() override {
-        m_frame.reset();
-        m_doc.reset();
-    }
-    bool WaitIdle() {
-        return QTest::qWaitFor([&] { return !m_frame->IsRunning(); }, 5000);
-    }
-
-    int m_argc = 1;
-    char m_arg0[8] = "test";
-    char* m_argv[2] = {m_arg0, nullptr};
-    QApplication m_app{m_argc, m_argv};
-    QTemporaryDir m_dir;
-    bool m_suppress = false;
-    FramePhases m_phases;
-    std::unique_ptr<CAmbrelonDoc> m_doc;
-    std::unique_ptr<CMainFrame> m_frame;
-};
+class MainFrame : public MainFrameFixture {};
 
 TEST_F(MainFrame, RefreshShowsTheListing) {
     m_frame->activateWindow();

@@ -1,0 +1,290 @@
+#include "main_frame_helpers.h"
+
+#include "app/FileFilter.h"
+#include "app/ListingPrinter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <set>
+
+namespace {
+
+class MainFrameCommands : public MainFrameFixture {
+protected:
+    std::set<int> EnabledCommands() {
+        m_frame->UpdateCommands();
+        std::set<int> ids;
+        for (int id : AllCommands()) {
+            if (m_frame->Action(id)->isEnabled())
+                ids.insert(id);
+        }
+        return ids;
+    }
+    static std::vector<int> AllCommands() {
+        return {ID_FILE_SAVE_AS,       ID_FILE_PRINT,         ID_FILE_SEND_MAIL,
+                ID_LOAD_CONFIGURATION, ID_SAVE_CONFIGURATION, ID_SAVE_CONFIGURATION_AS,
+                ID_LOAD_HTML_STYLE,    ID_SAVE_HTML_STYLE,    ID_FILE_PRINT_PREVIEW,
+                ID_FILE_PAGE_SETUP,    ID_CANCEL_LISTING,     ID_APP_EXIT,
+                ID_COPY_LISTING,       ID_REFRESH_LISTING,    ID_REFRESH_DIRECTORIES,
+                ID_HELP_FINDER,        ID_CONTACT_SUPPORT,    ID_VISIT_HOMEPAGE,
+                ID_VISIT_FORUM,        ID_APP_ABOUT};
+    }
+    static QMenu* TopMenu(CMainFrame& frame, const QString& title) {
+        for (QAction* a : frame.menuBar()->actions()) {
+            if (a->text() == title)
+                return a->menu();
+        }
+        return nullptr;
+    }
+    static QStringList MenuTexts(QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+};
+
+TEST_F(MainFrameCommands, EnablingFollowsRunStateOutputTypeAndMail) {
+    const std::set<int> always = {ID_APP_EXIT,        ID_REFRESH_DIRECTORIES, ID_HELP_FINDER,
+                                  ID_CONTACT_SUPPORT, ID_VISIT_HOMEPAGE,      ID_VISIT_FORUM,
+                                  ID_APP_ABOUT};
+    std::set<int> idle;
+    for (int id : AllCommands()) {
+        if (id != ID_CANCEL_LISTING)
+            idle.insert(id);
+    }
+    std::set<int> idleDatabase = idle;
+    idleDatabase.erase(ID_FILE_PRINT);
+    idleDatabase.erase(ID_FILE_SEND_MAIL);
+    std::set<int> running = always;
+    running.insert(ID_CANCEL_LISTING);
+
+    struct Case {
+        int outputRadio;
+        bool run;
+        std::set<int> enabled;
+    };
+    const Case cases[] = {
+        {1414, false, idle}, {1585, false, idleDatabase}, {1414, true, running}, {1585, true, running}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "output radio " << c.outputRadio << " running " << c.run);
+        m_doc->m_config.m_state.CheckRadio(c.outputRadio);
+        *m_phases.release = !c.run;
+        if (c.run)
+            m_frame->Action(ID_REFRESH_LISTING)->trigger();
+        EXPECT_EQ(EnabledCommands(), c.enabled);
+        if (c.run) {
+            m_frame->Action(ID_CANCEL_LISTING)->trigger();
+            ASSERT_TRUE(WaitIdle());
+        }
+    }
+}
+
+TEST_F(MainFrameCommands, DatabaseSaveShowsTheLogButPrintStartsNothing) {
+    m_doc->m_config.m_state.CheckRadio(1585);
+    m_frame->OnPrintListing();
+    EXPECT_FALSE(m_frame->IsRunning());
+    m_frame->Action(ID_FILE_SAVE_AS)->trigger(); // no dialog for the database type
+    EXPECT_TRUE(m_frame->IsRunning());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_frame->PreviewText().contains(QStringLiteral("alpha.txt")));
+}
+
+TEST_F(MainFrameCommands, PrintRunPrintsTheListingToPdf) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString pdf = m_dir.path() + QStringLiteral("/printed.pdf");
+    QPrinter& printer = m_frame->ListingPrinter().Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    int asked = 0;
+    m_frame->ListingPrinter().SetAskPrinter([&](QPrinter&, QWidget*) { return ++asked, true; });
+
+    m_frame->Action(ID_FILE_PRINT)->trigger();
+    ASSERT_TRUE(m_frame->IsRunning());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_frame->PreviewText().contains(QStringLiteral("alpha.txt;6"))); // shown as well
+
+    QProcess tool;
+    tool.start(pdftotext, {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("alpha.txt;6"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("beta.txt;7"))) << text.toStdString();
+}
+
+TEST_F(MainFrameCommands, CancelledPrintDialogPrintsNothing) {
+    const QString pdf = m_dir.path() + QStringLiteral("/not-printed.pdf");
+    m_frame->ListingPrinter().Printer().setOutputFormat(QPrinter::PdfFormat);
+    m_frame->ListingPrinter().Printer().setOutputFileName(pdf);
+    m_frame->ListingPrinter().SetAskPrinter([](QPrinter&, QWidget*) { return false; });
+    m_frame->Action(ID_FILE_PRINT)->trigger();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(m_frame->Action(ID_FILE_PRINT)->isEnabled());
+}
+
+TEST_F(MainFrameCommands, PrintPreviewOpensTheDialogWithPages) {
+    int pages = -1;
+    bool found = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
+                preview->updatePreview();
+                pages = preview->pageCount();
+            }
+            found = true;
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    m_frame->Action(ID_FILE_PRINT_PREVIEW)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found && !m_frame->IsRunning(); }, 10000));
+    EXPECT_GE(pages, 1);
+    EXPECT_TRUE(m_frame->PreviewText().contains(QStringLiteral("alpha.txt")));
+}
+
+TEST_F(MainFrameCommands, ConfigurationSaveAsAndLoad) {
+    const QString path = m_dir.path() + QStringLiteral("/mine.amc");
+    m_doc->m_config.m_state.CheckRadio(1585);
+    m_doc->OnOptionChanged(1585); // modified; a preview run under automatic refresh
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(m_frame->SaveConfigurationAs(path));
+    EXPECT_EQ(m_doc->m_config.m_strPathName, path);
+    EXPECT_FALSE(m_doc->IsModified());
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("mine.amc - Ambrelon v" AM_VERSION));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains("\r\n1585=1\r\n"));
+    EXPECT_TRUE(text.contains("\r\nSplitters="));
+
+    // Another type, then the saved configuration back.
+    m_doc->m_config.m_state.CheckRadio(1414);
+    m_doc->m_config.m_strPathName = m_dir.path() + QStringLiteral("/other.amc");
+    m_doc->OnOptionChanged(1414);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(m_doc->m_options.m_bAutoRefresh);
+    ASSERT_TRUE(m_frame->LoadConfiguration(path));
+    EXPECT_TRUE(m_frame->IsRunning()); // automatic refresh previews the loaded configuration
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_doc->m_config.m_state.OutputType(), 3);
+    EXPECT_EQ(m_doc->m_config.m_strPathName, path);
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("mine.amc - Ambrelon v" AM_VERSION));
+    EXPECT_FALSE(m_frame->Action(ID_FILE_PRINT)->isEnabled()); // the loaded type rules the commands
+    EXPECT_TRUE(m_frame->Action(ID_SAVE_CONFIGURATION)->isEnabled());
+
+    // Save writes the current file.
+    m_doc->m_config.m_state.CheckRadio(1414);
+    ASSERT_TRUE(m_frame->SaveConfiguration());
+    saved.close();
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\r\n1414=1\r\n"));
+}
+
+TEST_F(MainFrameCommands, FailedConfigurationLoadAndSaveChangeNothing) {
+    const QString before = m_doc->m_config.m_strPathName;
+    const QString title = m_frame->windowTitle();
+    EXPECT_FALSE(m_frame->LoadConfiguration(m_dir.path() + QStringLiteral("/missing.amc")));
+    EXPECT_FALSE(m_frame->SaveConfigurationAs(m_dir.path() + QStringLiteral("/no/such/folder/x.amc")));
+    EXPECT_EQ(m_doc->m_config.m_strPathName, before);
+    EXPECT_EQ(m_frame->windowTitle(), title);
+    EXPECT_EQ(m_doc->m_config.m_state.OutputType(), 2);
+}
+
+TEST_F(MainFrameCommands, HtmlStyleKeepsTheConfigurationPath) {
+    const QString before = m_doc->m_config.m_strPathName;
+    const QString path = m_dir.path() + QStringLiteral("/style.amh");
+    ASSERT_TRUE(m_frame->SaveHtmlStyle(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_FALSE(text.contains("\r\n1414="));   // not a style key
+    EXPECT_FALSE(text.contains("\r\nWindow=")); // nor the placement
+    ASSERT_TRUE(m_frame->LoadHtmlStyle(path));
+    EXPECT_EQ(m_doc->m_config.m_strPathName, before);
+}
+
+TEST_F(MainFrameCommands, MailItemsFollowTheMailProgram) {
+    QMenu* file = TopMenu(*m_frame, QStringLiteral("&File"));
+    QMenu* help = TopMenu(*m_frame, QStringLiteral("&Help"));
+    ASSERT_TRUE(file && help);
+    EXPECT_TRUE(MenuTexts(file).contains(QStringLiteral("S&end listing...")));
+    EXPECT_TRUE(MenuTexts(help).contains(QStringLiteral("&Contact Support")));
+
+    // Without xdg-email on the search path both items go, and no two separators meet where one was.
+    const QString empty = m_dir.path() + QStringLiteral("/empty");
+    QDir().mkpath(empty);
+    qputenv("PATH", empty.toLocal8Bit());
+    CAmbrelonDoc doc(&m_suppress, m_phases.Make());
+    CMainFrame frame(doc, false);
+    EXPECT_FALSE(frame.HasMailSystem());
+    const QStringList files = MenuTexts(TopMenu(frame, QStringLiteral("&File")));
+    const QStringList helps = MenuTexts(TopMenu(frame, QStringLiteral("&Help")));
+    EXPECT_FALSE(files.contains(QStringLiteral("S&end listing...")));
+    EXPECT_EQ(files.mid(0, 3), QStringList({QStringLiteral("&Save listing..."),
+                                            QStringLiteral("&Print listing..."), QStringLiteral("-")}));
+    EXPECT_EQ(helps, QStringList({QStringLiteral("&Help Topics"), QStringLiteral("-"),
+                                  QStringLiteral("&Visit Homepage"), QStringLiteral("Visit &Forum"),
+                                  QStringLiteral("-"), QStringLiteral("&About Ambrelon...")}));
+    EXPECT_FALSE(frame.Action(ID_FILE_SEND_MAIL)->isEnabled());
+    EXPECT_FALSE(frame.Action(ID_CONTACT_SUPPORT)->isEnabled());
+    frame.close();
+}
+
+TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {
+    ASSERT_TRUE(m_frame->HasMailSystem());
+    m_doc->m_config.m_state.CheckRadio(1414);
+    ASSERT_FALSE(m_doc->IsModified());
+    m_frame->Action(ID_FILE_SEND_MAIL)->trigger();
+    EXPECT_FALSE(m_doc->IsModified()); // the send keeps the flag
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(MailArgumentsFile()); }, 5000));
+    QFile args(MailArgumentsFile());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return args.size() > 0; }, 5000));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.mid(0, 4), QStringList({QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                                            QStringLiteral("Ambrelon listing"), QStringLiteral("--attach")}));
+    EXPECT_TRUE(lines.at(4).endsWith(QStringLiteral("/Listing.csv")));
+    EXPECT_EQ(lines.at(4), m_doc->MailFile());
+    QFile attachment(lines.at(4));
+    ASSERT_TRUE(attachment.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(attachment.readAll().contains("alpha.txt;6"));
+    EXPECT_EQ(attachment.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+TEST(FileFilter, TableFiltersBecomeQtFilters) {
+    struct Case {
+        const char* table;
+        const char* qt;
+    };
+    const Case cases[] = {
+        {"%am configuration files (*.amc)|*.amc|All files (*.*)|*.*",
+         "Ambrelon configuration files (*.amc);;All files (*)"},
+        {"%am HTML style files (*.amh)|*.amh|All files (*.*)|*.*",
+         "Ambrelon HTML style files (*.amh);;All files (*)"},
+        {"Pictures|*.png;*.jpg||", "Pictures (*.png *.jpg)"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.table)), QString::fromUtf8(c.qt)) << c.table;
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/AmbrelonDoc.h"
+#include "app/MainFrame.h"
+#include "engine/Globals.h"
+#include "engine/ListingEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+// A run whose walk can be held, and whose output step writes a small listing.
+struct FramePhases {
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(true);
+
+    CAmListingPhases Make() const {
+        CAmListingPhases phases;
+        auto r = release;
+        phases.walkSelection = [r](CAmListingEngine& engine) {
+            while (!*r && !engine.IsStopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        };
+        phases.createOutput = [](CAmListingEngine&, const QString& path, bool) {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+            f.write("Name;Size\r\nalpha.txt;6\r\nbeta.txt;7\r\n");
+            return true;
+        };
+        return phases;
+    }
+};
+
+// A document and its main window on a private temporary folder. PATH starts with a folder holding a
+// stand-in xdg-email that writes its arguments, one a line, to MailArgumentsFile().
+class MainFrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
+        m_oldPath = qgetenv("PATH");
+        const QString bin = m_dir.path() + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        QFile script(bin + QStringLiteral("/xdg-email"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toLocal8Bit() + ':' + m_oldPath);
+        m_doc = std::make_unique<CAmbrelonDoc>(&m_suppress, m_phases.Make());
+        m_doc->SetTempFolder(m_dir.path() + u'/');
+        m_doc->m_config.m_state.CheckRadio(1414); // CSV: shown as text
+        m_doc->m_config.m_strPathName = m_dir.path() + QStringLiteral("/ambrelon.ini");
+        m_frame = std::make_unique<CMainFrame>(*m_doc, false);
+        m_doc->OnConfigurationLoaded();
+        m_frame->show();
+    }
+    void TearDown() override {
+        m_frame.reset();
+        m_doc.reset();
+        qputenv("PATH", m_oldPath);
+    }
+    bool WaitIdle() {
+        return QTest::qWaitFor([&] { return !m_frame->IsRunning(); }, 5000);
+    }
+    QString MailArgumentsFile() const { return m_dir.path() + QStringLiteral("/bin/xdg-email.args"); }
+
+    int m_argc = 1;
+    char m_arg0[8] = "test";
+    char* m_argv[2] = {m_arg0, nullptr};
+    QApplication m_app{m_argc, m_argv};
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+    bool m_suppress = false;
+    FramePhases m_phases;
+    std::unique_ptr<CAmbrelonDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};
