@@ -7,19 +7,19 @@
 #include "app/MailSystem.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
+#include "app/TreeView.h"
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingMessages.h"
 #include "engine/RunController.h"
 #include "engine/RunMode.h"
-#include "options/DirsTree.h"
+#include "options/SelectionFile.h"
 #include "options/TreeReader.h"
 #include "platform/Paths.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -38,7 +38,6 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -102,7 +101,8 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     AddCommand(file, ID_LOAD_HTML_STYLE, QStringLiteral("Load HTML style"));
     AddCommand(file, ID_SAVE_HTML_STYLE, QStringLiteral("Save HTML style"));
     file->addSeparator();
-    // The directories-selection commands (32805, 32806) stand here.
+    AddCommand(file, ID_LOAD_SELECTION, QStringLiteral("Load directories selection"));
+    AddCommand(file, ID_SAVE_SELECTION, QStringLiteral("Save directories selection"));
     file->addSeparator();
     AddCommand(file, ID_FILE_PRINT_PREVIEW, QStringLiteral("Print pre&view"));
     AddCommand(file, ID_FILE_PAGE_SETUP, QStringLiteral("Page setup..."));
@@ -166,30 +166,9 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
 
     // Folder pane | (options pane / preview).
     m_pOuter = new QSplitter(Qt::Horizontal, this);
-    auto* folderPane = new QWidget(m_pOuter);
-    auto* folderLayout = new QVBoxLayout(folderPane);
-    folderLayout->setContentsMargins(4, 4, 4, 4);
-    auto* withSubdirs = new QCheckBox(QStringLiteral("Select &with subdirectories"), folderPane);
-    withSubdirs->setProperty("amId", 1208);
-    withSubdirs->setChecked(m_doc.m_config.m_state.Int(1208) == 1);
-    folderLayout->addWidget(withSubdirs);
-    auto* tree = new CAmDirsTree(folderPane);
-    tree->setProperty("amId", 1207);
-    tree->SetWithSubdirectories(withSubdirs->isChecked());
-    connect(withSubdirs, &QCheckBox::toggled, tree, [tree](bool on) { tree->SetWithSubdirectories(on); });
-    if (!commandLineRun) {
-        // A command-line run takes its selection from its file; the tree stays empty.
-        tree->Model()->SetFolderLister(CAmTreeReader::MakeFolderLister(3000));
-        tree->SetOptionChanged([this] { m_doc.OnOptionChanged(0); });
-        auto* reader = new CAmTreeReader(tree->Model(), tree);
-        reader->WatchMounts();
-        reader->Start();
-        m_doc.SetUpdateAllViews([this, tree](int hint) {
-            if (hint == HINT_AM_COLLECT_OPTIONS)
-                tree->Model()->CopySelection(m_doc.Controller().Engine().m_selection);
-        });
-    }
-    folderLayout->addWidget(tree, 1);
+    m_pTreeView = new CAmTreeView(m_doc, commandLineRun, m_pOuter);
+    if (!commandLineRun)
+        m_doc.SetUpdateAllViews([this](int hint) { m_pTreeView->OnUpdate(hint); });
     m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
     m_pInner->addWidget(Placeholder(QStringLiteral("Options"), m_pInner));
     m_pPreview = new QStackedWidget(m_pInner);
@@ -204,7 +183,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_pPreview->addWidget(m_pTextView);
     m_pPreview->addWidget(m_pHtmlView);
     m_pInner->addWidget(m_pPreview);
-    m_pOuter->addWidget(folderPane);
+    m_pOuter->addWidget(m_pTreeView);
     m_pOuter->addWidget(m_pInner);
     m_pOuter->setSizes({200, 786});
     m_pInner->setSizes({246, 300});
@@ -322,6 +301,10 @@ void CMainFrame::OnCancelListing() {
     // its event comes first and this one finds the frame idle.
     if (m_bRunning)
         QCoreApplication::postEvent(this, new CAmListingDoneEvent(RUN_PREVIEW, LISTING_STOPPED, QString()));
+}
+
+QString CMainFrame::ProposedListingName(const SelectionMap& selection, int outputType) {
+    return SelectionFile::DefaultListingName(selection) + GetOutputExtension(outputType);
 }
 
 bool CMainFrame::OnSaveListing(const QString& path) {
@@ -468,6 +451,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The close is certain now: the selection is remembered for the next start when that option is on.
+    if (!m_bCommandLineRun)
+        m_pTreeView->SaveRememberedSelection();
     event->accept();
 }
 
@@ -510,12 +496,14 @@ void CMainFrame::ConnectCommands() {
             OnSaveListing(QString());
             return;
         }
-        const QString path = QFileDialog::getSaveFileName(
-            this, QString(), QStringLiteral("Listing") + GetOutputExtension(type),
-            QStringLiteral("*") + GetOutputExtension(type));
+        const QString path =
+            QFileDialog::getSaveFileName(this, QString(), ProposedListingName(m_pTreeView->Selection(), type),
+                                         QStringLiteral("*") + GetOutputExtension(type));
         if (!path.isEmpty())
             OnSaveListing(path);
     });
+    on(ID_LOAD_SELECTION, [this] { m_pTreeView->OnLoadSelection(); });
+    on(ID_SAVE_SELECTION, [this] { m_pTreeView->OnSaveSelection(); });
     on(ID_FILE_PRINT, [this] { OnPrintListing(); });
     on(ID_FILE_PRINT_PREVIEW, [this] { OnPrintPreview(); });
     on(ID_FILE_PAGE_SETUP, [this] { OnPageSetup(); });
@@ -668,6 +656,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
     }
     m_doc.m_config.LoadSettings(path, nullptr);
     m_doc.OnConfigurationLoaded();
+    m_pTreeView->LoadOptions();
     if (!m_doc.m_config.m_strSplitters.isEmpty())
         RestoreSplitters(m_doc.m_config.m_strSplitters);
     UpdateCommands();

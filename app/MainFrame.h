@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SelectionMap.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -9,6 +11,7 @@
 
 class CAmbrelonDoc;
 class CAmListingPrinter;
+class CAmTreeView;
 class QAction;
 class QLabel;
 class QMenu;
@@ -29,6 +32,8 @@ enum CommandId : int {
     ID_SAVE_CONFIGURATION_AS = 32828,
     ID_LOAD_HTML_STYLE = 32818,
     ID_SAVE_HTML_STYLE = 32819,
+    ID_LOAD_SELECTION = 32805,
+    ID_SAVE_SELECTION = 32806,
     ID_FILE_PRINT_PREVIEW = 32817,
     ID_FILE_PAGE_SETUP = 57605,
     ID_CANCEL_LISTING = 32799,
@@ -94,6 +99,11 @@ public:
     // folder holds none.
     static QString HelpFile();
 
+    CAmTreeView* TreeView() const { return m_pTreeView; }
+    // The file name the "Save listing" dialog proposes: the selection's default listing name with the
+    // output type's extension.
+    static QString ProposedListingName(const SelectionMap& selection, int outputType);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -119,6 +129,7 @@ private:
     std::map<int, QAction*> m_actions;
     QSplitter* m_pOuter = nullptr;
     QSplitter* m_pInner = nullptr;
+    CAmTreeView* m_pTreeView = nullptr;
     QStackedWidget* m_pPreview = nullptr;
     QPlainTextEdit* m_pTextView = nullptr;
     QTextBrowser* m_pHtmlView = nullptr;

@@ -69,6 +69,11 @@ QString GetDefaultSettingsFile(bool portable, const QString& programFolder) {
     return GetAppDataFolder(portable, programFolder) + ProgramName() + QStringLiteral(".ini");
 }
 
+QString GetDefaultSelectionFile(bool portable, const QString& programFolder) {
+    const QString folder = GetAppDataFolder(portable, programFolder);
+    return folder.isEmpty() ? QString() : folder + ProgramName() + QStringLiteral(".ams");
+}
+
 QString GetTempFolder(bool useLocalTemp) {
     if (useLocalTemp) {
         const QString current = QDir::currentPath();

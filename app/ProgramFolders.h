@@ -19,6 +19,9 @@ QString ProgramIniPath(const QString& programFolder);
 QString GetAppDataFolder(bool portable, const QString& programFolder);
 // The default configuration: the per-user data folder, the program name and ".ini".
 QString GetDefaultSettingsFile(bool portable, const QString& programFolder);
+// The default selection (remembered between sessions): the per-user data folder, the program name and
+// ".ams". Empty when there is no per-user data folder, so that it never lands in the current folder.
+QString GetDefaultSelectionFile(bool portable, const QString& programFolder);
 
 // The folder for temporary files with a trailing "/": the current folder with local temporary files,
 // else the program's private temporary folder (mode 0700). Empty (after a message) when there is none.

@@ -1,16 +1,23 @@
 #include "options/SelectionFile.h"
 
+#include "engine/Globals.h"
+#include "engine/PreparePath.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <QFile>
+#include <QHash>
 
+#include <algorithm>
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace SelectionFile {
 
@@ -31,20 +38,67 @@ QString TrimStart(const QString& text) {
 } // namespace
 
 bool CheckPath(const QString& path, int timeoutMs) {
-    auto promise = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = promise->get_future();
-    const std::string bytes = EncodeFileName(path);
-    try {
-        std::thread([promise, bytes] {
-            struct stat st {};
-            promise->set_value(stat(bytes.c_str(), &st) == 0);
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
+    return CheckPaths({path}, timeoutMs).value(0, false);
+}
+
+QList<bool> CheckPaths(const QStringList& paths, int timeoutMs, PathCheck check) {
+    if (!check)
+        check = [](const QString& path) { return PreparePathThreadProc(path) == 0; };
+    // Owned by the waiting caller and by every check thread alike: a thread left behind on time-out still
+    // has it when it answers at last.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable answered;
+        QStringList paths;
+        std::vector<char> usable;
+        qsizetype next = 0;
+        qsizetype pending = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->paths = paths;
+    shared->usable.assign(size_t(paths.size()), 0);
+    shared->pending = paths.size();
+    auto work = [shared, check] {
+        for (;;) {
+            qsizetype index;
+            {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                if (shared->next >= shared->paths.size())
+                    return;
+                index = shared->next++;
+            }
+            bool usable = false;
+            try {
+                usable = check(shared->paths.at(index));
+            } catch (...) {
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->usable[size_t(index)] = usable;
+            --shared->pending;
+            shared->answered.notify_all();
+        }
+    };
+    const qsizetype threads = std::min<qsizetype>(paths.size(), kMaxCheckThreads);
+    qsizetype started = 0;
+    for (; started < threads; ++started) {
+        try {
+            std::thread(work).detach();
+        } catch (const std::system_error&) {
+            break;
+        }
     }
-    if (answer.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
-        return false;
-    return answer.get();
+    QList<bool> answers;
+    answers.reserve(paths.size());
+    if (started == 0) {
+        answers.fill(false, paths.size()); // no thread to check on: no path can be trusted
+        return answers;
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->answered.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return shared->pending == 0; });
+    for (const char usable : shared->usable)
+        answers.append(usable != 0);
+    return answers;
 }
 
 QString DecodeSelectionText(const QByteArray& bytes) {
@@ -83,7 +137,10 @@ QString DefaultListingName(const SelectionMap& map) {
     }
     QString name = first.mid(first.lastIndexOf(u'/') + 1);
     name.remove(u':');
-    return name.isEmpty() ? QStringLiteral("Listing") : name;
+    if (!name.isEmpty())
+        return name;
+    const QString listing = Globals().Text(32814); // "Listing", translated with the text table
+    return listing.isEmpty() ? QStringLiteral("Listing") : listing;
 }
 
 LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
@@ -96,6 +153,13 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::NotFound;
     const QString text = DecodeSelectionText(file.readAll());
+    struct Line {
+        QString state;
+        QString folder;
+    };
+    QList<Line> lines;
+    QStringList folders; // each path once, for the checks
+    QHash<QString, qsizetype> folderIndex;
     for (const QString& line : SplitTextLines(text)) {
         if (line.isEmpty())
             break;
@@ -107,12 +171,25 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
         }
         const QString state = line.left(bar);
         const QString folder = TrimStart(line.mid(bar + 1));
-        if ((state != kSelectionWithSubfolders && state != kSelectionFolderOnly) || !CheckPath(folder)) {
+        if ((state != kSelectionWithSubfolders && state != kSelectionFolderOnly) || folder.isEmpty()) {
             if (skipped)
                 skipped->append(folder);
             continue;
         }
-        map.insert(folder, state);
+        lines.append({state, folder});
+        if (!folderIndex.contains(folder)) {
+            folderIndex.insert(folder, folders.size());
+            folders.append(folder);
+        }
+    }
+    const QList<bool> usable = CheckPaths(folders);
+    for (const Line& line : lines) {
+        if (!usable.at(folderIndex.value(line.folder))) {
+            if (skipped)
+                skipped->append(line.folder);
+            continue;
+        }
+        map.insert(line.folder, line.state); // a later line replaces an earlier one
     }
     return LoadResult::Loaded;
 }

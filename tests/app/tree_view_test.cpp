@@ -1,0 +1,334 @@
+#include "app/AmbrelonDoc.h"
+#include "app/MainFrame.h"
+#include "app/ProgramFolders.h"
+#include "app/TreeView.h"
+#include "engine/Globals.h"
+#include "engine/ListingEngine.h"
+#include "engine/RunController.h"
+#include "options/DirsTree.h"
+#include "options/SelectionFile.h"
+#include "platform/FileNameCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The item of a folder among the items the tree holds, or null.
+QStandardItem* FindItem(const QStandardItem* parent, const QString& path) {
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        QStandardItem* child = parent->child(row);
+        if (CAmDirsTreeModel::ItemPath(child) == path)
+            return child;
+        if (QStandardItem* found = FindItem(child, path))
+            return found;
+    }
+    return nullptr;
+}
+
+int StateOf(const CAmTreeView& view, const QString& path) {
+    const QStandardItem* item = FindItem(view.Tree()->Model()->invisibleRootItem(), path);
+    return item ? CAmDirsTreeModel::CheckState(item) : 0;
+}
+
+// A folder tree under a temporary folder: t/a/a1, t/"b c", t/"caf\xE9" (a name that is not UTF-8), and a
+// document that keeps its files there (portable). Runs can be held.
+class TreeView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
+        m_root = m_dir.path() + QStringLiteral("/t");
+        ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("/a/a1")));
+        ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("/b c")));
+        m_latin1 = m_root + u'/' + DecodeFileName(std::string_view("caf\xE9", 4));
+        ASSERT_EQ(mkdir(EncodeFileName(m_latin1).c_str(), 0700), 0);
+    }
+    // Qt cannot name the folder that is not UTF-8 when it removes the temporary folder.
+    void TearDown() override { rmdir(EncodeFileName(m_latin1).c_str()); }
+
+    std::unique_ptr<CAmbrelonDoc> MakeDoc(bool remember) {
+        CAmListingPhases phases;
+        auto release = m_release;
+        phases.walkSelection = [release](CAmListingEngine& engine) {
+            while (!*release && !engine.IsStopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        };
+        phases.createOutput = [](CAmListingEngine&, const QString& path, bool) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly);
+        };
+        auto doc = std::make_unique<CAmbrelonDoc>(&m_suppress, phases);
+        doc->SetTempFolder(m_dir.path() + u'/');
+        doc->m_config.m_bPortable = true;
+        doc->m_config.m_strProgramFolder = m_dir.path();
+        doc->m_config.m_strPathName = m_dir.path() + QStringLiteral("/ambrelon.ini");
+        doc->m_config.m_state.SetInt(1257, remember ? 1 : 0);
+        doc->m_config.m_state.CheckRadio(1414); // CSV
+        doc->OnConfigurationLoaded();
+        return doc;
+    }
+    static bool WaitFirstFill(const CAmTreeView& view) {
+        return QTest::qWaitFor([&] { return view.IsFirstFillDone(); }, 20000);
+    }
+    QString RememberedFile() const { return m_dir.path() + QStringLiteral("/ambrelon.ams"); }
+
+    int m_argc = 1;
+    char m_arg0[8] = "test";
+    char* m_argv[2] = {m_arg0, nullptr};
+    QApplication m_app{m_argc, m_argv};
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_latin1;
+    bool m_suppress = false;
+    std::shared_ptr<std::atomic<bool>> m_release = std::make_shared<std::atomic<bool>>(true);
+};
+
+TEST_F(TreeView, ASavedSelectionIsLoadedIntoAnotherTree) {
+    auto doc = MakeDoc(false);
+    CAmTreeView first(*doc, false);
+    ASSERT_TRUE(WaitFirstFill(first));
+    CAmDirsTreeModel* model = first.Tree()->Model();
+    ASSERT_TRUE(model->SelectPath(m_root + QStringLiteral("/a"), false));
+    ASSERT_TRUE(model->SelectPath(m_root + QStringLiteral("/b c"), true));
+    ASSERT_TRUE(model->SelectPath(m_latin1, true));
+    const SelectionMap saved = first.Selection();
+    ASSERT_EQ(saved.size(), 3);
+
+    const QString file = m_dir.path() + QStringLiteral("/s.ams");
+    ASSERT_TRUE(first.SaveSelection(file));
+    const QByteArray bytes = ReadBytes(file);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const std::string latin1 = EncodeFileName(m_latin1);
+    EXPECT_TRUE(bytes.contains("3|" + QByteArray(latin1.data(), qsizetype(latin1.size())) + '\n'));
+
+    // A tree with a selection of its own: the file replaces it.
+    CAmTreeView second(*doc, false);
+    ASSERT_TRUE(WaitFirstFill(second));
+    ASSERT_TRUE(second.Tree()->Model()->SelectPath(m_root, false));
+    ASSERT_TRUE(second.LoadSelection(file));
+    EXPECT_EQ(second.Selection(), saved);
+    EXPECT_EQ(StateOf(second, m_latin1), CHECK_ALL);
+    EXPECT_EQ(StateOf(second, m_root + QStringLiteral("/a")), CHECK_SELF);
+    EXPECT_EQ(StateOf(second, m_root), CHECK_PARTIAL);
+    // The collect hint hands it to the engine.
+    second.OnUpdate(HINT_AM_COLLECT_OPTIONS);
+    EXPECT_EQ(doc->Controller().Engine().m_selection, saved);
+}
+
+TEST_F(TreeView, LoadTakesAFolderAndReportsWhatCannotBeRead) {
+    auto doc = MakeDoc(false);
+    CAmTreeView view(*doc, false);
+    ASSERT_TRUE(WaitFirstFill(view));
+    const struct {
+        const char* name;
+        QString path;
+        bool loaded;
+        SelectionMap selection;
+    } cases[] = {
+        {"a folder", m_root + QStringLiteral("/a/"), true, {{m_root + QStringLiteral("/a"), "3"}}},
+        {"no such file", m_dir.path() + QStringLiteral("/none.ams"), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(view.Tree()->Model()->SelectPath(m_root + QStringLiteral("/b c"), true));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(view.LoadSelection(c.path), c.loaded);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message.find("Cannot read the selection file") != std::string::npos, !c.loaded) << message;
+        EXPECT_EQ(view.Selection(), c.selection); // what was ticked before is gone either way
+    }
+}
+
+TEST_F(TreeView, AFailedSaveIsReported) {
+    auto doc = MakeDoc(false);
+    CAmTreeView view(*doc, false);
+    ASSERT_TRUE(WaitFirstFill(view));
+    const QString broken = m_root + QStringLiteral("/x\ny");
+    ASSERT_TRUE(QDir().mkpath(broken));
+    const QString existing = m_dir.path() + QStringLiteral("/old.ams");
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("\xEF\xBB\xBF"
+              "3|/old\n");
+    old.close();
+    const struct {
+        const char* name;
+        QString file;
+        QString folder;
+    } cases[] = {
+        {"folder of the file missing", m_dir.path() + QStringLiteral("/missing/s.ams"), m_root + "/a"},
+        {"a line break in a path", existing, broken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(view.LoadSelection(c.folder));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(view.SaveSelection(c.file));
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("Cannot save the selection file"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.path() + QStringLiteral("/missing")));
+    EXPECT_EQ(ReadBytes(existing), QByteArray("\xEF\xBB\xBF"
+                                              "3|/old\n"));
+}
+
+TEST_F(TreeView, SelectionCommandsWaitForTheRun) {
+    auto doc = MakeDoc(false);
+    CMainFrame frame(*doc, false);
+    *m_release = false;
+    frame.Action(ID_REFRESH_LISTING)->trigger();
+    ASSERT_TRUE(frame.IsRunning());
+    EXPECT_FALSE(frame.Action(ID_LOAD_SELECTION)->isEnabled());
+    EXPECT_FALSE(frame.Action(ID_SAVE_SELECTION)->isEnabled());
+    frame.Action(ID_CANCEL_LISTING)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRunning(); }, 5000));
+    EXPECT_TRUE(frame.Action(ID_LOAD_SELECTION)->isEnabled());
+    EXPECT_TRUE(frame.Action(ID_SAVE_SELECTION)->isEnabled());
+}
+
+TEST_F(TreeView, TheSelectionIsRememberedAcrossSessions) {
+    SelectionMap saved;
+    {
+        auto doc = MakeDoc(true);
+        CMainFrame frame(*doc, false);
+        ASSERT_TRUE(WaitFirstFill(*frame.TreeView()));
+        CAmDirsTreeModel* model = frame.TreeView()->Tree()->Model();
+        ASSERT_TRUE(model->SelectPath(m_root + QStringLiteral("/a"), false));
+        ASSERT_TRUE(model->SelectPath(m_latin1, true));
+        saved = frame.TreeView()->Selection();
+        EXPECT_TRUE(frame.close());
+    }
+    SelectionMap written;
+    ASSERT_EQ(SelectionFile::Load(RememberedFile(), written), SelectionFile::LoadResult::Loaded);
+    EXPECT_EQ(written, saved);
+    {
+        auto doc = MakeDoc(true);
+        CMainFrame frame(*doc, false);
+        ASSERT_TRUE(WaitFirstFill(*frame.TreeView()));
+        EXPECT_EQ(frame.TreeView()->Selection(), saved);
+        EXPECT_EQ(StateOf(*frame.TreeView(), m_root + QStringLiteral("/a")), CHECK_SELF);
+        EXPECT_EQ(StateOf(*frame.TreeView(), m_latin1), CHECK_ALL);
+    }
+
+    // Without the option the file is neither applied nor written; a command-line run never writes it.
+    const QByteArray before = ReadBytes(RememberedFile());
+    const struct {
+        const char* name;
+        bool remember;
+        bool commandLineRun;
+    } cases[] = {{"option off", false, false}, {"command-line run", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = MakeDoc(c.remember);
+        CMainFrame frame(*doc, c.commandLineRun);
+        if (!c.commandLineRun) {
+            ASSERT_TRUE(WaitFirstFill(*frame.TreeView()));
+            EXPECT_TRUE(frame.TreeView()->Selection().isEmpty());
+        }
+        frame.TreeView()->LoadSelectionFile(m_root + QStringLiteral("/b c"));
+        ASSERT_FALSE(frame.TreeView()->Selection().isEmpty());
+        EXPECT_TRUE(frame.close());
+        EXPECT_EQ(ReadBytes(RememberedFile()), before);
+    }
+}
+
+TEST_F(TreeView, TheRememberedSelectionLivesInThePerUserFolder) {
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/cfg")).toLocal8Bit());
+    EXPECT_EQ(ProgramFolders::GetDefaultSelectionFile(false, QStringLiteral("/opt/prog")),
+              m_dir.path() + QStringLiteral("/cfg/ambrelon/ambrelon.ams"));
+    EXPECT_EQ(ProgramFolders::GetDefaultSelectionFile(true, m_dir.path()), RememberedFile());
+    // No per-user folder: no file name at all (never one in the current folder), and the close says so.
+    QFile file(m_dir.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", (file.fileName() + QStringLiteral("/cfg")).toLocal8Bit());
+    EXPECT_TRUE(ProgramFolders::GetDefaultSelectionFile(false, QString()).isEmpty());
+    auto doc = MakeDoc(true);
+    doc->m_config.m_bPortable = false;
+    CAmTreeView view(*doc, false);
+    ASSERT_TRUE(WaitFirstFill(view));
+    testing::internal::CaptureStderr();
+    view.SaveRememberedSelection();
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("Cannot remember the directories selection"), std::string::npos) << message;
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+    if (oldXdg.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(TreeView, WithSubdirectoriesIsKeptInTheConfiguration) {
+    auto doc = MakeDoc(false);
+    doc->m_options.m_bAutoRefresh = 1;
+    CAmTreeView view(*doc, false);
+    view.show();
+    QCheckBox* box = view.WithSubdirsBox();
+    ASSERT_TRUE(box->isChecked()); // the default
+    ASSERT_TRUE(view.Tree()->WithSubdirectories());
+    ASSERT_FALSE(doc->IsModified());
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(view.Tree()->WithSubdirectories());
+    EXPECT_EQ(doc->m_config.m_state.Int(1208), 0);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->IsRunning()); // the listing does not depend on it: no preview run
+
+    // A saved configuration keeps it, and a loaded one shows it.
+    ASSERT_TRUE(doc->DoFileSave());
+    CAmConfiguration reread;
+    reread.LoadSettings(doc->m_config.m_strPathName, nullptr);
+    EXPECT_EQ(reread.m_state.Int(1208), 0);
+    doc->m_config.m_state.SetInt(1208, 1);
+    view.LoadOptions();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(view.Tree()->WithSubdirectories());
+}
+
+TEST(ProposedListingName, SelectionNameWithTheOutputExtension) {
+    if (Globals().m_columns.empty())
+        Globals().InitTextTableAndColumns();
+    const struct {
+        const char* name;
+        SelectionMap selection;
+        int outputType;
+        const char* proposed;
+    } cases[] = {
+        {"empty selection", {}, 1, "Listing.html"},
+        {"the root", {{"/", "3"}}, 2, "Listing.csv"},
+        {"one folder", {{"/home/u/Docs", "3"}}, 0, "Docs.txt"},
+        {"first without regard to case",
+         {{"/home/u/Docs", "3"}, {"/home/u/a", "2"}, {"/Z", "3"}},
+         4,
+         "a.xlsx"},
+        {"colons removed", {{"/mnt/c:", "3"}}, 2, "c.csv"},
+        {"a dot in the name", {{"/srv/v1.2", "2"}}, 1, "v1.2.html"},
+        {"database log", {{"/data", "3"}}, 3, "data.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CMainFrame::ProposedListingName(c.selection, c.outputType), QString::fromUtf8(c.proposed));
+    }
+}
+
+} // namespace
