@@ -90,13 +90,22 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
         m_nExitCode = EXIT_FAILED;
         return false;
     }
-    // The interactive start needs the main window.
-    AmMessageBox(m_bHeadless
-                     ? QStringLiteral("There is no display to show the window on. Write a listing with "
-                                      "-l SELECTION_OR_FOLDER OUTPUT.")
-                     : QStringLiteral("The main window is not available in this build. Write a listing "
-                                      "with -l SELECTION_OR_FOLDER OUTPUT."),
-                 MessageIcon::Error);
-    m_nExitCode = EXIT_NEEDS_DIALOG;
-    return false;
+    // The interactive start needs a display.
+    if (m_bHeadless) {
+        AmMessageBox(QStringLiteral("There is no display to show the window on. Write a listing with "
+                                    "-l SELECTION_OR_FOLDER OUTPUT."),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_NEEDS_DIALOG;
+        return false;
+    }
+    m_pDoc = std::make_unique<CAmbrelonDoc>(&m_bSuppressOptionChange);
+    m_pDoc->m_config = m_config;
+    m_pDoc->SetTempFolder(ProgramFolders::GetTempFolder(m_bUseLocalTemp));
+    m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, false);
+    m_pDoc->OnConfigurationLoaded();
+    if (!m_config.m_strSplitters.isEmpty())
+        m_pFrame->RestoreSplitters(m_config.m_strSplitters);
+    m_pFrame->show();
+    m_bSuppressOptionChange = false;
+    return true;
 }
