@@ -111,18 +111,19 @@ void CAmTreeView::StartFirstFill() {
     // The mount table is read on a thread of its own; the tree takes the result on this thread.
     std::shared_ptr<Liveness> liveness = m_pLiveness;
     const QString home = QDir::homePath();
-    auto fill = [liveness, home] {
+    const int generation = m_nGeneration;
+    auto fill = [liveness, home, generation] {
         const QList<CAmTreeReader::TopLevel> entries =
             CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home);
-        liveness->Post([liveness, entries] {
+        liveness->Post([liveness, entries, generation] {
             if (liveness->view)
-                liveness->view->OnFirstFill(entries);
+                liveness->view->OnFirstFill(entries, generation);
         });
     };
     try {
         std::thread(fill).detach();
     } catch (const std::system_error&) {
-        OnFirstFill(CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home));
+        OnFirstFill(CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home), generation);
     }
 }
 
@@ -130,17 +131,17 @@ bool CAmTreeView::RememberSelection() const {
     return m_doc.m_options.m_bRememberSelection != 0;
 }
 
-void CAmTreeView::OnFirstFill(const QList<CAmTreeReader::TopLevel>& entries) {
+void CAmTreeView::OnFirstFill(const QList<CAmTreeReader::TopLevel>& entries, int generation) {
     CAmTreeReader::Apply(*m_pTree->Model(), entries);
     const QString file = DefaultSelectionFile();
-    if (!RememberSelection() || file.isEmpty()) {
+    // A selection file loaded before the fill arrived takes the place of the remembered one.
+    if (!RememberSelection() || file.isEmpty() || generation != m_nGeneration) {
         m_bFirstFillDone = true;
         return;
     }
     // The remembered selection is read (and its paths checked) on a thread of its own, so that a dead mount
     // in it never holds the window; it is applied here.
     std::shared_ptr<Liveness> liveness = m_pLiveness;
-    const int generation = m_nGeneration;
     auto load = [liveness, file, generation] {
         SelectionMap selection;
         SelectionFile::Load(file, selection);

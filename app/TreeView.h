@@ -61,7 +61,7 @@ private:
     struct Liveness;
 
     void StartFirstFill();
-    void OnFirstFill(const QList<CAmTreeReader::TopLevel>& entries);
+    void OnFirstFill(const QList<CAmTreeReader::TopLevel>& entries, int generation);
     void OnRememberedSelection(int generation, const SelectionMap& selection);
     void Refill();
     bool RememberSelection() const;

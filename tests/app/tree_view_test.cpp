@@ -253,6 +253,16 @@ TEST_F(TreeView, TheSelectionIsRememberedAcrossSessions) {
     }
 }
 
+TEST_F(TreeView, ASelectionLoadedBeforeTheFirstFillWinsOverTheRememberedOne) {
+    ASSERT_TRUE(SelectionFile::Save(RememberedFile(), {{m_root + QStringLiteral("/a"), "3"}}));
+    auto doc = MakeDoc(true);
+    CAmTreeView view(*doc, false);
+    ASSERT_FALSE(view.IsFirstFillDone()); // the fill reaches the tree through the event loop
+    ASSERT_TRUE(view.LoadSelection(m_root + QStringLiteral("/b c")));
+    ASSERT_TRUE(WaitFirstFill(view));
+    EXPECT_EQ(view.Selection(), (SelectionMap{{m_root + QStringLiteral("/b c"), "3"}}));
+}
+
 TEST_F(TreeView, TheRememberedSelectionLivesInThePerUserFolder) {
     const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/cfg")).toLocal8Bit());
