@@ -324,6 +324,7 @@ void CMorFileFind::FillWindow() {
     }
 
     m_window.clear();
+    m_window.reserve(listed.size());
     m_windowPos = 0;
     for (size_t i = 0; i < listed.size(); ++i) {
         if (listed[i].examined) {
