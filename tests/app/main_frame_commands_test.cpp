@@ -270,6 +270,41 @@ TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {
     EXPECT_EQ(attachment.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 }
 
+TEST_F(MainFrameCommands, PlacementAndSplittersComeBackFromTheConfiguration) {
+    m_frame->setGeometry(60, 70, 900, 580);
+    m_frame->RestoreSplitters(QStringLiteral("230|40|200|30"));
+    const QString path = m_dir.path() + QStringLiteral("/placed.amc");
+    ASSERT_TRUE(m_frame->SaveConfigurationAs(path));
+    EXPECT_EQ(m_doc->m_config.m_strWindow, QStringLiteral("1|-1|-1|-1|-1|60|70|960|650"));
+
+    m_frame->setGeometry(10, 10, 800, 575);
+    m_frame->RestoreSplitters(QStringLiteral("150|20|120|20"));
+    ASSERT_TRUE(m_frame->LoadConfiguration(path));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_frame->geometry(), QRect(60, 70, 900, 580));
+    EXPECT_TRUE(m_frame->SplittersText().startsWith(QStringLiteral("230|40|200|30")))
+        << m_frame->SplittersText().toStdString();
+    // Missing numbers count as 0, and a maximised show command is reported.
+    EXPECT_TRUE(m_frame->RestorePlacement(QStringLiteral("3")));
+    EXPECT_FALSE(m_frame->RestorePlacement(QString()));
+}
+
+TEST_F(MainFrameCommands, F6CyclesThroughThePanes) {
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        m_frame->FocusNextPane(true);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        visited << QString::fromLatin1(focus->metaObject()->className());
+    }
+    EXPECT_EQ(visited.at(3), visited.at(0)); // three panes, then round again
+    EXPECT_NE(visited.at(0), visited.at(2));
+    m_frame->FocusNextPane(false);
+    EXPECT_EQ(QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()), visited.at(2));
+}
+
 TEST_F(MainFrameCommands, HelpFileIsTheProgramFoldersHtmlHelp) {
     const QString saved = Globals().m_strProgramFolder;
     Globals().m_strProgramFolder = m_dir.path();
