@@ -24,6 +24,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -84,6 +86,8 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     : m_doc(doc), m_bCommandLineRun(commandLineRun), m_pPrinter(std::make_unique<CAmListingPrinter>()) {
     resize(986, 600);
     setMinimumSize(790, 570);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     // Menus and commands.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));

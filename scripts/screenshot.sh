@@ -46,15 +46,16 @@ done
 
 HOME=$home XDG_CONFIG_HOME=$work/config "$build/bin/ambrelon" >/dev/null 2>&1 &
 app=$!
-timeout 20 xdotool search --sync --name 'Ambrelon' >/dev/null
+window=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Ambrelon v' | head -n 1)
 sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
 # Focus the folder tree, tick its first item (Home) and refresh the preview (F5).
-xdotool mousemove 100 400 click 1
+xdotool mousemove --window "$window" 100 400 click 1
 sleep 0.3
 xdotool key Home space
 sleep 0.3
 xdotool key F5
 sleep 3
 mkdir -p "$(dirname "$out")"
-import -window root -crop 986x600+0+0 +repage "$out"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
 echo "screenshot.sh: wrote $out"

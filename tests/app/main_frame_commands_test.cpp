@@ -270,6 +270,17 @@ TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {
     EXPECT_EQ(attachment.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 }
 
+TEST_F(MainFrameCommands, HelpFileIsTheProgramFoldersHtmlHelp) {
+    const QString saved = Globals().m_strProgramFolder;
+    Globals().m_strProgramFolder = m_dir.path();
+    EXPECT_EQ(CMainFrame::HelpFile(), QString()); // none yet: help falls back to the home page
+    QFile help(m_dir.path() + QStringLiteral("/Ambrelon.html"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    EXPECT_EQ(CMainFrame::HelpFile(), help.fileName());
+    Globals().m_strProgramFolder = saved;
+}
+
 TEST(FileFilter, TableFiltersBecomeQtFilters) {
     struct Case {
         const char* table;
