@@ -237,23 +237,78 @@ QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool en
     return shown;
 }
 
-QString FormatFileTime(FileTime t, const QString& pattern) {
+namespace {
+
+void AppendPadded(QString& text, uint64_t value, int digits) {
+    const QString number = IntegerText(value);
+    if (number.size() < digits)
+        text.append(QString(digits - number.size(), QLatin1Char('0')));
+    text.append(number);
+}
+
+// The pattern with %Y %m %d %H %M %S %s replaced in one pass (the values hold no "%").
+void AppendFormatted(QString& text, const SystemTime& st, const QString& pattern) {
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = pattern.at(i);
+        if (c != QLatin1Char('%') || i + 1 == n) {
+            text.append(c);
+            continue;
+        }
+        switch (pattern.at(i + 1).unicode()) {
+        case 'Y':
+            AppendPadded(text, st.year, 4);
+            break;
+        case 'm':
+            AppendPadded(text, st.month, 2);
+            break;
+        case 'd':
+            AppendPadded(text, st.day, 2);
+            break;
+        case 'H':
+            AppendPadded(text, st.hour, 2);
+            break;
+        case 'M':
+            AppendPadded(text, st.minute, 2);
+            break;
+        case 'S':
+            AppendPadded(text, st.second, 2);
+            break;
+        case 's':
+            AppendPadded(text, st.milliseconds, 3);
+            break;
+        default:
+            text.append(c);
+            continue;
+        }
+        ++i;
+    }
+}
+
+SystemTime LocalTimeOf(FileTime t) {
     SystemTime st;
     if (!FileTimeToLocalSystemTime(t, st))
         st = SystemTime{};
-    QString text = pattern;
-    text.replace(QLatin1String("%Y"), Padded(st.year, 4));
-    text.replace(QLatin1String("%m"), Padded(st.month, 2));
-    text.replace(QLatin1String("%d"), Padded(st.day, 2));
-    text.replace(QLatin1String("%H"), Padded(st.hour, 2));
-    text.replace(QLatin1String("%M"), Padded(st.minute, 2));
-    text.replace(QLatin1String("%S"), Padded(st.second, 2));
-    text.replace(QLatin1String("%s"), Padded(st.milliseconds, 3));
+    return st;
+}
+
+} // namespace
+
+QString FormatFileTime(FileTime t, const QString& pattern) {
+    QString text;
+    text.reserve(pattern.size() + 8);
+    AppendFormatted(text, LocalTimeOf(t), pattern);
     return text;
 }
 
 QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t) {
-    return FormatFileTime(t, datePattern) + QLatin1Char(' ') + FormatFileTime(t, timePattern);
+    const SystemTime st = LocalTimeOf(t);
+    QString text;
+    text.reserve(datePattern.size() + timePattern.size() + 16);
+    AppendFormatted(text, st, datePattern);
+    text.append(QLatin1Char(' '));
+    AppendFormatted(text, st, timePattern);
+    return text;
 }
 
 AmNumberFormat NumberFormatOf(const CAmListingEngine& engine) {

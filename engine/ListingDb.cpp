@@ -38,15 +38,27 @@ int StopProgress(void* context) {
     return static_cast<const CAmListingDb*>(context)->StopRequested() ? 1 : 0;
 }
 
+// SQLite's allocation statistics take a process-wide mutex on every allocation; nothing reads them.
+// The setting only takes before SQLite initialises, so it is made before the first connection opens.
+void ConfigureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 } // namespace
 
 CAmListingDb::CAmListingDb() {
+    ConfigureSqliteOnce();
     sqlite3_open_v2("", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_extended_result_codes(m_db, 1);
     // Before the first table exists: texts are stored as UTF-16 in the machine's byte order.
     ExecSql(QStringLiteral("PRAGMA encoding='UTF-16';"));
     ExecSql(QStringLiteral("PRAGMA foreign_keys = ON;"));
     ExecSql(QStringLiteral("PRAGMA journal_mode = OFF;"));
+    ExecSql(QStringLiteral("PRAGMA cache_size = -65536;"));
 }
 
 CAmListingDb::~CAmListingDb() {
@@ -156,6 +168,19 @@ ListingStatementOptions CAmListingDb::StatementOptionsOf(const ListingOptions& o
     }
     o.subdirectories = options.m_bSubdirectories != 0;
     o.subdirectoriesInFront = options.m_bSubdirsFirst != 0;
+
+    for (size_t id = 0; id < o.outputColumns.size(); ++id)
+        o.outputColumns[id] = options.m_columnOn.at(id) != 0;
+    for (int key : options.m_nFileSort)
+        if (key >= 0 && key < COLUMN_COUNT)
+            o.outputColumns[static_cast<size_t>(key)] = true;
+    // The bitrate cell shows the VBR flag; stored music tags fill their cells whether shown or not.
+    if (on(COL_AUDIO_BITRATE))
+        o.outputColumns[COL_VBR] = true;
+    if (std::any_of(options.m_storedMusicOn.begin(), options.m_storedMusicOn.end(),
+                    [](int32_t v) { return v != 0; }))
+        for (int id : {COL_TRACK, COL_ARTIST, COL_ALBUM, COL_YEAR, COL_GENRE})
+            o.outputColumns[static_cast<size_t>(id)] = true;
     return o;
 }
 

@@ -73,8 +73,10 @@ uint32_t CAmListingDb::ComputeLevels() {
     ExecSql(QStringLiteral("UPDATE Folders SET Level=0 WHERE FolderId isnull;"));
     const int topFolders = sqlite3_changes(m_db);
     ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId WHERE Level=0;"));
-    ExecSql(QLatin1String("UPDATE Files SET DisplayFolderId=FolderId WHERE ") + inLevel(0) +
-            QLatin1Char(';'));
+    // Rows that already hold the value are left alone: rewriting them would rewrite their index entries.
+    ExecSql(QLatin1String(
+                "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId AND ") +
+            inLevel(0) + QLatin1Char(';'));
 
     uint32_t i = 0;
     if (topFolders >= 1) {
@@ -96,8 +98,10 @@ uint32_t CAmListingDb::ComputeLevels() {
                     ExecSql(QLatin1String("UPDATE Folders SET DisplayFolderId=FolderId WHERE Level=") +
                             level + QLatin1Char(';'));
                 if (i < group)
-                    ExecSql(QLatin1String("UPDATE Files SET DisplayFolderId=FolderId WHERE ") +
-                            inLevel(i + 1) + QLatin1Char(';'));
+                    ExecSql(
+                        QLatin1String("UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS "
+                                      "NOT FolderId AND ") +
+                        inLevel(i + 1) + QLatin1Char(';'));
                 else
                     ExecSql(QLatin1String(
                                 "UPDATE Files SET DisplayFolderId=(SELECT DisplayFolderId FROM Folders T2 "
@@ -108,7 +112,8 @@ uint32_t CAmListingDb::ComputeLevels() {
         } while (changed >= 1);
     }
     if (!grouping) {
-        ExecSql(QStringLiteral("UPDATE Files SET DisplayFolderId=FolderId;"));
+        ExecSql(QStringLiteral(
+            "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId;"));
         ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId;"));
     }
     return i;

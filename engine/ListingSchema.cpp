@@ -93,12 +93,16 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
     s << QStringLiteral("CREATE INDEX IF NOT EXISTS PARID ON Folders(FolderId);");
     s << QLatin1String("CREATE TABLE FileProperties(Id INTEGER PRIMARY KEY,") +
              FilePropertiesColumnDefinitions(catalog) + QLatin1String("DocCounted,MulCounted,ExeCounted);");
+    // The names of one folder are unique byte for byte: MT calls two names equal only when they are
+    // identical, so the binary index makes the same rows unique without a collator call per step.
+    // Lookups by name say COLLATE BINARY to use it.
     s << QLatin1String("CREATE TABLE Files(Id INTEGER PRIMARY KEY,FolderId INTEGER REFERENCES Folders(Id),"
                        "DisplayFolderId INTEGER,") +
              n(COL_NAME) + QLatin1String(" TEXT COLLATE MT,") + n(COL_SIZE) + QLatin1String(" NUMERIC(8),") +
              n(COL_CREATION_DATE) + QLatin1String(" NUMERIC(8),") + n(COL_LAST_WRITE_DATE) +
              QLatin1String(" NUMERIC(8),") + n(COL_LAST_ACCESS_DATE) + QLatin1String(" NUMERIC(8),") +
-             n(COL_ATTRIBUTES) + QLatin1String(" TEXT,UNIQUE(FolderId,") + n(COL_NAME) + QLatin1String("));");
+             n(COL_ATTRIBUTES) + QLatin1String(" TEXT,UNIQUE(FolderId,") + n(COL_NAME) +
+             QLatin1String(" COLLATE BINARY));");
     s << QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
     // A file whose size or modification time changed since its properties were read gets them read
     // again: its stored properties and read-once flags go with the change. Marking a file stale sets its

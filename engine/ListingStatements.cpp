@@ -98,18 +98,32 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                           n(COL_LAST_WRITE_DATE) + QLatin1Char(',') + n(COL_LAST_ACCESS_DATE) +
                           QLatin1Char(',') + n(COL_ATTRIBUTES) +
                           QLatin1String(")VALUES(?1,?2,?3,?4,?5,?6,?7);");
-    t[STMT_FILE_UPDATE] = QLatin1String("UPDATE Files SET FolderId=?1,") + n(COL_NAME) +
-                          QLatin1String("=?2,") + n(COL_SIZE) + QLatin1String("=?3,") + n(COL_CREATION_DATE) +
-                          QLatin1String("=?4,") + n(COL_LAST_WRITE_DATE) + QLatin1String("=?5,") +
-                          n(COL_LAST_ACCESS_DATE) + QLatin1String("=?6,") + n(COL_ATTRIBUTES) +
-                          QLatin1String("=?7 WHERE FolderId=?1 AND ") + n(COL_NAME) + QLatin1String("=?2;");
+    t[STMT_FILE_UPDATE] =
+        QLatin1String("UPDATE Files SET FolderId=?1,") + n(COL_NAME) + QLatin1String("=?2,") + n(COL_SIZE) +
+        QLatin1String("=?3,") + n(COL_CREATION_DATE) + QLatin1String("=?4,") + n(COL_LAST_WRITE_DATE) +
+        QLatin1String("=?5,") + n(COL_LAST_ACCESS_DATE) + QLatin1String("=?6,") + n(COL_ATTRIBUTES) +
+        QLatin1String("=?7 WHERE FolderId=?1 AND ") + n(COL_NAME) + QLatin1String("=?2 COLLATE BINARY;");
+    // One index search per file instead of the update's and then the insert's. The folder is checked
+    // first: without a rollback journal a failed foreign key could not take the written row back.
+    const auto fromExcluded = [&n](int id) { return n(id) + QLatin1String("=excluded.") + n(id); };
+    // A new row starts listed under its own folder, where the level computation leaves most rows.
+    t[STMT_FILE_WRITE] =
+        QLatin1String("INSERT INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME) + QLatin1Char(',') +
+        n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) + QLatin1Char(',') + n(COL_LAST_WRITE_DATE) +
+        QLatin1Char(',') + n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +
+        QLatin1String(")SELECT ?1,?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
+                      "WHERE Id=?1)ON CONFLICT(FolderId,") +
+        n(COL_NAME) + QLatin1String(" COLLATE BINARY)DO UPDATE SET ") + fromExcluded(COL_SIZE) +
+        QLatin1Char(',') + fromExcluded(COL_CREATION_DATE) + QLatin1Char(',') +
+        fromExcluded(COL_LAST_WRITE_DATE) + QLatin1Char(',') + fromExcluded(COL_LAST_ACCESS_DATE) +
+        QLatin1Char(',') + fromExcluded(COL_ATTRIBUTES) + QLatin1Char(';');
     t[STMT_FILE_PROPERTIES_WRITE] = FilePropertiesWriteSql(catalog);
     t[STMT_CRC32_UPDATE] = QLatin1String("UPDATE FileProperties SET ") + n(COL_CRC32) +
                            QLatin1String("=?1 WHERE Id=(SELECT Id FROM Files WHERE FolderId=?2 AND ") +
-                           n(COL_NAME) + QLatin1String("=?3);");
+                           n(COL_NAME) + QLatin1String("=?3 COLLATE BINARY);");
     t[STMT_CRC32_INSERT] = QLatin1String("INSERT INTO FileProperties(Id,") + n(COL_CRC32) +
                            QLatin1String(")SELECT Id,?1 FROM Files WHERE FolderId=?2 AND ") + n(COL_NAME) +
-                           QLatin1String("=?3;");
+                           QLatin1String("=?3 COLLATE BINARY;");
     t[STMT_FOLDER_INSERT] =
         QLatin1String("INSERT INTO Folders(") + n(COL_PATH) + QLatin1String(")VALUES(?1);");
     t[STMT_FOLDER_UPDATE] = FolderUpdateSql(catalog, o);
@@ -132,7 +146,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                            FolderOrder(catalog, o) + QLatin1Char(';');
     t[STMT_FOLDER_FILES] =
         FileSelectList(catalog, false) + QLatin1String(" WHERE Files.FolderId=?1 ORDER BY Id;");
-    const QString entries = FileSelectList(catalog, true);
+    const QString entries = FileSelectList(catalog, true, o.outputColumns);
     const QString foldersAsFiles = FolderRowsAsFilesSelectList(catalog);
     const QString entryOrder = EntryOrder(catalog, o);
     t[STMT_FOLDER_ENTRIES] = entries + QLatin1String(" WHERE Files.DisplayFolderId=?1 UNION ALL ") +
@@ -147,9 +161,9 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     t[STMT_LEVEL_SELECT] = QStringLiteral("SELECT Level FROM Folders WHERE Id=?1;");
     t[STMT_FILE_PROPERTIES_DELETE] =
         QLatin1String("DELETE FROM FileProperties WHERE Id=(SELECT Id FROM Files WHERE FolderId=?1 AND ") +
-        n(COL_NAME) + QLatin1String("=?2);");
-    t[STMT_FILE_DELETE] =
-        QLatin1String("DELETE FROM Files WHERE FolderId=?1 AND ") + n(COL_NAME) + QLatin1String("=?2;");
+        n(COL_NAME) + QLatin1String("=?2 COLLATE BINARY);");
+    t[STMT_FILE_DELETE] = QLatin1String("DELETE FROM Files WHERE FolderId=?1 AND ") + n(COL_NAME) +
+                          QLatin1String("=?2 COLLATE BINARY;");
     t[STMT_FOLDER_EXISTS] = QLatin1String("SELECT Id FROM Folders WHERE ") + n(COL_PATH) +
                             QLatin1String("=?1 AND ") + n(COL_SIZE) + QLatin1String(" != -1;");
     return t;

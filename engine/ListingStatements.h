@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ColumnInfo.h"
+#include "engine/SelectLists.h"
 
 #include <QString>
 
@@ -35,6 +36,7 @@ enum ListingStatement : int {
     STMT_FILE_PROPERTIES_DELETE, // ?1 folder id, ?2 file name
     STMT_FILE_DELETE,            // ?1 folder id, ?2 file name
     STMT_FOLDER_EXISTS,          // ?1 path; a row when the folder was written in this run
+    STMT_FILE_WRITE,             // as STMT_FILE_INSERT; updates the row the folder holds under that name
     STMT_COUNT
 };
 
@@ -56,6 +58,8 @@ struct ListingStatementOptions {
     std::array<bool, 3> fileDescending{};
     bool subdirectories = false;        // "Subdirectories"
     bool subdirectoriesInFront = false; // "Subdirectories in front of files"
+    // What the output's reading statements deliver: the shown columns and the sort keys.
+    ColumnSet outputColumns = AllColumns();
 };
 
 // The checksum columns in the order of the child checksum lists: CRC32, MD5, SHA1, Whirlpool,

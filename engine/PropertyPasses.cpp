@@ -61,11 +61,21 @@ bool MediaColumnsOn(const CAmListingEngine& engine) {
     return false;
 }
 
+bool FilePropertiesWanted(CAmListingEngine& engine) {
+    if (VersionColumnsOn(engine) || DocumentColumnsOn(engine) || MediaColumnsOn(engine) ||
+        AnyColumnOn(engine, {COL_TYPE, COL_OWNER}))
+        return true;
+    for (bool on : ChecksumRun::OfEngine(engine).selection)
+        if (on)
+            return true;
+    return false;
+}
+
 } // namespace
 
-void UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
+bool UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
     if (!VersionColumnsOn(engine) || file.m_version.m_bExeCounted)
-        return;
+        return false;
     try {
         VersionTexts texts{file.m_version.m_strFileVersion, file.m_version.m_strProductVersion,
                            file.m_version.m_strProductName, file.m_version.m_strComments,
@@ -83,58 +93,64 @@ void UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
     } catch (...) {
     }
     file.m_version.m_bExeCounted = 1;
+    return true;
 }
 
-void UpdateDocumentProperties(CAmListingEngine& engine, CFileInfo& file) {
+bool UpdateDocumentProperties(CAmListingEngine& engine, CFileInfo& file) {
     if (!DocumentColumnsOn(engine) || file.m_document.m_bDocCounted)
-        return;
+        return false;
     try {
         ReadDocumentProperties(engine, file.m_document);
     } catch (...) {
     }
     file.m_document.m_bDocCounted = 1;
+    return true;
 }
 
-void UpdateChecksums(CAmListingEngine& engine, CFileInfo& file) {
+bool UpdateChecksums(CAmListingEngine& engine, CFileInfo& file) {
     const DigestSelection chosen = ChecksumRun::OfEngine(engine).selection;
     bool missing = false;
     for (size_t k = 0; k < DIGEST_COUNT; ++k)
         missing = missing || (chosen[k] && file.m_digests[int(k)].isEmpty());
     if (!missing)
-        return;
+        return false;
     try {
         ChecksumJob job(engine.m_strCurrentPath, file, engine);
         job.Run();
     } catch (...) {
     }
+    return true;
 }
 
-void UpdateMultimediaProperties(CAmListingEngine& engine, CFileInfo& file) {
+bool UpdateMultimediaProperties(CAmListingEngine& engine, CFileInfo& file) {
     if (!MediaColumnsOn(engine) || file.m_media.m_bMulCounted)
-        return;
+        return false;
     try {
         ReadMultimediaProperties(engine, file);
     } catch (...) {
     }
     file.m_media.m_bMulCounted = 1;
+    return true;
 }
 
-void UpdateType(CAmListingEngine& engine, const QString& path, QString& type, int64_t typeId, bool isFolder) {
+bool UpdateType(CAmListingEngine& engine, const QString& path, QString& type, int64_t typeId, bool isFolder) {
     if (!ColumnOn(engine, COL_TYPE) || typeId > 0)
-        return;
+        return false;
     try {
         type = GetTypeName(engine, path, isFolder, true);
     } catch (...) {
     }
+    return true;
 }
 
-void UpdateOwner(CAmListingEngine& engine, const QString& path, QString& owner, int64_t ownerId) {
+bool UpdateOwner(CAmListingEngine& engine, const QString& path, QString& owner, int64_t ownerId) {
     if (!ColumnOn(engine, COL_OWNER) || ownerId != 0)
-        return;
+        return false;
     try {
         owner = GetOwnerName(path);
     } catch (...) {
     }
+    return true;
 }
 
 void ReadVolumeInfo(CAmListingEngine& engine, const QString& path, CDirInfo& folder) {
@@ -149,18 +165,19 @@ void ReadVolumeInfo(CAmListingEngine& engine, const QString& path, CDirInfo& fol
     folder.m_volume.m_strFileSystem = details.fileSystem;
 }
 
-void ReadFileProperties(CAmListingEngine& engine, CFileInfo& file, const CDirInfo& folder) {
+bool ReadFileProperties(CAmListingEngine& engine, CFileInfo& file, const CDirInfo& folder) {
     engine.m_strCurrentPath = ToLongPath(JoinPath(folder.m_strPath, file.m_strName));
     ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
                    engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
     engine.m_nFilesDone += 1;
     engine.m_nBytesDone += static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0));
-    UpdateVersionInfo(engine, file);
-    UpdateDocumentProperties(engine, file);
-    UpdateChecksums(engine, file);
-    UpdateType(engine, engine.m_strCurrentPath, file.m_strType, file.m_nTypeId, false);
-    UpdateOwner(engine, engine.m_strCurrentPath, file.m_strOwner, file.m_nOwnerId);
-    UpdateMultimediaProperties(engine, file);
+    bool read = UpdateVersionInfo(engine, file);
+    read = UpdateDocumentProperties(engine, file) || read;
+    read = UpdateChecksums(engine, file) || read;
+    read = UpdateType(engine, engine.m_strCurrentPath, file.m_strType, file.m_nTypeId, false) || read;
+    read = UpdateOwner(engine, engine.m_strCurrentPath, file.m_strOwner, file.m_nOwnerId) || read;
+    read = UpdateMultimediaProperties(engine, file) || read;
+    return read;
 }
 
 void ReadFolderProperties(CAmListingEngine& engine, CDirInfo& folder) {
@@ -183,6 +200,13 @@ void FilePropertyPass(CAmListingEngine& engine) {
     CAmListingDb* db = engine.m_pDb.get();
     if (!db)
         return;
+    if (!FilePropertiesWanted(engine)) {
+        // Nothing to read for any file: the pass is done at once.
+        engine.m_nFilesDone = engine.m_nFilesTotal;
+        engine.m_nBytesDone = engine.m_nBytesTotal;
+        engine.m_nFoldersDone = engine.m_nFoldersTotal;
+        return;
+    }
     sqlite3_stmt* files = db->Statement(STMT_FOLDER_FILES);
     if (!files)
         return;
@@ -195,8 +219,11 @@ void FilePropertyPass(CAmListingEngine& engine) {
         db->ForEachFileRow(files, [&](sqlite3_stmt* fileRow) {
             CFileInfo file(db, true);
             ReadFileRow(file, fileRow, false);
-            ReadFileProperties(engine, file, folder);
-            file.Store();
+            // A record nothing was read for would be written back unchanged.
+            if (ReadFileProperties(engine, file, folder))
+                file.Store();
+            else
+                file.m_bWriteBack = 0;
         });
     });
 }

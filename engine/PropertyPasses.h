@@ -14,15 +14,16 @@ void FilePropertyPass(CAmListingEngine& engine);
 void FolderPropertyPass(CAmListingEngine& engine);
 
 // One file of a folder: version, document properties, checksums, type, owner and media properties.
-void ReadFileProperties(CAmListingEngine& engine, CFileInfo& file, const CDirInfo& folder);
+// True when anything was read (the record then needs writing back).
+bool ReadFileProperties(CAmListingEngine& engine, CFileInfo& file, const CDirInfo& folder);
 // One folder, its children done: checksums from its children, volume, owner and type.
 void ReadFolderProperties(CAmListingEngine& engine, CDirInfo& folder);
 
-// The steps.
-void UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file);
-void UpdateDocumentProperties(CAmListingEngine& engine, CFileInfo& file);
-void UpdateChecksums(CAmListingEngine& engine, CFileInfo& file);
-void UpdateMultimediaProperties(CAmListingEngine& engine, CFileInfo& file);
-void UpdateType(CAmListingEngine& engine, const QString& path, QString& type, int64_t typeId, bool isFolder);
-void UpdateOwner(CAmListingEngine& engine, const QString& path, QString& owner, int64_t ownerId);
+// The steps; each is true when it read something.
+bool UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file);
+bool UpdateDocumentProperties(CAmListingEngine& engine, CFileInfo& file);
+bool UpdateChecksums(CAmListingEngine& engine, CFileInfo& file);
+bool UpdateMultimediaProperties(CAmListingEngine& engine, CFileInfo& file);
+bool UpdateType(CAmListingEngine& engine, const QString& path, QString& type, int64_t typeId, bool isFolder);
+bool UpdateOwner(CAmListingEngine& engine, const QString& path, QString& owner, int64_t ownerId);
 void ReadVolumeInfo(CAmListingEngine& engine, const QString& path, CDirInfo& folder);

@@ -364,15 +364,12 @@ bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
         status.Bound(BindInt64(s, 6, file.m_ftLastAccessDate));
         status.Bound(BindText(s, 7, file.m_strAttributes));
     };
-    sqlite3_stmt* update = db.Statement(STMT_FILE_UPDATE);
-    sqlite3_stmt* insert = db.Statement(STMT_FILE_INSERT);
-    if (!status.Require(update) || !status.Require(insert))
+    sqlite3_stmt* write = db.Statement(STMT_FILE_WRITE);
+    if (!status.Require(write))
         return false;
-    bindFile(update);
-    if (status.Step(update) == 0 && status.Ok()) {
-        bindFile(insert);
-        status.Step(insert);
-    }
+    bindFile(write);
+    if (status.Step(write) == 0)
+        status.Fail(); // no row for the folder
 
     const QByteArray& crc = file.m_digests[DIGEST_CRC32];
     if (status.Ok() && Shown(db, COL_CRC32) && crc.size() == 4) {

@@ -137,13 +137,20 @@ bool IsPlainFileName(const QString& name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter, CAmOutput& writer) {
+const CDirInfo& CAmRowFolder::Of(int64_t folderId, CAmListingDb& db) {
+    if (!m_folder || m_folder->m_nId != folderId)
+        m_folder.emplace(CDirInfo::LoadById(folderId, &db));
+    return *m_folder;
+}
+
+void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter, CAmOutput& writer,
+                  CAmRowFolder& folders) {
     const ListingOptions& o = engine.m_options;
     const bool subfolder = file.m_bIsFolder != 0;
     if (subfolder && !o.m_bSubdirectories)
         return;
     CAmListingDb& db = Db(engine);
-    const CDirInfo folder = CDirInfo::LoadById(file.m_nFolderId, &db);
+    const CDirInfo& folder = folders.Of(file.m_nFolderId, db);
 
     engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
     Report(engine);
@@ -369,10 +376,11 @@ void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmOutpu
     sqlite3_reset(entries);
     sqlite3_bind_int64(entries, 1, folder.m_nId);
     uint32_t counter = 1;
+    CAmRowFolder folders;
     db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
         CFileInfo file(&db, false);
         ReadFileRow(file, row, true);
-        BuildFileRow(engine, file, counter, writer);
+        BuildFileRow(engine, file, counter, writer, folders);
     });
 }
 
@@ -454,11 +462,12 @@ bool GenerateListing(CAmListingEngine& engine) {
         } else if (o.m_bFileRows) {
             sqlite3_stmt* all = db.Statement(STMT_ALL_ENTRIES);
             uint32_t counter = 1;
+            CAmRowFolder folders;
             if (all)
                 db.ForEachFileRow(all, [&](sqlite3_stmt* row) {
                     CFileInfo file(&db, false);
                     ReadFileRow(file, row, true);
-                    BuildFileRow(engine, file, counter, *output);
+                    BuildFileRow(engine, file, counter, *output, folders);
                 });
         }
     } catch (const std::exception& e) {

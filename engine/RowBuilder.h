@@ -1,13 +1,27 @@
 #pragma once
 
+#include "engine/DirInfo.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
+class CAmListingDb;
 class CAmListingEngine;
 class CAmOutput;
-class CDirInfo;
 class CFileInfo;
+
+// The folder that the file rows being written belong to, read from the database once for each run of
+// rows of the same folder. Only its path, display prefix, volume and id are used, which the output
+// never changes.
+class CAmRowFolder {
+public:
+    const CDirInfo& Of(int64_t folderId, CAmListingDb& db);
+
+private:
+    std::optional<CDirInfo> m_folder;
+};
 
 // The output phase's walk: every listed folder and file, in the layout of the
 // options, filled into the engine's column cells and handed to the engine's
@@ -25,7 +39,8 @@ bool WritePerFolderListing(CAmListingEngine& engine, const CDirInfo& folder);
 
 // Fill the cells of one row and hand it to the writer. counter numbers the file
 // rows.
-void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter, CAmOutput& writer);
+void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter, CAmOutput& writer,
+                  CAmRowFolder& folders);
 void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmOutput& writer);
 
 // True when the configured per-folder listing name is a plain file name.

@@ -19,6 +19,12 @@ QString Direction(bool descending) {
 
 } // namespace
 
+ColumnSet AllColumns() {
+    ColumnSet all;
+    all.fill(true);
+    return all;
+}
+
 QString FolderSelectList(const std::vector<CColumnInfo>& catalog) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     return QLatin1String("SELECT Folders.*,(SELECT ") + n(COL_OWNER) +
@@ -30,8 +36,10 @@ QString FolderSelectList(const std::vector<CColumnInfo>& catalog) {
            QLatin1String(" FROM Folders LEFT JOIN Volumes ON Volumes.Id=Folders.VolumeId");
 }
 
-QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder) {
+QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder, const ColumnSet& read) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
+    const auto reads = [&read](int id) { return read.at(static_cast<size_t>(id)); };
+    const auto unread = [&n](int id) { return QLatin1String(",NULL ") + n(id); };
     QString s = QStringLiteral("SELECT ");
     s +=
         withIsFolder ? QLatin1String("0 IsFolder,CAST(Files.Id AS INTEGER)Id") : QLatin1String("Files.Id Id");
@@ -40,24 +48,36 @@ QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolde
         if (!IsFileRowColumn(catalog, id))
             continue;
         if (id == COL_TYPE)
-            s += QLatin1String(",TypeId");
+            s += reads(id) ? QLatin1String(",TypeId") : QLatin1String(",NULL TypeId");
         else if (id == COL_OWNER)
-            s += QLatin1String(",OwnerId");
+            s += reads(id) ? QLatin1String(",OwnerId") : QLatin1String(",NULL OwnerId");
+        else if (!catalog.at(static_cast<size_t>(id)).m_bBasic && !reads(id))
+            s += unread(id);
         else
             s += QLatin1Char(',') + n(id);
     }
-    s += QLatin1String(",(SELECT ") + n(COL_OWNER) +
-         QLatin1String(" FROM Owners WHERE Id=FileProperties.OwnerId)") + n(COL_OWNER);
-    s += QLatin1String(",(SELECT ") + n(COL_TYPE) +
-         QLatin1String(" FROM Types WHERE Id=FileProperties.TypeId)") + n(COL_TYPE);
-    s += QLatin1String(",extension(") + n(COL_NAME) + QLatin1Char(')') + n(COL_EXTENSION);
-    s += QLatin1String(",(SELECT ") + n(COL_DRIVE_VOLUME) +
-         QLatin1String(" FROM Volumes WHERE Id=(SELECT VolumeId FROM Folders WHERE Id=Files.FolderId))") +
-         n(COL_DRIVE_VOLUME);
+    s += reads(COL_OWNER) ? QLatin1String(",(SELECT ") + n(COL_OWNER) +
+                                QLatin1String(" FROM Owners WHERE Id=FileProperties.OwnerId)") + n(COL_OWNER)
+                          : unread(COL_OWNER);
+    s += reads(COL_TYPE) ? QLatin1String(",(SELECT ") + n(COL_TYPE) +
+                               QLatin1String(" FROM Types WHERE Id=FileProperties.TypeId)") + n(COL_TYPE)
+                         : unread(COL_TYPE);
+    s += reads(COL_EXTENSION)
+             ? QLatin1String(",extension(") + n(COL_NAME) + QLatin1Char(')') + n(COL_EXTENSION)
+             : unread(COL_EXTENSION);
+    s += reads(COL_DRIVE_VOLUME)
+             ? QLatin1String(",(SELECT ") + n(COL_DRIVE_VOLUME) +
+                   QLatin1String(
+                       " FROM Volumes WHERE Id=(SELECT VolumeId FROM Folders WHERE Id=Files.FolderId))") +
+                   n(COL_DRIVE_VOLUME)
+             : unread(COL_DRIVE_VOLUME);
     s += QLatin1String(",DocCounted,MulCounted,ExeCounted,fileBase(") + n(COL_NAME) +
          QLatin1String(")NameBase");
-    s += QLatin1String(",Files.DisplayFolderId ") + n(COL_PARENT_FOLDER_ID) +
-         QLatin1String(",(SELECT Level FROM Folders WHERE Id=Files.DisplayFolderId)") + n(COL_FOLDER_LEVEL);
+    s += QLatin1String(",Files.DisplayFolderId ") + n(COL_PARENT_FOLDER_ID);
+    s += reads(COL_FOLDER_LEVEL)
+             ? QLatin1String(",(SELECT Level FROM Folders WHERE Id=Files.DisplayFolderId)") +
+                   n(COL_FOLDER_LEVEL)
+             : unread(COL_FOLDER_LEVEL);
     s += QLatin1String(" FROM Files LEFT JOIN FileProperties ON Files.Id=FileProperties.Id");
     return s;
 }

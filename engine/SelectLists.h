@@ -1,10 +1,17 @@
 #pragma once
 
+#include "engine/ColumnCatalog.h"
 #include "engine/ColumnInfo.h"
 
 #include <QString>
 
+#include <array>
 #include <vector>
+
+// The catalog columns a reading statement delivers; the stored properties and looked-up names of the
+// others read as NULL (their result columns keep their names).
+using ColumnSet = std::array<bool, COLUMN_COUNT>;
+ColumnSet AllColumns();
 
 // Builders of the select lists and sort terms from which the listing database's reading statements
 // are made. Besides the columns that the row readers read by position, each select list ends with
@@ -14,7 +21,8 @@
 // The select of a folder row, without WHERE and ORDER BY.
 QString FolderSelectList(const std::vector<CColumnInfo>& catalog);
 // The select of a file row, with or without a leading IsFolder column, without WHERE and ORDER BY.
-QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder);
+QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder,
+                       const ColumnSet& read = AllColumns());
 // Folder rows in the column layout of FileSelectList with the IsFolder column.
 QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog);
 

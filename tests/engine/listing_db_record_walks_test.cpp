@@ -63,6 +63,7 @@ TEST(ListingDbRecordWalks, PropertyPassStoresAndTotalsLengths) {
     // IsFolder and their folder's media length, which needs more than 32 bits.
     h.options.m_bSubdirectories = 1;
     h.options.m_bSubdirsFirst = 1;
+    h.options.m_columnOn[COL_LENGTH] = 1;
     h.Prepare();
     std::vector<std::string> rows;
     std::function<void(int64_t)> walk = [&](int64_t parent) {

@@ -260,3 +260,25 @@ TEST(ListingDbSchema, AStopEndsLongStatements) {
     h.stop.Reset();
     EXPECT_EQ(h.db.ExecSql(QStringLiteral("SELECT 1;")), SQLITE_ROW);
 }
+
+TEST(ListingDbSchema, LookupsByFolderAndNameUseTheUniqueIndex) {
+    ListingDbHarness h(DefaultTestOptions());
+    h.Prepare();
+    for (ListingStatement s : {STMT_FILE_UPDATE, STMT_CRC32_UPDATE, STMT_CRC32_INSERT,
+                               STMT_FILE_PROPERTIES_DELETE, STMT_FILE_DELETE}) {
+        const char* text = sqlite3_sql(h.db.Statement(s));
+        ASSERT_NE(text, nullptr) << s;
+        sqlite3_stmt* plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h.db.Connection(), (std::string("EXPLAIN QUERY PLAN ") + text).c_str(),
+                                     -1, &plan, nullptr),
+                  SQLITE_OK)
+            << text;
+        std::string details;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            details += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)) + std::string("; ");
+        sqlite3_finalize(plan);
+        // A search by folder and name, never a scan of every file or of the folder's files.
+        EXPECT_EQ(details.find("SCAN Files"), std::string::npos) << text << "\n" << details;
+        EXPECT_NE(details.find("(FolderId=? AND Name=?)"), std::string::npos) << text << "\n" << details;
+    }
+}

@@ -220,13 +220,56 @@ TEST_F(PropertyRecordsTest, EveryPropertyRoundTripsThroughTheDatabase) {
     EXPECT_EQ(read.m_nOwnerId, written.m_nOwnerId);
     EXPECT_EQ(read.m_nTypeId, written.m_nTypeId);
 
-    // The same row read as an entry of the one-list layout: every position one further right.
+    // The same row read as an entry of the one-list layout, every column shown: every position one
+    // further right.
+    h.options.m_columnOn.fill(1);
+    h.Prepare();
     const std::vector<CFileInfo> entries = AllEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].m_bIsFolder, 0);
     EXPECT_EQ(entries[0].m_media, written.m_media);
     EXPECT_EQ(entries[0].m_document, written.m_document);
     EXPECT_EQ(entries[0].m_strName, QStringLiteral("movie.avi"));
+}
+
+TEST_F(PropertyRecordsTest, OutputRowsDeliverShownColumnsAndSortKeysOnly) {
+    const int64_t folder = NewFolder(QStringLiteral("/data"));
+    const struct {
+        const char* name;
+        uint64_t length;
+    } files[] = {{"a.avi", 30}, {"b.avi", 10}, {"c.avi", 20}};
+    for (const auto& f : files) {
+        CFileInfo written = FullProperties(&h.db, ScannedFile(folder, QString::fromLatin1(f.name)));
+        written.m_media.m_nLength = f.length;
+        written.m_strOwner = QStringLiteral("alice");
+        ASSERT_TRUE(written.Store());
+    }
+
+    // Only the name shown, sorted by the hidden length: the sort key is still read.
+    h.options.m_columnOn.fill(0);
+    h.options.m_columnOn[COL_NAME] = 1;
+    h.options.m_columnOn[COL_ARTIST] = 1;
+    h.options.m_nFileSort = {COL_LENGTH, kNotSorted, kNotSorted};
+    h.Prepare();
+    const std::vector<CFileInfo> entries = AllEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    const QString names[] = {QStringLiteral("b.avi"), QStringLiteral("c.avi"), QStringLiteral("a.avi")};
+    const uint64_t lengths[] = {10, 20, 30};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].m_strName, names[i]);
+        EXPECT_EQ(entries[i].m_media.m_nLength, lengths[i]);
+        EXPECT_FALSE(entries[i].m_tags.m_strArtist.isEmpty()); // shown
+        EXPECT_TRUE(entries[i].m_strOwner.isEmpty());          // hidden: not read
+        EXPECT_TRUE(entries[i].m_version.m_strFileVersion.isEmpty());
+        EXPECT_TRUE(entries[i].m_digests[DIGEST_SHA256].isEmpty());
+    }
+
+    // The property pass reads every column whatever is shown: it writes the whole row back.
+    const std::vector<CFileInfo> full = FilesOf(folder);
+    ASSERT_EQ(full.size(), 3u);
+    EXPECT_EQ(full[0].m_strOwner, QStringLiteral("alice"));
+    EXPECT_FALSE(full[0].m_version.m_strFileVersion.isEmpty());
+    EXPECT_FALSE(full[0].m_digests[DIGEST_SHA256].isEmpty());
 }
 
 TEST_F(PropertyRecordsTest, StoredPropertiesSurviveARescanOfTheUnchangedFile) {
