@@ -255,8 +255,7 @@ TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {
     EXPECT_FALSE(m_doc->IsModified()); // the send keeps the flag
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(MailArgumentsFile()); }, 5000));
-    QFile args(MailArgumentsFile());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return args.size() > 0; }, 5000));
+    QFile args(MailArgumentsFile()); // complete once it exists
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << lines.join(u'|').toStdString();
