@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QUrl>
 
@@ -78,6 +79,18 @@ QWidget* Placeholder(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::StyledPanel);
     return label;
+}
+
+// Copies the selection, or the whole text when nothing is selected (and leaves nothing selected).
+template <class View> void CopySelectionOrAll(View* view) {
+    if (view->textCursor().hasSelection()) {
+        view->copy();
+        return;
+    }
+    const QTextCursor cursor = view->textCursor();
+    view->selectAll();
+    view->copy();
+    view->setTextCursor(cursor);
 }
 
 } // namespace
@@ -580,12 +593,7 @@ void CMainFrame::ConnectCommands() {
     });
     on(ID_CANCEL_LISTING, [this] { OnCancelListing(); });
     on(ID_APP_EXIT, [this] { close(); });
-    on(ID_COPY_LISTING, [this] {
-        if (m_pPreview->currentWidget() == m_pTextView)
-            m_pTextView->copy();
-        else
-            m_pHtmlView->copy();
-    });
+    on(ID_COPY_LISTING, [this] { OnCopyListing(); });
     on(ID_REFRESH_LISTING, [this] { OnRefreshListing(); });
     on(ID_REFRESH_DIRECTORIES, [this] { OnRefreshDirectories(); });
     on(ID_HELP_FINDER, [this] { OnHelpFinder(); });
@@ -608,6 +616,13 @@ void CMainFrame::RemoveMenuItem(QMenu* menu, QAction* action) {
     menu->removeAction(action);
     if (separatorsAround)
         menu->removeAction(items.at(i - 1));
+}
+
+void CMainFrame::OnCopyListing() {
+    if (m_pPreview->currentWidget() == m_pTextView)
+        CopySelectionOrAll(m_pTextView);
+    else
+        CopySelectionOrAll(m_pHtmlView);
 }
 
 void CMainFrame::CloseProgressDialog() {

@@ -86,6 +86,8 @@ public:
     void OnRefreshListing();
     void OnCancelListing();
     bool OnSaveListing(const QString& path);
+    // Copy listing: the preview's selection, or all of it when nothing is selected.
+    void OnCopyListing();
     void OnPrintListing();
     void OnPrintPreview();
     void OnPageSetup();

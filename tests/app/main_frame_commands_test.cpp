@@ -4,13 +4,17 @@
 #include "app/ListingPrinter.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <set>
@@ -302,6 +306,23 @@ TEST_F(MainFrameCommands, F6CyclesThroughThePanes) {
     EXPECT_NE(visited.at(0), visited.at(2));
     m_frame->FocusNextPane(false);
     EXPECT_EQ(QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()), visited.at(2));
+}
+
+TEST_F(MainFrameCommands, CopyListingTakesTheSelectionOrEverything) {
+    m_frame->OnRefreshListing();
+    ASSERT_TRUE(WaitIdle());
+    auto* view = m_frame->findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    QApplication::clipboard()->clear();
+    m_frame->Action(ID_COPY_LISTING)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), view->toPlainText());
+    EXPECT_FALSE(view->textCursor().hasSelection());
+
+    QTextCursor cursor = view->document()->find(QStringLiteral("beta.txt"));
+    ASSERT_FALSE(cursor.isNull());
+    view->setTextCursor(cursor);
+    m_frame->Action(ID_COPY_LISTING)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("beta.txt"));
 }
 
 TEST_F(MainFrameCommands, HelpFileIsTheProgramFoldersHtmlHelp) {
