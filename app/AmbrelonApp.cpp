@@ -103,9 +103,13 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     m_pDoc->SetTempFolder(ProgramFolders::GetTempFolder(m_bUseLocalTemp));
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, false);
     m_pDoc->OnConfigurationLoaded();
+    if (m_pFrame->RestorePlacement(m_config.m_strWindow))
+        m_pFrame->showMaximized();
+    else
+        m_pFrame->show();
+    // The splitters are placed once the window has its size.
     if (!m_config.m_strSplitters.isEmpty())
         m_pFrame->RestoreSplitters(m_config.m_strSplitters);
-    m_pFrame->show();
     m_bSuppressOptionChange = false;
     return true;
 }

@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QUrl>
 
@@ -78,6 +79,18 @@ QWidget* Placeholder(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::StyledPanel);
     return label;
+}
+
+// Copies the selection, or the whole text when nothing is selected (and leaves nothing selected).
+template <class View> void CopySelectionOrAll(View* view) {
+    if (view->textCursor().hasSelection()) {
+        view->copy();
+        return;
+    }
+    const QTextCursor cursor = view->textCursor();
+    view->selectAll();
+    view->copy();
+    view->setTextCursor(cursor);
 }
 
 } // namespace
@@ -130,6 +143,12 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     AddCommand(help, ID_VISIT_FORUM, QStringLiteral("Visit &Forum"));
     help->addSeparator();
     AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About Ambrelon..."));
+    for (const bool forward : {true, false}) {
+        auto* pane = new QAction(this);
+        pane->setShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6));
+        connect(pane, &QAction::triggered, this, [this, forward] { FocusNextPane(forward); });
+        addAction(pane);
+    }
     for (QMenu* menu : {file, edit, view, help})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
@@ -189,6 +208,9 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_pInner->addWidget(m_pPreview);
     m_pOuter->addWidget(m_pTreeView);
     m_pOuter->addWidget(m_pInner);
+    // As the window's size changes, the folder pane and the options pane keep theirs.
+    m_pOuter->setStretchFactor(1, 1);
+    m_pInner->setStretchFactor(1, 1);
     m_pOuter->setSizes({200, 786});
     m_pInner->setSizes({246, 300});
     setCentralWidget(m_pOuter);
@@ -472,6 +494,42 @@ void CMainFrame::StorePlacement() {
     m_doc.m_config.m_strSplitters = SplittersText();
 }
 
+bool CMainFrame::RestorePlacement(const QString& text) {
+    const QStringList parts = text.split(u'|');
+    if (text.isEmpty())
+        return false;
+    const auto number = [&parts](int i) { return i < parts.size() ? parts.at(i).toInt() : 0; };
+    const QRect normal(QPoint(number(5), number(6)), QPoint(number(7) - 1, number(8) - 1));
+    if (normal.width() > 0 && normal.height() > 0) {
+        // A rectangle off every screen keeps its size and the current position.
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->availableGeometry().intersects(normal);
+        if (onScreen)
+            setGeometry(normal);
+        else
+            resize(normal.size());
+    }
+    return number(0) == 3;
+}
+
+void CMainFrame::FocusNextPane(bool forward) {
+    QWidget* panes[] = {m_pOuter->widget(0), m_pInner->widget(0), m_pPreview->currentWidget()};
+    int current = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (panes[i]->isAncestorOf(focusWidget()) || panes[i] == focusWidget())
+            current = i;
+    }
+    const int next = current < 0 ? (forward ? 0 : 2) : (current + (forward ? 1 : 2)) % 3;
+    QWidget* pane = panes[next];
+    // A pane's first widget that takes the focus (the folder tree, the preview).
+    QWidget* target = pane->focusPolicy() != Qt::NoFocus ? pane : pane->nextInFocusChain();
+    if (target && (target == pane || pane->isAncestorOf(target)))
+        target->setFocus(Qt::ShortcutFocusReason);
+    else
+        pane->setFocus(Qt::ShortcutFocusReason);
+}
+
 void CMainFrame::RestoreSplitters(const QString& text) {
     const QStringList parts = text.split(u'|');
     if (parts.size() < 4)
@@ -535,12 +593,7 @@ void CMainFrame::ConnectCommands() {
     });
     on(ID_CANCEL_LISTING, [this] { OnCancelListing(); });
     on(ID_APP_EXIT, [this] { close(); });
-    on(ID_COPY_LISTING, [this] {
-        if (m_pPreview->currentWidget() == m_pTextView)
-            m_pTextView->copy();
-        else
-            m_pHtmlView->copy();
-    });
+    on(ID_COPY_LISTING, [this] { OnCopyListing(); });
     on(ID_REFRESH_LISTING, [this] { OnRefreshListing(); });
     on(ID_REFRESH_DIRECTORIES, [this] { OnRefreshDirectories(); });
     on(ID_HELP_FINDER, [this] { OnHelpFinder(); });
@@ -563,6 +616,13 @@ void CMainFrame::RemoveMenuItem(QMenu* menu, QAction* action) {
     menu->removeAction(action);
     if (separatorsAround)
         menu->removeAction(items.at(i - 1));
+}
+
+void CMainFrame::OnCopyListing() {
+    if (m_pPreview->currentWidget() == m_pTextView)
+        CopySelectionOrAll(m_pTextView);
+    else
+        CopySelectionOrAll(m_pHtmlView);
 }
 
 void CMainFrame::CloseProgressDialog() {
@@ -661,6 +721,8 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
     m_doc.m_config.LoadSettings(path, nullptr);
     m_doc.OnConfigurationLoaded();
     m_pTreeView->LoadOptions();
+    if (RestorePlacement(m_doc.m_config.m_strWindow))
+        showMaximized();
     if (!m_doc.m_config.m_strSplitters.isEmpty())
         RestoreSplitters(m_doc.m_config.m_strSplitters);
     UpdateCommands();

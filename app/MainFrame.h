@@ -73,6 +73,11 @@ public:
     QProgressBar* ProgressBar() const { return m_pProgress; }
     QProgressDialog* ProgressDialog() const { return m_pProgressDialog; }
     void RestoreSplitters(const QString& text);
+    // Places the window by the configuration's "Window" text (show command, minimised and maximised
+    // positions, normal rectangle); true when it asks for a maximised window.
+    bool RestorePlacement(const QString& text);
+    // F6 and Shift+F6: the keyboard focus to the next or previous of the three panes.
+    void FocusNextPane(bool forward);
     QString SplittersText() const;
     void UpdateTitle(const QString& documentTitle);
     CAmListingPrinter& ListingPrinter() { return *m_pPrinter; }
@@ -81,6 +86,8 @@ public:
     void OnRefreshListing();
     void OnCancelListing();
     bool OnSaveListing(const QString& path);
+    // Copy listing: the preview's selection, or all of it when nothing is selected.
+    void OnCopyListing();
     void OnPrintListing();
     void OnPrintPreview();
     void OnPageSetup();

@@ -13,7 +13,6 @@
 #include "options/SelectionFile.h"
 #include "platform/FileNameCodec.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>

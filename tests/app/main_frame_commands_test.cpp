@@ -4,13 +4,17 @@
 #include "app/ListingPrinter.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <set>
@@ -255,8 +259,7 @@ TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {
     EXPECT_FALSE(m_doc->IsModified()); // the send keeps the flag
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(MailArgumentsFile()); }, 5000));
-    QFile args(MailArgumentsFile());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return args.size() > 0; }, 5000));
+    QFile args(MailArgumentsFile()); // complete once it exists
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << lines.join(u'|').toStdString();
@@ -268,6 +271,58 @@ TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {
     ASSERT_TRUE(attachment.open(QIODevice::ReadOnly));
     EXPECT_TRUE(attachment.readAll().contains("alpha.txt;6"));
     EXPECT_EQ(attachment.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+TEST_F(MainFrameCommands, PlacementAndSplittersComeBackFromTheConfiguration) {
+    m_frame->setGeometry(60, 70, 900, 580);
+    m_frame->RestoreSplitters(QStringLiteral("230|40|200|30"));
+    const QString path = m_dir.path() + QStringLiteral("/placed.amc");
+    ASSERT_TRUE(m_frame->SaveConfigurationAs(path));
+    EXPECT_EQ(m_doc->m_config.m_strWindow, QStringLiteral("1|-1|-1|-1|-1|60|70|960|650"));
+
+    m_frame->setGeometry(10, 10, 800, 575);
+    m_frame->RestoreSplitters(QStringLiteral("150|20|120|20"));
+    ASSERT_TRUE(m_frame->LoadConfiguration(path));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_frame->geometry(), QRect(60, 70, 900, 580));
+    EXPECT_TRUE(m_frame->SplittersText().startsWith(QStringLiteral("230|40|200|30")))
+        << m_frame->SplittersText().toStdString();
+    // Missing numbers count as 0, and a maximised show command is reported.
+    EXPECT_TRUE(m_frame->RestorePlacement(QStringLiteral("3")));
+    EXPECT_FALSE(m_frame->RestorePlacement(QString()));
+}
+
+TEST_F(MainFrameCommands, F6CyclesThroughThePanes) {
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        m_frame->FocusNextPane(true);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        visited << QString::fromLatin1(focus->metaObject()->className());
+    }
+    EXPECT_EQ(visited.at(3), visited.at(0)); // three panes, then round again
+    EXPECT_NE(visited.at(0), visited.at(2));
+    m_frame->FocusNextPane(false);
+    EXPECT_EQ(QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()), visited.at(2));
+}
+
+TEST_F(MainFrameCommands, CopyListingTakesTheSelectionOrEverything) {
+    m_frame->OnRefreshListing();
+    ASSERT_TRUE(WaitIdle());
+    auto* view = m_frame->findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    QApplication::clipboard()->clear();
+    m_frame->Action(ID_COPY_LISTING)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), view->toPlainText());
+    EXPECT_FALSE(view->textCursor().hasSelection());
+
+    QTextCursor cursor = view->document()->find(QStringLiteral("beta.txt"));
+    ASSERT_FALSE(cursor.isNull());
+    view->setTextCursor(cursor);
+    m_frame->Action(ID_COPY_LISTING)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("beta.txt"));
 }
 
 TEST_F(MainFrameCommands, HelpFileIsTheProgramFoldersHtmlHelp) {
