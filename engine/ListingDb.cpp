@@ -189,7 +189,9 @@ void CAmListingDb::PrepareListingStatements() {
     if (!m_options)
         return;
     SyncNumericSort();
-    const auto texts = ListingStatementTexts(Catalog(), StatementOptionsOf(*m_options));
+    const ListingStatementOptions statementOptions = StatementOptionsOf(*m_options);
+    m_outputColumns = statementOptions.outputColumns;
+    const auto texts = ListingStatementTexts(Catalog(), statementOptions);
     for (size_t i = 0; i < texts.size(); ++i)
         PrepareStatement(m_statements[i], texts[i]);
 }

@@ -74,6 +74,8 @@ public:
 
     // The statement options of the current run.
     static ListingStatementOptions StatementOptionsOf(const ListingOptions& options);
+    // The columns that the output's reading statements of this run deliver.
+    const ColumnSet& OutputColumns() const { return m_outputColumns; }
 
     // Refresh and post-processing of a run, in the order the run calls them.
     struct ListingCounts {
@@ -134,6 +136,7 @@ private:
     const ListingOptions* m_options = nullptr;
     const CAmEvent* m_stop = nullptr;
     std::array<StatementPtr, STMT_COUNT> m_statements;
+    ColumnSet m_outputColumns = AllColumns();
     int m_depth = 0;
     std::vector<StatementPtr> m_childFolderStatements;
     CAmCollations m_collations;

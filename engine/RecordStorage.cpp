@@ -295,17 +295,27 @@ bool SelectId(sqlite3_stmt* select, const QString& key, int64_t& id) {
 
 } // namespace
 
-void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder) {
+void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const ColumnSet* delivered) {
     int col = 0;
     if (withIsFolder)
         file.m_bIsFolder = ColumnInt64(row, col++) != 0 ? 1 : 0;
     file.m_nId = ColumnInt64(row, col++);
     file.m_nFolderId = ColumnInt64(row, col++);
     file.m_nDisplayFolderId = ColumnInt64(row, col++);
-    const std::vector<CColumnInfo>& catalog = Globals().m_columns;
-    for (int id = 0; id < COLUMN_COUNT; ++id)
-        if (IsFileRowColumn(catalog.at(static_cast<size_t>(id)), id))
-            ReadField(FileFieldOf(file, id), row, col++);
+    // The catalog columns of a file row, in select order (the catalog is fixed for the process).
+    static const std::vector<int> rowColumns = [] {
+        std::vector<int> ids;
+        const std::vector<CColumnInfo>& catalog = Globals().m_columns;
+        for (int id = 0; id < COLUMN_COUNT; ++id)
+            if (IsFileRowColumn(catalog.at(static_cast<size_t>(id)), id))
+                ids.push_back(id);
+        return ids;
+    }();
+    for (int id : rowColumns) {
+        if (!delivered || (*delivered)[static_cast<size_t>(id)])
+            ReadField(FileFieldOf(file, id), row, col);
+        ++col;
+    }
     file.m_strOwner = ColumnText(row, col++);
     file.m_strType = ColumnText(row, col++);
     col += 2; // extension and volume label: computed where they are shown

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SelectLists.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,7 +17,8 @@ struct CVolumeInfo;
 // nothing then or leave the rows as the failed step left them.
 
 // Fills the record from a row of a file select (with a leading IsFolder column when withIsFolder).
-void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder);
+// With delivered, only those catalog columns are read; the others keep what the record holds.
+void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const ColumnSet* delivered = nullptr);
 // Fills the record from a row of the folder select.
 void ReadFolderRow(CDirInfo& folder, sqlite3_stmt* row);
 

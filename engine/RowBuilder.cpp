@@ -379,7 +379,7 @@ void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmOutpu
     CAmRowFolder folders;
     db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
         CFileInfo file(&db, false);
-        ReadFileRow(file, row, true);
+        ReadFileRow(file, row, true, &db.OutputColumns());
         BuildFileRow(engine, file, counter, writer, folders);
     });
 }
@@ -466,7 +466,7 @@ bool GenerateListing(CAmListingEngine& engine) {
             if (all)
                 db.ForEachFileRow(all, [&](sqlite3_stmt* row) {
                     CFileInfo file(&db, false);
-                    ReadFileRow(file, row, true);
+                    ReadFileRow(file, row, true, &db.OutputColumns());
                     BuildFileRow(engine, file, counter, *output, folders);
                 });
         }
