@@ -34,13 +34,19 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     SetMessagesToStandardError(headless);
 
+    // Without a display no window is ever shown: the core application starts much faster than the
+    // widget one.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("ambrelon"));
+    std::unique_ptr<QCoreApplication> app;
+    if (headless)
+        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    else
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    QCoreApplication::setApplicationName(QStringLiteral("ambrelon"));
 
     CAmbrelonApp theApp(cmdLine, headless);
     if (!theApp.InitInstance(QCoreApplication::applicationDirPath()))
         return theApp.ExitCode();
-    return QApplication::exec();
+    return QCoreApplication::exec();
 }
