@@ -3,7 +3,9 @@
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
+#include "platform/ThreadPool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -237,6 +239,10 @@ void CMorFileFind::Close() {
     m_dir = nullptr;
     m_hasNext = false;
     m_started = false;
+    m_window.clear();
+    m_windowPos = 0;
+    m_dirEnded = false;
+    m_endErrno = 0;
 }
 
 bool CMorFileFind::FindFile(const QString& folder) {
@@ -272,35 +278,86 @@ bool CMorFileFind::FindFile(const QString& folder) {
     return true;
 }
 
+// Entries are read from the folder in windows; the entries of a window are examined in parallel on the
+// shared pool (the calling thread helps), so the metadata of a large folder costs a fraction of one
+// call after the other. Small windows are examined on the calling thread.
+void CMorFileFind::FillWindow() {
+    constexpr size_t kWindowSize = 512;
+    constexpr size_t kChunkSize = 48;
+    struct Listed {
+        std::string name;
+        unsigned char type = DT_UNKNOWN;
+        bool examined = false;
+        int error = 0;
+    };
+    std::vector<Listed> listed;
+    listed.reserve(kWindowSize);
+    while (listed.size() < kWindowSize) {
+        errno = 0;
+        const struct dirent* entry = readdir(m_dir);
+        if (!entry) {
+            m_dirEnded = true;
+            m_endErrno = errno;
+            break;
+        }
+        listed.push_back(Listed{entry->d_name, entry->d_type});
+    }
+
+    const int dirFd = dirfd(m_dir);
+    const auto dos = static_cast<DosSource>(m_dosSource);
+    std::vector<FoundEntry> found(listed.size());
+    const auto examine = [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            errno = 0;
+            listed[i].examined = StatEntryImpl(dirFd, listed[i].name.c_str(), found[i], dos);
+            listed[i].error = listed[i].examined ? 0 : errno;
+        }
+    };
+    if (listed.size() <= kChunkSize) {
+        examine(0, listed.size());
+    } else {
+        CAmTaskGroup group(CAmThreadPool::Shared());
+        for (size_t first = 0; first < listed.size(); first += kChunkSize)
+            group.Run(
+                [&examine, first, n = listed.size()] { examine(first, std::min(first + kChunkSize, n)); });
+        group.Wait();
+    }
+
+    m_window.clear();
+    m_window.reserve(listed.size());
+    m_windowPos = 0;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i].examined) {
+            m_window.push_back(std::move(found[i]));
+            continue;
+        }
+        if (listed[i].error == ENOENT)
+            continue; // removed since the folder was read
+        // Listed but unreadable: report the name with what the directory entry tells.
+        FoundEntry unreadable;
+        unreadable.name = DecodeFileName(listed[i].name.c_str());
+        if (listed[i].type == DT_DIR)
+            unreadable.attributes = kAttrDirectory;
+        if (listed[i].name[0] == '.')
+            unreadable.attributes |= kAttrHidden;
+        m_window.push_back(std::move(unreadable));
+    }
+}
+
 bool CMorFileFind::ReadAhead() {
     m_hasNext = false;
     if (!m_dir)
         return false;
-    const int dirFd = dirfd(m_dir);
-    const auto dos = static_cast<DosSource>(m_dosSource);
-    for (;;) {
-        errno = 0;
-        const struct dirent* entry = readdir(m_dir);
-        if (!entry)
+    while (m_windowPos >= m_window.size()) {
+        if (m_dirEnded) {
+            errno = m_endErrno;
             return false;
-        FoundEntry found;
-        if (StatEntryImpl(dirFd, entry->d_name, found, dos)) {
-            m_next = found;
-            m_hasNext = true;
-            return true;
         }
-        if (errno == ENOENT)
-            continue; // removed since the folder was read
-        // Listed but unreadable: report the name with what the directory entry tells.
-        m_next = FoundEntry{};
-        m_next.name = DecodeFileName(entry->d_name);
-        if (entry->d_type == DT_DIR)
-            m_next.attributes = kAttrDirectory;
-        if (entry->d_name[0] == '.')
-            m_next.attributes |= kAttrHidden;
-        m_hasNext = true;
-        return true;
+        FillWindow();
     }
+    m_next = std::move(m_window[m_windowPos++]);
+    m_hasNext = true;
+    return true;
 }
 
 bool CMorFileFind::FindNextFile() {

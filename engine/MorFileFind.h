@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <sys/types.h>
+#include <vector>
 
 // Attribute bits of a found entry (the values a listing's attribute text and filters are built on).
 constexpr uint32_t kAttrReadOnly = 0x1;
@@ -86,6 +87,7 @@ public:
 
 private:
     bool ReadAhead();
+    void FillWindow();
 
     DIR* m_dir = nullptr;
     QString m_root;
@@ -94,4 +96,9 @@ private:
     bool m_hasNext = false;
     bool m_started = false;
     int m_dosSource = 0;
+    // Entries read and examined ahead of the current one.
+    std::vector<FoundEntry> m_window;
+    size_t m_windowPos = 0;
+    bool m_dirEnded = false;
+    int m_endErrno = 0;
 };

@@ -2,8 +2,9 @@
 
 #include <sqlite3.h>
 
-// Groups the many small writes of a step into one transaction: without it every row written is a
-// transaction of its own, and each one's end walks the whole page cache of the private database.
+// Groups the many small statements of a step into one transaction: without it every row written and
+// every read statement is a transaction of its own, and each one's end walks the whole page cache of
+// the private database.
 // Commits when it leaves scope, also when the step throws.
 class CAmScopedTransaction {
 public:

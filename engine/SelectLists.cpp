@@ -2,6 +2,8 @@
 
 #include "engine/ColumnCatalog.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString& Sql(const std::vector<CColumnInfo>& catalog, int id) {
@@ -71,8 +73,11 @@ QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolde
                        " FROM Volumes WHERE Id=(SELECT VolumeId FROM Folders WHERE Id=Files.FolderId))") +
                    n(COL_DRIVE_VOLUME)
              : unread(COL_DRIVE_VOLUME);
-    s += QLatin1String(",DocCounted,MulCounted,ExeCounted,fileBase(") + n(COL_NAME) +
-         QLatin1String(")NameBase");
+    // The read-once flags matter to the property pass only, which reads every column.
+    const bool everyColumn = std::all_of(read.begin(), read.end(), [](bool on) { return on; });
+    s += everyColumn ? QLatin1String(",DocCounted,MulCounted,ExeCounted")
+                     : QLatin1String(",NULL DocCounted,NULL MulCounted,NULL ExeCounted");
+    s += QLatin1String(",fileBase(") + n(COL_NAME) + QLatin1String(")NameBase");
     s += QLatin1String(",Files.DisplayFolderId ") + n(COL_PARENT_FOLDER_ID);
     s += reads(COL_FOLDER_LEVEL)
              ? QLatin1String(",(SELECT Level FROM Folders WHERE Id=Files.DisplayFolderId)") +

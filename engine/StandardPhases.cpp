@@ -23,6 +23,7 @@ CAmListingPhases StandardListingPhases() {
     phases.deleteStale = [](CAmListingEngine& engine) { engine.m_pDb->DeleteStale(); };
     phases.postProcess = [](CAmListingEngine& engine) {
         CAmListingDb& db = *engine.m_pDb;
+        CAmScopedTransaction transaction(db.Connection());
         db.FixParentIds();
         engine.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
         db.ComputeFolderTotals();
@@ -33,8 +34,14 @@ CAmListingPhases StandardListingPhases() {
         CAmScopedTransaction transaction(engine.m_pDb->Connection());
         FilePropertyPass(engine);
     };
-    phases.folderPropertyPass = FolderPropertyPass;
-    phases.mediaLengthTotals = [](CAmListingEngine& engine) { engine.m_pDb->ComputeLengthTotals(); };
+    phases.folderPropertyPass = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        FolderPropertyPass(engine);
+    };
+    phases.mediaLengthTotals = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        engine.m_pDb->ComputeLengthTotals();
+    };
     phases.buildSummary = [](CAmListingEngine& engine) {
         BuildSummary(engine, engine.m_nFoldersTotal, engine.m_nFilesTotal, engine.m_nBytesTotal);
     };
@@ -44,7 +51,11 @@ CAmListingPhases StandardListingPhases() {
             engine.m_outputProblems.clear();
         return CreateOutput(engine, path, addExtension);
     };
-    phases.generateListing = GenerateListing;
+    // The output's reads (one statement per folder) share one transaction too.
+    phases.generateListing = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb ? engine.m_pDb->Connection() : nullptr);
+        return GenerateListing(engine);
+    };
     phases.closeOutput = CloseOutput;
     return phases;
 }

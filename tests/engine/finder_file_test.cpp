@@ -20,7 +20,8 @@ std::map<std::string, FoundEntry> ListFolder(const QString& folder, bool* starte
     while (more) {
         more = find.FindNextFile();
         EXPECT_EQ(find.GetFilePath(), folder + QLatin1Char('/') + find.GetFileName());
-        entries[EncodeFileName(find.GetFileName())] = find.Found();
+        EXPECT_TRUE(entries.emplace(EncodeFileName(find.GetFileName()), find.Found()).second)
+            << "reported twice: " << find.GetFileName().toStdString();
     }
     return entries;
 }
@@ -28,34 +29,45 @@ std::map<std::string, FoundEntry> ListFolder(const QString& folder, bool* starte
 } // namespace
 
 // Every entry of a folder, with the size and modification time GNU find reports: the link's own
-// entry for directory and dangling links, the target for a link to a file.
+// entry for directory and dangling links, the target for a link to a file. A large folder is read
+// in several windows whose entries are examined in parallel.
 TEST(MorFileFind, ListsAFolderLikeFind) {
-    ScanFixture fx;
-    fx.BuildStandardTree(CurrentFileTime());
-    const auto own = RunFind(fx.Root(), false, {"-maxdepth", "1"});
-    const auto followed = RunFind(fx.Root(), true, {"-maxdepth", "1"});
-    auto entries = ListFolder(fx.RootPath());
-    ASSERT_TRUE(entries.count("."));
-    ASSERT_TRUE(entries.count(".."));
-    EXPECT_TRUE(entries["."].attributes & kAttrDirectory);
-    entries.erase(".");
-    entries.erase("..");
-    ASSERT_EQ(entries.size(), own.size());
-    for (const auto& [name, row] : own) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(entries.count(name));
-        const FoundEntry& e = entries[name];
-        const bool linkToFile =
-            row.type == 'l' && row.targetType != 'd' && row.targetType != 'N' && row.targetType != 'L';
-        const FindRow& expected = linkToFile ? followed.at(name) : row;
-        EXPECT_EQ(e.lastWriteTime, expected.lastWrite);
-        const bool directory = row.type == 'd' || (row.type == 'l' && row.targetType == 'd');
-        EXPECT_EQ((e.attributes & kAttrDirectory) != 0, directory);
-        EXPECT_EQ((e.attributes & kAttrReparsePoint) != 0, row.type == 'l');
-        if (row.type != 'd')
-            EXPECT_EQ(e.size, expected.size);
-        else
-            EXPECT_EQ(e.size, 0u);
+    for (const int extraFiles : {0, 1500}) {
+        SCOPED_TRACE(extraFiles);
+        ScanFixture fx;
+        fx.BuildStandardTree(CurrentFileTime());
+        for (int i = 0; i < extraFiles; ++i) {
+            const std::string name = "bulk" + std::to_string(i);
+            fx.File(name, static_cast<size_t>(i % 97));
+            fx.Times(name, 1600000000 + i, i * 1000);
+            if (i % 100 == 0)
+                fx.Link("link" + std::to_string(i), i % 200 == 0 ? name : "missing" + std::to_string(i));
+        }
+        const auto own = RunFind(fx.Root(), false, {"-maxdepth", "1"});
+        const auto followed = RunFind(fx.Root(), true, {"-maxdepth", "1"});
+        auto entries = ListFolder(fx.RootPath());
+        ASSERT_TRUE(entries.count("."));
+        ASSERT_TRUE(entries.count(".."));
+        EXPECT_TRUE(entries["."].attributes & kAttrDirectory);
+        entries.erase(".");
+        entries.erase("..");
+        ASSERT_EQ(entries.size(), own.size());
+        for (const auto& [name, row] : own) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(entries.count(name));
+            const FoundEntry& e = entries[name];
+            const bool linkToFile =
+                row.type == 'l' && row.targetType != 'd' && row.targetType != 'N' && row.targetType != 'L';
+            const FindRow& expected = linkToFile ? followed.at(name) : row;
+            EXPECT_EQ(e.lastWriteTime, expected.lastWrite);
+            const bool directory = row.type == 'd' || (row.type == 'l' && row.targetType == 'd');
+            EXPECT_EQ((e.attributes & kAttrDirectory) != 0, directory);
+            EXPECT_EQ((e.attributes & kAttrReparsePoint) != 0, row.type == 'l');
+            if (row.type != 'd')
+                EXPECT_EQ(e.size, expected.size);
+            else
+                EXPECT_EQ(e.size, 0u);
+        }
     }
 }
 
