@@ -11,8 +11,10 @@
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingMessages.h"
+#include "engine/MountTable.h"
 #include "engine/RunController.h"
 #include "engine/RunMode.h"
+#include "options/DirsTree.h"
 #include "options/SelectionFile.h"
 #include "options/TreeReader.h"
 #include "platform/Paths.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -30,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QScreen>
@@ -41,6 +45,9 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QUrl>
+
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -670,10 +677,32 @@ void CMainFrame::OnContactSupport() {
 }
 
 void CMainFrame::OnRefreshDirectories() {
-    // The folder pane's reader reads the mounts again on its own thread; the items that stay keep their
-    // check states.
-    if (auto* reader = findChild<CAmTreeReader*>())
-        reader->Start();
+    // The folder tree is read afresh: the mounts on a thread of their own, the items (all new, nothing
+    // selected) put in on this thread. A refill asked for while one is under way is dropped.
+    if (!m_bCommandLineRun && !m_bTreeRefilling) {
+        m_bTreeRefilling = true;
+        QPointer<CMainFrame> frame(this);
+        const auto refill = [frame](const QList<CAmTreeReader::TopLevel>& entries) {
+            if (!frame)
+                return;
+            CAmDirsTreeModel* model = frame->m_pTreeView->Tree()->Model();
+            model->ClearItems();
+            CAmTreeReader::Apply(*model, entries);
+            frame->m_bTreeRefilling = false;
+        };
+        const QString home = QDir::homePath();
+        try {
+            std::thread([refill, home] {
+                const QList<CAmTreeReader::TopLevel> entries =
+                    CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [refill, entries] { refill(entries); },
+                    Qt::QueuedConnection);
+            }).detach();
+        } catch (const std::system_error&) {
+            refill(CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home));
+        }
+    }
     m_doc.OnOptionChanged(ID_REFRESH_DIRECTORIES);
 }
 

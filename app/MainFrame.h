@@ -131,6 +131,7 @@ private:
     CAmbrelonDoc& m_doc;
     bool m_bCommandLineRun;
     bool m_bRunning = false;
+    bool m_bTreeRefilling = false;
     QString m_strMailProgram;
     std::unique_ptr<CAmListingPrinter> m_pPrinter;
     std::map<int, QAction*> m_actions;

@@ -2,6 +2,9 @@
 
 #include "app/FileFilter.h"
 #include "app/ListingPrinter.h"
+#include "app/TreeView.h"
+#include "options/DirsTree.h"
+#include "options/DirsTreeModel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -323,6 +326,27 @@ TEST_F(MainFrameCommands, CopyListingTakesTheSelectionOrEverything) {
     view->setTextCursor(cursor);
     m_frame->Action(ID_COPY_LISTING)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("beta.txt"));
+}
+
+TEST_F(MainFrameCommands, RefreshDirectoriesRefillsTheTreeAndCountsAsAnOptionChange) {
+    CAmTreeView* pane = m_frame->TreeView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->IsFirstFillDone(); }, 5000));
+    CAmDirsTreeModel* model = pane->Tree()->Model();
+    ASSERT_GT(model->rowCount(), 0);
+    model->Click(model->item(0), false);
+    ASSERT_FALSE(model->Selection().isEmpty());
+    ASSERT_TRUE(m_doc->m_options.m_bAutoRefresh);
+    m_doc->SetModifiedFlag(false);
+
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), Qt::Key_F12);
+    EXPECT_TRUE(m_frame->IsRunning()); // a preview under automatic refresh
+    EXPECT_TRUE(m_doc->IsModified());
+    ASSERT_TRUE(WaitIdle());
+    // The tree is read afresh, every item unselected.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->Selection().isEmpty(); }, 5000));
+    EXPECT_GT(model->rowCount(), 0);
 }
 
 TEST_F(MainFrameCommands, HelpFileIsTheProgramFoldersHtmlHelp) {
