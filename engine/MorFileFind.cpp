@@ -6,12 +6,14 @@
 #include "platform/ThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
+#include <memory>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -229,18 +231,19 @@ bool StatPath(const QString& path, FoundEntry& out) {
     return ok;
 }
 
+CMorFileFind::CMorFileFind() = default;
+
 CMorFileFind::~CMorFileFind() {
     Close();
 }
 
 void CMorFileFind::Close() {
+    DropWindow(); // before the folder's descriptor goes
     if (m_dir)
         closedir(m_dir);
     m_dir = nullptr;
     m_hasNext = false;
     m_started = false;
-    m_window.clear();
-    m_windowPos = 0;
     m_dirEnded = false;
     m_endErrno = 0;
 }
@@ -278,21 +281,71 @@ bool CMorFileFind::FindFile(const QString& folder) {
     return true;
 }
 
-// Entries are read from the folder in windows; the entries of a window are examined in parallel on the
-// shared pool (the calling thread helps), so the metadata of a large folder costs a fraction of one
-// call after the other. Small windows are examined on the calling thread.
-void CMorFileFind::FillWindow() {
-    constexpr size_t kWindowSize = 512;
-    constexpr size_t kChunkSize = 48;
-    struct Listed {
+// Entries are read from the folder in windows of up to 512. The entries of a window are examined in
+// chunks: the shared pool takes them in order while the caller goes on with the entries already
+// examined; an entry whose chunk nobody has taken yet is examined by the caller itself.
+struct CMorFileFind::EntryWindow {
+    static constexpr size_t kSize = 512;
+    static constexpr size_t kChunk = 16;
+    enum : uint32_t { kFree, kClaimed, kDone, kDropped };
+
+    struct Slot {
         std::string name;
         unsigned char type = DT_UNKNOWN;
         bool examined = false;
         int error = 0;
+        FoundEntry found;
     };
-    std::vector<Listed> listed;
-    listed.reserve(kWindowSize);
-    while (listed.size() < kWindowSize) {
+
+    int dirFd = -1;
+    DosSource dos = DosSource::None;
+    std::vector<Slot> slots;
+    std::unique_ptr<std::atomic<uint32_t>[]> chunks;
+    size_t chunkCount = 0;
+    size_t next = 0; // the next slot to hand out
+
+    // Examines chunk k unless someone else has taken it.
+    void TryRun(size_t k) {
+        uint32_t expected = kFree;
+        if (!chunks[k].compare_exchange_strong(expected, kClaimed, std::memory_order_acquire))
+            return;
+        const size_t last = std::min(slots.size(), (k + 1) * kChunk);
+        for (size_t i = k * kChunk; i < last; ++i) {
+            Slot& slot = slots[i];
+            errno = 0;
+            slot.examined = StatEntryImpl(dirFd, slot.name.c_str(), slot.found, dos);
+            slot.error = slot.examined ? 0 : errno;
+        }
+        chunks[k].store(kDone, std::memory_order_release);
+        chunks[k].notify_all();
+    }
+
+    // Returns when chunk k is examined.
+    void Await(size_t k) {
+        TryRun(k);
+        while (chunks[k].load(std::memory_order_acquire) == kClaimed)
+            chunks[k].wait(kClaimed, std::memory_order_acquire);
+    }
+
+    // No chunk is started any more, and none is still being examined: the folder may be closed.
+    void Drop() {
+        for (size_t k = 0; k < chunkCount; ++k) {
+            uint32_t expected = kFree;
+            chunks[k].compare_exchange_strong(expected, kDropped);
+        }
+        for (size_t k = 0; k < chunkCount; ++k)
+            while (chunks[k].load(std::memory_order_acquire) == kClaimed)
+                chunks[k].wait(kClaimed, std::memory_order_acquire);
+    }
+};
+
+void CMorFileFind::FillWindow() {
+    DropWindow();
+    auto window = std::make_shared<EntryWindow>();
+    window->dirFd = dirfd(m_dir);
+    window->dos = static_cast<DosSource>(m_dosSource);
+    window->slots.reserve(EntryWindow::kSize);
+    while (window->slots.size() < EntryWindow::kSize) {
         errno = 0;
         const struct dirent* entry = readdir(m_dir);
         if (!entry) {
@@ -300,64 +353,69 @@ void CMorFileFind::FillWindow() {
             m_endErrno = errno;
             break;
         }
-        listed.push_back(Listed{entry->d_name, entry->d_type});
+        EntryWindow::Slot slot;
+        slot.name = entry->d_name;
+        slot.type = entry->d_type;
+        window->slots.push_back(std::move(slot));
     }
+    window->chunkCount = (window->slots.size() + EntryWindow::kChunk - 1) / EntryWindow::kChunk;
+    window->chunks.reset(new std::atomic<uint32_t>[window->chunkCount]());
+    if (window->chunkCount > 1) {
+        // The caller takes the first chunk itself. Two helpers take the others in order, each one
+        // the next chunk nobody has taken: few tasks, as every task costs a wake-up of a pool thread.
+        constexpr size_t kHelpers = 2;
+        m_examiners = std::make_unique<CAmTaskGroup>(CAmThreadPool::Shared());
+        for (size_t h = 0; h < std::min(kHelpers, window->chunkCount - 1); ++h)
+            m_examiners->Run([window] {
+                for (size_t k = 1; k < window->chunkCount; ++k)
+                    window->TryRun(k);
+            });
+    }
+    m_window = std::move(window);
+}
 
-    const int dirFd = dirfd(m_dir);
-    const auto dos = static_cast<DosSource>(m_dosSource);
-    std::vector<FoundEntry> found(listed.size());
-    const auto examine = [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            errno = 0;
-            listed[i].examined = StatEntryImpl(dirFd, listed[i].name.c_str(), found[i], dos);
-            listed[i].error = listed[i].examined ? 0 : errno;
-        }
-    };
-    if (listed.size() <= kChunkSize) {
-        examine(0, listed.size());
-    } else {
-        CAmTaskGroup group(CAmThreadPool::Shared());
-        for (size_t first = 0; first < listed.size(); first += kChunkSize)
-            group.Run(
-                [&examine, first, n = listed.size()] { examine(first, std::min(first + kChunkSize, n)); });
-        group.Wait();
-    }
-
-    m_window.clear();
-    m_window.reserve(listed.size());
-    m_windowPos = 0;
-    for (size_t i = 0; i < listed.size(); ++i) {
-        if (listed[i].examined) {
-            m_window.push_back(std::move(found[i]));
-            continue;
-        }
-        if (listed[i].error == ENOENT)
-            continue; // removed since the folder was read
-        // Listed but unreadable: report the name with what the directory entry tells.
-        FoundEntry unreadable;
-        unreadable.name = DecodeFileName(listed[i].name.c_str());
-        if (listed[i].type == DT_DIR)
-            unreadable.attributes = kAttrDirectory;
-        if (listed[i].name[0] == '.')
-            unreadable.attributes |= kAttrHidden;
-        m_window.push_back(std::move(unreadable));
-    }
+void CMorFileFind::DropWindow() {
+    if (m_window)
+        m_window->Drop();
+    m_examiners.reset(); // the group's queued tasks find their chunks dropped
+    m_window.reset();
 }
 
 bool CMorFileFind::ReadAhead() {
     m_hasNext = false;
     if (!m_dir)
         return false;
-    while (m_windowPos >= m_window.size()) {
-        if (m_dirEnded) {
-            errno = m_endErrno;
-            return false;
+    for (;;) {
+        if (!m_window || m_window->next >= m_window->slots.size()) {
+            if (m_dirEnded) {
+                DropWindow();
+                errno = m_endErrno;
+                return false;
+            }
+            FillWindow();
+            continue;
         }
-        FillWindow();
+        EntryWindow& window = *m_window;
+        const size_t i = window.next++;
+        window.Await(i / EntryWindow::kChunk);
+        EntryWindow::Slot& slot = window.slots[i];
+        if (slot.examined) {
+            m_next = std::move(slot.found);
+            m_hasNext = true;
+            return true;
+        }
+        if (slot.error == ENOENT)
+            continue; // removed since the folder was read
+        // Listed but unreadable: report the name with what the directory entry tells.
+        m_next = FoundEntry{};
+        m_next.name = DecodeFileName(slot.name.c_str());
+        if (slot.type == DT_DIR)
+            m_next.attributes = kAttrDirectory;
+        if (slot.name[0] == '.')
+            m_next.attributes |= kAttrHidden;
+        m_hasNext = true;
+        return true;
     }
-    m_next = std::move(m_window[m_windowPos++]);
-    m_hasNext = true;
-    return true;
 }
 
 bool CMorFileFind::FindNextFile() {

@@ -5,8 +5,10 @@
 #include <QString>
 #include <cstdint>
 #include <dirent.h>
+#include <memory>
 #include <sys/types.h>
-#include <vector>
+
+class CAmTaskGroup;
 
 // Attribute bits of a found entry (the values a listing's attribute text and filters are built on).
 constexpr uint32_t kAttrReadOnly = 0x1;
@@ -49,7 +51,7 @@ bool StatPath(const QString& path, FoundEntry& out);
 // current; the call that makes the last entry current returns false.
 class CMorFileFind {
 public:
-    CMorFileFind() = default;
+    CMorFileFind();
     virtual ~CMorFileFind();
     CMorFileFind(const CMorFileFind&) = delete;
     CMorFileFind& operator=(const CMorFileFind&) = delete;
@@ -86,8 +88,10 @@ public:
     void SetFound(const FoundEntry& entry) { m_found = entry; }
 
 private:
+    struct EntryWindow;
     bool ReadAhead();
     void FillWindow();
+    void DropWindow();
 
     DIR* m_dir = nullptr;
     QString m_root;
@@ -96,9 +100,9 @@ private:
     bool m_hasNext = false;
     bool m_started = false;
     int m_dosSource = 0;
-    // Entries read and examined ahead of the current one.
-    std::vector<FoundEntry> m_window;
-    size_t m_windowPos = 0;
+    // Entries read ahead of the current one, and the pool's tasks examining them.
+    std::shared_ptr<EntryWindow> m_window;
+    std::unique_ptr<CAmTaskGroup> m_examiners;
     bool m_dirEnded = false;
     int m_endErrno = 0;
 };
