@@ -23,9 +23,13 @@ QString CAmCsvOutput::QuoteCsvField(const QString& raw) const {
     const QString value = ReplaceLoneSurrogates(raw);
     if (value.isEmpty())
         return separator;
-    const bool needsQuotes = separator.isEmpty() || value.contains(separator[0]) ||
-                             value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) ||
-                             value.contains(QLatin1Char('\r'));
+    bool needsQuotes = separator.isEmpty();
+    for (const QChar c : value) {
+        if (needsQuotes)
+            break;
+        needsQuotes =
+            c == separator[0] || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    }
     if (!needsQuotes)
         return separator + value;
     QString quoted = value;
@@ -96,6 +100,9 @@ QString CAmCsvOutput::GetFooter() {
 }
 
 QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {
+    // The depth only indents the names of a tree listing.
+    if (!Options().m_bDrawDirsTree)
+        return BuildCsvRow(0);
     const int level = m_pEngine->m_pDb ? m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId) : 0;
     return BuildCsvRow(level + 1);
 }
