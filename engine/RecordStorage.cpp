@@ -302,17 +302,20 @@ void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const Co
     file.m_nId = ColumnInt64(row, col++);
     file.m_nFolderId = ColumnInt64(row, col++);
     file.m_nDisplayFolderId = ColumnInt64(row, col++);
-    // The catalog columns of a file row, in select order (the catalog is fixed for the process).
-    static const std::vector<int> rowColumns = [] {
-        std::vector<int> ids;
+    // The catalog columns of a file row, in select order (the catalog is fixed for the process), and
+    // whether the column is one of the Files table's own, which every file select delivers.
+    static const std::vector<std::pair<int, bool>> rowColumns = [] {
+        std::vector<std::pair<int, bool>> columns;
         const std::vector<CColumnInfo>& catalog = Globals().m_columns;
-        for (int id = 0; id < COLUMN_COUNT; ++id)
-            if (IsFileRowColumn(catalog.at(static_cast<size_t>(id)), id))
-                ids.push_back(id);
-        return ids;
+        for (int id = 0; id < COLUMN_COUNT; ++id) {
+            const CColumnInfo& column = catalog.at(static_cast<size_t>(id));
+            if (IsFileRowColumn(column, id))
+                columns.emplace_back(id, column.m_bBasic);
+        }
+        return columns;
     }();
-    for (int id : rowColumns) {
-        if (!delivered || (*delivered)[static_cast<size_t>(id)])
+    for (const auto& [id, basic] : rowColumns) {
+        if (basic || !delivered || (*delivered)[static_cast<size_t>(id)])
             ReadField(FileFieldOf(file, id), row, col);
         ++col;
     }

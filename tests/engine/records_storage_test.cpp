@@ -52,7 +52,7 @@ protected:
         sqlite3_stmt* select = h.db.Statement(STMT_ALL_ENTRIES);
         while (sqlite3_step(select) == SQLITE_ROW) {
             CFileInfo file(&h.db, false);
-            ReadFileRow(file, select, true);
+            ReadFileRow(file, select, true, &h.db.OutputColumns());
             entries.push_back(std::move(file));
         }
         sqlite3_reset(select);
@@ -188,8 +188,9 @@ protected:
     }
     PropertyRecordsTest() : RecordsTest(Options()) {}
 
-    int64_t ScannedFile(int64_t folder, const QString& name) {
+    int64_t ScannedFile(int64_t folder, const QString& name, int64_t size = 0) {
         CFileInfo file(name, folder, &h.db);
+        file.m_nSize = size;
         EXPECT_TRUE(file.Store());
         return FilesOf(folder).back().m_nId;
     }
@@ -239,7 +240,8 @@ TEST_F(PropertyRecordsTest, OutputRowsDeliverShownColumnsAndSortKeysOnly) {
         uint64_t length;
     } files[] = {{"a.avi", 30}, {"b.avi", 10}, {"c.avi", 20}};
     for (const auto& f : files) {
-        CFileInfo written = FullProperties(&h.db, ScannedFile(folder, QString::fromLatin1(f.name)));
+        CFileInfo written = FullProperties(
+            &h.db, ScannedFile(folder, QString::fromLatin1(f.name), static_cast<int64_t>(f.length)));
         written.m_media.m_nLength = f.length;
         written.m_strOwner = QStringLiteral("alice");
         ASSERT_TRUE(written.Store());
@@ -258,8 +260,9 @@ TEST_F(PropertyRecordsTest, OutputRowsDeliverShownColumnsAndSortKeysOnly) {
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].m_strName, names[i]);
         EXPECT_EQ(entries[i].m_media.m_nLength, lengths[i]);
-        EXPECT_FALSE(entries[i].m_tags.m_strArtist.isEmpty()); // shown
-        EXPECT_TRUE(entries[i].m_strOwner.isEmpty());          // hidden: not read
+        EXPECT_EQ(entries[i].m_nSize, static_cast<int64_t>(lengths[i])); // the Files table's own: always read
+        EXPECT_FALSE(entries[i].m_tags.m_strArtist.isEmpty());           // shown
+        EXPECT_TRUE(entries[i].m_strOwner.isEmpty());                    // hidden: not read
         EXPECT_TRUE(entries[i].m_version.m_strFileVersion.isEmpty());
         EXPECT_TRUE(entries[i].m_digests[DIGEST_SHA256].isEmpty());
     }
