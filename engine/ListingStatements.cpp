@@ -93,18 +93,9 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                                                       const ListingStatementOptions& o) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     std::array<QString, STMT_COUNT> t;
-    t[STMT_FILE_INSERT] = QLatin1String("INSERT INTO Files(FolderId,") + n(COL_NAME) + QLatin1Char(',') +
-                          n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) + QLatin1Char(',') +
-                          n(COL_LAST_WRITE_DATE) + QLatin1Char(',') + n(COL_LAST_ACCESS_DATE) +
-                          QLatin1Char(',') + n(COL_ATTRIBUTES) +
-                          QLatin1String(")VALUES(?1,?2,?3,?4,?5,?6,?7);");
-    t[STMT_FILE_UPDATE] =
-        QLatin1String("UPDATE Files SET FolderId=?1,") + n(COL_NAME) + QLatin1String("=?2,") + n(COL_SIZE) +
-        QLatin1String("=?3,") + n(COL_CREATION_DATE) + QLatin1String("=?4,") + n(COL_LAST_WRITE_DATE) +
-        QLatin1String("=?5,") + n(COL_LAST_ACCESS_DATE) + QLatin1String("=?6,") + n(COL_ATTRIBUTES) +
-        QLatin1String("=?7 WHERE FolderId=?1 AND ") + n(COL_NAME) + QLatin1String("=?2 COLLATE BINARY;");
-    // One index search per file instead of the update's and then the insert's. The folder is checked
-    // first: without a rollback journal a failed foreign key could not take the written row back.
+    // One statement and one index search per file, a new one or one written by an earlier run. The
+    // folder is checked first: without a rollback journal a failed foreign key could not take the
+    // written row back.
     const auto fromExcluded = [&n](int id) { return n(id) + QLatin1String("=excluded.") + n(id); };
     // A new row starts listed under its own folder, where the level computation leaves most rows.
     t[STMT_FILE_WRITE] =

@@ -10,8 +10,8 @@
 
 // The statements that every listing run prepares, by index into CAmListingDb's statement holders.
 enum ListingStatement : int {
-    STMT_FILE_INSERT,            // ?1 folder id, ?2 name, ?3 size, ?4-?6 times, ?7 attributes
-    STMT_FILE_UPDATE,            // the same parameters; found by folder id and name
+    STMT_FILE_WRITE,             // ?1 folder id, ?2 name, ?3 size, ?4-?6 times, ?7 attributes: inserted,
+                                 // or the row the folder holds under that name updated
     STMT_FILE_PROPERTIES_WRITE,  // ?<column id> per property column, ?83-?85 counted flags, ?86 Id
     STMT_CRC32_UPDATE,           // ?1 CRC-32 blob, ?2 folder id, ?3 file name
     STMT_CRC32_INSERT,           // the same parameters
@@ -36,7 +36,6 @@ enum ListingStatement : int {
     STMT_FILE_PROPERTIES_DELETE, // ?1 folder id, ?2 file name
     STMT_FILE_DELETE,            // ?1 folder id, ?2 file name
     STMT_FOLDER_EXISTS,          // ?1 path; a row when the folder was written in this run
-    STMT_FILE_WRITE,             // as STMT_FILE_INSERT; updates the row the folder holds under that name
     STMT_COUNT
 };
 

@@ -18,15 +18,20 @@ int64_t InsertFolder(CAmListingDb& db, const QString& path) {
     return db.StepInsert(insert);
 }
 
+// A plain insert, so that the schema's own uniqueness is what accepts or refuses the row.
 int64_t InsertFile(CAmListingDb& db, int64_t folderId, const QString& name, int64_t size) {
-    sqlite3_stmt* insert = db.Statement(STMT_FILE_INSERT);
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db.Connection(),
+                           "INSERT INTO Files(FolderId,Name,Size,CreationDate,LastWriteDate,LastAccessDate,"
+                           "Attributes)VALUES(?1,?2,?3,0,0,0,'-----');",
+                           -1, &insert, nullptr) != SQLITE_OK)
+        return 0;
     BindInt64(insert, 1, folderId);
     BindText(insert, 2, name);
     BindInt64(insert, 3, size);
-    for (int i = 4; i <= 6; ++i)
-        BindInt64(insert, i, 0);
-    BindText(insert, 7, QStringLiteral("-----"));
-    return db.StepInsert(insert);
+    const int64_t id = db.StepInsert(insert);
+    sqlite3_finalize(insert);
+    return id;
 }
 
 int64_t FolderIdByPath(CAmListingDb& db, const QString& path) {
@@ -129,7 +134,7 @@ TEST(ListingDbSchema, KeepsCaseVariantsAndUndecodableNamesApart) {
         ASSERT_NE(InsertFolder(h.db, QString::fromUtf8(path)), 0) << path;
 
     // Updating "A.txt" changes that row only.
-    sqlite3_stmt* update = h.db.Statement(STMT_FILE_UPDATE);
+    sqlite3_stmt* update = h.db.Statement(STMT_FILE_WRITE);
     BindInt64(update, 1, folder);
     BindText(update, 2, QStringLiteral("A.txt"));
     BindInt64(update, 3, 777);
@@ -264,8 +269,8 @@ TEST(ListingDbSchema, AStopEndsLongStatements) {
 TEST(ListingDbSchema, LookupsByFolderAndNameUseTheUniqueIndex) {
     ListingDbHarness h(DefaultTestOptions());
     h.Prepare();
-    for (ListingStatement s : {STMT_FILE_UPDATE, STMT_CRC32_UPDATE, STMT_CRC32_INSERT,
-                               STMT_FILE_PROPERTIES_DELETE, STMT_FILE_DELETE}) {
+    for (ListingStatement s :
+         {STMT_CRC32_UPDATE, STMT_CRC32_INSERT, STMT_FILE_PROPERTIES_DELETE, STMT_FILE_DELETE}) {
         const char* text = sqlite3_sql(h.db.Statement(s));
         ASSERT_NE(text, nullptr) << s;
         sqlite3_stmt* plan = nullptr;

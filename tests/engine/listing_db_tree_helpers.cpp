@@ -84,21 +84,14 @@ void WriteFolder(ListingDbHarness& h, const fs::path& folder, int topLength) {
         if (!entry.is_regular_file(ec) || entry.is_symlink(ec))
             continue;
         const int64_t size = static_cast<int64_t>(entry.file_size(ec));
-        sqlite3_stmt* update = h.db.Statement(STMT_FILE_UPDATE);
-        sqlite3_stmt* insert = h.db.Statement(STMT_FILE_INSERT);
-        for (sqlite3_stmt* statement : {update, insert}) {
-            sqlite3_clear_bindings(statement);
-            BindInt64(statement, 1, id);
-            BindText(statement, 2, DecodeFileName(entry.path().filename().native()));
-            BindInt64(statement, 3, size);
-            BindText(statement, 7, QStringLiteral("-----"));
-        }
-        sqlite3_step(update);
-        const bool updated = sqlite3_changes(h.db.Connection()) > 0;
-        sqlite3_reset(update);
-        if (!updated)
-            h.db.StepInsert(insert);
-        sqlite3_reset(insert);
+        sqlite3_stmt* write = h.db.Statement(STMT_FILE_WRITE);
+        sqlite3_clear_bindings(write);
+        BindInt64(write, 1, id);
+        BindText(write, 2, DecodeFileName(entry.path().filename().native()));
+        BindInt64(write, 3, size);
+        BindText(write, 7, QStringLiteral("-----"));
+        sqlite3_step(write);
+        sqlite3_reset(write);
         ++files;
         bytes += size;
     }

@@ -137,7 +137,7 @@ protected:
     void Run() {
         RunRefresh(*m_db, QFile::encodeName(m_root).toStdString());
         const int64_t rootId = FolderIdOf(*m_db, m_root);
-        sqlite3_stmt* insert = m_db->db.Statement(STMT_FILE_INSERT);
+        sqlite3_stmt* insert = m_db->db.Statement(STMT_FILE_WRITE);
         sqlite3_clear_bindings(insert);
         BindInt64(insert, 1, rootId);
         BindText(insert, 2, QStringLiteral("pipe"));
