@@ -2,11 +2,13 @@
 
 #include "app/AboutDlg.h"
 #include "app/AmbrelonDoc.h"
+#include "app/ControlToolTips.h"
 #include "app/FileFilter.h"
 #include "app/ListingPrinter.h"
 #include "app/MailSystem.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
+#include "app/SplitterKeyboardMove.h"
 #include "app/TreeView.h"
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
@@ -138,6 +140,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     AddCommand(edit, ID_COPY_LISTING, QStringLiteral("&Copy listing"),
                QKeySequence(QStringLiteral("Ctrl+C")));
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    AddCommand(view, ID_WINDOW_SPLIT, QStringLiteral("S&plit"));
     AddCommand(view, ID_REFRESH_LISTING, QStringLiteral("Refresh listing"), QKeySequence(Qt::Key_F5));
     AddCommand(view, ID_REFRESH_DIRECTORIES, QStringLiteral("Refresh directories"),
                QKeySequence(Qt::Key_F12));
@@ -221,6 +224,8 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_pOuter->setSizes({200, 786});
     m_pInner->setSizes({246, 300});
     setCentralWidget(m_pOuter);
+    m_pSplitMove = new CAmSplitterKeyboardMove(m_pOuter, m_pInner, this);
+    connect(Action(ID_WINDOW_SPLIT), &QAction::triggered, this, [this] { m_pSplitMove->Start(); });
 
     // Status bar: message, progress bar, run-state pane.
     m_pProgress = new QProgressBar(statusBar());
@@ -238,6 +243,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_doc.SetTitleChanged([this](const QString& title) { UpdateTitle(title); });
     UpdateTitle(m_doc.Title());
     UpdateCommands();
+    ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
 }
 
 CMainFrame::~CMainFrame() {
@@ -283,6 +289,7 @@ void CMainFrame::UpdateCommands() {
             enabled = HasMailSystem();
             break;
         case ID_APP_EXIT:
+        case ID_WINDOW_SPLIT:
         case ID_REFRESH_DIRECTORIES:
         case ID_HELP_FINDER:
         case ID_VISIT_HOMEPAGE:
@@ -750,6 +757,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
     m_doc.m_config.LoadSettings(path, nullptr);
     m_doc.OnConfigurationLoaded();
     m_pTreeView->LoadOptions();
+    ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
     if (RestorePlacement(m_doc.m_config.m_strWindow))
         showMaximized();
     if (!m_doc.m_config.m_strSplitters.isEmpty())

@@ -11,6 +11,7 @@
 
 class CAmbrelonDoc;
 class CAmListingPrinter;
+class CAmSplitterKeyboardMove;
 class CAmTreeView;
 class QAction;
 class QLabel;
@@ -39,6 +40,7 @@ enum CommandId : int {
     ID_CANCEL_LISTING = 32799,
     ID_APP_EXIT = 57665,
     ID_COPY_LISTING = 32809,
+    ID_WINDOW_SPLIT = 57653,
     ID_REFRESH_LISTING = 32793,
     ID_REFRESH_DIRECTORIES = 32791,
     ID_HELP_FINDER = 57667,
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<CAmListingPrinter> m_pPrinter;
     std::map<int, QAction*> m_actions;
     QSplitter* m_pOuter = nullptr;
+    CAmSplitterKeyboardMove* m_pSplitMove = nullptr;
     QSplitter* m_pInner = nullptr;
     CAmTreeView* m_pTreeView = nullptr;
     QStackedWidget* m_pPreview = nullptr;

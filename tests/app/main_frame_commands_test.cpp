@@ -42,7 +42,7 @@ protected:
                 ID_FILE_PAGE_SETUP,    ID_CANCEL_LISTING,     ID_APP_EXIT,
                 ID_COPY_LISTING,       ID_REFRESH_LISTING,    ID_REFRESH_DIRECTORIES,
                 ID_HELP_FINDER,        ID_CONTACT_SUPPORT,    ID_VISIT_HOMEPAGE,
-                ID_VISIT_FORUM,        ID_APP_ABOUT};
+                ID_VISIT_FORUM,        ID_APP_ABOUT,          ID_WINDOW_SPLIT};
     }
     static QMenu* TopMenu(CMainFrame& frame, const QString& title) {
         for (QAction* a : frame.menuBar()->actions()) {
@@ -62,7 +62,7 @@ protected:
 TEST_F(MainFrameCommands, EnablingFollowsRunStateOutputTypeAndMail) {
     const std::set<int> always = {ID_APP_EXIT,        ID_REFRESH_DIRECTORIES, ID_HELP_FINDER,
                                   ID_CONTACT_SUPPORT, ID_VISIT_HOMEPAGE,      ID_VISIT_FORUM,
-                                  ID_APP_ABOUT};
+                                  ID_APP_ABOUT,       ID_WINDOW_SPLIT};
     std::set<int> idle;
     for (int id : AllCommands()) {
         if (id != ID_CANCEL_LISTING)
