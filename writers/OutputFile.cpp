@@ -201,6 +201,8 @@ bool CAmOutputFile::Open(const QString& path, int encoding, OpenMode mode) {
         return false;
     }
     m_fd = fd;
+    m_bUtf8 = encoding == EncodingUtf8 || (encoding == EncodingAnsi && IsUtf8Name(AnsiCharset()));
+    m_buffer.reserve(kFlushThreshold + 4096);
     if (encoding == EncodingUtf8)
         m_buffer.append("\xEF\xBB\xBF");
     else if (encoding == EncodingUtf16)
@@ -213,9 +215,54 @@ QString CAmOutputFile::KeepLineFeeds(QString value) {
     return value;
 }
 
+// Appends text as UTF-8 in one pass, with what Write does on the way: line feeds become CR LF, marks
+// (with lineFeedMarks) bare line feeds, lone surrogates U+FFFD.
+void CAmOutputFile::AppendUtf8(const QString& text, bool lineFeedMarks) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    const char16_t mark = lineFeedMarks ? kLineFeedMark.unicode() : 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            if (c == u'\n')
+                m_buffer.append('\r');
+            m_buffer.append(static_cast<char>(c));
+            continue;
+        }
+        if (mark != 0 && c == mark) {
+            m_buffer.append('\n');
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF &&
+            s[i + 1] != mark) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            m_buffer.append(static_cast<char>(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            m_buffer.append(static_cast<char>(0xE0 | (c >> 12)));
+            m_buffer.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            m_buffer.append(static_cast<char>(0xF0 | (c >> 18)));
+            m_buffer.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            m_buffer.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        m_buffer.append(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
 bool CAmOutputFile::Write(const QString& text, bool lineFeedMarks) {
     if (m_fd < 0)
         return true;
+    if (m_bUtf8) {
+        AppendUtf8(text, lineFeedMarks);
+        if (m_buffer.size() >= kFlushThreshold)
+            return Flush();
+        return !m_failed;
+    }
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     if (lineFeedMarks)

@@ -63,11 +63,13 @@ public:
 
 private:
     bool Flush();
+    void AppendUtf8(const QString& text, bool lineFeedMarks);
     void Fail(const QString& what, int error);
     int OpenOnce(const QString& path, OpenMode mode, int& error);
 
     int m_fd = -1;
     int m_encoding = EncodingAnsi;
+    bool m_bUtf8 = false; // the file is written as UTF-8
     int m_retryDelayMs = 200;
     QString m_path;
     QByteArray m_buffer;

@@ -82,6 +82,37 @@ TEST(OutputFile, LoneSurrogatesOfUndecodableNamesBecomeReplacementCharacters) {
                                              "b"));
 }
 
+// Every kind of character through the UTF-8 writer: line feeds, kept line feeds, one to four bytes,
+// pairs, and lone surrogates (also a high one before a kept line feed, which is no pair).
+TEST(OutputFile, Utf8CoversEveryKindOfCharacter) {
+    const QChar high(0xD83D), low(0xDE00); // U+1F600
+    const QString kept = CAmOutputFile::KeepLineFeeds(QStringLiteral("\n"));
+    struct Case {
+        QString text;
+        bool marks;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("a\nb"), false, "a\r\nb"},
+        {QStringLiteral("x\r\n"), false, "x\r\r\n"},
+        {QStringLiteral("\u00e9\u20ac"), false, "\xC3\xA9\xE2\x82\xAC"},
+        {QString(high) + low, false, "\xF0\x9F\x98\x80"},
+        {QString(low) + high, false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {QStringLiteral("q") + kept + QStringLiteral("r"), true, "q\nr"},
+        {QStringLiteral("q") + kept + QStringLiteral("r"), false, "q\xEF\xBF\xBDr"},
+        {QString(high) + kept, true, "\xEF\xBF\xBD\n"},
+    };
+    CTestFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        CAmOutputFile file;
+        const QString path = folder.File(QStringLiteral("u.txt"));
+        ASSERT_TRUE(file.Open(path, CAmOutputFile::EncodingUtf8));
+        file.Write(c.text, c.marks);
+        ASSERT_TRUE(file.Close(0));
+        EXPECT_EQ(ReadAllBytes(path), QByteArray("\xEF\xBB\xBF") + c.bytes);
+    }
+}
+
 TEST(OutputFile, AnsiFollowsTheLocaleCharacterSetLikeIconv) {
     // Build an ISO-8859-1 locale of our own and point the environment at it.
     CTestFolder folder;
