@@ -69,6 +69,29 @@ int CAmCollations::CompareWith(const UCollator* collator, std::u16string_view a,
     return CompareCodeUnits(a, b);
 }
 
+QByteArray CAmCollations::TextKey(std::u16string_view text) const {
+    QByteArray key;
+    if (const UCollator* collator = m_recognizeNumbers ? m_numeric : m_plain) {
+        // The ICU key ends with its only zero byte, so a key never is a prefix of a different one and
+        // the code units only decide between texts that ICU calls equal.
+        const auto length = static_cast<int32_t>(text.size());
+        uint8_t small[256];
+        const int32_t n = ucol_getSortKey(collator, text.data(), length, small, sizeof small);
+        if (n > static_cast<int32_t>(sizeof small)) {
+            key.resize(n);
+            ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()), n);
+        } else if (n > 0) {
+            key = QByteArray(reinterpret_cast<const char*>(small), n);
+        }
+    }
+    key.reserve(key.size() + 2 * static_cast<qsizetype>(text.size()));
+    for (const char16_t u : text) {
+        key.append(static_cast<char>(u >> 8));
+        key.append(static_cast<char>(u & 0xFF));
+    }
+    return key;
+}
+
 int CAmCollations::CompareText(std::u16string_view a, std::u16string_view b) const {
     return CompareWith(m_recognizeNumbers ? m_numeric : m_plain, a, b);
 }

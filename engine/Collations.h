@@ -29,6 +29,11 @@ public:
     int CompareNaturalText(std::u16string_view a, std::u16string_view b) const; // MNT
     int ComparePath(std::u16string_view a, std::u16string_view b) const;        // MP
 
+    // A key of a text whose byte order (shorter first on a common prefix) is CompareText's order: the
+    // ICU sort key, then the code units big-endian. Sorting many rows by their keys calls ICU once a
+    // row instead of once a comparison.
+    QByteArray TextKey(std::u16string_view text) const;
+
     // ICU locale name for a POSIX locale name ("de_DE.UTF-8@euro" -> "de_DE"; "C", "POSIX", "" -> "",
     // the root locale).
     static QByteArray IcuLocaleFor(const char* posixLocale);

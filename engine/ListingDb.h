@@ -65,6 +65,7 @@ public:
     // The catalog whose names the statements use.
     const std::vector<CColumnInfo>& Catalog() const;
     CAmCollations& Collations() { return m_collations; }
+    const CAmCollations& Collations() const { return m_collations; }
     ChildDigestLists& ChildDigests() { return m_childDigests; }
     const ChildDigestLists& ChildDigests() const { return m_childDigests; }
 

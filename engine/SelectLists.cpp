@@ -38,7 +38,8 @@ QString FolderSelectList(const std::vector<CColumnInfo>& catalog) {
            QLatin1String(" FROM Folders LEFT JOIN Volumes ON Volumes.Id=Folders.VolumeId");
 }
 
-QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder, const ColumnSet& read) {
+QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder, const ColumnSet& read,
+                       unsigned sortKeys) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     const auto reads = [&read](int id) { return read.at(static_cast<size_t>(id)); };
     const auto unread = [&n](int id) { return QLatin1String(",NULL ") + n(id); };
@@ -83,11 +84,15 @@ QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolde
              ? QLatin1String(",(SELECT Level FROM Folders WHERE Id=Files.DisplayFolderId)") +
                    n(COL_FOLDER_LEVEL)
              : unread(COL_FOLDER_LEVEL);
+    if (sortKeys & SORT_KEY_NAME)
+        s += QLatin1String(",textKey(fileBase(") + n(COL_NAME) + QLatin1String("))NameKey");
+    if (sortKeys & SORT_KEY_EXTENSION)
+        s += QLatin1String(",textKey(extension(") + n(COL_NAME) + QLatin1String("))ExtensionKey");
     s += QLatin1String(" FROM Files LEFT JOIN FileProperties ON Files.Id=FileProperties.Id");
     return s;
 }
 
-QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog) {
+QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog, unsigned sortKeys) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     QString s = QStringLiteral("SELECT 1 IsFolder,CAST(Id AS INTEGER)Id,FolderId,DisplayFolderId");
     for (int id = 0; id < COLUMN_COUNT; ++id) {
@@ -115,6 +120,10 @@ QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog) {
     s += QLatin1String(",DisplayFolderId ") + n(COL_PARENT_FOLDER_ID) +
          QLatin1String(",(SELECT Level FROM Folders T2 WHERE T2.Id=Folders.DisplayFolderId)") +
          n(COL_FOLDER_LEVEL);
+    if (sortKeys & SORT_KEY_NAME)
+        s += QLatin1String(",textKey(fileName(") + n(COL_PATH) + QLatin1String("))NameKey");
+    if (sortKeys & SORT_KEY_EXTENSION)
+        s += QLatin1String(",NULL ExtensionKey");
     s += QLatin1String(" FROM Folders");
     return s;
 }
@@ -140,9 +149,9 @@ QString FileSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descen
     if (id == kNotSorted)
         term = QStringLiteral("Id");
     else if (id == COL_NAME)
-        term = QStringLiteral("NameBase COLLATE MT");
+        term = QStringLiteral("NameKey"); // the order of NameBase COLLATE MT
     else if (id == COL_EXTENSION)
-        term = Sql(catalog, COL_EXTENSION) + QLatin1String(" COLLATE MT");
+        term = QStringLiteral("ExtensionKey"); // the order of Extension COLLATE MT
     else
         term = Sql(catalog, id);
     return term + Direction(descending);

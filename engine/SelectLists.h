@@ -21,10 +21,13 @@ ColumnSet AllColumns();
 // The select of a folder row, without WHERE and ORDER BY.
 QString FolderSelectList(const std::vector<CColumnInfo>& catalog);
 // The select of a file row, with or without a leading IsFolder column, without WHERE and ORDER BY.
+// Byte keys of the name and extension sorts that can follow the other columns (NameKey, ExtensionKey,
+// in this order); the output's compound selects sort by them.
+enum SortKeyColumn : unsigned { SORT_KEY_NAME = 1, SORT_KEY_EXTENSION = 2 };
 QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder,
-                       const ColumnSet& read = AllColumns());
+                       const ColumnSet& read = AllColumns(), unsigned sortKeys = 0);
 // Folder rows in the column layout of FileSelectList with the IsFolder column.
-QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog);
+QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog, unsigned sortKeys = 0);
 
 // One ORDER BY term; 999 is "not sorted" (by Id). Throw std::out_of_range for an id outside the
 // catalog.

@@ -55,6 +55,21 @@ void FileBase(sqlite3_context* context, int, sqlite3_value** args) {
     ResultText(context, dot == std::u16string_view::npos ? x : x.substr(0, dot));
 }
 
+// textKey(x): the byte key whose order is x's order under MT (NULL stays NULL).
+void TextKey(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* owner = static_cast<const CAmListingDb*>(sqlite3_user_data(context));
+    try {
+        const QByteArray key = owner->Collations().TextKey(TextArgument(args[0]));
+        sqlite3_result_blob(context, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
 void Displayed(sqlite3_context* context, int, sqlite3_value** args) {
     const auto* owner = static_cast<const CAmListingDb*>(sqlite3_user_data(context));
     const int64_t n = sqlite3_value_int64(args[0]);
@@ -81,5 +96,6 @@ bool RegisterListingFunctions(sqlite3* db, const CAmListingDb* owner) {
     ok &=
         sqlite3_create_function16(db, u"extension", 1, flags, data, Extension, nullptr, nullptr) == SQLITE_OK;
     ok &= sqlite3_create_function16(db, u"fileBase", 1, flags, data, FileBase, nullptr, nullptr) == SQLITE_OK;
+    ok &= sqlite3_create_function16(db, u"textKey", 1, flags, data, TextKey, nullptr, nullptr) == SQLITE_OK;
     return ok;
 }

@@ -11,5 +11,6 @@ class CAmListingDb;
 //   fileName(x)         the text after the last '/', the whole text when there is none
 //   extension(x)        the text after the last '.', NULL when there is none
 //   fileBase(x)         the text before the last '.', the whole text when there is none
-// NULL arguments count as empty texts. Returns false when a registration failed.
+//   textKey(x)          a BLOB whose order is x's order under MT (CAmCollations::TextKey); NULL for NULL
+// Other NULL arguments count as empty texts. Returns false when a registration failed.
 bool RegisterListingFunctions(sqlite3* db, const CAmListingDb* owner);

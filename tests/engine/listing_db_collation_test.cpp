@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,6 +117,36 @@ TEST(ListingDbCollation, EveryOrderIsConsistent) {
                         }
                     }
             }
+        }
+    }
+}
+
+// The byte keys sort as MT compares: bytes unsigned, shorter first on a common prefix (SQLite's BLOB
+// order), in four locales (an unknown one falls back to the root order), with and without numbers
+// recognised.
+TEST(ListingDbCollation, TextKeysOrderAsMtCompares) {
+    const auto blobOrder = [](const QByteArray& a, const QByteArray& b) {
+        const int c =
+            std::memcmp(a.constData(), b.constData(), static_cast<size_t>(std::min(a.size(), b.size())));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    };
+    std::vector<std::u16string> names = kStressNames;
+    names.push_back(std::u16string(300, u'x')); // a key longer than the first buffer
+    names.push_back(std::u16string(300, u'x') + u"1");
+    for (const QByteArray& locale :
+         {QByteArray(""), QByteArray("de_DE"), QByteArray("sv_SE"), QByteArray("xx_invalid@@")}) {
+        CAmCollations collations(locale);
+        for (bool numbers : {false, true}) {
+            SCOPED_TRACE(locale.toStdString() + (numbers ? " numbers" : ""));
+            collations.SetRecognizeNumbers(numbers);
+            for (const auto& a : names)
+                for (const auto& b : names)
+                    ASSERT_EQ(blobOrder(collations.TextKey(a), collations.TextKey(b)),
+                              collations.CompareText(a, b))
+                        << QString::fromStdU16String(a).toStdString() << " / "
+                        << QString::fromStdU16String(b).toStdString();
         }
     }
 }
