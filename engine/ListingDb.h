@@ -85,6 +85,8 @@ public:
         uint64_t bytes = 0;   // their sizes
     };
     void MarkAllStale();
+    // True when the last MarkAllStale found no file rows: the run's scan only adds new ones.
+    bool FilesStartedEmpty() const { return m_bFilesStartedEmpty; }
     void DeleteStale();
     // True when the folder's row was written in this run.
     bool IsFolderListed(const QString& path);
@@ -138,6 +140,7 @@ private:
     const CAmEvent* m_stop = nullptr;
     std::array<StatementPtr, STMT_COUNT> m_statements;
     ColumnSet m_outputColumns = AllColumns();
+    bool m_bFilesStartedEmpty = false;
     int m_depth = 0;
     std::vector<StatementPtr> m_childFolderStatements;
     CAmCollations m_collations;

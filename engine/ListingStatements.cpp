@@ -108,6 +108,14 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
         QLatin1Char(',') + fromExcluded(COL_CREATION_DATE) + QLatin1Char(',') +
         fromExcluded(COL_LAST_WRITE_DATE) + QLatin1Char(',') + fromExcluded(COL_LAST_ACCESS_DATE) +
         QLatin1Char(',') + fromExcluded(COL_ATTRIBUTES) + QLatin1Char(';');
+    // Into a run that started without file rows: a plain insert (a name met twice, as by overlapping
+    // selections, is the same file and stays as first written). A plain insert checks the folder's
+    // foreign key before it writes.
+    t[STMT_FILE_ADD] = QLatin1String("INSERT OR IGNORE INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME) +
+                       QLatin1Char(',') + n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) +
+                       QLatin1Char(',') + n(COL_LAST_WRITE_DATE) + QLatin1Char(',') +
+                       n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +
+                       QLatin1String(")VALUES(?1,?1,?2,?3,?4,?5,?6,?7);");
     t[STMT_FILE_PROPERTIES_WRITE] = FilePropertiesWriteSql(catalog);
     t[STMT_CRC32_UPDATE] = QLatin1String("UPDATE FileProperties SET ") + n(COL_CRC32) +
                            QLatin1String("=?1 WHERE Id=(SELECT Id FROM Files WHERE FolderId=?2 AND ") +

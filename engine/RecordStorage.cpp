@@ -377,12 +377,14 @@ bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
         status.Bound(BindInt64(s, 6, file.m_ftLastAccessDate));
         status.Bound(BindText(s, 7, file.m_strAttributes));
     };
-    sqlite3_stmt* write = db.Statement(STMT_FILE_WRITE);
+    const bool add = db.FilesStartedEmpty();
+    sqlite3_stmt* write = db.Statement(add ? STMT_FILE_ADD : STMT_FILE_WRITE);
     if (!status.Require(write))
         return false;
     bindFile(write);
-    if (status.Step(write) == 0)
-        status.Fail(); // no row for the folder
+    // The upsert writes nothing only when the folder has no row; the insert fails then instead.
+    if (status.Step(write) == 0 && !add)
+        status.Fail();
 
     const QByteArray& crc = file.m_digests[DIGEST_CRC32];
     if (status.Ok() && Shown(db, COL_CRC32) && crc.size() == 4) {
