@@ -35,7 +35,9 @@ void CAmListingDb::ForEachFile(sqlite3_stmt* statement, bool writeBack,
                                std::function<void(CFileInfo*)> callback) {
     ForEachFileRow(statement, [this, writeBack, &callback](sqlite3_stmt* row) {
         CFileInfo file(this, writeBack);
-        ReadFileRow(file, row, !writeBack);
+        // Records written back come from the files-of-a-folder statement, which reads every column;
+        // the others from the output's entry statements.
+        ReadFileRow(file, row, !writeBack, writeBack ? nullptr : &m_outputColumns);
         callback(&file);
     });
 }

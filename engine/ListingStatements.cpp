@@ -149,7 +149,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     for (const int key : o.fileSortKeys)
         sortKeys |= key == COL_NAME ? SORT_KEY_NAME : key == COL_EXTENSION ? SORT_KEY_EXTENSION : 0u;
     const QString entries = FileSelectList(catalog, true, o.outputColumns, sortKeys);
-    const QString foldersAsFiles = FolderRowsAsFilesSelectList(catalog, sortKeys);
+    const QString foldersAsFiles = FolderRowsAsFilesSelectList(catalog, o.outputColumns, sortKeys);
     const QString entryOrder = EntryOrder(catalog, o);
     t[STMT_FOLDER_ENTRIES] = entries + QLatin1String(" WHERE Files.DisplayFolderId=?1 UNION ALL ") +
                              foldersAsFiles + QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") +

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <variant>
 
@@ -314,17 +316,21 @@ void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const Co
         }
         return columns;
     }();
+    const auto has = [delivered](int id) { return !delivered || (*delivered)[static_cast<size_t>(id)]; };
     for (const auto& [id, basic] : rowColumns) {
-        if (basic || !delivered || (*delivered)[static_cast<size_t>(id)])
-            ReadField(FileFieldOf(file, id), row, col);
-        ++col;
+        if (basic || has(id))
+            ReadField(FileFieldOf(file, id), row, col++);
     }
-    file.m_strOwner = ColumnText(row, col++);
-    file.m_strType = ColumnText(row, col++);
-    col += 2; // extension and volume label: computed where they are shown
-    file.m_document.m_bDocCounted = ColumnInt64(row, col++) != 0 ? 1 : 0;
-    file.m_media.m_bMulCounted = ColumnInt64(row, col++) != 0 ? 1 : 0;
-    file.m_version.m_bExeCounted = ColumnInt64(row, col++) != 0 ? 1 : 0;
+    if (has(COL_OWNER))
+        file.m_strOwner = ColumnText(row, col++);
+    if (has(COL_TYPE))
+        file.m_strType = ColumnText(row, col++);
+    col += (has(COL_EXTENSION) ? 1 : 0) + (has(COL_DRIVE_VOLUME) ? 1 : 0); // computed where shown
+    if (!delivered || std::all_of(delivered->begin(), delivered->end(), [](bool on) { return on; })) {
+        file.m_document.m_bDocCounted = ColumnInt64(row, col++) != 0 ? 1 : 0;
+        file.m_media.m_bMulCounted = ColumnInt64(row, col++) != 0 ? 1 : 0;
+        file.m_version.m_bExeCounted = ColumnInt64(row, col++) != 0 ? 1 : 0;
+    }
 }
 
 void ReadFolderRow(CDirInfo& d, sqlite3_stmt* row) {

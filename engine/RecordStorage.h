@@ -17,8 +17,8 @@ struct CVolumeInfo;
 // nothing then or leave the rows as the failed step left them.
 
 // Fills the record from a row of a file select (with a leading IsFolder column when withIsFolder).
-// With delivered, only those of the stored properties are read; the others keep what the record holds
-// (the Files table's own columns are always read).
+// With delivered, the row is one of a select made with that set (IsDelivered): the columns it leaves
+// out keep what the record holds.
 void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const ColumnSet* delivered = nullptr);
 // Fills the record from a row of the folder select.
 void ReadFolderRow(CDirInfo& folder, sqlite3_stmt* row);

@@ -38,52 +38,47 @@ QString FolderSelectList(const std::vector<CColumnInfo>& catalog) {
            QLatin1String(" FROM Folders LEFT JOIN Volumes ON Volumes.Id=Folders.VolumeId");
 }
 
+bool IsDelivered(const std::vector<CColumnInfo>& catalog, const ColumnSet& read, int id) {
+    return catalog.at(static_cast<size_t>(id)).m_bBasic || read.at(static_cast<size_t>(id));
+}
+
 QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder, const ColumnSet& read,
                        unsigned sortKeys) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     const auto reads = [&read](int id) { return read.at(static_cast<size_t>(id)); };
-    const auto unread = [&n](int id) { return QLatin1String(",NULL ") + n(id); };
     QString s = QStringLiteral("SELECT ");
     s +=
         withIsFolder ? QLatin1String("0 IsFolder,CAST(Files.Id AS INTEGER)Id") : QLatin1String("Files.Id Id");
     s += QLatin1String(",FolderId,DisplayFolderId");
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        if (!IsFileRowColumn(catalog, id))
+        if (!IsFileRowColumn(catalog, id) || !IsDelivered(catalog, read, id))
             continue;
         if (id == COL_TYPE)
-            s += reads(id) ? QLatin1String(",TypeId") : QLatin1String(",NULL TypeId");
+            s += QLatin1String(",TypeId");
         else if (id == COL_OWNER)
-            s += reads(id) ? QLatin1String(",OwnerId") : QLatin1String(",NULL OwnerId");
-        else if (!catalog.at(static_cast<size_t>(id)).m_bBasic && !reads(id))
-            s += unread(id);
+            s += QLatin1String(",OwnerId");
         else
             s += QLatin1Char(',') + n(id);
     }
-    s += reads(COL_OWNER) ? QLatin1String(",(SELECT ") + n(COL_OWNER) +
-                                QLatin1String(" FROM Owners WHERE Id=FileProperties.OwnerId)") + n(COL_OWNER)
-                          : unread(COL_OWNER);
-    s += reads(COL_TYPE) ? QLatin1String(",(SELECT ") + n(COL_TYPE) +
-                               QLatin1String(" FROM Types WHERE Id=FileProperties.TypeId)") + n(COL_TYPE)
-                         : unread(COL_TYPE);
-    s += reads(COL_EXTENSION)
-             ? QLatin1String(",extension(") + n(COL_NAME) + QLatin1Char(')') + n(COL_EXTENSION)
-             : unread(COL_EXTENSION);
-    s += reads(COL_DRIVE_VOLUME)
-             ? QLatin1String(",(SELECT ") + n(COL_DRIVE_VOLUME) +
-                   QLatin1String(
-                       " FROM Volumes WHERE Id=(SELECT VolumeId FROM Folders WHERE Id=Files.FolderId))") +
-                   n(COL_DRIVE_VOLUME)
-             : unread(COL_DRIVE_VOLUME);
+    if (reads(COL_OWNER))
+        s += QLatin1String(",(SELECT ") + n(COL_OWNER) +
+             QLatin1String(" FROM Owners WHERE Id=FileProperties.OwnerId)") + n(COL_OWNER);
+    if (reads(COL_TYPE))
+        s += QLatin1String(",(SELECT ") + n(COL_TYPE) +
+             QLatin1String(" FROM Types WHERE Id=FileProperties.TypeId)") + n(COL_TYPE);
+    if (reads(COL_EXTENSION))
+        s += QLatin1String(",extension(") + n(COL_NAME) + QLatin1Char(')') + n(COL_EXTENSION);
+    if (reads(COL_DRIVE_VOLUME))
+        s += QLatin1String(",(SELECT ") + n(COL_DRIVE_VOLUME) +
+             QLatin1String(" FROM Volumes WHERE Id=(SELECT VolumeId FROM Folders WHERE Id=Files.FolderId))") +
+             n(COL_DRIVE_VOLUME);
     // The read-once flags matter to the property pass only, which reads every column.
-    const bool everyColumn = std::all_of(read.begin(), read.end(), [](bool on) { return on; });
-    s += everyColumn ? QLatin1String(",DocCounted,MulCounted,ExeCounted")
-                     : QLatin1String(",NULL DocCounted,NULL MulCounted,NULL ExeCounted");
-    s += QLatin1String(",fileBase(") + n(COL_NAME) + QLatin1String(")NameBase");
+    if (std::all_of(read.begin(), read.end(), [](bool on) { return on; }))
+        s += QLatin1String(",DocCounted,MulCounted,ExeCounted");
     s += QLatin1String(",Files.DisplayFolderId ") + n(COL_PARENT_FOLDER_ID);
-    s += reads(COL_FOLDER_LEVEL)
-             ? QLatin1String(",(SELECT Level FROM Folders WHERE Id=Files.DisplayFolderId)") +
-                   n(COL_FOLDER_LEVEL)
-             : unread(COL_FOLDER_LEVEL);
+    if (reads(COL_FOLDER_LEVEL))
+        s += QLatin1String(",(SELECT Level FROM Folders WHERE Id=Files.DisplayFolderId)") +
+             n(COL_FOLDER_LEVEL);
     if (sortKeys & SORT_KEY_NAME)
         s += QLatin1String(",textKey(fileBase(") + n(COL_NAME) + QLatin1String("))NameKey");
     if (sortKeys & SORT_KEY_EXTENSION)
@@ -92,11 +87,13 @@ QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolde
     return s;
 }
 
-QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog, unsigned sortKeys) {
+QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog, const ColumnSet& read,
+                                    unsigned sortKeys) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
+    const auto reads = [&read](int id) { return read.at(static_cast<size_t>(id)); };
     QString s = QStringLiteral("SELECT 1 IsFolder,CAST(Id AS INTEGER)Id,FolderId,DisplayFolderId");
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        if (!IsFileRowColumn(catalog, id))
+        if (!IsFileRowColumn(catalog, id) || !IsDelivered(catalog, read, id))
             continue;
         if (!catalog.at(static_cast<size_t>(id)).m_bFolder || id == COL_FILE_VERSION)
             s += QLatin1String(",NULL");
@@ -109,17 +106,23 @@ QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog, uns
         else
             s += QLatin1Char(',') + n(id);
     }
-    s += QLatin1String(",(SELECT ") + n(COL_OWNER) + QLatin1String(" FROM Owners WHERE Id=Folders.OwnerId)") +
-         n(COL_OWNER);
-    s += QLatin1String(",(SELECT ") + n(COL_TYPE) + QLatin1String(" FROM Types WHERE Id=Folders.TypeId)") +
-         n(COL_TYPE);
-    s += QLatin1String(",NULL ") + n(COL_EXTENSION);
-    s += QLatin1String(",(SELECT ") + n(COL_DRIVE_VOLUME) +
-         QLatin1String(" FROM Volumes WHERE Id=Folders.VolumeId)") + n(COL_DRIVE_VOLUME);
-    s += QLatin1String(",NULL,NULL,NULL,fileName(") + n(COL_PATH) + QLatin1String(") NameBase");
-    s += QLatin1String(",DisplayFolderId ") + n(COL_PARENT_FOLDER_ID) +
-         QLatin1String(",(SELECT Level FROM Folders T2 WHERE T2.Id=Folders.DisplayFolderId)") +
-         n(COL_FOLDER_LEVEL);
+    if (reads(COL_OWNER))
+        s += QLatin1String(",(SELECT ") + n(COL_OWNER) +
+             QLatin1String(" FROM Owners WHERE Id=Folders.OwnerId)") + n(COL_OWNER);
+    if (reads(COL_TYPE))
+        s += QLatin1String(",(SELECT ") + n(COL_TYPE) +
+             QLatin1String(" FROM Types WHERE Id=Folders.TypeId)") + n(COL_TYPE);
+    if (reads(COL_EXTENSION))
+        s += QLatin1String(",NULL ") + n(COL_EXTENSION);
+    if (reads(COL_DRIVE_VOLUME))
+        s += QLatin1String(",(SELECT ") + n(COL_DRIVE_VOLUME) +
+             QLatin1String(" FROM Volumes WHERE Id=Folders.VolumeId)") + n(COL_DRIVE_VOLUME);
+    if (std::all_of(read.begin(), read.end(), [](bool on) { return on; }))
+        s += QLatin1String(",NULL,NULL,NULL");
+    s += QLatin1String(",DisplayFolderId ") + n(COL_PARENT_FOLDER_ID);
+    if (reads(COL_FOLDER_LEVEL))
+        s += QLatin1String(",(SELECT Level FROM Folders T2 WHERE T2.Id=Folders.DisplayFolderId)") +
+             n(COL_FOLDER_LEVEL);
     if (sortKeys & SORT_KEY_NAME)
         s += QLatin1String(",textKey(fileName(") + n(COL_PATH) + QLatin1String("))NameKey");
     if (sortKeys & SORT_KEY_EXTENSION)
@@ -149,7 +152,7 @@ QString FileSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descen
     if (id == kNotSorted)
         term = QStringLiteral("Id");
     else if (id == COL_NAME)
-        term = QStringLiteral("NameKey"); // the order of NameBase COLLATE MT
+        term = QStringLiteral("NameKey"); // the order of the name without extension under MT
     else if (id == COL_EXTENSION)
         term = QStringLiteral("ExtensionKey"); // the order of Extension COLLATE MT
     else
