@@ -108,10 +108,9 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
         QLatin1Char(',') + fromExcluded(COL_CREATION_DATE) + QLatin1Char(',') +
         fromExcluded(COL_LAST_WRITE_DATE) + QLatin1Char(',') + fromExcluded(COL_LAST_ACCESS_DATE) +
         QLatin1Char(',') + fromExcluded(COL_ATTRIBUTES) + QLatin1Char(';');
-    // Into a run that started without file rows: a plain insert (a name met twice, as by overlapping
-    // selections, is the same file and stays as first written). A plain insert checks the folder's
-    // foreign key before it writes.
-    t[STMT_FILE_ADD] = QLatin1String("INSERT OR IGNORE INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME) +
+    // Into a run that started without file rows: a plain insert, which checks the folder's foreign key
+    // and the name's uniqueness before it writes.
+    t[STMT_FILE_ADD] = QLatin1String("INSERT INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME) +
                        QLatin1Char(',') + n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) +
                        QLatin1Char(',') + n(COL_LAST_WRITE_DATE) + QLatin1Char(',') +
                        n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +

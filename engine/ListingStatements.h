@@ -12,7 +12,7 @@
 enum ListingStatement : int {
     STMT_FILE_WRITE,             // ?1 folder id, ?2 name, ?3 size, ?4-?6 times, ?7 attributes: inserted,
                                  // or the row the folder holds under that name updated
-    STMT_FILE_ADD,               // the same parameters: inserted unless the folder holds the name already
+    STMT_FILE_ADD,               // the same parameters: inserted; fails when the folder holds the name
     STMT_FILE_PROPERTIES_WRITE,  // ?<column id> per property column, ?83-?85 counted flags, ?86 Id
     STMT_CRC32_UPDATE,           // ?1 CRC-32 blob, ?2 folder id, ?3 file name
     STMT_CRC32_INSERT,           // the same parameters

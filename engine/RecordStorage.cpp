@@ -383,14 +383,29 @@ bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
         status.Bound(BindInt64(s, 6, file.m_ftLastAccessDate));
         status.Bound(BindText(s, 7, file.m_strAttributes));
     };
-    const bool add = db.FilesStartedEmpty();
-    sqlite3_stmt* write = db.Statement(add ? STMT_FILE_ADD : STMT_FILE_WRITE);
-    if (!status.Require(write))
-        return false;
-    bindFile(write);
-    // The upsert writes nothing only when the folder has no row; the insert fails then instead.
-    if (status.Step(write) == 0 && !add)
-        status.Fail();
+    // A run that started without file rows tries a plain insert first; a name already written in this
+    // run (overlapping selections, a name twice in an archive) goes on to the upsert like any other.
+    bool written = false;
+    if (db.FilesStartedEmpty()) {
+        sqlite3_stmt* add = db.Statement(STMT_FILE_ADD);
+        if (!status.Require(add))
+            return false;
+        bindFile(add);
+        const int rc = sqlite3_step(add);
+        sqlite3_reset(add);
+        written = rc == SQLITE_DONE;
+        if (!written && rc != SQLITE_CONSTRAINT_UNIQUE)
+            status.Fail(); // the folder has no row, or the write failed
+    }
+    if (!written && status.Ok()) {
+        sqlite3_stmt* write = db.Statement(STMT_FILE_WRITE);
+        if (!status.Require(write))
+            return false;
+        bindFile(write);
+        // The upsert writes nothing only when the folder has no row.
+        if (status.Step(write) == 0)
+            status.Fail();
+    }
 
     const QByteArray& crc = file.m_digests[DIGEST_CRC32];
     if (status.Ok() && Shown(db, COL_CRC32) && crc.size() == 4) {

@@ -448,19 +448,21 @@ TEST_F(RecordsTest, DestructorStoresWhatWasNotStoredAndCopiesNeverWrite) {
               QStringList{QStringLiteral("by-destructor:6")});
 }
 
-// A run that starts without file rows adds each file once; a later run writes over the rows it finds.
+// A run that starts without file rows adds each file once (a name written again in the run replaces its
+// values); a later run writes over the rows it finds.
 TEST_F(RecordsTest, ARunThatStartsEmptyAddsEachFileOnce) {
     h.db.MarkAllStale();
     ASSERT_TRUE(h.db.FilesStartedEmpty());
     const int64_t folder = NewFolder(QStringLiteral("/data"));
-    for (int pass = 0; pass < 2; ++pass) { // the same file met twice, as by overlapping selections
+    for (int size : {5, 6}) { // a name met twice, as by overlapping selections: the last write holds
         CFileInfo file(QStringLiteral("a.txt"), folder, &h.db);
-        file.m_nSize = 5;
+        file.m_nSize = size;
         EXPECT_TRUE(file.Store());
     }
     CFileInfo orphan(QStringLiteral("o"), 999, &h.db); // no such folder
     EXPECT_FALSE(orphan.Store());
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT COUNT(*) FROM Files")), 1);
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT Size FROM Files")), 6);
 
     h.db.MarkAllStale();
     ASSERT_FALSE(h.db.FilesStartedEmpty());
