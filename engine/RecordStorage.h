@@ -17,8 +17,8 @@ struct CVolumeInfo;
 // nothing then or leave the rows as the failed step left them.
 
 // Fills the record from a row of a file select (with a leading IsFolder column when withIsFolder).
-// With delivered, the row is one of a select made with that set (IsDelivered): the columns it leaves
-// out keep what the record holds.
+// With delivered, the row is one of a select made with that set (FileSelectList): the stored properties
+// and looked-up names outside the set are not in the row, and the record keeps what it holds for them.
 void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const ColumnSet* delivered = nullptr);
 // Fills the record from a row of the folder select.
 void ReadFolderRow(CDirInfo& folder, sqlite3_stmt* row);

@@ -19,6 +19,11 @@ QString Direction(bool descending) {
     return descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
 }
 
+// Whether a select made with read delivers the catalog column id (ReadFileRow follows the same rule).
+bool IsDelivered(const std::vector<CColumnInfo>& catalog, const ColumnSet& read, int id) {
+    return catalog.at(static_cast<size_t>(id)).m_bBasic || read.at(static_cast<size_t>(id));
+}
+
 } // namespace
 
 ColumnSet AllColumns() {
@@ -36,10 +41,6 @@ QString FolderSelectList(const std::vector<CColumnInfo>& catalog) {
            QLatin1String(",Folders.DisplayFolderId ") + n(COL_PARENT_FOLDER_ID) +
            QLatin1String(",Folders.Level ") + n(COL_FOLDER_LEVEL) +
            QLatin1String(" FROM Folders LEFT JOIN Volumes ON Volumes.Id=Folders.VolumeId");
-}
-
-bool IsDelivered(const std::vector<CColumnInfo>& catalog, const ColumnSet& read, int id) {
-    return catalog.at(static_cast<size_t>(id)).m_bBasic || read.at(static_cast<size_t>(id));
 }
 
 QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder, const ColumnSet& read,

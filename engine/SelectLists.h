@@ -30,8 +30,6 @@ QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolde
 // Folder rows in the column layout of FileSelectList with the IsFolder column.
 QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog,
                                     const ColumnSet& read = AllColumns(), unsigned sortKeys = 0);
-// Whether a select made with read delivers the catalog column id.
-bool IsDelivered(const std::vector<CColumnInfo>& catalog, const ColumnSet& read, int id);
 
 // One ORDER BY term; 999 is "not sorted" (by Id). Throw std::out_of_range for an id outside the
 // catalog.
