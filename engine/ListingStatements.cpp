@@ -93,28 +93,27 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                                                       const ListingStatementOptions& o) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     std::array<QString, STMT_COUNT> t;
-    // One statement and one index search per file, a new one or one written by an earlier run. The
-    // folder is checked first: without a rollback journal a failed foreign key could not take the
-    // written row back.
-    const auto fromExcluded = [&n](int id) { return n(id) + QLatin1String("=excluded.") + n(id); };
     // A new row starts listed under its own folder, where the level computation leaves most rows.
-    t[STMT_FILE_WRITE] =
-        QLatin1String("INSERT INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME) + QLatin1Char(',') +
-        n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) + QLatin1Char(',') + n(COL_LAST_WRITE_DATE) +
-        QLatin1Char(',') + n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +
-        QLatin1String(")SELECT ?1,?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
-                      "WHERE Id=?1)ON CONFLICT(FolderId,") +
-        n(COL_NAME) + QLatin1String(" COLLATE BINARY)DO UPDATE SET ") + fromExcluded(COL_SIZE) +
-        QLatin1Char(',') + fromExcluded(COL_CREATION_DATE) + QLatin1Char(',') +
-        fromExcluded(COL_LAST_WRITE_DATE) + QLatin1Char(',') + fromExcluded(COL_LAST_ACCESS_DATE) +
-        QLatin1Char(',') + fromExcluded(COL_ATTRIBUTES) + QLatin1Char(';');
+    const int written[] = {COL_SIZE, COL_CREATION_DATE, COL_LAST_WRITE_DATE, COL_LAST_ACCESS_DATE,
+                           COL_ATTRIBUTES};
+    QString fileColumns = QLatin1String("INSERT INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME);
+    QString updates;
+    for (int id : written) {
+        fileColumns += QLatin1Char(',') + n(id);
+        updates += (updates.isEmpty() ? QString() : QStringLiteral(",")) + n(id) +
+                   QLatin1String("=excluded.") + n(id);
+    }
     // Into a run that started without file rows: a plain insert, which checks the folder's foreign key
     // and the name's uniqueness before it writes.
-    t[STMT_FILE_ADD] = QLatin1String("INSERT INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME) +
-                       QLatin1Char(',') + n(COL_SIZE) + QLatin1Char(',') + n(COL_CREATION_DATE) +
-                       QLatin1Char(',') + n(COL_LAST_WRITE_DATE) + QLatin1Char(',') +
-                       n(COL_LAST_ACCESS_DATE) + QLatin1Char(',') + n(COL_ATTRIBUTES) +
-                       QLatin1String(")VALUES(?1,?1,?2,?3,?4,?5,?6,?7);");
+    t[STMT_FILE_ADD] = fileColumns + QLatin1String(")VALUES(?1,?1,?2,?3,?4,?5,?6,?7);");
+    // Otherwise one statement and one index search per file, a new one or one written by an earlier
+    // run. The folder is checked first: without a rollback journal a failed foreign key could not take
+    // the written row back.
+    t[STMT_FILE_WRITE] = fileColumns +
+                         QLatin1String(")SELECT ?1,?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
+                                       "WHERE Id=?1)ON CONFLICT(FolderId,") +
+                         n(COL_NAME) + QLatin1String(" COLLATE BINARY)DO UPDATE SET ") + updates +
+                         QLatin1Char(';');
     t[STMT_FILE_PROPERTIES_WRITE] = FilePropertiesWriteSql(catalog);
     t[STMT_CRC32_UPDATE] = QLatin1String("UPDATE FileProperties SET ") + n(COL_CRC32) +
                            QLatin1String("=?1 WHERE Id=(SELECT Id FROM Files WHERE FolderId=?2 AND ") +
