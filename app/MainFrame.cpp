@@ -13,7 +13,6 @@
 #include "engine/Globals.h"
 #include "engine/ListingEngine.h"
 #include "engine/ListingMessages.h"
-#include "engine/MountTable.h"
 #include "engine/RunController.h"
 #include "engine/RunMode.h"
 #include "options/DirsTree.h"
@@ -26,7 +25,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -48,8 +46,6 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -697,18 +693,7 @@ void CMainFrame::OnRefreshDirectories() {
             CAmTreeReader::Apply(*model, entries);
             frame->m_bTreeRefilling = false;
         };
-        const QString home = QDir::homePath();
-        try {
-            std::thread([refill, home] {
-                const QList<CAmTreeReader::TopLevel> entries =
-                    CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [refill, entries] { refill(entries); },
-                    Qt::QueuedConnection);
-            }).detach();
-        } catch (const std::system_error&) {
-            refill(CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home));
-        }
+        CAmTreeReader::ReadTopLevelAsync(refill);
     }
     m_doc.OnOptionChanged(ID_REFRESH_DIRECTORIES);
 }

@@ -109,21 +109,11 @@ void CAmTreeView::OnUpdate(int hint) {
 void CAmTreeView::StartFirstFill() {
     // The mount table is read on a thread of its own; the tree takes the result on this thread.
     std::shared_ptr<Liveness> liveness = m_pLiveness;
-    const QString home = QDir::homePath();
     const int generation = m_nGeneration;
-    auto fill = [liveness, home, generation] {
-        const QList<CAmTreeReader::TopLevel> entries =
-            CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home);
-        liveness->Post([liveness, entries, generation] {
-            if (liveness->view)
-                liveness->view->OnFirstFill(entries, generation);
-        });
-    };
-    try {
-        std::thread(fill).detach();
-    } catch (const std::system_error&) {
-        OnFirstFill(CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), home), generation);
-    }
+    CAmTreeReader::ReadTopLevelAsync([liveness, generation](const QList<CAmTreeReader::TopLevel>& entries) {
+        if (liveness->view)
+            liveness->view->OnFirstFill(entries, generation);
+    });
 }
 
 bool CAmTreeView::RememberSelection() const {

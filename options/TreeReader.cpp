@@ -223,23 +223,25 @@ CAmDirsTreeModel::FolderLister CAmTreeReader::MakeFolderLister(int timeoutMs) {
     };
 }
 
-void CAmTreeReader::Start() {
-    QPointer<CAmTreeReader> guard(this);
+void CAmTreeReader::ReadTopLevelAsync(std::function<void(const QList<TopLevel>&)> done) {
     const QString home = QDir::homePath();
     try {
-        std::thread([guard, home] {
-            QList<TopLevel> entries = TopLevelEntries(CAmMountTable::Read(), home);
+        std::thread([done, home] {
+            const QList<TopLevel> entries = TopLevelEntries(CAmMountTable::Read(), home);
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, entries] {
-                    if (guard)
-                        Apply(*guard->m_model, entries);
-                },
-                Qt::QueuedConnection);
+                QCoreApplication::instance(), [done, entries] { done(entries); }, Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error&) {
-        Apply(*m_model, TopLevelEntries(CAmMountTable::Read(), home));
+        done(TopLevelEntries(CAmMountTable::Read(), home));
     }
+}
+
+void CAmTreeReader::Start() {
+    QPointer<CAmTreeReader> guard(this);
+    ReadTopLevelAsync([guard](const QList<TopLevel>& entries) {
+        if (guard)
+            Apply(*guard->m_model, entries);
+    });
 }
 
 bool CAmTreeReader::WatchMounts() {

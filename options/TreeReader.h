@@ -3,8 +3,10 @@
 #include "options/DirsTreeModel.h"
 
 #include <QList>
+
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class CAmMountTable;
@@ -31,6 +33,9 @@ public:
     // Watches /proc/self/mountinfo and reads again when a mount is added or removed.
     bool WatchMounts();
 
+    // Reads the top-level entries on a thread of its own and hands them to done on the thread of the event
+    // loop (here at once when no thread can be started). done guards against what went away meanwhile.
+    static void ReadTopLevelAsync(std::function<void(const QList<TopLevel>&)> done);
     // The top-level entries for a mount table, in order (the network node last, with its servers and shares).
     static QList<TopLevel> TopLevelEntries(const CAmMountTable& mounts, const QString& home);
     // Puts entries into the model: items no longer present are removed, new ones added, the others (and
