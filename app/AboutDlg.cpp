@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 
-#include "engine/Globals.h"
+#include "model/Globals.h"
 
 #include <QDialogButtonBox>
 #include <QFont>

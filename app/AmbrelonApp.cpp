@@ -1,4 +1,5 @@
 #include "app/AmbrelonApp.h"
+#include "listing/StandardPhases.h"
 
 #include "app/AmbrelonDoc.h"
 #include "app/CmdLineInfo.h"
@@ -8,7 +9,7 @@
 #include "app/ProgramFolders.h"
 #include "app/SettingsStore.h"
 #include "app/StopSignals.h"
-#include "engine/Globals.h"
+#include "model/Globals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -98,7 +99,7 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
         m_nExitCode = EXIT_NEEDS_DIALOG;
         return false;
     }
-    m_pDoc = std::make_unique<CAmbrelonDoc>(&m_bSuppressOptionChange);
+    m_pDoc = std::make_unique<CAmbrelonDoc>(&m_bSuppressOptionChange, StandardListingPhases());
     m_pDoc->m_config = m_config;
     m_pDoc->SetTempFolder(ProgramFolders::GetTempFolder(m_bUseLocalTemp));
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, false);

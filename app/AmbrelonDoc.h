@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Configuration.h"
-#include "engine/ListingPhases.h"
-#include "options/DocumentOptions.h"
+#include "engine/run/ListingPhases.h"
+#include "options/model/DocumentOptions.h"
 
 #include <QObject>
 #include <QString>
@@ -27,8 +27,7 @@ class CAmbrelonDoc {
 public:
     // suppressOptionChange: the application's flag that holds option changes back during start-up and
     // configuration loads (never null).
-    explicit CAmbrelonDoc(const bool* suppressOptionChange,
-                          CAmListingPhases phases = StandardListingPhases());
+    CAmbrelonDoc(const bool* suppressOptionChange, CAmListingPhases phases);
     ~CAmbrelonDoc();
     CAmbrelonDoc(const CAmbrelonDoc&) = delete;
     CAmbrelonDoc& operator=(const CAmbrelonDoc&) = delete;

@@ -1,15 +1,16 @@
 #include "app/CommandLineRun.h"
+#include "listing/StandardPhases.h"
 
 #include "app/CmdLineInfo.h"
 #include "app/Configuration.h"
 #include "app/MessageBox.h"
-#include "engine/Globals.h"
-#include "engine/ListingMessages.h"
-#include "engine/RunController.h"
-#include "engine/RunMode.h"
-#include "options/DocumentOptions.h"
-#include "options/OptionCollect.h"
-#include "options/SelectionFile.h"
+#include "engine/run/ListingMessages.h"
+#include "engine/run/RunController.h"
+#include "model/Globals.h"
+#include "model/RunMode.h"
+#include "options/model/DocumentOptions.h"
+#include "options/model/OptionCollect.h"
+#include "options/model/SelectionFile.h"
 #include "platform/FileNameCodec.h"
 #include "platform/TempFiles.h"
 #include "platform/UnicodeTextFile.h"
@@ -117,7 +118,7 @@ bool CAmCommandLineRun::Start() {
         return false;
     }
 
-    m_pController = std::make_unique<CAmRunController>();
+    m_pController = std::make_unique<CAmRunController>(StandardListingPhases());
     m_pController->SetNotifyTarget(this);
     const QString tempFolder = m_strTempFolder;
     m_pController->SetTempFileMaker([tempFolder](int type) {

@@ -1,10 +1,10 @@
 #include "app/Configuration.h"
 
 #include "app/SettingsCache.h"
-#include "options/ColumnList.h"
-#include "options/HtmlElementRecord.h"
-#include "options/OptionIds.h"
-#include "options/OptionTable.h"
+#include "options/model/ColumnList.h"
+#include "options/model/HtmlElementRecord.h"
+#include "options/model/OptionIds.h"
+#include "options/model/OptionTable.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SettingsStore.h"
-#include "options/OptionState.h"
+#include "options/model/OptionState.h"
 
 #include <QString>
 

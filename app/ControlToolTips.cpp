@@ -1,6 +1,6 @@
 #include "app/ControlToolTips.h"
 
-#include "engine/Globals.h"
+#include "model/Globals.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

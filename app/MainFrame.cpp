@@ -10,14 +10,14 @@
 #include "app/ProgramFolders.h"
 #include "app/SplitterKeyboardMove.h"
 #include "app/TreeView.h"
-#include "engine/Globals.h"
-#include "engine/ListingEngine.h"
-#include "engine/ListingMessages.h"
-#include "engine/RunController.h"
-#include "engine/RunMode.h"
-#include "options/DirsTree.h"
-#include "options/SelectionFile.h"
-#include "options/TreeReader.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/run/ListingMessages.h"
+#include "engine/run/RunController.h"
+#include "model/Globals.h"
+#include "model/RunMode.h"
+#include "options/model/SelectionFile.h"
+#include "options/tree/DirsTree.h"
+#include "options/tree/TreeReader.h"
 #include "platform/Paths.h"
 #include "platform/UnicodeTextFile.h"
 
@@ -45,7 +45,6 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QUrl>
-
 
 namespace {
 

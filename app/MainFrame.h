@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SelectionMap.h"
+#include "engine/scan/SelectionMap.h"
 
 #include <QMainWindow>
 #include <QString>

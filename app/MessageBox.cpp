@@ -1,6 +1,6 @@
 #include "app/MessageBox.h"
 
-#include "engine/Globals.h"
+#include "model/Globals.h"
 
 #include <QApplication>
 #include <QMessageBox>

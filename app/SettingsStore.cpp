@@ -1,7 +1,7 @@
 #include "app/SettingsStore.h"
 
 #include "app/CmdLineInfo.h"
-#include "options/OptionState.h"
+#include "options/model/OptionState.h"
 #include "platform/UnicodeTextFile.h"
 
 bool CAmSettingsStore::LoadKeyValueFile(const QString& path) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/SelectionMap.h"
-#include "options/TreeReader.h"
+#include "engine/scan/SelectionMap.h"
+#include "options/tree/TreeReader.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,9 @@
-# am_add_library(NAME DIR [DEPS ...]): a static library of every .cpp in DIR (main.cpp excluded).
-# A folder without sources yet becomes an interface library, so that targets can link it already.
+# am_add_library(NAME [DEPS ...]): a static library of every .cpp in the current folder and its
+# sub-folders (main.cpp excluded). A folder without sources yet becomes an interface library, so that
+# targets can link it already.
 function(am_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -13,10 +14,11 @@ function(am_add_library name)
   endif()
 endfunction()
 
-# am_add_test_folder(NAME DIR DEPS...): one GoogleTest executable of every *_test.cpp in DIR.
+# am_add_test_folder(NAME DEPS...): one GoogleTest executable of every *_test.cpp and *_helpers.cpp in
+# tests/NAME and its sub-folders.
 function(am_add_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_helpers.cpp)
   if(NOT sources)
     return()

@@ -1,11 +1,10 @@
 #include "documents/ChecksumJob.h"
 
 #include "documents/Crc32.h"
-#include "engine/FileInfo.h"
-#include "engine/ListingEngine.h"
-#include "engine/ProgressReport.h"
-#include "media/MorFile.h"
+#include "model/ListingOptions.h"
+#include "model/ReadContext.h"
 #include "platform/Event.h"
+#include "platform/MorFile.h"
 #include "platform/ThreadPool.h"
 
 #include <algorithm>
@@ -39,23 +38,14 @@ uint32_t FillBlock(CMorFile& reader, uint8_t* block) {
 
 } // namespace
 
-ChecksumRun ChecksumRun::OfEngine(CAmListingEngine& engine) {
+ChecksumRun ChecksumRun::OfContext(const CAmReadContext& context) {
     ChecksumRun run;
     for (size_t k = 0; k < DIGEST_COUNT; ++k)
-        run.selection[k] = engine.m_options.m_columnOn.at(static_cast<size_t>(kDigestColumns[k])) != 0;
-    run.stopEvent = engine.m_hStopEvent;
-    run.reportFileProgress = [&engine](uint64_t bytes, bool force) {
-        ReportFileProgress(engine, bytes, force);
-    };
+        run.selection[k] = context.Options().m_columnOn.at(static_cast<size_t>(kDigestColumns[k])) != 0;
+    run.stopEvent = context.StopEvent();
+    run.reportFileProgress = context.Progress();
     return run;
 }
-
-ChecksumJob::ChecksumJob(const QString& path, CFileInfo& file, CAmListingEngine& engine)
-    : ChecksumJob(path, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)), file.m_digests,
-                  ChecksumRun::OfEngine(engine)) {}
-
-ChecksumJob::ChecksumJob(CAmListingEngine& engine, DigestSet& target, ChildDigestLists& children)
-    : ChecksumJob(ChecksumRun::OfEngine(engine), target, children) {}
 
 ChecksumJob::ChecksumJob(const QString& path, uint64_t recordedSize, DigestSet& target,
                          const ChecksumRun& run)

@@ -14,9 +14,8 @@
 #include <functional>
 
 class CAmEvent;
-class CAmListingEngine;
+class CAmReadContext;
 class CAmThreadPool;
-class CFileInfo;
 class CMorFile;
 
 // Which checksums a run computes, by DigestKind.
@@ -30,8 +29,8 @@ struct ChecksumRun {
     std::function<void(uint64_t bytesOfFile, bool force)> reportFileProgress;
     CAmThreadPool* pool = nullptr; // none: the shared pool
 
-    // The run of a listing engine: its checksum columns, its stop event, its progress report.
-    static ChecksumRun OfEngine(CAmListingEngine& engine);
+    // The run of a read context: the checksum columns of its options, its stop event, its progress report.
+    static ChecksumRun OfContext(const CAmReadContext& context);
 };
 
 // Computes the checksums of one file (read once, in 4 MiB blocks, every chosen algorithm a task of its own
@@ -40,11 +39,6 @@ class ChecksumJob {
 public:
     static constexpr uint32_t kBlockSize = 4194304;
 
-    // File form for a listing run: the file at path, its record (the size the scan recorded, the digest
-    // set to fill) and the engine.
-    ChecksumJob(const QString& path, CFileInfo& file, CAmListingEngine& engine);
-    // Folder form for a listing run: the folder record's digest set and the database's child lists.
-    ChecksumJob(CAmListingEngine& engine, DigestSet& target, ChildDigestLists& children);
     // File form: path, the size the scan recorded, the record's digest set.
     ChecksumJob(const QString& path, uint64_t recordedSize, DigestSet& target, const ChecksumRun& run);
     // Folder form: the folder record's digest set and the database's child checksum lists (sorted in place).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DigestSet.h"
+#include "model/DigestSet.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "documents/DocumentDispatch.h"
 
-bool ReadDocumentProperties(CAmListingEngine& /*engine*/, DocumentProperties& /*properties*/) {
+bool ReadDocumentProperties(const QString& /*path*/, DocumentProperties& /*properties*/,
+                            const CAmReadContext& /*context*/) {
     return false;
 }

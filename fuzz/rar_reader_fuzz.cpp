@@ -1,6 +1,6 @@
 // RAR header reader: open, read every header and skip its data, close.
 #include "FuzzInput.h"
-#include "engine/RarReader.h"
+#include "archive/RarReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = FuzzInputFile(data, size);

@@ -1,6 +1,6 @@
 // ZIP reader: open, walk the entry map, read every entry (bounded), close.
 #include "FuzzInput.h"
-#include "writers/ZipReader.h"
+#include "archive/ZipReader.h"
 
 #include <vector>
 

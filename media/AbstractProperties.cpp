@@ -1,22 +1,16 @@
 #include "media/AbstractProperties.h"
 
-#include "engine/FileInfo.h"
-#include "engine/ListingEngine.h"
-#include "engine/ProgressReport.h"
-
+#include <algorithm>
 #include <cstring>
 
-CAbstractProperties::CAbstractProperties(CFileInfo& file, CAmListingEngine& engine)
-    : m_pMedia(&file.m_media), m_pTags(&file.m_tags), m_pDocument(&file.m_document),
-      m_pVersion(&file.m_version), m_pEngine(&engine) {}
+CAbstractProperties::CAbstractProperties(const CAmPropertyRecords& records, const CAmReadContext& context)
+    : m_pMedia(records.media), m_pTags(records.tags), m_pDocument(records.document),
+      m_pVersion(records.version), m_pContext(&context) {}
 
 CAbstractProperties::~CAbstractProperties() = default;
 
 void CAbstractProperties::ReportReadProgress() {
-    CAmListingEngine& e = *m_pEngine;
-    const uint64_t position = static_cast<uint64_t>(std::max<int64_t>(m_file.Position(), 0));
-    ReportProgress(e, e.m_strCurrentPath, e.m_nFilesDone, e.m_nFilesTotal, e.m_nFoldersDone,
-                   e.m_nFoldersTotal, e.m_nBytesDone + position, e.m_nBytesTotal);
+    m_pContext->ReportProgress(static_cast<uint64_t>(std::max<int64_t>(m_file.Position(), 0)));
 }
 
 bool CAbstractProperties::ReadBytes(void* destination, uint32_t count) {

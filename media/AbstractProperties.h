@@ -1,22 +1,17 @@
 #pragma once
 
-#include "media/MorFile.h"
+#include "model/PropertyRecords.h"
+#include "model/ReadContext.h"
+#include "platform/MorFile.h"
 
 #include <QString>
 #include <cstdint>
 
-class CAmListingEngine;
-class CFileInfo;
-struct CMultimediaInfo;
-struct CMusicTagInfo;
-struct DocumentProperties;
-struct CVersionInfo;
-
-// The base of the media readers that parse one file into the property records of a file record. It owns
-// the reader of the file, points at the records to fill and knows the engine for progress.
+// The base of the media readers that parse one file into property records. It owns the reader of the
+// file, points at the records to fill and knows the read context of the run for stop and progress.
 class CAbstractProperties {
 public:
-    CAbstractProperties(CFileInfo& file, CAmListingEngine& engine);
+    CAbstractProperties(const CAmPropertyRecords& records, const CAmReadContext& context);
     virtual ~CAbstractProperties();
     CAbstractProperties(const CAbstractProperties&) = delete;
     CAbstractProperties& operator=(const CAbstractProperties&) = delete;
@@ -36,5 +31,5 @@ protected:
     CMusicTagInfo* m_pTags;
     DocumentProperties* m_pDocument;
     CVersionInfo* m_pVersion;
-    CAmListingEngine* m_pEngine;
+    const CAmReadContext* m_pContext;
 };

@@ -1,5 +1,6 @@
 #include "media/MediaDispatch.h"
 
-bool ReadMultimediaProperties(CAmListingEngine& /*engine*/, CFileInfo& /*file*/) {
+bool ReadMultimediaProperties(const QString& /*path*/, const CAmPropertyRecords& /*records*/,
+                              const CAmReadContext& /*context*/) {
     return false;
 }

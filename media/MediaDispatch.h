@@ -1,9 +1,13 @@
 #pragma once
 
-class CAmListingEngine;
-class CFileInfo;
+#include "model/PropertyRecords.h"
 
-// Fills the media, music-tag, document and version texts that a media file carries, for the file at the
-// engine's current path, choosing the reader by the path's extension class. No media reader is built in
-// yet: the record is left as it was and the result is false.
-bool ReadMultimediaProperties(CAmListingEngine& engine, CFileInfo& file);
+#include <QString>
+
+class CAmReadContext;
+
+// Fills the media, music-tag, document and version texts that the media file at path carries, choosing
+// the reader by the path's extension class. No media reader is built in yet: the records are left as
+// they were and the result is false.
+bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& records,
+                              const CAmReadContext& context);

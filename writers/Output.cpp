@@ -1,6 +1,6 @@
 #include "writers/Output.h"
 
-#include "engine/ListingEngine.h"
+#include "engine/run/ListingEngine.h"
 
 namespace {
 

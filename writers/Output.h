@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/ColumnCatalog.h"
-#include "engine/ColumnCell.h"
+#include "engine/rows/ListingWriter.h"
+#include "model/ColumnCatalog.h"
+#include "model/ColumnCell.h"
 #include "writers/OutputFile.h"
 
 #include <QString>
@@ -18,36 +19,32 @@ struct ListingOptions;
 // factory creates and opens it, the listing generator calls BeginListing, hands every row to it
 // (BeginRow, the cells filled, GetFileRow or GetFolderRow, Write) and calls EndListing; Close then
 // finishes the file and stamps it with the listing time.
-class CAmOutput {
+class CAmOutput : public CAmListingWriter {
 public:
     explicit CAmOutput(CAmListingEngine& engine);
     virtual ~CAmOutput();
-    CAmOutput(const CAmOutput&) = delete;
-    CAmOutput& operator=(const CAmOutput&) = delete;
 
-    virtual void BeginRow() {}
+    void BeginRow() override {}
     // Writes the text as it stands; true when there is no open file.
-    virtual bool Write(const QString& text);
+    bool Write(const QString& text) override;
     // Opens the output file (with the default extension appended when asked).
-    virtual bool Open(const QString& path, bool appendExtension);
+    bool Open(const QString& path, bool appendExtension) override;
     virtual QString GetHeader() = 0;
-    virtual QString GetFileRow(const CFileInfo& file) = 0;
-    virtual QString GetFolderRow(const CDirInfo& folder) = 0;
     virtual QString GetFooter() = 0;
 
-    bool BeginListing();
-    bool EndListing();
+    bool BeginListing() override;
+    bool EndListing() override;
     // Finishes the output file: flushed, stamped with the listing time, closed. False when the file
     // could not be opened or written in full. Derived writers that finish a container first
     // override it and call the base at the end.
-    virtual bool Close();
+    bool Close() override;
 
     // What went wrong with the output file (open refused, disk full, ...), empty when nothing did.
-    bool Failed() const { return m_file.Failed(); }
-    QString ErrorText() const { return m_file.ErrorText(); }
+    bool Failed() const override { return m_file.Failed(); }
+    QString ErrorText() const override { return m_file.ErrorText(); }
     // Per-folder listing files replace only files this program wrote.
-    void SetReplaceOwnFilesOnly(bool ownOnly) { m_replaceOwnOnly = ownOnly; }
-    bool RefusedForeignFile() const { return m_file.RefusedForeignFile(); }
+    void SetReplaceOwnFilesOnly(bool ownOnly) override { m_replaceOwnOnly = ownOnly; }
+    bool RefusedForeignFile() const override { return m_file.RefusedForeignFile(); }
     QString DefaultExtension() const { return m_strDefaultExtension; }
 
     QString BuildNameCell() const;

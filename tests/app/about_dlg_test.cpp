@@ -1,5 +1,5 @@
 #include "app/AboutDlg.h"
-#include "engine/Globals.h"
+#include "model/Globals.h"
 
 #include <gtest/gtest.h>
 

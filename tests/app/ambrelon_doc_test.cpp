@@ -1,9 +1,9 @@
 #include "app/AmbrelonDoc.h"
-#include "engine/Globals.h"
-#include "engine/ListingEngine.h"
-#include "engine/ListingMessages.h"
-#include "engine/RunMode.h"
-#include "options/OptionIds.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/run/ListingMessages.h"
+#include "model/Globals.h"
+#include "model/RunMode.h"
+#include "options/model/OptionIds.h"
 
 #include <gtest/gtest.h>
 

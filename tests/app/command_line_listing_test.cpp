@@ -1,4 +1,4 @@
-#include "app_e2e_helpers.h"
+#include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/Configuration.h"
-#include "options/ColumnList.h"
-#include "options/OptionIds.h"
+#include "options/model/ColumnList.h"
+#include "options/model/OptionIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "main_frame_helpers.h"
+#include "tests/app/main_frame_helpers.h"
 
 #include "app/FileFilter.h"
 #include "app/ListingPrinter.h"
 #include "app/TreeView.h"
-#include "options/DirsTree.h"
-#include "options/DirsTreeModel.h"
+#include "options/tree/DirsTree.h"
+#include "options/tree/DirsTreeModel.h"
 
 #include <QAction>
 #include <QClipboard>

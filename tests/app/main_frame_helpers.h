@@ -2,8 +2,8 @@
 
 #include "app/AmbrelonDoc.h"
 #include "app/MainFrame.h"
-#include "engine/Globals.h"
-#include "engine/ListingEngine.h"
+#include "engine/run/ListingEngine.h"
+#include "model/Globals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main_frame_helpers.h"
+#include "tests/app/main_frame_helpers.h"
 
 #include <QAction>
 #include <QProgressBar>

@@ -2,11 +2,11 @@
 #include "app/MainFrame.h"
 #include "app/ProgramFolders.h"
 #include "app/TreeView.h"
-#include "engine/Globals.h"
-#include "engine/ListingEngine.h"
-#include "engine/RunController.h"
-#include "options/DirsTree.h"
-#include "options/SelectionFile.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/run/RunController.h"
+#include "model/Globals.h"
+#include "options/model/SelectionFile.h"
+#include "options/tree/DirsTree.h"
 #include "platform/FileNameCodec.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "documents/ChecksumJob.h"
-#include "hash_oracle_helpers.h"
+#include "tests/documents/hash_oracle_helpers.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "documents/ChecksumJob.h"
 #include "documents/DigestFormat.h"
-#include "hash_oracle_helpers.h"
-#include "media/MorFile.h"
 #include "platform/Event.h"
+#include "platform/MorFile.h"
+#include "tests/documents/hash_oracle_helpers.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

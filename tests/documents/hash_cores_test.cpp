@@ -5,7 +5,7 @@
 #include "documents/Sha3.h"
 #include "documents/Sha512.h"
 #include "documents/Whirlpool.h"
-#include "hash_oracle_helpers.h"
+#include "tests/documents/hash_oracle_helpers.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "hash_oracle_helpers.h"
+#include "tests/documents/hash_oracle_helpers.h"
 
 #include <QFile>
 #include <QProcess>

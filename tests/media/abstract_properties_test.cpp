@@ -1,13 +1,15 @@
-#include "engine/FileInfo.h"
-#include "engine/ListingEngine.h"
-#include "engine/ListingNotifier.h"
 #include "media/AbstractProperties.h"
+#include "model/DocumentProperties.h"
+#include "model/MultimediaInfo.h"
+#include "model/MusicTagInfo.h"
+#include "model/VersionInfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -36,14 +38,20 @@ protected:
         return path;
     }
     QTemporaryDir m_dir;
-    CAmListingEngine m_engine;
-    CFileInfo m_file;
+    CMultimediaInfo m_media;
+    CMusicTagInfo m_tags;
+    DocumentProperties m_document;
+    CVersionInfo m_version;
+    CAmPropertyRecords m_records{&m_media, &m_tags, &m_document, &m_version};
+    std::vector<uint64_t> m_reported;
+    CAmReadContext m_context{CAmReadContext().Options(), nullptr, nullptr,
+                             [this](uint64_t bytes, bool) { m_reported.push_back(bytes); }};
 };
 
 } // namespace
 
 TEST_F(AbstractPropertiesTest, ReadBytesZeroFillsWhatTheFileDoesNotHold) {
-    ProbeReader reader(m_file, m_engine);
+    ProbeReader reader(m_records, m_context);
     ASSERT_TRUE(reader.ReadProperties(Make("ABCDEFGHIJKLMNOPQRSTU"))); // 21 bytes
     std::array<char, 16> block;
     block.fill('x');
@@ -58,22 +66,17 @@ TEST_F(AbstractPropertiesTest, ReadBytesZeroFillsWhatTheFileDoesNotHold) {
 }
 
 TEST_F(AbstractPropertiesTest, AFileThatCannotBeOpenedLeavesTheRecords) {
-    m_file.m_media.m_nWidth = 640;
-    ProbeReader reader(m_file, m_engine);
+    m_media.m_nWidth = 640;
+    ProbeReader reader(m_records, m_context);
     EXPECT_FALSE(reader.ReadProperties(m_dir.filePath("missing")));
-    EXPECT_EQ(m_file.m_media.m_nWidth, 640);
-    EXPECT_TRUE(m_file.m_media.m_strVideoFormat.isEmpty());
+    EXPECT_EQ(m_media.m_nWidth, 640);
+    EXPECT_TRUE(m_media.m_strVideoFormat.isEmpty());
 }
 
 TEST_F(AbstractPropertiesTest, ProgressCountsTheBytesReadOfThisFile) {
-    m_engine.m_pNotifier = std::make_shared<CAmListingNotifier>();
-    m_engine.m_pNotifier->SetTickSource([] { return uint64_t(1) << 40; });
-    m_engine.m_nBytesDone = 5000;
-    m_engine.m_nBytesTotal = 9000000;
-    ProbeReader reader(m_file, m_engine);
+    ProbeReader reader(m_records, m_context);
     ASSERT_TRUE(reader.ReadProperties(Make(QByteArray(2000000, 'z'))));
     ASSERT_TRUE(reader.Skip(1000000));
     reader.Report();
-    EXPECT_EQ(m_engine.m_progress.m_nBytesDone, 1005000u);
-    EXPECT_EQ(m_engine.m_progress.m_nBytesTotal, 9000000u);
+    EXPECT_EQ(m_reported, std::vector<uint64_t>{1000000u});
 }

@@ -1,4 +1,4 @@
-#include "tool_helpers.h"
+#include "tests/support/tool_helpers.h"
 #include "writers/OutputFile.h"
 
 #include <gtest/gtest.h>

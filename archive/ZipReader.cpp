@@ -1,0 +1,484 @@
+#include "archive/ZipReader.h"
+
+#include "archive/CodePage437.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kLocalSignature = 0x04034B50;
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+
+// The end record with the longest comment starts this far before the end of the file.
+constexpr uint64_t kEndSearchReach = 0xFFFF + kEndRecordSize;
+constexpr uint32_t kSearchStep = 1024;
+constexpr size_t kMaxNameBytes = 1040;
+constexpr uint32_t kInputBufferSize = 1048576;
+constexpr uint32_t kLastNumberedVolume = 98; // name.z99
+
+uint16_t Le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Le32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+uint64_t Le64(const unsigned char* p) {
+    return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
+}
+
+// Reads exactly count bytes; false on a short read.
+bool ReadExact(ZipFileTarget& target, void* buffer, uint32_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t n = target.Read(out + done, count - done);
+        if (n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool IsUnixLikeHost(uint8_t host) {
+    return host == 3 || host == 19; // Unix, OS X
+}
+
+} // namespace
+
+struct ZipReadState {
+    std::unique_ptr<unsigned char[]> input;
+    uint32_t inputSize = 0; // 1 MiB, or the compressed size when that is smaller
+    z_stream stream{};
+    uint64_t position = 0;
+    int streamToEnd = 0;
+    uint32_t runningCrc = 0;
+    uint32_t expectedCrc = 0;
+    uint64_t compressedRemaining = 0;
+    uint64_t uncompressedRemaining = 0;
+    uint32_t method = 0;
+};
+
+FileTime DosTimeToUtcFileTime(uint32_t dosDateTime) {
+    const uint32_t date = dosDateTime >> 16;
+    const uint32_t time = dosDateTime & 0xFFFF;
+    SystemTime local;
+    local.year = static_cast<uint16_t>(1980 + (date >> 9));
+    local.month = static_cast<uint16_t>((date >> 5) & 0x0F);
+    local.day = static_cast<uint16_t>(date & 0x1F);
+    local.hour = static_cast<uint16_t>(time >> 11);
+    local.minute = static_cast<uint16_t>((time >> 5) & 0x3F);
+    local.second = static_cast<uint16_t>((time & 0x1F) * 2);
+    FileTime result = 0;
+    if (!IsValidSystemTime(local) || !LocalSystemTimeToFileTime(local, result))
+        return 0;
+    return result;
+}
+
+QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSystem) {
+    QString name;
+    if (utf8Flag) {
+        name = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } else {
+        bool decoded = false;
+        if (IsUnixLikeHost(hostSystem)) {
+            // Unix tools store the file system's bytes: UTF-8 on any current system.
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            if (!utf8.hasError()) {
+                name = std::move(text);
+                decoded = true;
+            }
+        }
+        if (!decoded)
+            name = DecodeCodePage437(bytes);
+    }
+    name.remove(QChar(0));
+    return name;
+}
+
+bool FindZipEndRecord(ZipFileTarget& target, uint64_t& archiveSize, uint64_t& position) {
+    ZipFileInfo info;
+    target.GetInfo(info);
+    archiveSize = info.size;
+    const uint64_t size = info.size;
+    const uint64_t reach = std::min<uint64_t>(size, kEndSearchReach);
+    if (size <= 4)
+        return false;
+    unsigned char buffer[kSearchStep + 4];
+    uint64_t back = 4;
+    while (back < reach) {
+        back = std::min<uint64_t>(back + kSearchStep, reach);
+        const uint64_t start = size - back;
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(size - start, sizeof buffer));
+        if (!target.Seek(start, 0) || !ReadExact(target, buffer, count))
+            return false;
+        for (uint32_t i = count - 4 + 1; i-- > 0;) {
+            if (Le32(buffer + i) == kEndSignature && start + i != 0) {
+                position = start + i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+ZipReader::ZipReader() = default;
+
+ZipReader::~ZipReader() {
+    Close();
+}
+
+bool ZipReader::Open(const QString& fullPath) {
+    const qsizetype slash = fullPath.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return false;
+    return Open(slash == 0 ? QStringLiteral("/") : fullPath.left(slash), fullPath.mid(slash + 1));
+}
+
+bool ZipReader::Open(const QString& folder, const QString& fileName) {
+    Close();
+    m_folder = folder;
+    m_fileName = fileName;
+    m_baseName = fileName.size() < 4 ? fileName : fileName.left(fileName.size() - 4);
+    if (!m_target.OpenRead(folder, fileName)) {
+        m_target.Close();
+        return false;
+    }
+    uint64_t endPosition = 0;
+    int code = FindZipEndRecord(m_target, m_archiveSize, endPosition) ? kZipOk : kZipIoError;
+    if (code == kZipOk)
+        code = ReadEndRecords(endPosition);
+    if (code != kZipOk) {
+        m_target.Close();
+        return false;
+    }
+    m_entries.clear();
+    m_entryIndex = 0;
+    if (m_target.Seek(m_centralOffset, 0)) {
+        int result;
+        do {
+            result = ReadCentralEntry();
+            ++m_entryIndex;
+        } while (result == kZipOk && m_entryIndex < m_entryCount);
+    }
+    m_readState.reset();
+    return true;
+}
+
+int ZipReader::ReadEndRecords(uint64_t position) {
+    unsigned char record[kZip64EndSize];
+    if (!m_target.Seek(position, 0) || !ReadExact(m_target, record, kEndRecordSize))
+        return kZipIoError;
+    m_currentVolume = Le16(record + 4);
+    m_centralVolume = Le16(record + 6);
+    m_entryCount = Le16(record + 8);
+    const uint16_t totalEntries = Le16(record + 10);
+    m_centralSize = Le32(record + 12);
+    m_centralOffset = Le32(record + 16);
+    m_commentLength = Le16(record + 20);
+    if (totalEntries != m_entryCount)
+        return kZipDamaged;
+
+    // A zip64 locator right in front of the end record points to the zip64 end record.
+    bool zip64 = false;
+    if (position >= kZip64LocatorSize && m_target.Seek(position - kZip64LocatorSize, 0) &&
+        ReadExact(m_target, record, kZip64LocatorSize) && Le32(record) == kZip64LocatorSignature) {
+        const uint64_t zip64Position = Le64(record + 8);
+        unsigned char signature[4];
+        zip64 = zip64Position != 0 && m_target.Seek(zip64Position, 0) && ReadExact(m_target, signature, 4) &&
+                Le32(signature) == kZip64EndSignature;
+        if (zip64) {
+            if (!m_target.Seek(zip64Position, 0) || !ReadExact(m_target, record, kZip64EndSize))
+                return kZipIoError;
+            m_currentVolume = Le32(record + 16);
+            m_centralVolume = Le32(record + 20);
+            m_entryCount = Le64(record + 24);
+            const uint64_t total = Le64(record + 32);
+            m_centralSize = Le64(record + 40);
+            m_centralOffset = Le64(record + 48);
+            if (total != m_entryCount)
+                return kZipDamaged;
+            if (m_centralOffset > zip64Position || m_centralSize > zip64Position - m_centralOffset)
+                return kZipDamaged;
+        }
+    }
+    if (!zip64) {
+        // Marker values that only a zip64 record can resolve. A central directory of exactly 65,535
+        // bytes is an ordinary size, not a marker.
+        if (m_entryCount == 0xFFFF || m_centralOffset == 0xFFFFFFFF)
+            return kZipDamaged;
+        if (m_centralOffset > position || m_centralSize > position - m_centralOffset)
+            return kZipDamaged;
+    }
+    return kZipOk;
+}
+
+int ZipReader::ReadCentralEntry() {
+    const uint64_t start = m_target.Tell();
+    unsigned char header[kCentralHeaderSize];
+    const uint32_t got = m_target.Read(header, sizeof header);
+    if (got >= 4 && Le32(header) != kCentralSignature) {
+        m_target.Seek(start, 0);
+        return kZipEndOfList;
+    }
+    int code = kZipOk;
+    if (got < sizeof header && !ReadExact(m_target, header + got, sizeof header - got))
+        code = kZipIoError;
+
+    if (code == kZipOk) {
+        ZipEntryInfo info;
+        info.hostSystem = header[5];
+        const uint16_t flags = Le16(header + 8);
+        const uint32_t dosDateTime = Le32(header + 12);
+        info.crc32 = Le32(header + 16);
+        info.compressedSize = Le32(header + 20);
+        info.uncompressedSize = Le32(header + 24);
+        const uint16_t nameLength = Le16(header + 28);
+        const uint16_t extraLength = Le16(header + 30);
+        const uint16_t commentLength = Le16(header + 32);
+        info.volume = Le16(header + 34);
+        info.externalAttributes = Le32(header + 38);
+        info.localHeaderOffset = Le32(header + 42);
+
+        // Name and extra field together: at most 2 x 65,535 bytes.
+        std::vector<unsigned char> variable(size_t(nameLength) + extraLength);
+        if (!variable.empty() &&
+            !ReadExact(m_target, variable.data(), static_cast<uint32_t>(variable.size())))
+            code = kZipIoError;
+
+        QString name;
+        if (code == kZipOk) {
+            size_t kept = std::min<size_t>(nameLength, kMaxNameBytes);
+            const bool utf8 = (flags & 0x800) != 0 || IsUnixLikeHost(info.hostSystem);
+            if (utf8 && kept < nameLength) {
+                while (kept > 0 && (variable[kept] & 0xC0) == 0x80)
+                    --kept; // do not cut a character in two
+            }
+            name = DecodeZipEntryName(std::string_view(reinterpret_cast<const char*>(variable.data()), kept),
+                                      (flags & 0x800) != 0, info.hostSystem);
+        }
+
+        // Extra blocks, each taken only as far as its own size reaches.
+        const unsigned char* extra = variable.data() + nameLength;
+        size_t consumed = 0;
+        while (code == kZipOk && consumed + 4 <= extraLength) {
+            const uint16_t tag = Le16(extra + consumed);
+            const uint16_t size = Le16(extra + consumed + 2);
+            const unsigned char* data = extra + consumed + 4;
+            const size_t available = std::min<size_t>(size, extraLength - consumed - 4);
+            if (tag == 1) {
+                size_t at = 0;
+                for (uint64_t* field :
+                     {&info.uncompressedSize, &info.compressedSize, &info.localHeaderOffset}) {
+                    if (*field != 0xFFFFFFFF)
+                        continue;
+                    if (at + 8 > available) {
+                        code = kZipIoError;
+                        break;
+                    }
+                    *field = Le64(data + at);
+                    at += 8;
+                }
+            } else if (tag == 10) {
+                if (available < 32 || Le16(data + 6) != 24) {
+                    code = kZipIoError;
+                } else {
+                    info.lastWriteTime = static_cast<FileTime>(Le64(data + 8));
+                    info.lastAccessTime = static_cast<FileTime>(Le64(data + 16));
+                    info.creationTime = static_cast<FileTime>(Le64(data + 24));
+                }
+            }
+            consumed += size_t(size) + 4;
+        }
+
+        if (code == kZipOk && commentLength != 0 && !m_target.Seek(commentLength, 1))
+            code = kZipIoError;
+
+        if (code == kZipOk) {
+            const FileTime dosTime = DosTimeToUtcFileTime(dosDateTime);
+            for (FileTime* time : {&info.creationTime, &info.lastWriteTime, &info.lastAccessTime}) {
+                if (*time == 0)
+                    *time = dosTime;
+            }
+            m_entries.insert_or_assign(std::move(name), info);
+        }
+    }
+    if (m_target.Tell() >= m_archiveSize)
+        return kZipEndOfList;
+    return code;
+}
+
+int ZipReader::OpenEntry(const ZipEntryInfo& entry) {
+    if (m_readState)
+        CloseEntry();
+    if (!OpenVolume(entry.volume) || !m_target.Seek(entry.localHeaderOffset, 0))
+        return kZipIoError;
+    unsigned char header[kLocalHeaderSize];
+    if (!ReadExact(m_target, header, sizeof header))
+        return kZipIoError;
+    if (Le32(header) != kLocalSignature)
+        return kZipDamaged;
+    m_localFlags = Le16(header + 6);
+    m_localMethod = Le16(header + 8);
+    m_localDosDateTime = Le32(header + 10);
+    const uint32_t skip = uint32_t(Le16(header + 26)) + Le16(header + 28);
+    std::vector<unsigned char> nameAndExtra(skip);
+    if (skip != 0 && !ReadExact(m_target, nameAndExtra.data(), skip))
+        return kZipIoError;
+
+    if (m_localMethod != 0 && m_localMethod != 8)
+        return kZipSetupFailed;
+    auto state = std::unique_ptr<ZipReadState>(new (std::nothrow) ZipReadState);
+    if (!state)
+        return kZipSetupFailed;
+    state->inputSize = static_cast<uint32_t>(std::clamp<uint64_t>(entry.compressedSize, 1, kInputBufferSize));
+    state->input.reset(new (std::nothrow) unsigned char[state->inputSize]);
+    if (!state->input)
+        return kZipSetupFailed;
+    state->expectedCrc = entry.crc32;
+    state->runningCrc = 0;
+    state->method = m_localMethod;
+    state->compressedRemaining = entry.compressedSize;
+    state->uncompressedRemaining = entry.uncompressedSize;
+    state->position = m_target.Tell();
+    if (state->method == 8) {
+        if (inflateInit2(&state->stream, -MAX_WBITS) != Z_OK)
+            return kZipSetupFailed;
+        state->streamToEnd = 8;
+    }
+    m_readState = std::move(state);
+    return kZipOk;
+}
+
+int ZipReader::RefillInput() {
+    ZipReadState& state = *m_readState;
+    const uint32_t want =
+        static_cast<uint32_t>(std::min<uint64_t>(kInputBufferSize, state.compressedRemaining));
+    uint32_t got = 0;
+    while (got < want) {
+        if (!m_target.Seek(state.position, 0))
+            return kZipIoError;
+        const uint32_t n = m_target.Read(state.input.get() + got, want - got);
+        got += n;
+        state.position += n;
+        if (n == 0) {
+            // The end of a volume: the data go on at the start of the next one.
+            if (!OpenVolume(m_currentVolume + 1))
+                return kZipIoError;
+            state.position = 0;
+        }
+    }
+    state.compressedRemaining -= got;
+    state.stream.next_in = state.input.get();
+    state.stream.avail_in = got;
+    return kZipOk;
+}
+
+int64_t ZipReader::Read(void* buffer, uint32_t length) {
+    if (!m_readState)
+        return kZipBadParameter;
+    ZipReadState& state = *m_readState;
+    if (!state.input)
+        return kZipEndOfList;
+    if (length == 0)
+        return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    uint64_t space = std::min<uint64_t>(length, state.uncompressedRemaining);
+    int64_t delivered = 0;
+    while (space > 0) {
+        if (state.stream.avail_in == 0 && state.compressedRemaining > 0) {
+            const int code = RefillInput();
+            if (code != kZipOk)
+                return code;
+        }
+        if (state.method == 8) {
+            state.stream.next_out = out + delivered;
+            state.stream.avail_out = static_cast<uInt>(space);
+            const uLong before = state.stream.total_out;
+            int code = inflate(&state.stream, Z_SYNC_FLUSH);
+            if (code >= 0 && state.stream.msg != nullptr)
+                code = Z_DATA_ERROR;
+            const uint64_t produced = state.stream.total_out - before;
+            state.runningCrc =
+                static_cast<uint32_t>(crc32(state.runningCrc, out + delivered, static_cast<uInt>(produced)));
+            state.uncompressedRemaining -= produced;
+            space -= produced;
+            delivered += static_cast<int64_t>(produced);
+            if (code == Z_STREAM_END)
+                return delivered;
+            if (code != Z_OK)
+                return code;
+        } else {
+            if (state.stream.avail_in == 0 && state.compressedRemaining == 0)
+                return delivered;
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(space, state.stream.avail_in));
+            std::memcpy(out + delivered, state.stream.next_in, n);
+            state.runningCrc = static_cast<uint32_t>(crc32(state.runningCrc, out + delivered, n));
+            state.stream.next_in += n;
+            state.stream.avail_in -= n;
+            state.uncompressedRemaining -= n;
+            space -= n;
+            delivered += n;
+        }
+    }
+    return delivered;
+}
+
+int ZipReader::CloseEntry() {
+    if (!m_readState)
+        return kZipBadParameter;
+    ZipReadState& state = *m_readState;
+    const int result =
+        state.uncompressedRemaining == 0 && state.runningCrc != state.expectedCrc ? kZipCrcMismatch : kZipOk;
+    if (state.streamToEnd == 8)
+        inflateEnd(&state.stream);
+    m_readState.reset();
+    return result;
+}
+
+bool ZipReader::OpenVolume(uint32_t volume) {
+    if (volume == m_currentVolume && m_target.IsOpen())
+        return true;
+    m_target.Close();
+    if (volume == m_centralVolume) {
+        // The archive itself, under the name it was opened by (X.ZIP as well as x.zip).
+        if (!m_target.OpenRead(m_folder, m_fileName))
+            return false;
+    } else {
+        if (volume > kLastNumberedVolume)
+            return false;
+        // name.z01 for volume 0; an archive named in capitals has its volumes named NAME.Z01.
+        const bool upper = m_fileName.size() >= 4 && m_fileName.at(m_fileName.size() - 3) == QLatin1Char('Z');
+        const QString number = QStringLiteral("%1").arg(volume + 1, 2, 10, QLatin1Char('0'));
+        const QString preferred = (upper ? QStringLiteral(".Z") : QStringLiteral(".z")) + number;
+        const QString other = (upper ? QStringLiteral(".z") : QStringLiteral(".Z")) + number;
+        if (!m_target.OpenRead(m_folder, m_baseName + preferred) &&
+            !m_target.OpenRead(m_folder, m_baseName + other))
+            return false;
+    }
+    m_currentVolume = volume;
+    return true;
+}
+
+void ZipReader::Close() {
+    if (m_readState)
+        CloseEntry();
+    m_target.Close();
+    m_entries.clear();
+}

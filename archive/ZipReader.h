@@ -1,0 +1,82 @@
+#pragma once
+
+#include "archive/ZipEntryInfo.h"
+#include "archive/ZipFileTarget.h"
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string_view>
+
+struct ZipReadState;
+
+// Finds the end-of-central-directory record within the last 65,557 bytes of the file the target has
+// open (a signature at offset 0 does not count). archiveSize receives the file's size.
+bool FindZipEndRecord(ZipFileTarget& target, uint64_t& archiveSize, uint64_t& position);
+
+// An MS-DOS date (high 16 bits) and time (low 16 bits), taken as local time, as a UTC file time; 0 when
+// the fields name no real time.
+FileTime DosTimeToUtcFileTime(uint32_t dosDateTime);
+
+// An entry name as stored: UTF-8 when the entry is flagged so (bit 11) or comes from a Unix-like
+// host and is valid UTF-8, else code page 437. NUL characters are dropped.
+QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSystem);
+
+// Reads ZIP archives (also zip64 and split archives name.z01 ... name.zip): the central directory
+// into a map ordered by name, and one entry's data at a time, stored or deflated, CRC-checked.
+class ZipReader {
+public:
+    using EntryMap = std::map<QString, ZipEntryInfo>; // exact UTF-16 order, case matters
+
+    ZipReader();
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // True when the central directory was located; the map then holds every header that could be read.
+    bool Open(const QString& fullPath);
+    bool Open(const QString& folder, const QString& fileName);
+
+    // Reads the central header at the target's position into the map: 0, kZipIoError or kZipEndOfList.
+    int ReadCentralEntry();
+
+    // 0, kZipIoError, kZipDamaged or kZipSetupFailed.
+    int OpenEntry(const ZipEntryInfo& entry);
+    // Bytes delivered (0 at the end of the entry) or a negative code (kZipIoError, kZipEndOfList,
+    // kZipBadParameter, or zlib's Z_STREAM_ERROR .. Z_BUF_ERROR).
+    int64_t Read(void* buffer, uint32_t length);
+    // 0, kZipBadParameter, or kZipCrcMismatch when a wholly read entry does not match its CRC-32.
+    int CloseEntry();
+    bool OpenVolume(uint32_t volume);
+    void Close();
+
+    const EntryMap& Entries() const { return m_entries; }
+    uint64_t EntryCount() const { return m_entryCount; }
+    uint32_t CommentLength() const { return m_commentLength; }
+    uint32_t LocalFlags() const { return m_localFlags; }
+    uint32_t LocalMethod() const { return m_localMethod; }
+    uint32_t LocalDosDateTime() const { return m_localDosDateTime; }
+
+private:
+    int ReadEndRecords(uint64_t position);
+    int RefillInput();
+
+    EntryMap m_entries;
+    std::unique_ptr<ZipReadState> m_readState;
+    uint32_t m_localFlags = 0;
+    uint32_t m_localMethod = 0;
+    uint32_t m_localDosDateTime = 0;
+    uint64_t m_entryIndex = 0;
+    ZipFileTarget m_target;
+    uint64_t m_archiveSize = 0;
+    uint32_t m_currentVolume = 0;
+    uint32_t m_centralVolume = 0;
+    uint64_t m_entryCount = 0;
+    QString m_folder;
+    QString m_baseName;
+    QString m_fileName; // the archive's own name: the volume holding the central directory
+    uint32_t m_commentLength = 0;
+    uint64_t m_centralOffset = 0;
+    uint64_t m_centralSize = 0;
+};

@@ -1,0 +1,102 @@
+#include "engine/db/ListingDb.h"
+
+#include "engine/db/SelectLists.h"
+#include "model/ColumnCatalog.h"
+#include "model/DigestSet.h"
+#include "model/ListingOptions.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Resets a statement when the walk ends, also when a callback throws.
+class StatementReset {
+public:
+    explicit StatementReset(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~StatementReset() { sqlite3_reset(m_statement); }
+    StatementReset(const StatementReset&) = delete;
+    StatementReset& operator=(const StatementReset&) = delete;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+} // namespace
+
+void CAmListingDb::ForEachChildFolderRow(int64_t parentId, RowCallback callback) {
+    ++m_depth;
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } depthGuard{m_depth};
+
+    if (m_childFolderStatements.size() < static_cast<size_t>(m_depth)) {
+        StatementPtr statement;
+        if (m_options)
+            PrepareStatement(statement,
+                             FolderSelectList(Catalog()) +
+                                 QLatin1String(" WHERE DisplayFolderId IS ?1 AND MatchesFilter=1 ORDER BY ") +
+                                 FolderOrder(Catalog(), StatementOptionsOf(*m_options)) + QLatin1Char(';'));
+        m_childFolderStatements.push_back(std::move(statement));
+    }
+    sqlite3_stmt* statement = m_childFolderStatements.at(static_cast<size_t>(m_depth - 1)).get();
+    if (!statement)
+        return;
+    BindId(statement, 1, parentId);
+    StatementReset reset(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW && !StopRequested())
+        callback(statement);
+}
+
+void CAmListingDb::ForEachFolderRow(RowCallback callback) {
+    ForEachFileRow(Statement(STMT_FLAT_FOLDERS), callback);
+}
+
+void CAmListingDb::ForEachFolderRowBottomUp(RowCallback callback) {
+    StatementPtr statement;
+    if (PrepareStatement(statement, FolderSelectList(Catalog()) + QLatin1String(" ORDER BY Level DESC;")) !=
+            SQLITE_OK ||
+        !statement)
+        return;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        if (StopRequested())
+            break;
+        GatherChildDigests(sqlite3_column_int64(statement.get(), 0));
+        callback(statement.get());
+    }
+}
+
+void CAmListingDb::ForEachFileRow(sqlite3_stmt* statement, RowCallback callback) {
+    if (!statement)
+        return;
+    StatementReset reset(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW && !StopRequested())
+        callback(statement);
+}
+
+void CAmListingDb::GatherChildDigests(int64_t folderId) {
+    for (auto& list : m_childDigests)
+        list.clear();
+    sqlite3_stmt* select = Statement(STMT_CHILD_DIGESTS);
+    if (!select || !m_options)
+        return;
+    // The select lists the checksums of the enabled columns in list order, then the child's name.
+    const int checksumColumns = sqlite3_column_count(select) - 1;
+    BindInt64(select, 1, folderId);
+    StatementReset reset(select);
+    while (sqlite3_step(select) == SQLITE_ROW && !StopRequested()) {
+        int column = 0;
+        for (size_t list = 0; list < kChildDigestColumns.size() && column < checksumColumns; ++list)
+            if (m_options->m_columnOn.at(static_cast<size_t>(kChildDigestColumns[list])))
+                m_childDigests[list].push_back(ColumnBlob(select, column++));
+    }
+}
+
+int32_t CAmListingDb::GetFolderLevel(int64_t folderId) {
+    sqlite3_stmt* select = Statement(STMT_LEVEL_SELECT);
+    if (!select)
+        return 0;
+    BindInt64(select, 1, folderId);
+    StatementReset reset(select);
+    return sqlite3_step(select) == SQLITE_ROW ? ColumnInt32(select, 0) : 0;
+}

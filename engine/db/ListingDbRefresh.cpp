@@ -1,0 +1,207 @@
+#include "engine/db/ListingDb.h"
+
+#include "engine/run/ListingEngine.h"
+#include "model/ColumnCatalog.h"
+#include "model/ListingOptions.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString& Sql(const std::vector<CColumnInfo>& catalog, int id) {
+    return catalog.at(static_cast<size_t>(id)).m_strSqlName;
+}
+
+QString Number(int64_t value) {
+    return QString::number(value);
+}
+QString Number(uint64_t value) {
+    return QString::number(value);
+}
+QString Number(uint32_t value) {
+    return QString::number(value);
+}
+
+// A size bound of the folder filter: the value in its unit, in bytes.
+uint64_t SizeBound(int32_t value, int32_t unit) {
+    const int shift = (unit >= 0 && unit <= 3) ? unit * 10 : 0;
+    return static_cast<uint64_t>(static_cast<int64_t>(value)) << shift;
+}
+
+} // namespace
+
+void CAmListingDb::MarkAllStale() {
+    const QString size = Sql(Catalog(), COL_SIZE);
+    ExecSql(QLatin1String("UPDATE Folders SET ") + size + QLatin1String("=-1;"));
+    ExecSql(QLatin1String("UPDATE Files SET ") + size + QLatin1String("=-1;"));
+    m_bFilesStartedEmpty = sqlite3_changes(m_db) == 0;
+}
+
+void CAmListingDb::DeleteStale() {
+    const QString size = Sql(Catalog(), COL_SIZE);
+    const QString staleFiles = size + QLatin1String("=-1 OR FolderId IN (SELECT Id FROM Folders WHERE ") +
+                               size + QLatin1String("=-1)");
+    ExecSql(QLatin1String("DELETE FROM FileProperties WHERE Id IN (SELECT Id FROM Files WHERE ") +
+            staleFiles + QLatin1String(");"));
+    ExecSql(QLatin1String("DELETE FROM Files WHERE ") + staleFiles + QLatin1Char(';'));
+    ExecSql(QLatin1String("DELETE FROM Folders WHERE ") + size + QLatin1String("=-1;"));
+}
+
+bool CAmListingDb::IsFolderListed(const QString& path) {
+    sqlite3_stmt* select = Statement(STMT_FOLDER_EXISTS);
+    if (!select)
+        return false;
+    BindText(select, 1, path);
+    const bool found = sqlite3_step(select) == SQLITE_ROW;
+    sqlite3_reset(select);
+    return found;
+}
+
+void CAmListingDb::FixParentIds() {
+    const QString path = Sql(Catalog(), COL_PATH);
+    ExecSql(QLatin1String("UPDATE Folders SET FolderId=(SELECT T2.Id FROM Folders T2 WHERE T2.") + path +
+            QLatin1String("=filePath(Folders.") + path + QLatin1String("));"));
+}
+
+uint32_t CAmListingDb::ComputeLevels() {
+    const bool grouping = m_options && m_options->m_bGroupDirs != 0;
+    const uint32_t group = m_options ? static_cast<uint32_t>(m_options->m_nGroupDirsLevel) : 0;
+    const auto inLevel = [](uint32_t level) {
+        return QLatin1String("FolderId IN (SELECT Id FROM Folders WHERE Level=") + Number(level) +
+               QLatin1String(")");
+    };
+
+    ExecSql(QStringLiteral("UPDATE Folders SET Level=0 WHERE FolderId isnull;"));
+    const int topFolders = sqlite3_changes(m_db);
+    ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId WHERE Level=0;"));
+    // Rows that already hold the value are left alone: rewriting them would rewrite their index entries.
+    ExecSql(QLatin1String(
+                "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId AND ") +
+            inLevel(0) + QLatin1Char(';'));
+
+    uint32_t i = 0;
+    if (topFolders >= 1) {
+        int changed = 0;
+        do {
+            if (StopRequested())
+                break;
+            ExecSql(QLatin1String("UPDATE Folders SET Level=") + Number(i + 1) + QLatin1String(" WHERE ") +
+                    inLevel(i) + QLatin1Char(';'));
+            changed = sqlite3_changes(m_db);
+            if (grouping) {
+                const QString level = Number(i + 1);
+                if (i > group)
+                    ExecSql(QLatin1String(
+                                "UPDATE Folders SET DisplayFolderId=(SELECT DisplayFolderId FROM Folders T2 "
+                                "WHERE  T2.Id=Folders.FolderId) WHERE Level=") +
+                            level + QLatin1Char(';'));
+                else
+                    ExecSql(QLatin1String("UPDATE Folders SET DisplayFolderId=FolderId WHERE Level=") +
+                            level + QLatin1Char(';'));
+                if (i < group)
+                    ExecSql(
+                        QLatin1String("UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS "
+                                      "NOT FolderId AND ") +
+                        inLevel(i + 1) + QLatin1Char(';'));
+                else
+                    ExecSql(QLatin1String(
+                                "UPDATE Files SET DisplayFolderId=(SELECT DisplayFolderId FROM Folders T2 "
+                                "WHERE  T2.Id=Files.FolderId) WHERE ") +
+                            inLevel(i + 1) + QLatin1Char(';'));
+            }
+            ++i;
+        } while (changed >= 1);
+    }
+    if (!grouping) {
+        ExecSql(QStringLiteral(
+            "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId;"));
+        ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId;"));
+    }
+    return i;
+}
+
+void CAmListingDb::ComputeFolderTotals() {
+    const QString size = Sql(Catalog(), COL_SIZE);
+    const QString count = Sql(Catalog(), COL_COUNT);
+    const QString total = Sql(Catalog(), COL_TOTAL_FILE_COUNT);
+    ExecSql(QLatin1String("UPDATE Folders SET (TotalSize,") + total + QLatin1String(")=(0,0);"));
+    ExecSql(QLatin1String("UPDATE Folders SET (TotalSize,") + total +
+            QLatin1String(")=(WITH RECURSIVE CNT(Id,") + size + QLatin1Char(',') + count +
+            QLatin1String(")AS(SELECT Folders.Id,0,0 UNION ALL SELECT Folders.Id,Folders.") + size +
+            QLatin1String(",Folders.") + count +
+            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT sum(") + size +
+            QLatin1String(")+Folders.") + size + QLatin1String(",sum(") + count +
+            QLatin1String(")+Folders.") + count + QLatin1String(" FROM CNT);"));
+}
+
+void CAmListingDb::ApplyFolderFilters() {
+    if (!m_options)
+        return;
+    const ListingOptions& o = *m_options;
+    const FilterOptions& f = o.m_dirFilter;
+    const QString hide = QStringLiteral("UPDATE Folders SET MatchesFilter=0 WHERE ");
+    if (o.m_bHideEmptyDirs)
+        ExecSql(hide + Sql(Catalog(), o.m_bHideEmptyParentDirs ? COL_COUNT : COL_TOTAL_FILE_COUNT) +
+                QLatin1String("=0;"));
+    if (o.m_bLimitDisplayLevel)
+        ExecSql(hide + QLatin1String("Level>") + Number(int64_t{o.m_nDisplayLevel}) + QLatin1Char(';'));
+
+    const QString sizeColumn = f.m_bTotalSize ? QStringLiteral("TotalSize") : Sql(Catalog(), COL_SIZE);
+    if (f.m_bSizeMore)
+        ExecSql(hide + sizeColumn + QLatin1String("<=") + Number(SizeBound(f.m_nSizeMore, f.m_nSizeUnit)) +
+                QLatin1Char(';'));
+    if (f.m_bSizeLess)
+        ExecSql(hide + sizeColumn + QLatin1String(">=") + Number(SizeBound(f.m_nSizeLess, f.m_nSizeUnit)) +
+                QLatin1Char(';'));
+
+    const QString countColumn = Sql(Catalog(), f.m_bTotalCount ? COL_TOTAL_FILE_COUNT : COL_COUNT);
+    if (f.m_bCountMore)
+        ExecSql(hide + countColumn + QLatin1String("<=") + Number(int64_t{f.m_nCountMore}) +
+                QLatin1Char(';'));
+    if (f.m_bCountLess)
+        ExecSql(hide + countColumn + QLatin1String(">=") + Number(int64_t{f.m_nCountLess}) +
+                QLatin1Char(';'));
+}
+
+CAmListingDb::ListingCounts CAmListingDb::ComputeCounts() {
+    ListingCounts counts;
+    StatementPtr statement;
+    if (PrepareStatement(statement, QStringLiteral("SELECT count(*) FROM Folders WHERE MatchesFilter=1;")) ==
+            SQLITE_OK &&
+        sqlite3_step(statement.get()) == SQLITE_ROW)
+        counts.folders = static_cast<uint32_t>(sqlite3_column_int64(statement.get(), 0));
+    if (PrepareStatement(statement,
+                         QLatin1String("SELECT count(*),sum(Files.") + Sql(Catalog(), COL_SIZE) +
+                             QLatin1String(") FROM Folders,Files WHERE Files.DisplayFolderId=Folders.Id "
+                                           "AND MatchesFilter=1;")) == SQLITE_OK &&
+        sqlite3_step(statement.get()) == SQLITE_ROW) {
+        counts.files = static_cast<uint32_t>(sqlite3_column_int64(statement.get(), 0));
+        counts.bytes = static_cast<uint64_t>(sqlite3_column_int64(statement.get(), 1));
+    }
+    statement.reset();
+    ExecSql(QStringLiteral(
+        "UPDATE Folders SET DirCount=(SELECT count(*) FROM Folders T2 WHERE T2.MatchesFilter=1 AND "
+        "T2.DisplayFolderId=Folders.Id);"));
+    if (m_engine) {
+        m_engine->m_nFoldersTotal = counts.folders;
+        m_engine->m_nFilesTotal = counts.files;
+        m_engine->m_nBytesTotal = counts.bytes;
+    }
+    return counts;
+}
+
+// Lengths are milliseconds summed in 64 bits: a music library passes 2^32 ms (49 days) easily.
+void CAmListingDb::ComputeLengthTotals() {
+    const QString length = Sql(Catalog(), COL_LENGTH);
+    ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=0,TotalLength=0;"));
+    if (!m_options || !m_options->m_bDirLengths)
+        return;
+    ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=(SELECT sum(FileProperties.") +
+            length +
+            QLatin1String(") FROM FileProperties,Files WHERE Files.DisplayFolderId=Folders.Id AND "
+                          "Files.Id=FileProperties.Id GROUP BY DisplayFolderId) WHERE MatchesFilter=1;"));
+    ExecSql(QLatin1String("UPDATE Folders SET (TotalLength)=(WITH RECURSIVE CNT(Id,") + length +
+            QLatin1String(")AS(SELECT Folders.Id,0 UNION ALL SELECT Folders.Id,Folders.") + length +
+            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT sum(") + length +
+            QLatin1String(")+COALESCE(Folders.") + length + QLatin1String(",0) FROM CNT);"));
+}

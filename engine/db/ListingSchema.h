@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/ColumnInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The SQL texts that create the listing database's tables and indexes, from the column catalog.
+
+// True when a catalog column has its own column in FileProperties (and a parameter of its write).
+bool IsFilePropertyColumn(const std::vector<CColumnInfo>& catalog, int id);
+
+// The column definitions of FileProperties, each followed by ",".
+QString FilePropertiesColumnDefinitions(const std::vector<CColumnInfo>& catalog);
+
+// The DROP statements, then the CREATE statements, in the order they run.
+QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog);

@@ -1,0 +1,340 @@
+#include "engine/rows/CellFormatting.h"
+
+#include "engine/run/ListingEngine.h"
+#include "engine/scan/MountTable.h"
+#include "platform/Paths.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+QString FixedText(double value) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+template <typename T> QString IntegerText(T value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString Padded(uint64_t value, int digits) {
+    QString text = IntegerText(value);
+    if (text.size() < digits)
+        text.prepend(QString(digits - text.size(), QLatin1Char('0')));
+    return text;
+}
+
+// "%f" of value / divisor with the listing's separators and decimals, then the suffix.
+QString FormatScaled(const AmNumberFormat& format, double value, int decimals, const char* suffix) {
+    const QString raw = FixedText(value);
+    QString text = ApplyNumberFormat(format, raw, decimals);
+    if (text.isEmpty())
+        text = raw;
+    return text + QLatin1String(suffix);
+}
+
+} // namespace
+
+QString ApplyNumberFormat(const AmNumberFormat& format, const QString& raw, int decimals) {
+    if (decimals < 0)
+        decimals = 0;
+    qsizetype pos = 0;
+    bool negative = false;
+    if (pos < raw.size() && (raw[pos] == QLatin1Char('-') || raw[pos] == QLatin1Char('+'))) {
+        negative = raw[pos] == QLatin1Char('-');
+        ++pos;
+    }
+    QString whole;
+    QString fraction;
+    while (pos < raw.size() && raw[pos].isDigit() && raw[pos].unicode() < 128)
+        whole.append(raw[pos++]);
+    if (pos < raw.size() && raw[pos] == QLatin1Char('.')) {
+        ++pos;
+        while (pos < raw.size() && raw[pos].isDigit() && raw[pos].unicode() < 128)
+            fraction.append(raw[pos++]);
+    }
+    if (pos != raw.size() || (whole.isEmpty() && fraction.isEmpty()))
+        return QString();
+
+    // Round half away from zero on the digits, carrying into the whole part.
+    QString digits = whole + fraction.left(decimals);
+    if (fraction.size() < decimals)
+        digits.append(QString(decimals - fraction.size(), QLatin1Char('0')));
+    if (fraction.size() > decimals && fraction[decimals] >= QLatin1Char('5')) {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == QLatin1Char('9')) {
+                digits[i] = QLatin1Char('0');
+            } else {
+                digits[i] = QChar(digits[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+    }
+    QString intPart = digits.left(digits.size() - decimals);
+    const QString fracPart = digits.right(decimals);
+    while (intPart.size() > 1 && intPart[0] == QLatin1Char('0'))
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+
+    QString grouped;
+    if (format.thousandSeparator.isNull()) {
+        grouped = intPart;
+    } else {
+        for (qsizetype i = 0; i < intPart.size(); ++i) {
+            if (i > 0 && (intPart.size() - i) % 3 == 0)
+                grouped.append(format.thousandSeparator);
+            grouped.append(intPart[i]);
+        }
+    }
+    QString text = grouped;
+    if (decimals > 0) {
+        text.append(format.decimalSeparator);
+        text.append(fracPart);
+    }
+    bool zero = true;
+    for (QChar d : digits)
+        zero = zero && d == QLatin1Char('0');
+    if (negative && !zero)
+        text = QLatin1Char('(') + text + QLatin1Char(')');
+    return text;
+}
+
+QString FormatNumber(const AmNumberFormat& format, int64_t value, int decimals, const QString& suffix) {
+    QString raw;
+    if (decimals != 0)
+        raw = FixedText(static_cast<double>(value) / std::pow(10.0, decimals));
+    else
+        raw = IntegerText(value);
+    QString text = ApplyNumberFormat(format, raw, decimals);
+    if (text.isEmpty())
+        text = raw;
+    return text + suffix;
+}
+
+QString FormatSize(const AmNumberFormat& format, uint64_t value, int unit, int decimals, bool appendB) {
+    constexpr uint64_t kKilo = 1024ULL;
+    constexpr uint64_t kMega = kKilo * 1024ULL;
+    constexpr uint64_t kGiga = kMega * 1024ULL;
+    constexpr uint64_t kTera = kGiga * 1024ULL;
+    if (unit == SizeDynamic) {
+        if (value < kKilo) {
+            unit = SizeBytes;
+            appendB = true;
+        } else if (value < kMega) {
+            unit = SizeKilo;
+        } else if (value < kGiga) {
+            unit = SizeMega;
+        } else if (value < kTera) {
+            unit = SizeGiga;
+        } else {
+            unit = SizeTera;
+        }
+    }
+    const double v = static_cast<double>(value);
+    switch (unit) {
+    case SizeBytes: {
+        const QString raw = IntegerText(value);
+        QString text = ApplyNumberFormat(format, raw, 0);
+        if (text.isEmpty())
+            text = raw;
+        return appendB ? text + QLatin1String(" B") : text;
+    }
+    case SizeKilo:
+        return FormatScaled(format, v / static_cast<double>(kKilo), decimals, " KB");
+    case SizeMega:
+        return FormatScaled(format, v / static_cast<double>(kMega), decimals, " MB");
+    case SizeGiga:
+        return FormatScaled(format, v / static_cast<double>(kGiga), decimals, " GB");
+    default:
+        return FormatScaled(format, v / static_cast<double>(kTera), decimals, " TB");
+    }
+}
+
+QString FormatLength(uint64_t ms, int lengthFormat, QChar c) {
+    // Rounded whole units, each from the one below it.
+    const uint64_t seconds = static_cast<uint64_t>(static_cast<double>(ms) / 1000.0 + 0.5);
+    const uint64_t minutes = static_cast<uint64_t>(static_cast<double>(seconds) / 60.0 + 0.5);
+    const uint64_t hours = static_cast<uint64_t>(static_cast<double>(minutes) / 60.0 + 0.5);
+    const QString sep(c);
+    switch (lengthFormat) {
+    case 0:
+        return Padded(ms / 3600000, 2) + u':' + Padded(ms / 60000 % 60, 2) + u':' +
+               Padded(ms / 1000 % 60, 2) + sep + Padded(ms % 1000, 3);
+    case 1:
+        return Padded(seconds / 3600, 2) + u':' + Padded(seconds / 60 % 60, 2) + u':' +
+               Padded(seconds % 60, 2);
+    case 2:
+        return Padded(minutes / 60, 2) + u':' + Padded(minutes % 60, 2);
+    case 3:
+        return Padded(hours, 2);
+    case 4:
+        return Padded(ms / 60000, 2) + u':' + Padded(ms / 1000 % 60, 2) + sep + Padded(ms % 1000, 3);
+    case 5:
+        return Padded(seconds / 60, 2) + u':' + Padded(seconds % 60, 2);
+    case 6:
+        return Padded(minutes, 2);
+    case 7:
+        return Padded(ms / 1000, 2) + sep + Padded(ms % 1000, 3);
+    case 8:
+        return Padded(seconds, 2);
+    case 9:
+        return Padded(ms, 3);
+    default:
+        return QString();
+    }
+}
+
+QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool endWithSeparator) {
+    QString shown;
+    switch (mode) {
+    case 0:
+        shown = path;
+        break;
+    case 1: {
+        // "No drive": a path loses the mount point of its volume (a mount point itself becomes
+        // empty); a path of the network places loses what stands in front of its second slash.
+        if (IsAbsolutePath(path) && !path.startsWith(QLatin1String("//"))) {
+            const QString root = GetRootPath(path);
+            shown = root.size() > 1 ? path.mid(root.size()) : path;
+            break;
+        }
+        const qsizetype twin = path.indexOf(QLatin1String("//"));
+        if (twin >= 0) {
+            shown = path.mid(twin + 1);
+        } else {
+            const qsizetype first = path.indexOf(QLatin1Char('/'));
+            shown = first >= 0 ? path.mid(first) : path;
+        }
+        break;
+    }
+    case 4: {
+        const qsizetype last = path.lastIndexOf(QLatin1Char('/'));
+        shown = last >= 0 ? path.mid(last + 1) : path;
+        break;
+    }
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+        shown = path.mid(std::max(0, rootPrefixLength));
+        break;
+    default:
+        shown = path;
+        break;
+    }
+    if (endWithSeparator)
+        shown.append(QLatin1Char('/'));
+    return shown;
+}
+
+namespace {
+
+void AppendPadded(QString& text, uint64_t value, int digits) {
+    const QString number = IntegerText(value);
+    if (number.size() < digits)
+        text.append(QString(digits - number.size(), QLatin1Char('0')));
+    text.append(number);
+}
+
+// The pattern with %Y %m %d %H %M %S %s replaced in one pass (the values hold no "%").
+void AppendFormatted(QString& text, const SystemTime& st, const QString& pattern) {
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = pattern.at(i);
+        if (c != QLatin1Char('%') || i + 1 == n) {
+            text.append(c);
+            continue;
+        }
+        switch (pattern.at(i + 1).unicode()) {
+        case 'Y':
+            AppendPadded(text, st.year, 4);
+            break;
+        case 'm':
+            AppendPadded(text, st.month, 2);
+            break;
+        case 'd':
+            AppendPadded(text, st.day, 2);
+            break;
+        case 'H':
+            AppendPadded(text, st.hour, 2);
+            break;
+        case 'M':
+            AppendPadded(text, st.minute, 2);
+            break;
+        case 'S':
+            AppendPadded(text, st.second, 2);
+            break;
+        case 's':
+            AppendPadded(text, st.milliseconds, 3);
+            break;
+        default:
+            text.append(c);
+            continue;
+        }
+        ++i;
+    }
+}
+
+SystemTime LocalTimeOf(FileTime t) {
+    SystemTime st;
+    if (!FileTimeToLocalSystemTime(t, st))
+        st = SystemTime{};
+    return st;
+}
+
+} // namespace
+
+QString FormatFileTime(FileTime t, const QString& pattern) {
+    QString text;
+    text.reserve(pattern.size() + 8);
+    AppendFormatted(text, LocalTimeOf(t), pattern);
+    return text;
+}
+
+QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t) {
+    const SystemTime st = LocalTimeOf(t);
+    QString text;
+    text.reserve(datePattern.size() + timePattern.size() + 16);
+    AppendFormatted(text, st, datePattern);
+    text.append(QLatin1Char(' '));
+    AppendFormatted(text, st, timePattern);
+    return text;
+}
+
+AmNumberFormat NumberFormatOf(const CAmListingEngine& engine) {
+    AmNumberFormat format;
+    format.thousandSeparator = engine.m_options.m_chThousandSep;
+    format.decimalSeparator = engine.m_options.m_chDecimalSep;
+    return format;
+}
+
+QString FormatNumber(const CAmListingEngine& engine, int64_t value, int decimals, const QString& suffix) {
+    return FormatNumber(NumberFormatOf(engine), value, decimals, suffix);
+}
+
+QString FormatSize(const CAmListingEngine& engine, uint64_t value, int unit, int decimals, bool appendB) {
+    return FormatSize(NumberFormatOf(engine), value, unit, decimals, appendB);
+}
+
+QString FormatLength(const CAmListingEngine& engine, uint64_t milliseconds) {
+    return FormatLength(milliseconds, engine.m_options.m_nLengthFormat, engine.m_options.m_chDecimalSep);
+}
+
+QString DisplayPath(const CAmListingEngine& engine, int rootPrefixLength, const QString& path,
+                    bool endWithSeparator) {
+    return DisplayPath(engine.m_options.m_nPathDisplay, rootPrefixLength, path, endWithSeparator);
+}
+
+QString FormatListingDateTime(const CAmListingEngine& engine, FileTime t) {
+    return FormatListingDateTime(engine.m_options.m_strDatePattern, engine.m_options.m_strTimePattern, t);
+}

@@ -1,0 +1,20 @@
+#include "engine/rows/ListingSummary.h"
+
+#include "engine/rows/CellFormatting.h"
+#include "engine/run/ListingEngine.h"
+#include "model/Globals.h"
+
+void BuildSummary(CAmListingEngine& engine, uint64_t folders, uint64_t files, uint64_t bytes) {
+    const ListingOptions& o = engine.m_options;
+    QString& foldersText = engine.m_strSummary[SUMMARY_FOLDERS];
+    QString& filesText = engine.m_strSummary[SUMMARY_FILES];
+    QString& sizeText = engine.m_strSummary[SUMMARY_SIZE];
+    foldersText = FormatNumber(engine, static_cast<int64_t>(folders), 0, QString());
+    filesText = FormatNumber(engine, static_cast<int64_t>(files), 0, QString());
+    sizeText = FormatSize(engine, bytes, o.m_nSizeDisplay, o.m_nSizePrecision, true);
+    const CAmGlobals& g = Globals();
+    engine.m_strSummary[SUMMARY_LINE] = g.Text(IDS_DIRECTORIES) + QStringLiteral(": ") + foldersText +
+                                        QStringLiteral(", ") + g.Text(IDS_FILES) + QStringLiteral(": ") +
+                                        filesText + QStringLiteral(", ") + g.Text(IDS_SIZE) +
+                                        QStringLiteral(": ") + sizeText;
+}

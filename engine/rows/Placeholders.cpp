@@ -1,0 +1,65 @@
+#include "engine/rows/Placeholders.h"
+
+#include "engine/rows/CellFormatting.h"
+#include "engine/rows/ListingSummary.h"
+#include "engine/run/ListingEngine.h"
+#include "platform/FileNameCodec.h"
+#include "platform/Paths.h"
+
+#include <QSet>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+bool QueryDiskSpace(const QString& path, uint64_t& device, AmDiskSpace& space) {
+    const QString longPath = ToLongPath(path);
+    if (longPath.isEmpty())
+        return false;
+    const std::string bytes = EncodeFileName(longPath);
+    struct stat st {};
+    struct statvfs vfs {};
+    if (stat(bytes.c_str(), &st) != 0 || statvfs(bytes.c_str(), &vfs) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    space.totalBytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    space.freeBytes = static_cast<uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+    return true;
+}
+
+AmDiskSpace SelectionDiskSpace(const CAmListingEngine& engine, const DiskQuery& query) {
+    AmDiskSpace sum;
+    QSet<uint64_t> seen;
+    for (auto it = engine.m_selection.constBegin(); it != engine.m_selection.constEnd(); ++it) {
+        uint64_t device = 0;
+        AmDiskSpace space;
+        if (!query(it.key(), device, space) || seen.contains(device))
+            continue;
+        seen.insert(device);
+        sum.totalBytes += space.totalBytes;
+        sum.freeBytes += space.freeBytes;
+    }
+    return sum;
+}
+
+QString ExpandPlaceholders(const CAmListingEngine& engine, const DiskQuery& query) {
+    const ListingOptions& o = engine.m_options;
+    QString text = o.m_strTitle;
+    text.replace(QLatin1String("%date"), FormatFileTime(engine.m_ftListingTime, o.m_strDatePattern));
+    text.replace(QLatin1String("%time"), FormatFileTime(engine.m_ftListingTime, o.m_strTimePattern));
+    text.replace(QLatin1String("%dirs"), engine.m_strSummary[SUMMARY_FOLDERS]);
+    text.replace(QLatin1String("%files"), engine.m_strSummary[SUMMARY_FILES]);
+    text.replace(QLatin1String("%size"), engine.m_strSummary[SUMMARY_SIZE]);
+    if (text.contains(QLatin1String("%diskfree")) || text.contains(QLatin1String("%disksize")) ||
+        text.contains(QLatin1String("%DISKFREE")) || text.contains(QLatin1String("%DISKSIZE"))) {
+        const AmDiskSpace disks = SelectionDiskSpace(engine, query);
+        const int unit = o.m_nSizeDisplay;
+        const int decimals = o.m_nSizePrecision;
+        text.replace(QLatin1String("%disksize"), FormatSize(engine, disks.totalBytes, unit, decimals, true));
+        text.replace(QLatin1String("%diskfree"), FormatSize(engine, disks.freeBytes, unit, decimals, true));
+        text.replace(QLatin1String("%DISKSIZE"),
+                     FormatSize(engine, disks.totalBytes, SizeDynamic, decimals, false));
+        text.replace(QLatin1String("%DISKFREE"),
+                     FormatSize(engine, disks.freeBytes, SizeDynamic, decimals, false));
+    }
+    text.replace(QLatin1String("%am"), QStringLiteral("Ambrelon v" AM_VERSION));
+    return text;
+}

@@ -1,0 +1,483 @@
+#include "engine/rows/RowBuilder.h"
+
+#include "engine/db/DirInfo.h"
+#include "engine/db/FileInfo.h"
+#include "engine/db/ListingDb.h"
+#include "engine/db/RecordStorage.h"
+#include "engine/rows/CellFormatting.h"
+#include "engine/rows/CellSetters.h"
+#include "engine/rows/ColumnCellSetup.h"
+#include "engine/rows/ListingSummary.h"
+#include "engine/rows/ListingWriter.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/run/ProgressReport.h"
+#include "model/Utilities.h"
+#include "platform/Paths.h"
+
+#include <QDebug>
+#include <sqlite3.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kVersionColumns[] = {COL_FILE_VERSION, COL_PRODUCT_VERSION, COL_PRODUCT_NAME, COL_DESCRIPTION,
+                                   COL_COPYRIGHT,    COL_COMPANY,         COL_COMMENTS,     COL_LANGUAGE};
+constexpr int kDocumentColumns[] = {
+    COL_DOC_TITLE,      COL_DOC_SUBJECT,     COL_DOC_AUTHOR,     COL_DOC_KEYWORDS,     COL_DOC_COMMENTS,
+    COL_DOC_TEMPLATE,   COL_DOC_LAST_AUTHOR, COL_DOC_REVISION,   COL_DOC_LAST_PRINTED, COL_DOC_CREATED,
+    COL_DOC_LAST_SAVED, COL_DOC_PAGE_COUNT,  COL_DOC_WORD_COUNT, COL_DOC_CHAR_COUNT,   COL_DOC_APP_NAME,
+    COL_DOC_CATEGORY,   COL_DOC_SECURITY,    COL_DOC_EDIT_TIME,  COL_DOC_MANAGER,      COL_DOC_COMPANY};
+constexpr int kMediaColumns[] = {
+    COL_VIDEO_FORMAT,  COL_WIDTH,        COL_HEIGHT,          COL_BPP,
+    COL_FRAMES,        COL_FPS,          COL_AUDIO_FORMAT,    COL_FREQUENCY,
+    COL_BPC,           COL_CHANNELS,     COL_LENGTH,          COL_VIDEO_BITRATE,
+    COL_AUDIO_BITRATE, COL_CAMERA,       COL_HORZ_RESOLUTION, COL_VERT_RESOLUTION,
+    COL_BODY_SERIAL,   COL_LENS,         COL_LENS_SERIAL,     COL_APERTURE,
+    COL_EXPOSURE,      COL_FOCAL_LENGTH, COL_ISO_SPEED};
+constexpr int kMusicColumns[] = {COL_TRACK, COL_ARTIST, COL_ALBUM, COL_YEAR, COL_GENRE};
+
+template <size_t N> bool AnyOn(const ListingOptions& o, const int (&columns)[N]) {
+    for (int id : columns)
+        if (o.m_columnOn[static_cast<size_t>(id)])
+            return true;
+    return false;
+}
+
+bool AnyMusicOn(const ListingOptions& o) {
+    if (AnyOn(o, kMusicColumns))
+        return true;
+    for (int32_t on : o.m_storedMusicOn)
+        if (on)
+            return true;
+    return false;
+}
+
+bool On(const ListingOptions& o, int id) {
+    return o.m_columnOn[static_cast<size_t>(id)] != 0;
+}
+
+CAmListingDb& Db(CAmListingEngine& engine) {
+    if (!engine.m_pDb)
+        throw std::logic_error("the listing has no database");
+    return *engine.m_pDb;
+}
+
+// A row starts from empty cells: nothing of the row before shows through.
+void ClearCells(CAmListingEngine& engine) {
+    for (CColumnCell& cell : engine.m_cells) {
+        cell.m_strText.clear();
+        cell.m_bHasValue = false;
+    }
+}
+
+void Report(CAmListingEngine& engine) {
+    ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
+                   engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
+}
+
+void StepWithId(CAmListingEngine& engine, ListingStatement which, int64_t id) {
+    sqlite3_stmt* statement = Db(engine).Statement(which);
+    if (!statement)
+        return;
+    sqlite3_reset(statement);
+    sqlite3_bind_int64(statement, 1, id);
+    sqlite3_step(statement);
+    sqlite3_reset(statement);
+}
+
+// "%0*u" of the counter as wide as the total, grouped by the thousand
+// separator.
+QString ZeroPaddedNumber(const CAmListingEngine& engine, uint32_t counter) {
+    const int digits = static_cast<int>(QString::number(engine.m_nFilesTotal).size());
+    QString text = QString::number(counter).rightJustified(digits, QLatin1Char('0'));
+    const QChar separator = engine.m_options.m_chThousandSep;
+    if (separator.isNull())
+        return text;
+    for (qsizetype at = text.size() - 3; at > 0; at -= 3)
+        text.insert(at, separator);
+    return text;
+}
+
+QString FixedDecimal(const char* format, double value) {
+    return QString::asprintf(format, value);
+}
+
+// A folder that is the mount point of its volume plays the part of a drive's
+// root.
+bool IsVolumeRoot(const CDirInfo& folder) {
+    return !folder.m_volume.m_strRootPath.isEmpty() && folder.m_volume.m_strRootPath == folder.m_strPath;
+}
+
+// The size cell of a row, by the size options.
+void SetSizeCell(CAmListingEngine& engine, int64_t size) {
+    const ListingOptions& o = engine.m_options;
+    SetCell64(engine, COL_SIZE,
+              FormatSize(engine, static_cast<uint64_t>(size), o.m_nSizeDisplay, o.m_nSizePrecision, false),
+              size);
+}
+
+// The three date cells of a row, each when its column is shown.
+void SetDateCells(CAmListingEngine& engine, FileTime created, FileTime written, FileTime accessed) {
+    const ListingOptions& o = engine.m_options;
+    if (On(o, COL_CREATION_DATE))
+        SetDateCell(engine, COL_CREATION_DATE, created);
+    if (On(o, COL_LAST_WRITE_DATE))
+        SetDateCell(engine, COL_LAST_WRITE_DATE, written);
+    if (On(o, COL_LAST_ACCESS_DATE))
+        SetDateCell(engine, COL_LAST_ACCESS_DATE, accessed);
+}
+
+} // namespace
+
+bool IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+const CDirInfo& CAmRowFolder::Of(int64_t folderId, CAmListingDb& db) {
+    if (!m_folder || m_folder->m_nId != folderId)
+        m_folder.emplace(CDirInfo::LoadById(folderId, &db));
+    return *m_folder;
+}
+
+void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
+                  CAmListingWriter& writer, CAmRowFolder& folders) {
+    const ListingOptions& o = engine.m_options;
+    const bool subfolder = file.m_bIsFolder != 0;
+    if (subfolder && !o.m_bSubdirectories)
+        return;
+    CAmListingDb& db = Db(engine);
+    const CDirInfo& folder = folders.Of(file.m_nFolderId, db);
+
+    engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
+    Report(engine);
+    engine.m_nFilesDone += 1;
+    engine.m_nBytesDone += static_cast<uint64_t>(file.m_nSize);
+
+    QString name = file.m_strName;
+    QString extension;
+    if (!subfolder)
+        SplitString(file.m_strName, name, extension, QLatin1Char('.'), true);
+
+    writer.BeginRow();
+    ClearCells(engine);
+    SetCellText(engine, COL_NAME, name);
+    engine.m_bCurrentRowIsSubdir = subfolder;
+    SetCellText(engine, COL_EXTENSION, extension);
+
+    if (!subfolder && On(o, COL_NUMBER)) {
+        const QString number =
+            o.m_bLeadingZeros ? ZeroPaddedNumber(engine, counter) : QString::number(counter);
+        SetCellInt(engine, COL_NUMBER, number + QStringLiteral(". "), static_cast<int32_t>(counter));
+        ++counter;
+    }
+    SetCellText(
+        engine, COL_PATH,
+        DisplayPath(engine, folder.m_nTopDirLength, folder.m_strPath, o.m_bEndPathWithSeparator != 0));
+    if (On(o, COL_SIZE)) {
+        if (subfolder)
+            SetCell64(engine, COL_SIZE, QStringLiteral("<DIR>"), file.m_nSize);
+        else
+            SetSizeCell(engine, file.m_nSize);
+    }
+    SetDateCells(engine, file.m_ftCreationDate, file.m_ftLastWriteDate, file.m_ftLastAccessDate);
+    if (On(o, COL_TYPE))
+        SetCellText(engine, COL_TYPE, file.m_strType);
+    if (On(o, COL_ATTRIBUTES))
+        SetCellText(engine, COL_ATTRIBUTES, file.m_strAttributes);
+    if (On(o, COL_OWNER))
+        SetCellText(engine, COL_OWNER, file.m_strOwner);
+
+    if (AnyOn(o, kVersionColumns)) {
+        const CVersionInfo& v = file.m_version;
+        const QString* texts[] = {&v.m_strFileVersion, &v.m_strProductVersion, &v.m_strProductName,
+                                  &v.m_strDescription, &v.m_strCopyright,      &v.m_strCompany,
+                                  &v.m_strComments,    &v.m_strLanguage};
+        for (int i = 0; i < 8; ++i)
+            SetCellText(engine, kVersionColumns[i], *texts[i]);
+    }
+    SetDigestCells(engine, file.m_digests, false);
+
+    if (AnyOn(o, kDocumentColumns)) {
+        const DocumentProperties& d = file.m_document;
+        SetCellText(engine, COL_DOC_TITLE, d.m_strTitle);
+        SetCellText(engine, COL_DOC_SUBJECT, d.m_strSubject);
+        SetCellText(engine, COL_DOC_AUTHOR, d.m_strAuthor);
+        SetCellText(engine, COL_DOC_KEYWORDS, d.m_strKeywords);
+        SetCellText(engine, COL_DOC_COMMENTS, d.m_strComments);
+        SetCellText(engine, COL_DOC_TEMPLATE, d.m_strTemplate);
+        SetCellText(engine, COL_DOC_LAST_AUTHOR, d.m_strLastAuthor);
+        SetCellText(engine, COL_DOC_REVISION, d.m_strRevision);
+        SetCellText(engine, COL_DOC_COMPANY, d.m_strCompany);
+        SetCellText(engine, COL_DOC_MANAGER, d.m_strManager);
+        SetDateCell(engine, COL_DOC_LAST_PRINTED, d.m_ftLastPrinted);
+        SetDateCell(engine, COL_DOC_CREATED, d.m_ftCreated);
+        SetDateCell(engine, COL_DOC_LAST_SAVED, d.m_ftLastSaved);
+        if (d.m_editTime.m_bPresent)
+            SetCellInt(engine, COL_DOC_EDIT_TIME,
+                       FormatLength(engine, static_cast<uint64_t>(std::max(0, d.m_editTime.m_nValue)) * 1000),
+                       d.m_editTime.m_nValue);
+        SetCellCount(engine, COL_DOC_PAGE_COUNT, d.m_pageCount.m_nValue, d.m_pageCount.m_bPresent != 0);
+        SetCellCount(engine, COL_DOC_WORD_COUNT, d.m_wordCount.m_nValue, d.m_wordCount.m_bPresent != 0);
+        SetCellCount(engine, COL_DOC_CHAR_COUNT, d.m_charCount.m_nValue, d.m_charCount.m_bPresent != 0);
+        SetCellCount(engine, COL_DOC_SECURITY, d.m_security.m_nValue, d.m_security.m_bPresent != 0);
+        SetCellText(engine, COL_DOC_APP_NAME, d.m_strAppName);
+        SetCellText(engine, COL_DOC_CATEGORY, d.m_strCategory);
+    }
+
+    if (AnyOn(o, kMediaColumns)) {
+        const CMultimediaInfo& m = file.m_media;
+        SetCellText(engine, COL_VIDEO_FORMAT, m.m_strVideoFormat);
+        SetCellText(engine, COL_AUDIO_FORMAT, m.m_strAudioFormat);
+        SetCellNumber(engine, COL_WIDTH, m.m_nWidth);
+        SetCellNumber(engine, COL_HEIGHT, m.m_nHeight);
+        SetCellNumber(engine, COL_BPP, m.m_nBPP);
+        SetCellNumber(engine, COL_FRAMES, m.m_nFrames);
+        SetCellNumber(engine, COL_BPC, m.m_nBPC);
+        SetCellNumber(engine, COL_CHANNELS, m.m_nChannels);
+        SetCellNumber(engine, COL_ISO_SPEED, m.m_nISOSpeed);
+        SetCellDecimal(engine, COL_FPS, m.m_nFPS, 2, QString());
+        SetCellDecimal(engine, COL_FREQUENCY, m.m_nFrequency, 2, QStringLiteral(" kHz"));
+        SetCellDecimal(engine, COL_VIDEO_BITRATE, m.m_nVideoRate, 0, QStringLiteral(" kbps"));
+        SetCellDecimal(engine, COL_AUDIO_BITRATE, m.m_nAudioRate, 0, QStringLiteral(" kbps"));
+        if (m.m_nAudioRate != 0 && m.m_bIsVBR && o.m_bDisplayVbr)
+            engine.m_cells[COL_AUDIO_BITRATE].m_strText += QStringLiteral(" (VBR)");
+        if (m.m_nLength != 0)
+            SetCell64(engine, COL_LENGTH, FormatLength(engine, m.m_nLength), m.m_nLength);
+        SetCellText(engine, COL_CAMERA, m.m_strCamera);
+        SetCellText(engine, COL_BODY_SERIAL, m.m_strBodySerial);
+        SetCellText(engine, COL_LENS, m.m_strLens);
+        SetCellText(engine, COL_LENS_SERIAL, m.m_strLensSerial);
+        SetCellDecimal(engine, COL_HORZ_RESOLUTION, m.m_nHorzResolution, 0, QStringLiteral(" DPI"));
+        SetCellDecimal(engine, COL_VERT_RESOLUTION, m.m_nVertResolution, 0, QStringLiteral(" DPI"));
+        if (m.m_fAperture > 0)
+            SetCellText(engine, COL_APERTURE, FixedDecimal("f/%3.1f", m.m_fAperture));
+        if (m.m_fExposure > 0) {
+            QString exposure = FixedDecimal("%6.4f s", m.m_fExposure);
+            if (m.m_fExposure <= 0.5)
+                exposure += QStringLiteral(" (1/%1)").arg(static_cast<int>(1.0 / m.m_fExposure + 0.5));
+            SetCellText(engine, COL_EXPOSURE, exposure);
+        }
+        if (m.m_fFocalLength > 0)
+            SetCellText(engine, COL_FOCAL_LENGTH, FixedDecimal("%4.1f mm", m.m_fFocalLength));
+    }
+
+    if (AnyMusicOn(o)) {
+        const CMusicTagInfo& t = file.m_tags;
+        SetCellTextInt(engine, COL_TRACK, t.m_strTrack, LeadingInteger(t.m_strTrack));
+        SetCellTextInt(engine, COL_YEAR, t.m_strYear, LeadingInteger(t.m_strYear));
+        SetCellText(engine, COL_ARTIST, t.m_strArtist);
+        SetCellText(engine, COL_ALBUM, t.m_strAlbum);
+        SetCellText(engine, COL_GENRE, t.m_strGenre);
+    }
+    if (On(o, COL_DRIVE_VOLUME))
+        SetCellText(engine, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
+    if (o.m_bIncludeFolderInfo) {
+        SetCellId(engine, COL_PARENT_FOLDER_ID, file.m_nDisplayFolderId);
+        SetCellCount(engine, COL_FOLDER_LEVEL, db.GetFolderLevel(file.m_nDisplayFolderId), true);
+    }
+
+    // Tree counters: only the main listing draws a tree (a per-folder file would
+    // count twice).
+    if (o.m_bDrawDirsTree && !engine.m_bMeasuringPass && &writer == engine.m_pOutput)
+        StepWithId(engine, STMT_FILE_DRAWED_INCREMENT, folder.m_nId);
+
+    writer.Write(writer.GetFileRow(file));
+}
+
+void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
+    const ListingOptions& o = engine.m_options;
+    if (!o.m_bDirectoryRows ||
+        static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(engine.m_nGroupLevel))
+        return;
+    engine.m_strCurrentPath = folder.m_strPath;
+    Report(engine);
+    engine.m_nFoldersDone += 1;
+    const bool root = IsVolumeRoot(folder);
+    if (o.m_bDrawDirsTree && folder.m_nDisplayFolderId != 0 && !engine.m_bMeasuringPass &&
+        &writer == engine.m_pOutput)
+        StepWithId(engine, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId);
+
+    writer.BeginRow();
+    ClearCells(engine);
+    engine.m_bCurrentRowIsSubdir = false;
+
+    // The path is split at its last separator; the root "/" is a name of its own.
+    QString before;
+    QString after;
+    if (folder.m_strPath == QLatin1String("/"))
+        after = folder.m_strPath;
+    else if (!SplitString(folder.m_strPath, before, after, QLatin1Char('/'), true))
+        std::swap(before, after);
+    if (On(o, COL_PATH)) {
+        QString path;
+        if (!before.isEmpty() || folder.m_strPath.startsWith(QLatin1Char('/'))) {
+            path = DisplayPath(engine, folder.m_nTopDirLength, before, false);
+            if (o.m_bEndPathWithSeparator && !path.isEmpty())
+                path += QLatin1Char('/');
+        }
+        SetCellText(engine, COL_PATH, path);
+        SetCellText(engine, COL_NAME, o.m_bEndDirsWithSeparator ? after + QLatin1Char('/') : after);
+    } else {
+        SetCellText(
+            engine, COL_NAME,
+            DisplayPath(engine, folder.m_nTopDirLength, folder.m_strPath, o.m_bEndDirsWithSeparator != 0));
+    }
+    if (o.m_bFileCountInDirRow)
+        SetCellInt(engine, COL_COUNT,
+                   QLatin1Char('(') +
+                       FormatSize(engine, static_cast<uint32_t>(folder.m_nFileCount), SizeBytes, 0, false) +
+                       QLatin1Char(')'),
+                   folder.m_nFileCount);
+    if (On(o, COL_SIZE))
+        SetSizeCell(engine, folder.m_nTotalSize);
+    SetDateCells(engine, folder.m_ftCreationDate, folder.m_ftLastWriteDate, folder.m_ftLastAccessDate);
+    if (On(o, COL_TYPE))
+        SetCellText(engine, COL_TYPE, root ? folder.m_volume.m_strFileSystem : folder.m_strType);
+    if (On(o, COL_ATTRIBUTES))
+        SetCellText(engine, COL_ATTRIBUTES, folder.m_strAttributes);
+    if (On(o, COL_OWNER))
+        SetCellText(engine, COL_OWNER, folder.m_strOwner);
+    if (On(o, COL_FILE_VERSION) && root)
+        SetCellText(engine, COL_FILE_VERSION, folder.m_volume.m_strSerial);
+    SetDigestCells(engine, folder.m_digests, true);
+    if (On(o, COL_LENGTH) && folder.m_nTotalLength != 0)
+        SetCell64(engine, COL_LENGTH, FormatLength(engine, static_cast<uint64_t>(folder.m_nTotalLength)),
+                  folder.m_nTotalLength);
+    if (o.m_bVolumeLabelForDrives && root) {
+        CColumnCell& cell = engine.m_cells[COL_VOLUME_LABEL];
+        SetCellText(engine, COL_VOLUME_LABEL, folder.m_volume.m_strLabel);
+        cell.m_strText = QLatin1Char('(') + folder.m_volume.m_strLabel + QLatin1Char(')');
+    }
+    if (On(o, COL_DRIVE_VOLUME))
+        SetCellText(engine, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
+    if (On(o, COL_TOTAL_FILE_COUNT))
+        SetCell64(engine, COL_TOTAL_FILE_COUNT,
+                  FormatSize(engine, static_cast<uint64_t>(folder.m_nTotalFileCount), SizeBytes, 0, false),
+                  folder.m_nTotalFileCount);
+    if (o.m_bIncludeFolderInfo) {
+        SetCellId(engine, COL_FOLDER_ID, folder.m_nId);
+        SetCellId(engine, COL_PARENT_FOLDER_ID, folder.m_nDisplayFolderId);
+        SetCellCount(engine, COL_FOLDER_LEVEL, folder.m_nLevel, true);
+    }
+    writer.Write(writer.GetFolderRow(folder));
+}
+
+void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
+    if (!engine.m_options.m_bFileRows)
+        return;
+    CAmListingDb& db = Db(engine);
+    sqlite3_stmt* entries = db.Statement(STMT_FOLDER_ENTRIES);
+    if (!entries)
+        return;
+    sqlite3_reset(entries);
+    sqlite3_bind_int64(entries, 1, folder.m_nId);
+    uint32_t counter = 1;
+    CAmRowFolder folders;
+    db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
+        CFileInfo file(&db, false);
+        ReadFileRow(file, row, true, &db.OutputColumns());
+        BuildFileRow(engine, file, counter, writer, folders);
+    });
+}
+
+bool WritePerFolderListing(CAmListingEngine& engine, const CDirInfo& folder) {
+    const ListingOptions& o = engine.m_options;
+    if (!o.m_bListingInEachDir || engine.m_nRunMode != RUN_SAVE || o.m_nOutputType == OUTPUT_DATABASE)
+        return true;
+    if (!IsPlainFileName(o.m_strListingName))
+        return true; // refused once for the whole run by GenerateListing
+    InitColumnCells(engine, false);
+    std::unique_ptr<CAmListingWriter> writer =
+        engine.m_makeWriter ? engine.m_makeWriter(engine, nullptr) : nullptr;
+    if (!writer)
+        return true;
+    writer->SetReplaceOwnFilesOnly(true);
+    if (!writer->Open(JoinPath(folder.m_strPath, o.m_strListingName), true)) {
+        engine.m_outputProblems.append(writer->ErrorText());
+        qWarning().noquote() << writer->ErrorText();
+        return writer->RefusedForeignFile();
+    }
+    BuildSummary(engine, static_cast<uint32_t>(folder.m_nDirCount),
+                 static_cast<uint32_t>(folder.m_nFileCount), static_cast<uint64_t>(folder.m_nSize));
+    writer->BeginListing();
+    BuildFolderRow(engine, folder, *writer);
+    WriteFolderFiles(engine, folder, *writer);
+    writer->EndListing();
+    const bool written = writer->Close();
+    if (!written) {
+        engine.m_outputProblems.append(writer->ErrorText());
+        qWarning().noquote() << writer->ErrorText();
+    }
+    BuildSummary(engine, engine.m_nFoldersTotal, engine.m_nFilesTotal, engine.m_nBytesTotal);
+    return written;
+}
+
+bool GenerateListing(CAmListingEngine& engine) {
+    const ListingOptions& o = engine.m_options;
+    CAmListingWriter* output = engine.m_pOutput;
+    if (!output)
+        return false;
+    engine.m_nFilesDone = 0;
+    engine.m_nBytesDone = 0;
+    engine.m_nFoldersDone = 0;
+    engine.m_strCurrentPath.clear();
+    engine.m_nGroupLevel = o.m_bGroupDirs ? o.m_nGroupDirsLevel : -1;
+
+    bool perFolderWritten = true;
+    if (o.m_bListingInEachDir && engine.m_nRunMode == RUN_SAVE && o.m_nOutputType != OUTPUT_DATABASE &&
+        !IsPlainFileName(o.m_strListingName)) {
+        const QString problem = QStringLiteral("No listing written in each folder: "
+                                               "\"%1\" is not a plain file name.")
+                                    .arg(o.m_strListingName);
+        engine.m_outputProblems.append(problem);
+        qWarning().noquote() << problem;
+        perFolderWritten = false;
+    }
+
+    try {
+        CAmListingDb& db = Db(engine);
+        output->BeginListing();
+        PostPhaseMessage(engine, WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_COPYING);
+        auto visitFolder = [&](sqlite3_stmt* row) -> CDirInfo {
+            CDirInfo folder(&db, false);
+            ReadFolderRow(folder, row);
+            BuildFolderRow(engine, folder, *output);
+            WriteFolderFiles(engine, folder, *output);
+            perFolderWritten = WritePerFolderListing(engine, folder) && perFolderWritten;
+            return folder;
+        };
+        if (!o.m_bFilesAllTogether || o.m_bDirectoryRows) {
+            if (o.m_bDrawDirsTree) {
+                std::function<void(int64_t)> walk = [&](int64_t parentId) {
+                    db.ForEachChildFolderRow(parentId,
+                                             [&](sqlite3_stmt* row) { walk(visitFolder(row).m_nId); });
+                };
+                walk(0);
+            } else {
+                db.ForEachFolderRow([&](sqlite3_stmt* row) { visitFolder(row); });
+            }
+        } else if (o.m_bFileRows) {
+            sqlite3_stmt* all = db.Statement(STMT_ALL_ENTRIES);
+            uint32_t counter = 1;
+            CAmRowFolder folders;
+            if (all)
+                db.ForEachFileRow(all, [&](sqlite3_stmt* row) {
+                    CFileInfo file(&db, false);
+                    ReadFileRow(file, row, true, &db.OutputColumns());
+                    BuildFileRow(engine, file, counter, *output, folders);
+                });
+        }
+    } catch (const std::exception& e) {
+        const QString problem =
+            QStringLiteral("The listing ends early: %1").arg(QString::fromLocal8Bit(e.what()));
+        engine.m_outputProblems.append(problem);
+        qWarning().noquote() << problem;
+        return false;
+    }
+    PostPhaseMessage(engine, WM_AM_PROGRESS_RESET, 0, 0);
+    output->EndListing();
+    return perFolderWritten && !output->Failed();
+}

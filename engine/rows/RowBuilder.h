@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/db/DirInfo.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class CAmListingDb;
+class CAmListingEngine;
+class CAmListingWriter;
+class CFileInfo;
+
+// The folder that the file rows being written belong to, read from the database once for each run of
+// rows of the same folder. Only its path, display prefix, volume and id are used, which the output
+// never changes.
+class CAmRowFolder {
+public:
+    const CDirInfo& Of(int64_t folderId, CAmListingDb& db);
+
+private:
+    std::optional<CDirInfo> m_folder;
+};
+
+// The output phase's walk: every listed folder and file, in the layout of the
+// options, filled into the engine's column cells and handed to the engine's
+// writer between its header and its footer; with "Listing in each directory" in
+// a save run, every folder also gets a listing file of its own. False when a
+// listing file could not be written in full (the reasons are in the engine's
+// output problems); an error while the rows are walked ends the listing without
+// its footer.
+bool GenerateListing(CAmListingEngine& engine);
+
+// The file rows of one folder, numbered from 1.
+void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer);
+// The listing file of one folder; false when it could not be written in full.
+bool WritePerFolderListing(CAmListingEngine& engine, const CDirInfo& folder);
+
+// Fill the cells of one row and hand it to the writer. counter numbers the file
+// rows.
+void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
+                  CAmListingWriter& writer, CAmRowFolder& folders);
+void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer);
+
+// True when the configured per-folder listing name is a plain file name.
+bool IsPlainFileName(const QString& name);

@@ -1,0 +1,144 @@
+#include "engine/run/ListingRun.h"
+
+#include "engine/rows/ColumnCellSetup.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/run/ListingNotifier.h"
+#include "engine/run/ListingPhases.h"
+#include "engine/run/ProgressReport.h"
+
+namespace {
+
+void Call(const CAmListingPhases::Step& step, CAmListingEngine& engine) {
+    if (step)
+        step(engine);
+}
+
+ListingResult ResultByStop(const CAmListingEngine& engine, bool failed) {
+    if (engine.IsStopRequested())
+        return LISTING_STOPPED;
+    return failed ? LISTING_FAILED : LISTING_DONE;
+}
+
+void ReportCurrentProgress(CAmListingEngine& engine) {
+    ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
+                   engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
+}
+
+// Builds the schema of a new worker's database; false when that failed (every run then fails
+// until a later attempt succeeds).
+bool CreateSchema(CAmListingEngine& engine, const CAmListingPhases& phases) {
+    try {
+        Call(phases.createSchema, engine);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+ListingResult ScanPhase(CAmListingEngine& engine, const CAmListingPhases& phases) {
+    engine.m_nFilesTotal = 0;
+    engine.m_nFoldersTotal = 0;
+    engine.m_nBytesTotal = 0;
+    engine.m_nMaxDisplayDepth = 0;
+    engine.m_ftListingTime = CurrentFileTime();
+
+    PostPhaseMessage(engine, WM_AM_PROGRESS_INDETERMINATE, 0, OPERATION_SEARCHING);
+    Call(phases.prepareStatements, engine);
+    Call(phases.markStale, engine);
+
+    const bool completed = phases.walkSelection ? phases.walkSelection(engine) : true;
+    Call(phases.deleteStale, engine);
+
+    if (completed) {
+        PostPhaseMessage(engine, WM_AM_PROGRESS_INDETERMINATE, 0, OPERATION_CALCULATING);
+        Call(phases.postProcess, engine);
+    }
+    PostPhaseMessage(engine, WM_AM_PROGRESS_STOP_MARQUEE, 0, OPERATION_NONE);
+    Call(phases.buildSummary, engine);
+    PostPhaseMessage(engine, WM_AM_PROGRESS_DETERMINATE,
+                     uint64_t(engine.m_nFoldersTotal) + uint64_t(engine.m_nFilesTotal), OPERATION_APPLYING);
+
+    if (completed) {
+        engine.m_nFilesDone = 0;
+        engine.m_nBytesDone = 0;
+        engine.m_nFoldersDone = 0;
+        engine.m_strCurrentPath.clear();
+        engine.m_nLastProgressTick /= 2;
+        ReportCurrentProgress(engine);
+        Call(phases.filePropertyPass, engine);
+        ReportCurrentProgress(engine);
+        Call(phases.folderPropertyPass, engine);
+        Call(phases.mediaLengthTotals, engine);
+    }
+    PostPhaseMessage(engine, WM_AM_PROGRESS_RESET, 0, OPERATION_NONE);
+
+    // A walk that ended by a failure leaves the database without this run's totals and filters:
+    // no listing is written from it.
+    return ResultByStop(engine, !completed);
+}
+
+ListingResult OutputPhase(CAmListingEngine& engine, const CAmListingPhases& phases) {
+    bool written = false;
+    if (phases.createOutput && phases.createOutput(engine, engine.m_strOutputPath, false)) {
+        try {
+            written = phases.generateListing ? phases.generateListing(engine) : true;
+        } catch (...) {
+            // The writer still goes, so that its file is closed before the run is reported.
+            if (phases.closeOutput)
+                phases.closeOutput(engine);
+            throw;
+        }
+        const bool closed = phases.closeOutput ? phases.closeOutput(engine) : true;
+        written = written && closed;
+    }
+    return ResultByStop(engine, !written);
+}
+
+ListingResult RunListing(CAmListingEngine& engine, const CAmListingPhases& phases) {
+    const bool autoWidths = engine.m_options.m_bAutoColumnWidths != 0;
+    engine.m_bMeasuringPass = autoWidths ? 1 : 0;
+    InitColumnCells(engine, true);
+    ListingResult result = ScanPhase(engine, phases);
+    if (result != LISTING_DONE)
+        return result;
+    result = OutputPhase(engine, phases);
+    if (result == LISTING_DONE && autoWidths) {
+        engine.m_bMeasuringPass = 0;
+        InitColumnCells(engine, true);
+        result = OutputPhase(engine, phases);
+    }
+    return result;
+}
+
+int RunListingThread(CAmListingEngine& engine, const CAmListingPhases& phases) {
+    bool schemaReady = CreateSchema(engine, phases);
+    bool stopped = false;
+    while (!stopped && engine.m_hStartEvent->Wait() && !engine.IsStopRequested()) {
+        engine.m_hIdleEvent->Reset();
+
+        ListingResult result = LISTING_FAILED;
+        try {
+            if (!schemaReady)
+                schemaReady = CreateSchema(engine, phases);
+            if (schemaReady)
+                result = RunListing(engine, phases);
+        } catch (...) {
+            result = LISTING_FAILED;
+        }
+        if (engine.IsStopRequested())
+            result = LISTING_STOPPED;
+        stopped = result == LISTING_STOPPED;
+
+        // What the receiver acts on is taken before the idle event lets the next run change it.
+        auto* done = new CAmListingDoneEvent(engine.m_nRunMode, result, engine.m_strOutputPath);
+        engine.m_hIdleEvent->Set();
+        if (engine.m_pNotifier)
+            engine.m_pNotifier->Post(done);
+        else
+            delete done;
+    }
+    engine.m_hExitedEvent->Set();
+    return 0;
+}

@@ -1,0 +1,128 @@
+#include "engine/run/RunController.h"
+
+#include "engine/run/ListingMessages.h"
+#include "engine/run/ListingNotifier.h"
+#include "engine/run/ListingWorker.h"
+#include "model/Globals.h"
+#include "platform/TempFiles.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+CAmRunController::CAmRunController(CAmListingPhases phases) : m_phases(std::move(phases)) {
+    CreateWorker();
+}
+
+CAmRunController::~CAmRunController() {
+    StopListingThread();
+}
+
+void CAmRunController::CreateWorker() {
+    m_pWorker = std::make_shared<CAmListingWorker>(m_phases);
+    m_pWorker->Notifier().SetTarget(m_pTarget);
+    m_pWorker->Engine().m_pNotifyWindow = m_pTarget;
+    m_pWorker->Start();
+}
+
+void CAmRunController::SetNotifyTarget(QObject* target) {
+    m_pTarget = target;
+    m_engine.m_pNotifyWindow = target;
+    if (m_pWorker)
+        m_pWorker->Notifier().SetTarget(target);
+}
+
+bool CAmRunController::IsIdle() const {
+    return !m_pWorker || m_pWorker->IdleEvent().IsSet();
+}
+
+const CAmListingEngine* CAmRunController::WorkerEngine() const {
+    return m_pWorker ? &m_pWorker->Engine() : nullptr;
+}
+
+QString CAmRunController::MakeTempFile(int outputType) const {
+    if (m_tempFileMaker)
+        return m_tempFileMaker(outputType);
+    return CreateTempFile(QStringLiteral("AMQ"), GetOutputExtension(outputType));
+}
+
+void CAmRunController::CopyRunState(CAmListingEngine& target) const {
+    target.m_options = m_engine.m_options;
+    target.m_selection = m_engine.m_selection;
+    target.m_nRunMode = m_engine.m_nRunMode;
+    target.m_strOutputPath = m_engine.m_strOutputPath;
+    target.m_pNotifyWindow = m_engine.m_pNotifyWindow;
+    // The column order page sets these two of the cells; a run keeps them.
+    for (size_t i = 0; i < target.m_cells.size(); ++i) {
+        target.m_cells[i].m_nAlign = m_engine.m_cells[i].m_nAlign;
+        target.m_cells[i].m_nDisplayId = m_engine.m_cells[i].m_nDisplayId;
+    }
+}
+
+bool CAmRunController::StartListing(int runMode, const QString& target) {
+    if (!IsIdle())
+        return false;
+    // A worker whose last run was stopped leaves its loop: it is replaced.
+    if (m_pWorker && (m_pWorker->HasFinished() || m_pWorker->StopEvent().IsSet())) {
+        m_pWorker->StartEvent().Set();
+        m_pWorker->Join();
+        m_pWorker.reset();
+    }
+
+    m_engine.m_nRunMode = runMode;
+    if (m_collectOptions)
+        m_collectOptions(m_engine);
+    const int outputType = m_engine.m_options.m_nOutputType;
+    if (!target.isEmpty() && outputType != OUTPUT_DATABASE)
+        m_engine.m_strOutputPath = target;
+    else
+        m_engine.m_strOutputPath = MakeTempFile(outputType);
+    m_engine.m_pNotifyWindow = m_pTarget;
+
+    if (!m_pWorker)
+        CreateWorker();
+    CAmListingWorker& worker = *m_pWorker;
+    CopyRunState(worker.Engine());
+    worker.Notifier().SetTarget(m_pTarget);
+    // The worker's stop event is never reset: a worker that was asked to stop is not reused.
+    worker.IdleEvent().Reset();
+    worker.ExitedEvent().Reset();
+    worker.StartEvent().Set();
+    return true;
+}
+
+void CAmRunController::StopListingThread() {
+    if (!m_pWorker)
+        return;
+    std::shared_ptr<CAmListingWorker> worker = std::move(m_pWorker);
+    if (worker->HasFinished()) {
+        worker->Join();
+        return;
+    }
+    const bool wasIdle = worker->IdleEvent().IsSet();
+    if (worker->Stop(m_nStopTimeoutMs))
+        return;
+
+    // The worker did not end in time: give it up and end the run in its place.
+    const CAmListingEngine& engine = worker->Engine();
+    const int runMode = engine.m_nRunMode;
+    const QString outputPath = engine.m_strOutputPath;
+    worker->Abandon();
+    m_abandoned.push_back(worker);
+    if (m_pTarget != nullptr && !wasIdle) {
+        QCoreApplication::postEvent(m_pTarget,
+                                    new CAmListingPhaseEvent(WM_AM_PROGRESS_STOP_MARQUEE, 0, OPERATION_NONE));
+        QCoreApplication::postEvent(m_pTarget,
+                                    new CAmListingPhaseEvent(WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_NONE));
+        QCoreApplication::postEvent(m_pTarget,
+                                    new CAmListingPhaseEvent(WM_AM_PROGRESS_RESET, 0, OPERATION_NONE));
+        QCoreApplication::postEvent(m_pTarget, new CAmListingDoneEvent(runMode, LISTING_STOPPED, outputPath));
+    }
+}
+
+int CAmRunController::RunningAbandonedWorkers() const {
+    return static_cast<int>(std::count_if(m_abandoned.begin(), m_abandoned.end(), [](const auto& weak) {
+        const auto worker = weak.lock();
+        return worker && !worker->HasFinished();
+    }));
+}

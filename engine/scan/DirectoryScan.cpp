@@ -1,0 +1,270 @@
+#include "engine/scan/DirectoryScan.h"
+
+#include "engine/db/DirInfo.h"
+#include "engine/db/FileInfo.h"
+#include "engine/db/ListingDb.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/run/ProgressReport.h"
+#include "engine/scan/ArchiveScan.h"
+#include "engine/scan/MorNetFind.h"
+#include "model/Utilities.h"
+#include "platform/Paths.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Folders of the kernel's and the system's own: walked only when the user selected them.
+const QString kPseudoFolders[] = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"),
+                                  QStringLiteral("/run")};
+
+// The part of a path before its last separator (the whole path when it has none).
+QString BeforeLastSeparator(const QString& path) {
+    const qsizetype k = path.lastIndexOf(QLatin1Char('/'));
+    return k < 0 ? path : path.left(k);
+}
+
+QByteArray BigEndian(uint32_t value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(value >> (24 - 8 * i));
+    return bytes;
+}
+
+} // namespace
+
+CAmDirectoryScan::CAmDirectoryScan(CAmListingEngine& engine)
+    : m_engine(engine), m_filters(engine.m_options.m_fileFilter, engine.m_options.m_dirFilter,
+                                  engine.m_options.m_bDirLinksAsDirs != 0, engine.m_ftListingTime) {}
+
+int32_t CAmDirectoryScan::RootLength(const QString& path) const {
+    const int mode = m_engine.m_options.m_nPathDisplay;
+    if (mode == 6)
+        return static_cast<int32_t>(path.size());
+    if (mode == 2 || mode == 3) {
+        // The shortest selected path that holds this one (a folder-boundary prefix, case-sensitive).
+        QString top = path;
+        for (auto it = m_engine.m_selection.cbegin(); it != m_engine.m_selection.cend(); ++it) {
+            if (it.key().size() < top.size() && IsPathInside(path, it.key()))
+                top = it.key();
+        }
+        return static_cast<int32_t>(mode == 2 ? BeforeLastSeparator(top).size() : top.size());
+    }
+    return static_cast<int32_t>(BeforeLastSeparator(path).size());
+}
+
+bool CAmDirectoryScan::ScanSelection() {
+    try {
+        for (auto it = m_engine.m_selection.cbegin(); it != m_engine.m_selection.cend(); ++it) {
+            if (m_engine.IsStopRequested())
+                break;
+            const QString& path = it.key();
+            if (!CMorNetFind::IsNetworkKey(path)) {
+                FoundEntry entry;
+                if (!StatPath(path, entry) && (errno == ENOENT || errno == ENOTDIR))
+                    return false; // a selected path that does not exist ends the walk
+            }
+            const int32_t rootLength = RootLength(path);
+            m_walkRoot = path;
+            m_ancestors.clear();
+            ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, true);
+            const int archiveType = GetArchiveType(path);
+            if (archiveType != 0 && m_archiveScan)
+                m_archiveScan(*this, path, rootLength, archiveType);
+        }
+    } catch (...) {
+        return false;
+    }
+    return !m_engine.IsStopRequested();
+}
+
+void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
+                                  const CMorFileFind* found, bool scanEntries) {
+    if (m_engine.IsStopRequested())
+        return;
+    CDirInfo folder = CDirInfo::LoadByPath(path, m_engine.m_pDb.get());
+    folder.m_nTopDirLength = rootLength;
+    SetFolderAttributes(folder, found);
+    folder.m_bMatchesFilter = PassesFolderFilters(folder) ? 1 : 0;
+    folder.m_nSize = 0;
+    folder.m_nFileCount = 0;
+    folder.m_nDirCount = 0;
+    folder.m_nDirDrawed = 0;
+    folder.m_nFileDrawed = 0;
+    UpdateDisplayDepthRange(folder);
+    if (scanEntries) {
+        // The folder's identity, so that no link below leads back into it.
+        dev_t device = 0;
+        ino_t inode = 0;
+        if (found && found->Found().inode != 0) {
+            device = found->Found().device;
+            inode = found->Found().inode;
+        } else if (FoundEntry self; !CMorNetFind::IsNetworkKey(path) && StatPath(path, self)) {
+            device = self.device;
+            inode = self.inode;
+        }
+        const bool tracked = inode != 0;
+        if (tracked)
+            m_ancestors.emplace_back(device, inode);
+        ScanEntries(path, folder, withSubfolders, rootLength, level);
+        if (tracked)
+            m_ancestors.pop_back();
+    }
+    ++m_engine.m_nFoldersTotal;
+    folder.Store();
+}
+
+void CAmDirectoryScan::SetFolderAttributes(CDirInfo& folder, const CMorFileFind* found) const {
+    FoundEntry entry;
+    if (found) {
+        entry = found->Found();
+    } else if (CMorNetFind::IsNetworkKey(folder.m_strPath) || !StatPath(folder.m_strPath, entry)) {
+        folder.m_strAttributes = QStringLiteral("-----");
+        return;
+    }
+    folder.m_strAttributes = AttributeText(entry.attributes);
+    folder.m_ftCreationDate = entry.creationTime;
+    folder.m_ftLastAccessDate = entry.lastAccessTime;
+    folder.m_ftLastWriteDate = entry.lastWriteTime;
+}
+
+bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder) const {
+    FolderFacts facts;
+    facts.path = folder.m_strPath;
+    facts.attributes = folder.m_strAttributes;
+    facts.creationTime = folder.m_ftCreationDate;
+    facts.lastWriteTime = folder.m_ftLastWriteDate;
+    facts.lastAccessTime = folder.m_ftLastAccessDate;
+    return m_filters.PassesFolderFilters(facts);
+}
+
+void CAmDirectoryScan::UpdateDisplayDepthRange(const CDirInfo& folder) {
+    const QString display =
+        m_engine.m_pDb->DisplayedPath(folder.m_nTopDirLength, folder.m_strPath) + QLatin1Char('/');
+    int32_t depth = static_cast<int32_t>(display.count(QLatin1Char('/')));
+    if (display.startsWith(QLatin1Char('/')) && (display.size() < 2 || display[1] != QLatin1Char('/')))
+        depth -= 1;
+    if (display.contains(QLatin1String("//")))
+        depth -= 2;
+    m_engine.m_nMaxDisplayDepth = std::max(m_engine.m_nMaxDisplayDepth, depth);
+}
+
+void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders,
+                                   int32_t rootLength, int32_t level) {
+    CMorNetFind find;
+    try {
+        bool more = find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
+        while (more) {
+            if (m_engine.IsStopRequested())
+                break;
+            more = find.FindNextFile();
+            if (!find.IsNetworkEnumeration() && find.IsDots())
+                continue;
+            const QString name = find.GetFileName();
+            const int archiveType = GetArchiveType(name);
+            RecordEntry(folder, find, archiveType);
+            ReportProgress(m_engine, JoinPath(path, name), m_engine.m_nFilesTotal, m_engine.m_nFilesTotal,
+                           m_engine.m_nFoldersTotal, m_engine.m_nFoldersTotal, m_engine.m_nBytesTotal,
+                           m_engine.m_nBytesTotal);
+            EnterSubfolder(find, archiveType, withSubfolders, rootLength, level);
+        }
+    } catch (...) {
+        // The rest of this folder is skipped; its record is still written.
+    }
+    find.Close();
+}
+
+bool CAmDirectoryScan::IsContainerEntry(const CMorFileFind& entry, int archiveType) const {
+    if (entry.Found().special)
+        return false;
+    if (m_engine.m_options.m_bDirLinksAsDirs ? entry.IsDirectory()
+                                             : entry.IsDirectory() && !entry.IsReparsePoint())
+        return true;
+    return m_engine.m_options.m_bArchivesAsDirs && archiveType != 0;
+}
+
+void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name) {
+    for (const ListingStatement which : {STMT_FILE_PROPERTIES_DELETE, STMT_FILE_DELETE}) {
+        sqlite3_stmt* statement = m_engine.m_pDb->Statement(which);
+        if (!statement)
+            continue;
+        BindId(statement, 1, folderId);
+        BindText(statement, 2, name);
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+}
+
+bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
+                                   std::optional<uint32_t> crc) {
+    const FoundEntry& found = entry.Found();
+    const QString name = entry.GetFileName();
+    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType)) {
+        DeleteFileRows(folder.m_nId, name);
+        return false;
+    }
+    CFileInfo file(name, folder.m_nId, m_engine.m_pDb.get());
+    file.m_nSize = static_cast<int64_t>(found.size);
+    file.m_ftCreationDate = found.creationTime;
+    file.m_ftLastAccessDate = found.lastAccessTime;
+    file.m_ftLastWriteDate = found.lastWriteTime;
+    file.m_strAttributes = AttributeText(found.attributes);
+    file.m_bIsFolder = 0;
+    if (crc)
+        file.m_digests[DIGEST_CRC32] = BigEndian(*crc);
+    folder.m_nFileCount += 1;
+    folder.m_nSize += static_cast<int64_t>(found.size);
+    m_engine.m_nFilesTotal += 1;
+    m_engine.m_nBytesTotal += found.size;
+    file.Store();
+    return true;
+}
+
+bool CAmDirectoryScan::IsOnDescentPath(dev_t device, ino_t inode) const {
+    return std::find(m_ancestors.begin(), m_ancestors.end(), std::make_pair(device, inode)) !=
+           m_ancestors.end();
+}
+
+bool CAmDirectoryScan::IsPseudoFileSystemPath(const QString& path) const {
+    for (const QString& pseudo : kPseudoFolders) {
+        if (IsPathInside(path, pseudo) && !IsPathInside(m_walkRoot, pseudo))
+            return true;
+    }
+    return false;
+}
+
+void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders,
+                                      int32_t rootLength, int32_t level) {
+    if (!IsContainerEntry(entry, archiveType) || !withSubfolders)
+        return;
+    const ListingOptions& options = m_engine.m_options;
+    if (options.m_bLimitRecursion && level >= options.m_nRecursionLevel)
+        return;
+    const QString walkRoot = m_walkRoot;
+    try {
+        const QString child = entry.GetFilePath();
+        const FoundEntry& found = entry.Found();
+        if (!found.networkItem && IsPseudoFileSystemPath(child))
+            return;
+        if (entry.IsDirectory() && found.inode != 0 && IsOnDescentPath(found.device, found.inode))
+            return; // a link back into a folder above: a loop
+        if (found.networkItem)
+            m_walkRoot = child; // a share chosen through its network level counts as selected
+        ScanFolder(child, true, rootLength, level + 1, &entry, true);
+        if (!entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0) && m_archiveScan)
+            m_archiveScan(*this, child, rootLength, archiveType);
+    } catch (...) {
+        // This child is skipped; the parent goes on with its next entry.
+    }
+    m_walkRoot = walkRoot;
+}
+
+bool ScanSelection(CAmListingEngine& engine) {
+    CAmDirectoryScan scan(engine);
+    scan.m_archiveScan = [&engine](CAmDirectoryScan& walk, const QString& path, int32_t rootLength,
+                                   int type) { ScanArchiveContents(engine, walk, path, rootLength, type); };
+    return scan.ScanSelection();
+}

@@ -1,0 +1,449 @@
+#include "engine/scan/MorFileFind.h"
+
+#include "platform/FileNameCodec.h"
+#include "platform/Paths.h"
+#include "platform/PosixFile.h"
+#include "platform/ThreadPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <memory>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
+
+// File systems that keep the DOS attribute bits, and how they hand them out.
+enum class DosSource { None, FatIoctl, NtfsXattr, CifsXattr };
+
+#ifndef NTFS3_SUPER_MAGIC
+#define NTFS3_SUPER_MAGIC 0x7366746e
+#endif
+#ifndef CIFS_SUPER_MAGIC
+#define CIFS_SUPER_MAGIC 0xFF534D42
+#endif
+#ifndef SMB2_SUPER_MAGIC
+#define SMB2_SUPER_MAGIC 0xFE534D42
+#endif
+#ifndef FUSE_SUPER_MAGIC
+#define FUSE_SUPER_MAGIC 0x65735546
+#endif
+
+DosSource DosSourceOf(int dirFd) {
+    struct statfs fs {};
+    if (fstatfs(dirFd, &fs) != 0)
+        return DosSource::None;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+        return DosSource::FatIoctl;
+    case NTFS3_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC: // ntfs-3g; other FUSE file systems answer "no such attribute"
+        return DosSource::NtfsXattr;
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+        return DosSource::CifsXattr;
+    default:
+        return DosSource::None;
+    }
+}
+
+// The DOS attribute bits of an entry where its file system keeps them, else 0. Only regular files
+// and directories are opened (for the FAT ioctl), never a FIFO or a device.
+uint32_t DosAttributes(int dirFd, const char* name, DosSource source, bool openable) {
+    if (source == DosSource::FatIoctl) {
+        if (!openable)
+            return 0;
+        const int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return 0;
+        uint32_t attrs = 0;
+        if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attrs) != 0)
+            attrs = 0;
+        close(fd);
+        return attrs;
+    }
+    if (source == DosSource::None)
+        return 0;
+    // The entry through the folder's descriptor: works for paths of any length, link not followed.
+    const std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
+    unsigned char value[4] = {};
+    if (source == DosSource::NtfsXattr) {
+        if (lgetxattr(path.c_str(), "system.ntfs_attrib_be", value, sizeof value) != sizeof value)
+            return 0;
+        return (uint32_t(value[0]) << 24) | (uint32_t(value[1]) << 16) | (uint32_t(value[2]) << 8) | value[3];
+    }
+    uint32_t attrs = 0;
+    if (lgetxattr(path.c_str(), "user.cifs.dosattrib", &attrs, sizeof attrs) != sizeof attrs)
+        return 0;
+    return attrs;
+}
+
+FileTime ToFileTime(const struct statx_timestamp& t) {
+    return FileTimeFromTimespec(t.tv_sec, t.tv_nsec);
+}
+
+void FillFromStatx(const struct statx& sx, FoundEntry& out) {
+    out.size = sx.stx_size;
+    out.creationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : 0;
+    out.lastAccessTime = ToFileTime(sx.stx_atime);
+    out.lastWriteTime = ToFileTime(sx.stx_mtime);
+}
+
+uint32_t ModeAttributes(const struct statx& sx) {
+    uint32_t a = 0;
+    const mode_t mode = sx.stx_mode;
+    if ((mode & 0222) == 0 || (sx.stx_attributes & STATX_ATTR_IMMUTABLE))
+        a |= kAttrReadOnly;
+    if (sx.stx_attributes & STATX_ATTR_COMPRESSED)
+        a |= kAttrCompressed;
+    if (S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode))
+        a |= kAttrSystem;
+    if (S_ISDIR(mode))
+        a |= kAttrDirectory;
+    return a;
+}
+
+bool StatEntryImpl(int dirFd, const char* name, FoundEntry& out, DosSource dos) {
+    struct statx own {};
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &own) != 0)
+        return false;
+    out.name = DecodeFileName(name);
+    out.special = false;
+    out.danglingLink = false;
+    out.device = makedev(own.stx_dev_major, own.stx_dev_minor);
+    out.inode = own.stx_ino;
+    uint32_t attrs = 0;
+    if (S_ISLNK(own.stx_mode)) {
+        struct statx target {};
+        if (statx(dirFd, name, AT_NO_AUTOMOUNT, kStatxMask, &target) != 0) {
+            out.danglingLink = true;
+            attrs = kAttrReparsePoint;
+            FillFromStatx(own, out);
+        } else if (S_ISDIR(target.stx_mode)) {
+            // A directory link: the link's own entry, the target's identity for loop detection.
+            attrs = kAttrReparsePoint | kAttrDirectory | (ModeAttributes(target) & kAttrReadOnly);
+            FillFromStatx(own, out);
+            out.device = makedev(target.stx_dev_major, target.stx_dev_minor);
+            out.inode = target.stx_ino;
+        } else {
+            // A link to a file stands for the file it names.
+            attrs = kAttrReparsePoint | ModeAttributes(target);
+            FillFromStatx(target, out);
+            out.special = !S_ISREG(target.stx_mode);
+        }
+    } else {
+        attrs = ModeAttributes(own);
+        FillFromStatx(own, out);
+        out.special = !S_ISREG(own.stx_mode) && !S_ISDIR(own.stx_mode);
+        if (S_ISDIR(own.stx_mode))
+            out.size = 0;
+    }
+    if (dos != DosSource::None) {
+        const bool openable = S_ISREG(own.stx_mode) || S_ISDIR(own.stx_mode);
+        attrs |= DosAttributes(dirFd, name, dos, openable) &
+                 (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+    }
+    if (name[0] == '.')
+        attrs |= kAttrHidden;
+    out.attributes = attrs;
+    return true;
+}
+
+bool IsDotsName(const QString& name) {
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+} // namespace
+
+QString AttributeText(uint32_t attributes) {
+    QString text(5, QLatin1Char('-'));
+    if (attributes & kAttrReadOnly)
+        text[0] = QLatin1Char('r');
+    if (attributes & kAttrArchive)
+        text[1] = QLatin1Char('a');
+    if (attributes & kAttrHidden)
+        text[2] = QLatin1Char('h');
+    if (attributes & kAttrSystem)
+        text[3] = QLatin1Char('s');
+    if (attributes & kAttrCompressed)
+        text[4] = QLatin1Char('c');
+    return text;
+}
+
+bool StatEntry(int dirFd, const char* name, FoundEntry& out) {
+    return StatEntryImpl(dirFd, name, out, DosSourceOf(dirFd));
+}
+
+bool StatPath(const QString& path, FoundEntry& out) {
+    const QString clean = StripTrailingSeparators(path);
+    if (!IsAbsolutePath(clean)) {
+        errno = ENOENT;
+        return false;
+    }
+    if (clean == QLatin1String("/")) {
+        const int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = StatEntryImpl(fd, ".", out, DosSource::None);
+        close(fd);
+        out.name = clean;
+        out.attributes &= ~kAttrHidden;
+        return ok;
+    }
+    const QString parent = ParentPath(clean);
+    const int dirFd = OpenLongPath(EncodeFileName(parent), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    const std::string name = EncodeFileName(PathFileName(clean));
+    FoundEntry own;
+    bool ok = StatEntryImpl(dirFd, name.c_str(), own, DosSourceOf(dirFd));
+    if (ok && (own.attributes & kAttrReparsePoint) && (own.attributes & kAttrDirectory)) {
+        // A selected path is the folder it names: report the target as a folder.
+        const int fd = openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            FoundEntry target;
+            if (StatEntryImpl(fd, ".", target, DosSourceOf(fd))) {
+                target.attributes = (target.attributes & ~kAttrHidden) | (own.attributes & kAttrHidden);
+                own = target;
+                own.name = PathFileName(clean);
+            }
+            close(fd);
+        }
+    }
+    const int saved = errno;
+    close(dirFd);
+    errno = saved;
+    if (ok)
+        out = own;
+    return ok;
+}
+
+CMorFileFind::CMorFileFind() = default;
+
+CMorFileFind::~CMorFileFind() {
+    Close();
+}
+
+void CMorFileFind::Close() {
+    DropWindow(); // before the folder's descriptor goes
+    if (m_dir)
+        closedir(m_dir);
+    m_dir = nullptr;
+    m_hasNext = false;
+    m_started = false;
+    m_dirEnded = false;
+    m_endErrno = 0;
+}
+
+bool CMorFileFind::FindFile(const QString& folder) {
+    Close();
+    QString root = folder.isEmpty() ? QStringLiteral(".") : folder;
+    if (root.endsWith(QLatin1String("/*.*")))
+        root.chop(4);
+    else if (root == QLatin1String("*.*"))
+        root = QStringLiteral(".");
+    m_root = StripTrailingSeparators(root);
+    const std::string bytes = EncodeFileName(m_root);
+    const int base = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+    int fd = OpenLongPath(bytes, base | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = OpenLongPath(bytes, base);
+    if (fd < 0)
+        return false;
+    m_dir = fdopendir(fd);
+    if (!m_dir) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return false;
+    }
+    m_started = true;
+    m_dosSource = static_cast<int>(DosSourceOf(fd));
+    if (!ReadAhead()) {
+        const int saved = errno ? errno : ENOENT;
+        Close();
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+// Entries are read from the folder in windows of up to 512. The entries of a window are examined in
+// chunks: the shared pool takes them in order while the caller goes on with the entries already
+// examined; an entry whose chunk nobody has taken yet is examined by the caller itself.
+struct CMorFileFind::EntryWindow {
+    static constexpr size_t kSize = 512;
+    static constexpr size_t kChunk = 16;
+    enum : uint32_t { kFree, kClaimed, kDone, kDropped };
+
+    struct Slot {
+        std::string name;
+        unsigned char type = DT_UNKNOWN;
+        bool examined = false;
+        int error = 0;
+        FoundEntry found;
+    };
+
+    int dirFd = -1;
+    DosSource dos = DosSource::None;
+    std::vector<Slot> slots;
+    std::unique_ptr<std::atomic<uint32_t>[]> chunks;
+    size_t chunkCount = 0;
+    size_t next = 0; // the next slot to hand out
+
+    // Examines chunk k unless someone else has taken it.
+    void TryRun(size_t k) {
+        uint32_t expected = kFree;
+        if (!chunks[k].compare_exchange_strong(expected, kClaimed, std::memory_order_acquire))
+            return;
+        const size_t last = std::min(slots.size(), (k + 1) * kChunk);
+        for (size_t i = k * kChunk; i < last; ++i) {
+            Slot& slot = slots[i];
+            errno = 0;
+            slot.examined = StatEntryImpl(dirFd, slot.name.c_str(), slot.found, dos);
+            slot.error = slot.examined ? 0 : errno;
+        }
+        chunks[k].store(kDone, std::memory_order_release);
+        chunks[k].notify_all();
+    }
+
+    // Returns when chunk k is examined.
+    void Await(size_t k) {
+        TryRun(k);
+        while (chunks[k].load(std::memory_order_acquire) == kClaimed)
+            chunks[k].wait(kClaimed, std::memory_order_acquire);
+    }
+
+    // No chunk is started any more, and none is still being examined: the folder may be closed.
+    void Drop() {
+        for (size_t k = 0; k < chunkCount; ++k) {
+            uint32_t expected = kFree;
+            chunks[k].compare_exchange_strong(expected, kDropped);
+        }
+        for (size_t k = 0; k < chunkCount; ++k)
+            while (chunks[k].load(std::memory_order_acquire) == kClaimed)
+                chunks[k].wait(kClaimed, std::memory_order_acquire);
+    }
+};
+
+void CMorFileFind::FillWindow() {
+    DropWindow();
+    auto window = std::make_shared<EntryWindow>();
+    window->dirFd = dirfd(m_dir);
+    window->dos = static_cast<DosSource>(m_dosSource);
+    window->slots.reserve(EntryWindow::kSize);
+    while (window->slots.size() < EntryWindow::kSize) {
+        errno = 0;
+        const struct dirent* entry = readdir(m_dir);
+        if (!entry) {
+            m_dirEnded = true;
+            m_endErrno = errno;
+            break;
+        }
+        EntryWindow::Slot slot;
+        slot.name = entry->d_name;
+        slot.type = entry->d_type;
+        window->slots.push_back(std::move(slot));
+    }
+    window->chunkCount = (window->slots.size() + EntryWindow::kChunk - 1) / EntryWindow::kChunk;
+    window->chunks.reset(new std::atomic<uint32_t>[window->chunkCount]());
+    if (window->chunkCount > 1) {
+        // The caller takes the first chunk itself. Two helpers take the others in order, each one
+        // the next chunk nobody has taken: few tasks, as every task costs a wake-up of a pool thread.
+        constexpr size_t kHelpers = 2;
+        m_examiners = std::make_unique<CAmTaskGroup>(CAmThreadPool::Shared());
+        for (size_t h = 0; h < std::min(kHelpers, window->chunkCount - 1); ++h)
+            m_examiners->Run([window] {
+                for (size_t k = 1; k < window->chunkCount; ++k)
+                    window->TryRun(k);
+            });
+    }
+    m_window = std::move(window);
+}
+
+void CMorFileFind::DropWindow() {
+    if (m_window)
+        m_window->Drop();
+    m_examiners.reset(); // the group's queued tasks find their chunks dropped
+    m_window.reset();
+}
+
+bool CMorFileFind::ReadAhead() {
+    m_hasNext = false;
+    if (!m_dir)
+        return false;
+    for (;;) {
+        if (!m_window || m_window->next >= m_window->slots.size()) {
+            if (m_dirEnded) {
+                DropWindow();
+                errno = m_endErrno;
+                return false;
+            }
+            FillWindow();
+            continue;
+        }
+        EntryWindow& window = *m_window;
+        const size_t i = window.next++;
+        window.Await(i / EntryWindow::kChunk);
+        EntryWindow::Slot& slot = window.slots[i];
+        if (slot.examined) {
+            m_next = std::move(slot.found);
+            m_hasNext = true;
+            return true;
+        }
+        if (slot.error == ENOENT)
+            continue; // removed since the folder was read
+        // Listed but unreadable: report the name with what the directory entry tells.
+        m_next = FoundEntry{};
+        m_next.name = DecodeFileName(slot.name.c_str());
+        if (slot.type == DT_DIR)
+            m_next.attributes = kAttrDirectory;
+        if (slot.name[0] == '.')
+            m_next.attributes |= kAttrHidden;
+        m_hasNext = true;
+        return true;
+    }
+}
+
+bool CMorFileFind::FindNextFile() {
+    if (!m_hasNext)
+        return false;
+    m_found = m_next;
+    ReadAhead();
+    return m_hasNext;
+}
+
+QString CMorFileFind::GetFileName() const {
+    return m_found.name;
+}
+
+QString CMorFileFind::GetFilePath() const {
+    return JoinPath(m_root, m_found.name);
+}
+
+bool CMorFileFind::MatchesMask(uint32_t mask) const {
+    return (m_found.attributes & mask) != 0;
+}
+
+bool CMorFileFind::IsDots() const {
+    return IsDotsName(m_found.name);
+}
+
+bool CMorFileFind::IsDirectoryToEnter(bool directoryLinksAsDirectories) const {
+    if (directoryLinksAsDirectories)
+        return MatchesMask(kAttrDirectory);
+    return MatchesMask(kAttrDirectory) && !MatchesMask(kAttrReparsePoint);
+}

@@ -1,0 +1,64 @@
+#include "listing/OutputFactory.h"
+
+#include "engine/run/ListingEngine.h"
+#include "writers/html/HtmlOutput.h"
+#include "writers/text/CsvOutput.h"
+#include "writers/text/TextOutput.h"
+
+#include <QDebug>
+
+std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText) {
+    const ListingOptions& o = engine.m_options;
+    QString missing;
+    switch (o.m_nOutputType) {
+    case OUTPUT_CSV:
+        return std::make_unique<CAmCsvOutput>(engine);
+    case OUTPUT_HTML:
+        if (!o.m_bExplorerMode)
+            return std::make_unique<CAmHtmlOutput>(engine);
+        missing = QStringLiteral("Explorer-mode HTML");
+        break;
+    case OUTPUT_DATABASE:
+        missing = QStringLiteral("database");
+        break;
+    case OUTPUT_XLSX:
+        missing = QStringLiteral("Microsoft Excel");
+        break;
+    default:
+        return std::make_unique<CAmTxtOutput>(engine);
+    }
+    if (errorText)
+        *errorText = QStringLiteral("The %1 output is not available in this version.").arg(missing);
+    return nullptr;
+}
+
+bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtension) {
+    if (engine.m_pOutput)
+        CloseOutput(engine);
+    QString error;
+    std::unique_ptr<CAmOutput> output = MakeOutput(engine, &error);
+    if (!output) {
+        engine.m_outputProblems.append(error);
+        qWarning().noquote() << error;
+        return false;
+    }
+    output->Open(path, addExtension);
+    engine.m_pOutput = output.release();
+    engine.m_makeWriter = [](CAmListingEngine& e, QString* errorText) -> std::unique_ptr<CAmListingWriter> {
+        return MakeOutput(e, errorText);
+    };
+    return true;
+}
+
+bool CloseOutput(CAmListingEngine& engine) {
+    std::unique_ptr<CAmListingWriter> output(engine.m_pOutput);
+    engine.m_pOutput = nullptr;
+    if (!output)
+        return true;
+    const bool done = output->Close();
+    if (!done) {
+        engine.m_outputProblems.append(output->ErrorText());
+        qWarning().noquote() << output->ErrorText();
+    }
+    return done;
+}

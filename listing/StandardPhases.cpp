@@ -1,0 +1,61 @@
+#include "listing/StandardPhases.h"
+
+#include "engine/db/ListingDb.h"
+#include "engine/db/ScopedTransaction.h"
+#include "engine/properties/PropertyPasses.h"
+#include "engine/rows/ListingSummary.h"
+#include "engine/rows/RowBuilder.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/scan/DirectoryScan.h"
+#include "listing/OutputFactory.h"
+
+// Each step of a real run, as its part of the program provides it. A step not provided yet stays
+// empty and is skipped.
+CAmListingPhases StandardListingPhases() {
+    CAmListingPhases phases;
+    phases.createSchema = [](CAmListingEngine& engine) { engine.m_pDb->CreateListingSchema(engine); };
+    phases.prepareStatements = [](CAmListingEngine& engine) { engine.m_pDb->PrepareListingStatements(); };
+    phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
+    phases.walkSelection = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        return ScanSelection(engine);
+    };
+    phases.deleteStale = [](CAmListingEngine& engine) { engine.m_pDb->DeleteStale(); };
+    phases.postProcess = [](CAmListingEngine& engine) {
+        CAmListingDb& db = *engine.m_pDb;
+        CAmScopedTransaction transaction(db.Connection());
+        db.FixParentIds();
+        engine.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
+        db.ComputeFolderTotals();
+        db.ApplyFolderFilters();
+        db.ComputeCounts();
+    };
+    phases.filePropertyPass = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        FilePropertyPass(engine);
+    };
+    phases.folderPropertyPass = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        FolderPropertyPass(engine);
+    };
+    phases.mediaLengthTotals = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb->Connection());
+        engine.m_pDb->ComputeLengthTotals();
+    };
+    phases.buildSummary = [](CAmListingEngine& engine) {
+        BuildSummary(engine, engine.m_nFoldersTotal, engine.m_nFilesTotal, engine.m_nBytesTotal);
+    };
+    phases.createOutput = [](CAmListingEngine& engine, const QString& path, bool addExtension) {
+        // The first output pass of a run starts with no problems of its own.
+        if (engine.m_bMeasuringPass || !engine.m_options.m_bAutoColumnWidths)
+            engine.m_outputProblems.clear();
+        return CreateOutput(engine, path, addExtension);
+    };
+    // The output's reads (one statement per folder) share one transaction too.
+    phases.generateListing = [](CAmListingEngine& engine) {
+        CAmScopedTransaction transaction(engine.m_pDb ? engine.m_pDb->Connection() : nullptr);
+        return GenerateListing(engine);
+    };
+    phases.closeOutput = CloseOutput;
+    return phases;
+}

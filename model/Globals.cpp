@@ -1,0 +1,29 @@
+#include "model/Globals.h"
+
+#include "model/ColumnCatalog.h"
+
+void CAmGlobals::InitTextTableAndColumns() {
+    m_texts.LoadBuiltInTexts();
+    FillColumnCatalog(m_columns);
+}
+
+CAmGlobals& Globals() {
+    static CAmGlobals* const instance = new CAmGlobals;
+    return *instance;
+}
+
+QString GetOutputExtension(int outputType) {
+    switch (outputType) {
+    case 0:
+    case 3:
+        return QStringLiteral(".txt");
+    case 1:
+        return QStringLiteral(".html");
+    case 2:
+        return QStringLiteral(".csv");
+    case 4:
+        return QStringLiteral(".xlsx");
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/ExtensionClass.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class CAmEvent;
+struct ListingOptions;
+
+// What a property reader gets of the run that calls it: the stop poll of its long loops, the progress
+// report of the file under way and the options it reads. A reader never sees the engine or the
+// database; the engine builds one of these per run.
+class CAmReadContext {
+public:
+    // The bytes of the current file read so far; force lets the report through the throttle.
+    using ProgressReport = std::function<void(uint64_t bytesOfFile, bool force)>;
+
+    // A context that is never stopped, reports nothing and has default options.
+    CAmReadContext();
+    CAmReadContext(const ListingOptions& options, const ExtensionTable* extensions, const CAmEvent* stopEvent,
+                   ProgressReport progress);
+
+    // True when the run was asked to stop: the zero-time-out poll of every long loop.
+    bool IsStopRequested() const;
+    void ReportProgress(uint64_t bytesOfFile, bool force = false) const;
+    const ListingOptions& Options() const { return *m_options; }
+    // Class of a file name or path by its extension (EC_UNKNOWN without an extension table).
+    EXTENSION_CLASS ExtensionClassOf(const QString& name) const;
+    const CAmEvent* StopEvent() const { return m_stopEvent; }
+    const ProgressReport& Progress() const { return m_progress; }
+
+private:
+    const ListingOptions* m_options;
+    const ExtensionTable* m_extensions = nullptr;
+    const CAmEvent* m_stopEvent = nullptr;
+    ProgressReport m_progress;
+};

@@ -1,0 +1,197 @@
+#include "options/model/SelectionFile.h"
+
+#include "engine/scan/PreparePath.h"
+#include "model/Globals.h"
+#include "platform/FileNameCodec.h"
+#include "platform/Paths.h"
+#include "platform/UnicodeTextFile.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace SelectionFile {
+
+namespace {
+
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString TrimStart(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return text.mid(i);
+}
+
+} // namespace
+
+bool CheckPath(const QString& path, int timeoutMs) {
+    return CheckPaths({path}, timeoutMs).value(0, false);
+}
+
+QList<bool> CheckPaths(const QStringList& paths, int timeoutMs, PathCheck check) {
+    if (!check)
+        check = [](const QString& path) { return PreparePathThreadProc(path) == 0; };
+    // Owned by the waiting caller and by every check thread alike: a thread left behind on time-out still
+    // has it when it answers at last.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable answered;
+        QStringList paths;
+        std::vector<char> usable;
+        qsizetype next = 0;
+        qsizetype pending = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->paths = paths;
+    shared->usable.assign(size_t(paths.size()), 0);
+    shared->pending = paths.size();
+    auto work = [shared, check] {
+        for (;;) {
+            qsizetype index;
+            {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                if (shared->next >= shared->paths.size())
+                    return;
+                index = shared->next++;
+            }
+            bool usable = false;
+            try {
+                usable = check(shared->paths.at(index));
+            } catch (...) {
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->usable[size_t(index)] = usable;
+            --shared->pending;
+            shared->answered.notify_all();
+        }
+    };
+    const qsizetype threads = std::min<qsizetype>(paths.size(), kMaxCheckThreads);
+    qsizetype started = 0;
+    for (; started < threads; ++started) {
+        try {
+            std::thread(work).detach();
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    QList<bool> answers;
+    answers.reserve(paths.size());
+    if (started == 0) {
+        answers.fill(false, paths.size()); // no thread to check on: no path can be trusted
+        return answers;
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->answered.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return shared->pending == 0; });
+    for (const char usable : shared->usable)
+        answers.append(usable != 0);
+    return answers;
+}
+
+QString DecodeSelectionText(const QByteArray& bytes) {
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    if (bytes.startsWith(utf8Mark))
+        return DecodeFileName(std::string_view(bytes.constData() + 3, size_t(bytes.size() - 3)));
+    if (bytes.startsWith("\xFF\xFE") || bytes.contains('\0'))
+        return DecodeUnicodeText(bytes);
+    return DecodeFileName(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+bool Save(const QString& path, const SelectionMap& map, QString* errorText) {
+    QByteArray data("\xEF\xBB\xBF");
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key().contains(u'\n') || it.key().contains(u'\r')) {
+            if (errorText)
+                *errorText =
+                    QStringLiteral("The folder \"%1\" has a line break in its path and cannot be saved "
+                                   "in a selection file.")
+                        .arg(ReplaceLoneSurrogates(it.key()));
+            return false;
+        }
+        const std::string folder = EncodeFileName(it.key());
+        data += it.value().toUtf8() + '|' + QByteArray(folder.data(), qsizetype(folder.size())) + '\n';
+    }
+    return SaveFileAtomically(path, data, errorText);
+}
+
+QString DefaultListingName(const SelectionMap& map) {
+    QString first;
+    bool any = false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!any || QString::compare(first, it.key(), Qt::CaseInsensitive) > 0)
+            first = it.key();
+        any = true;
+    }
+    QString name = first.mid(first.lastIndexOf(u'/') + 1);
+    name.remove(u':');
+    if (!name.isEmpty())
+        return name;
+    const QString listing = Globals().Text(32814); // "Listing", translated with the text table
+    return listing.isEmpty() ? QStringLiteral("Listing") : listing;
+}
+
+LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
+    map.clear();
+    if (IsFolder(path)) {
+        map.insert(StripTrailingSeparators(path), kSelectionWithSubfolders);
+        return LoadResult::Folder;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::NotFound;
+    const QString text = DecodeSelectionText(file.readAll());
+    struct Line {
+        QString state;
+        QString folder;
+    };
+    QList<Line> lines;
+    QStringList folders; // each path once, for the checks
+    QHash<QString, qsizetype> folderIndex;
+    for (const QString& line : SplitTextLines(text)) {
+        if (line.isEmpty())
+            break;
+        const qsizetype bar = line.indexOf(u'|');
+        if (bar < 0) {
+            if (skipped)
+                skipped->append(line);
+            continue;
+        }
+        const QString state = line.left(bar);
+        const QString folder = TrimStart(line.mid(bar + 1));
+        if ((state != kSelectionWithSubfolders && state != kSelectionFolderOnly) || folder.isEmpty()) {
+            if (skipped)
+                skipped->append(folder);
+            continue;
+        }
+        lines.append({state, folder});
+        if (!folderIndex.contains(folder)) {
+            folderIndex.insert(folder, folders.size());
+            folders.append(folder);
+        }
+    }
+    const QList<bool> usable = CheckPaths(folders);
+    for (const Line& line : lines) {
+        if (!usable.at(folderIndex.value(line.folder))) {
+            if (skipped)
+                skipped->append(line.folder);
+            continue;
+        }
+        map.insert(line.folder, line.state); // a later line replaces an earlier one
+    }
+    return LoadResult::Loaded;
+}
+
+} // namespace SelectionFile

@@ -1,0 +1,257 @@
+#include "options/tree/TreeReader.h"
+
+#include "engine/scan/MorNetFind.h"
+#include "engine/scan/MountTable.h"
+#include "platform/FileNameCodec.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool IsPseudoFileSystem(const QString& type) {
+    static const QSet<QString> pseudo = {
+        "proc",       "sysfs",   "devtmpfs",   "devpts",      "tmpfs",           "cgroup",      "cgroup2",
+        "securityfs", "pstore",  "bpf",        "debugfs",     "tracefs",         "mqueue",      "hugetlbfs",
+        "configfs",   "fusectl", "autofs",     "binfmt_misc", "efivarfs",        "squashfs",    "overlay",
+        "nsfs",       "ramfs",   "rpc_pipefs", "selinuxfs",   "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
+    return pseudo.contains(type);
+}
+
+bool IsNetworkFileSystem(const QString& type) {
+    static const QSet<QString> network = {"cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs", "sshfs"};
+    return network.contains(type);
+}
+
+bool IsSystemMountPoint(const QString& path) {
+    for (const char* folder : {"/proc", "/sys", "/dev", "/run", "/boot/efi"})
+        if (IsPathInside(path, QString::fromLatin1(folder)))
+            return !IsPathInside(path, QStringLiteral("/run/media"));
+    return false;
+}
+
+bool LessName(const QString& a, const QString& b) {
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+} // namespace
+
+CAmTreeReader::CAmTreeReader(CAmDirsTreeModel* model, QObject* parent) : QObject(parent), m_model(model) {}
+
+CAmTreeReader::~CAmTreeReader() {
+    delete m_notifier;
+    if (m_mountinfoFd >= 0)
+        ::close(m_mountinfoFd);
+}
+
+QList<CAmTreeReader::TopLevel> CAmTreeReader::TopLevelEntries(const CAmMountTable& mounts,
+                                                              const QString& home) {
+    QList<TopLevel> entries;
+    if (!home.isEmpty())
+        entries.append({QStringLiteral("Home"), StripTrailingSeparators(home), 0, true});
+    entries.append({QStringLiteral("/"), QStringLiteral("/"), 0, true});
+    QSet<QString> seen{QStringLiteral("/")};
+    QList<TopLevel> volumes;
+    for (const MountEntry& entry : mounts.Entries()) {
+        const QString& point = entry.mountPoint;
+        if (seen.contains(point) || IsPseudoFileSystem(entry.fsType) || IsNetworkFileSystem(entry.fsType) ||
+            IsSystemMountPoint(point))
+            continue;
+        seen.insert(point);
+        volumes.append({point, point, 0, true});
+    }
+    std::sort(volumes.begin(), volumes.end(),
+              [](const TopLevel& a, const TopLevel& b) { return a.path < b.path; });
+    entries.append(volumes);
+
+    QList<NetworkMount> network = ListNetworkMounts(mounts);
+    if (network.isEmpty())
+        return entries;
+    std::sort(network.begin(), network.end(), [](const NetworkMount& a, const NetworkMount& b) {
+        if (a.protocol != b.protocol)
+            return a.protocol < b.protocol;
+        if (a.server != b.server)
+            return LessName(a.server, b.server);
+        return LessName(a.share, b.share);
+    });
+    entries.append({QStringLiteral("Network"), QString(), 0, true});
+    QString lastServer;
+    for (const NetworkMount& mount : network) {
+        const QString server = mount.protocol + QStringLiteral("://") + mount.server;
+        if (server != lastServer)
+            entries.append({server, QString(), 1, true});
+        lastServer = server;
+        entries.append({mount.share, mount.mountPoint, 2, true});
+    }
+    return entries;
+}
+
+void CAmTreeReader::Apply(CAmDirsTreeModel& model, const QList<TopLevel>& entries) {
+    // Group the entries into top-level blocks (a top-level entry and the deeper ones that follow it).
+    QList<QList<TopLevel>> blocks;
+    for (const TopLevel& entry : entries) {
+        if (entry.depth == 0 || blocks.isEmpty())
+            blocks.append(QList<TopLevel>());
+        blocks.last().append(entry);
+    }
+    // A block is kept when it is unchanged, the network node with all its servers and shares.
+    auto line = [](int depth, const QString& text, const QString& path) {
+        return QString(depth, QLatin1Char('\t')) + text + QLatin1Char('\n') + path + QLatin1Char('\n');
+    };
+    std::function<QString(const QStandardItem*, int)> key = [&](const QStandardItem* item, int depth) {
+        QString k = line(depth, item->text(), CAmDirsTreeModel::ItemPath(item));
+        if (CAmDirsTreeModel::ItemPath(item).isEmpty())
+            for (int row = 0; row < item->rowCount(); ++row)
+                k += key(item->child(row), depth + 1);
+        return k;
+    };
+    auto blockKey = [&](const QList<TopLevel>& block) {
+        QString k;
+        for (const TopLevel& entry : block)
+            k += line(entry.depth, entry.text, entry.path);
+        return k;
+    };
+
+    QSet<QString> wanted;
+    for (const auto& block : blocks)
+        wanted.insert(blockKey(block));
+    QStandardItem* root = model.invisibleRootItem();
+    QHash<QString, QStandardItem*> kept;
+    for (int row = root->rowCount() - 1; row >= 0; --row) {
+        QStandardItem* item = root->child(row);
+        const QString k = key(item, 0);
+        if (!wanted.contains(k))
+            root->removeRow(row);
+        else
+            kept.insert(k, item);
+    }
+    for (int index = 0; index < blocks.size(); ++index) {
+        const QList<TopLevel>& block = blocks.at(index);
+        if (kept.contains(blockKey(block)))
+            continue;
+        QStandardItem* top = model.AddTopLevel(block.first().text, block.first().path,
+                                               block.first().hasSubfolders && !block.first().path.isEmpty());
+        // Keep the order of entries: move the new row to its place.
+        const int row = top->row();
+        if (row != index && index < root->rowCount())
+            root->insertRow(index, root->takeRow(row));
+        QStandardItem* server = nullptr;
+        for (qsizetype i = 1; i < block.size(); ++i) {
+            const TopLevel& entry = block.at(i);
+            if (entry.depth == 1)
+                server = model.AddChild(top, entry.text, entry.path, false);
+            else if (server)
+                model.AddChild(server, entry.text, entry.path, entry.hasSubfolders);
+        }
+    }
+    model.RefreshSelection();
+}
+
+std::optional<QList<CAmDirsTreeModel::Folder>> CAmTreeReader::ReadSubfolders(const QString& path) {
+    const std::string bytes = EncodeFileName(path);
+    DIR* dir = opendir(bytes.c_str());
+    if (!dir)
+        return std::nullopt;
+    QList<CAmDirsTreeModel::Folder> folders;
+    const int fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isDir = fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!isDir)
+            continue;
+        // Probe for a first subfolder, so that only folders that have some show the expand button.
+        bool hasSubfolders = false;
+        const int child = openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (child >= 0) {
+            if (DIR* sub = fdopendir(child)) {
+                while (const dirent* e = readdir(sub)) {
+                    const std::string_view n(e->d_name);
+                    if (n == "." || n == "..")
+                        continue;
+                    if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
+                        hasSubfolders = true;
+                        break;
+                    }
+                }
+                closedir(sub);
+            } else {
+                ::close(child);
+            }
+        }
+        folders.append({DecodeFileName(name), hasSubfolders});
+    }
+    closedir(dir);
+    std::sort(folders.begin(), folders.end(),
+              [](const auto& a, const auto& b) { return LessName(a.name, b.name); });
+    return folders;
+}
+
+CAmDirsTreeModel::FolderLister CAmTreeReader::MakeFolderLister(int timeoutMs) {
+    return [timeoutMs](const QString& path) -> std::optional<QList<CAmDirsTreeModel::Folder>> {
+        using Result = std::optional<QList<CAmDirsTreeModel::Folder>>;
+        auto promise = std::make_shared<std::promise<Result>>();
+        std::future<Result> answer = promise->get_future();
+        try {
+            // Left behind when it does not answer in time: a thread in a dead mount cannot be ended.
+            std::thread([promise, path] { promise->set_value(ReadSubfolders(path)); }).detach();
+        } catch (const std::system_error&) {
+            return std::nullopt;
+        }
+        if (answer.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+            return std::nullopt;
+        return answer.get();
+    };
+}
+
+void CAmTreeReader::ReadTopLevelAsync(std::function<void(const QList<TopLevel>&)> done) {
+    const QString home = QDir::homePath();
+    try {
+        std::thread([done, home] {
+            const QList<TopLevel> entries = TopLevelEntries(CAmMountTable::Read(), home);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done, entries] { done(entries); }, Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error&) {
+        done(TopLevelEntries(CAmMountTable::Read(), home));
+    }
+}
+
+void CAmTreeReader::Start() {
+    QPointer<CAmTreeReader> guard(this);
+    ReadTopLevelAsync([guard](const QList<TopLevel>& entries) {
+        if (guard)
+            Apply(*guard->m_model, entries);
+    });
+}
+
+bool CAmTreeReader::WatchMounts() {
+    if (m_notifier)
+        return true;
+    m_mountinfoFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (m_mountinfoFd < 0)
+        return false;
+    // The kernel flags the file (POLLPRI) whenever a mount is added or removed.
+    m_notifier = new QSocketNotifier(m_mountinfoFd, QSocketNotifier::Exception);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { Start(); });
+    return true;
+}

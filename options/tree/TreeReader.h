@@ -1,0 +1,54 @@
+#pragma once
+
+#include "options/tree/DirsTreeModel.h"
+
+#include <QList>
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CAmMountTable;
+class QSocketNotifier;
+
+// Fills the top level of the folder tree: the home folder, "/", the mounted volumes and a network node
+// of the mounted network file systems. The mount table is read on a thread of its own and the result
+// applied on the user-interface thread; a change of the mounts reads it again.
+class CAmTreeReader : public QObject {
+public:
+    struct TopLevel {
+        QString text;
+        QString path;  // empty for a node that only groups its children
+        int depth = 0; // 0 top level, 1 and 2 below the network node
+        bool hasSubfolders = true;
+        bool operator==(const TopLevel&) const = default;
+    };
+
+    explicit CAmTreeReader(CAmDirsTreeModel* model, QObject* parent = nullptr);
+    ~CAmTreeReader() override;
+
+    // Reads the mounts on a thread of its own; the result reaches the model through the event loop.
+    void Start();
+    // Watches /proc/self/mountinfo and reads again when a mount is added or removed.
+    bool WatchMounts();
+
+    // Reads the top-level entries on a thread of its own and hands them to done on the thread of the event
+    // loop (here at once when no thread can be started). done guards against what went away meanwhile.
+    static void ReadTopLevelAsync(std::function<void(const QList<TopLevel>&)> done);
+    // The top-level entries for a mount table, in order (the network node last, with its servers and shares).
+    static QList<TopLevel> TopLevelEntries(const CAmMountTable& mounts, const QString& home);
+    // Puts entries into the model: items no longer present are removed, new ones added, the others (and
+    // their check states) kept.
+    static void Apply(CAmDirsTreeModel& model, const QList<TopLevel>& entries);
+    // A folder lister for the model: reads subfolders on a thread of its own and gives up after timeoutMs,
+    // so that a dead network mount costs one expansion, never the window.
+    static CAmDirsTreeModel::FolderLister MakeFolderLister(int timeoutMs);
+    // The subfolders of a folder, sorted without regard to case (symlinks to folders left out).
+    static std::optional<QList<CAmDirsTreeModel::Folder>> ReadSubfolders(const QString& path);
+
+private:
+    CAmDirsTreeModel* m_model;
+    QSocketNotifier* m_notifier = nullptr;
+    int m_mountinfoFd = -1;
+};

@@ -1,0 +1,150 @@
+#include "platform/MorFile.h"
+
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+
+CMorFile::~CMorFile() {
+    Close();
+}
+
+bool CMorFile::Open(const QString& path) {
+    Close();
+    m_window.resize(kWindowSize);
+    m_index = 0;
+    m_fill = 0;
+    m_position = 0;
+    m_size = 0;
+    m_filePointer = 0;
+    m_readFailed = false;
+    const QString longPath = ToLongPath(path);
+    if (longPath.isEmpty() || !m_file.Open(longPath))
+        return false;
+    m_size = static_cast<int64_t>(m_file.Size());
+    if (m_size == 0)
+        return false;
+    posix_fadvise(m_file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return FillBuffer();
+}
+
+void CMorFile::Close() {
+    m_file.Close();
+}
+
+int64_t CMorFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
+    return m_file.ReadAt(offset, buffer, count);
+}
+
+bool CMorFile::FillBuffer() {
+    m_index = 0;
+    if (!m_file.IsOpen()) {
+        m_fill = 0;
+        return false;
+    }
+    if (m_window.size() < kWindowSize)
+        m_window.resize(kWindowSize);
+    const int64_t n = ReadAt(static_cast<uint64_t>(m_filePointer), m_window.data(), kWindowSize);
+    if (n < 0) {
+        m_fill = 0;
+        m_readFailed = true;
+        return false;
+    }
+    m_fill = static_cast<uint32_t>(n);
+    m_filePointer += n;
+    return true;
+}
+
+size_t CMorFile::Deliver(uint8_t* out, size_t n) {
+    size_t delivered = 0;
+    while (delivered < n) {
+        if (m_index >= m_fill || m_index >= kWindowSize)
+            break;
+        const size_t take = std::min<size_t>(n - delivered, m_fill - m_index);
+        if (out)
+            std::memcpy(out + delivered, m_window.data() + m_index, take);
+        m_index += static_cast<uint32_t>(take);
+        m_position += static_cast<int64_t>(take);
+        delivered += take;
+        if (m_index == kWindowSize && !FillBuffer())
+            return delivered - 1;
+    }
+    return delivered;
+}
+
+bool CMorFile::ReadByte(uint8_t& value) {
+    if (m_index >= m_fill || m_index >= kWindowSize)
+        return false;
+    // The byte is stored before the refill, so a failed refill leaves it in value while returning false.
+    value = m_window[m_index];
+    return Deliver(nullptr, 1) == 1;
+}
+
+template <typename T> bool CMorFile::ReadBigEndian(T& value, int bytes) {
+    uint8_t buffer[8];
+    if (Deliver(buffer, static_cast<size_t>(bytes)) != static_cast<size_t>(bytes))
+        return false;
+    T v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = static_cast<T>((v << 8) | buffer[i]);
+    value = v;
+    return true;
+}
+
+bool CMorFile::ReadWordLE(uint16_t& value) {
+    uint8_t buffer[2];
+    if (Deliver(buffer, 2) != 2)
+        return false;
+    value = static_cast<uint16_t>(buffer[0] | (buffer[1] << 8));
+    return true;
+}
+
+bool CMorFile::ReadWordBE(uint16_t& value) {
+    return ReadBigEndian(value, 2);
+}
+
+bool CMorFile::ReadDWordBE(uint32_t& value) {
+    return ReadBigEndian(value, 4);
+}
+
+bool CMorFile::Read24BE(uint32_t& value) {
+    return ReadBigEndian(value, 3);
+}
+
+bool CMorFile::ReadQWordBE(uint64_t& value) {
+    return ReadBigEndian(value, 8);
+}
+
+bool CMorFile::Read(void* destination, uint32_t& count) {
+    count = static_cast<uint32_t>(Deliver(static_cast<uint8_t*>(destination), count));
+    return true;
+}
+
+bool CMorFile::Skip(uint64_t count) {
+    if (count > kWindowSize)
+        return Seek(static_cast<int64_t>(count), kCurrent);
+    return Deliver(nullptr, static_cast<size_t>(count)) == count;
+}
+
+bool CMorFile::Seek(int64_t offset, SeekOrigin origin) {
+    if (!m_file.IsOpen())
+        return false;
+    // The file pointer stands at the end of the window; a relative move is meant from the logical position.
+    if (origin == kCurrent)
+        offset += static_cast<int64_t>(m_index) - static_cast<int64_t>(std::min(m_fill, kWindowSize));
+    if (offset > m_size)
+        offset = m_size;
+    else if (offset < -m_size)
+        offset = -m_size;
+    int64_t target = offset;
+    if (origin == kCurrent)
+        target = m_filePointer + offset;
+    else if (origin == kEnd)
+        target = m_size + offset;
+    if (target < 0)
+        return false;
+    m_filePointer = target;
+    m_position = target;
+    return FillBuffer();
+}

@@ -1,0 +1,282 @@
+#include "tests/engine/db/listing_db_tree_helpers.h"
+#include "tests/support/scan_fixture_helpers.h"
+
+#include "model/ColumnCatalog.h"
+#include "platform/FileNameCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Column positions in the rows of the walks.
+constexpr int kFolderPath = 3;
+constexpr int kEntryIsFolder = 0;
+constexpr int kEntryDisplayFolder = 3;
+constexpr int kEntryName = 4;
+
+// root: r.txt; d2: file10.txt, file2.txt, File2.txt, a.doc, a.txt, b.txt; d2/sub: s; d10: z; D2: q.
+class ListingDbIteration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"d2", "d2/sub", "d10", "D2"})
+            m_tree.Folder(folder);
+        const std::pair<const char*, size_t> files[] = {
+            {"r.txt", 9},    {"d2/file10.txt", 5}, {"d2/file2.txt", 50}, {"d2/File2.txt", 7}, {"d2/a.doc", 1},
+            {"d2/a.txt", 2}, {"d2/b.txt", 5},      {"d2/sub/s", 3},      {"d10/z", 100},      {"D2/q", 1},
+        };
+        for (const auto& [rel, size] : files)
+            m_tree.File(rel, size);
+    }
+
+    void Refresh(ListingDbHarness& h) { RunRefresh(h, m_tree.Root()); }
+
+    std::string Rel(const QString& path) const {
+        const std::string bytes = EncodeFileName(path);
+        return bytes == m_tree.Root() ? std::string(".") : bytes.substr(m_tree.Root().size() + 1);
+    }
+
+    // The tree walk in preorder, each folder's children walked from its callback.
+    std::vector<std::string> TreeOrder(ListingDbHarness& h) {
+        std::vector<std::string> order;
+        std::function<void(int64_t)> walk = [&](int64_t parent) {
+            h.db.ForEachChildFolderRow(parent, [&](sqlite3_stmt* row) {
+                order.push_back(Rel(ColumnText(row, kFolderPath)));
+                walk(ColumnInt64(row, 0));
+            });
+        };
+        walk(0);
+        return order;
+    }
+
+    std::vector<std::string> FlatOrder(ListingDbHarness& h) {
+        std::vector<std::string> order;
+        h.db.ForEachFolderRow([&](sqlite3_stmt* row) { order.push_back(Rel(ColumnText(row, kFolderPath))); });
+        return order;
+    }
+
+    // The entries listed under a folder: names, folders in angle brackets.
+    std::vector<std::string> Entries(ListingDbHarness& h, const char* folder) {
+        sqlite3_stmt* entries = h.db.Statement(STMT_FOLDER_ENTRIES);
+        BindInt64(entries, 1, FolderIdOf(h, DecodeFileName(m_tree.Root() + "/" + folder)));
+        std::vector<std::string> names;
+        h.db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
+            const std::string name = EncodeFileName(ColumnText(row, kEntryName));
+            names.push_back(ColumnInt64(row, kEntryIsFolder) ? "<" + name + ">" : name);
+        });
+        return names;
+    }
+
+    ScanFixture m_tree;
+};
+
+} // namespace
+
+struct FolderOrderCase {
+    const char* name;
+    int numbers;
+    std::array<int32_t, 3> keys;
+    std::array<int32_t, 3> descending;
+    std::vector<std::string> tree; // preorder of the tree walk
+    std::vector<std::string> flat;
+};
+
+TEST_F(ListingDbIteration, FoldersComeInTheChosenOrder) {
+    const FolderOrderCase cases[] = {
+        {"name, numbers",
+         1,
+         {COL_NAME, kNotSorted, kNotSorted},
+         {0, 0, 0},
+         {".", "D2", "d2", "d2/sub", "d10"},
+         {".", "D2", "d2", "d2/sub", "d10"}},
+        {"name, no numbers",
+         0,
+         {COL_NAME, kNotSorted, kNotSorted},
+         {0, 0, 0},
+         {".", "d10", "D2", "d2", "d2/sub"},
+         {".", "d10", "D2", "d2", "d2/sub"}},
+        {"name descending",
+         1,
+         {COL_NAME, kNotSorted, kNotSorted},
+         {1, 0, 0},
+         {".", "d10", "d2", "d2/sub", "D2"},
+         {"d10", "d2/sub", "d2", "D2", "."}},
+        {"total size descending",
+         1,
+         {COL_SIZE, kNotSorted, kNotSorted},
+         {1, 0, 0},
+         {".", "d10", "d2", "d2/sub", "D2"},
+         {".", "d10", "d2", "d2/sub", "D2"}},
+        // Equal keys (three folders of level 1) fall back to the path.
+        {"folder level descending",
+         1,
+         {COL_FOLDER_LEVEL, COL_FOLDER_LEVEL, COL_FOLDER_LEVEL},
+         {1, 1, 1},
+         {".", "D2", "d2", "d2/sub", "d10"},
+         {"d2/sub", "D2", "d2", "d10", "."}},
+        {"parent folder id",
+         1,
+         {COL_PARENT_FOLDER_ID, COL_NAME, kNotSorted},
+         {0, 1, 0},
+         {".", "d10", "d2", "d2/sub", "D2"},
+         {".", "d10", "d2", "D2", "d2/sub"}},
+    };
+    ListingDbHarness h;
+    for (const FolderOrderCase& c : cases) {
+        h.options.m_bNumericSort = c.numbers;
+        h.options.m_nDirSort = c.keys;
+        h.options.m_bDirSortDesc = c.descending;
+        Refresh(h);
+        EXPECT_EQ(TreeOrder(h), c.tree) << c.name;
+        EXPECT_EQ(FlatOrder(h), c.flat) << c.name;
+        EXPECT_EQ(h.db.Depth(), 0);
+    }
+}
+
+struct EntryOrderCase {
+    const char* name;
+    int numbers;
+    int subdirsInFront;
+    std::array<int32_t, 3> keys;
+    std::array<int32_t, 3> descending;
+    std::vector<std::string> entries; // of d2
+};
+
+TEST_F(ListingDbIteration, EntriesComeInTheChosenOrder) {
+    const EntryOrderCase cases[] = {
+        {"name, numbers, folders first",
+         1,
+         1,
+         {COL_NAME, COL_EXTENSION, kNotSorted},
+         {0, 0, 0},
+         {"<sub>", "a.doc", "a.txt", "b.txt", "File2.txt", "file2.txt", "file10.txt"}},
+        {"name, no numbers",
+         0,
+         1,
+         {COL_NAME, COL_EXTENSION, kNotSorted},
+         {0, 0, 0},
+         {"<sub>", "a.doc", "a.txt", "b.txt", "file10.txt", "File2.txt", "file2.txt"}},
+        {"extension, then name descending",
+         1,
+         0,
+         {COL_EXTENSION, COL_NAME, kNotSorted},
+         {0, 1, 0},
+         {"<sub>", "a.doc", "file10.txt", "file2.txt", "File2.txt", "b.txt", "a.txt"}},
+        // Equal sizes (b.txt and file10.txt) fall to the next key.
+        {"size, then name",
+         1,
+         0,
+         {COL_SIZE, COL_NAME, kNotSorted},
+         {0, 0, 0},
+         {"a.doc", "a.txt", "<sub>", "b.txt", "file10.txt", "File2.txt", "file2.txt"}},
+    };
+    ListingDbHarness h;
+    for (const EntryOrderCase& c : cases) {
+        h.options.m_bNumericSort = c.numbers;
+        h.options.m_bSubdirectories = 1;
+        h.options.m_bSubdirsFirst = c.subdirsInFront;
+        h.options.m_nFileSort = c.keys;
+        h.options.m_bFileSortDesc = c.descending;
+        Refresh(h);
+        EXPECT_EQ(Entries(h, "d2"), c.entries) << c.name;
+    }
+}
+
+// Sort keys 78 and 79 order all files by their display folder's id and level.
+TEST_F(ListingDbIteration, AllEntriesSortByParentFolderAndLevel) {
+    for (int key : {COL_PARENT_FOLDER_ID, COL_FOLDER_LEVEL}) {
+        ListingDbHarness h;
+        h.options.m_nFileSort = {key, COL_NAME, kNotSorted};
+        Refresh(h);
+        std::vector<int64_t> keys;
+        std::vector<std::string> names;
+        h.db.ForEachFileRow(h.db.Statement(STMT_ALL_ENTRIES), [&](sqlite3_stmt* row) {
+            const int64_t display = ColumnInt64(row, kEntryDisplayFolder);
+            keys.push_back(key == COL_PARENT_FOLDER_ID ? display : h.db.GetFolderLevel(display));
+            names.push_back(EncodeFileName(ColumnText(row, kEntryName)));
+        });
+        EXPECT_EQ(names.size(), 14u) << key; // ten files and four folders below the top
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << key;
+        if (key == COL_FOLDER_LEVEL) {
+            EXPECT_EQ(names.front(), "d10"); // listed under the root: folders d10, D2, d2 and r.txt
+            EXPECT_EQ(names.back(), "s");    // the one file two levels down
+        }
+    }
+}
+
+TEST_F(ListingDbIteration, AStopEndsEveryWalkAtTheNextRow) {
+    ListingDbHarness h;
+    h.options.m_bNumericSort = 1;
+    Refresh(h);
+
+    int seen = 0;
+    h.db.ForEachFileRow(h.db.Statement(STMT_ALL_ENTRIES), [&](sqlite3_stmt*) {
+        if (++seen == 3)
+            h.stop.Set();
+    });
+    EXPECT_EQ(seen, 3);
+
+    // In the tree walk, a stop deep down ends the walks of every depth.
+    h.stop.Reset();
+    std::vector<std::string> visited;
+    std::function<void(int64_t)> walk = [&](int64_t parent) {
+        h.db.ForEachChildFolderRow(parent, [&](sqlite3_stmt* row) {
+            visited.push_back(Rel(ColumnText(row, kFolderPath)));
+            if (visited.back() == "d2/sub")
+                h.stop.Set();
+            walk(ColumnInt64(row, 0));
+        });
+    };
+    walk(0);
+    EXPECT_EQ(visited, (std::vector<std::string>{".", "D2", "d2", "d2/sub"}));
+    EXPECT_EQ(h.db.Depth(), 0);
+
+    seen = 0;
+    h.db.ForEachFolderRowBottomUp([&](sqlite3_stmt*) { ++seen; });
+    EXPECT_EQ(seen, 0);
+
+    // A callback's exception passes through and leaves the walks usable.
+    h.stop.Reset();
+    EXPECT_THROW(h.db.ForEachChildFolderRow(0, [](sqlite3_stmt*) { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    EXPECT_EQ(h.db.Depth(), 0);
+    EXPECT_EQ(TreeOrder(h).size(), 5u);
+}
+
+TEST_F(ListingDbIteration, BottomUpWalkGathersEachFoldersChildChecksums) {
+    ListingDbHarness h;
+    h.options.m_columnOn[COL_CRC32] = 1;
+    h.options.m_columnOn[COL_WHIRLPOOL] = 1;
+    Refresh(h);
+    const QString d2 = DecodeFileName(m_tree.Root() + "/d2");
+    const int64_t d2Id = FolderIdOf(h, d2);
+    h.db.ExecSql(QStringLiteral("UPDATE Folders SET CRC32=x'0A0B0C0D' WHERE Path='%1/sub';").arg(d2));
+    h.db.ExecSql(
+        QStringLiteral("INSERT INTO FileProperties(Id,CRC32,MD5,Whirlpool) SELECT Id,x'01020304',x'FF',x'EE' "
+                       "FROM Files WHERE FolderId=%1 AND Name IN ('a.txt','b.txt');")
+            .arg(d2Id));
+
+    std::vector<int32_t> levels;
+    std::map<std::string, std::vector<QByteArray>> crcs, whirlpools;
+    h.db.ForEachFolderRowBottomUp([&](sqlite3_stmt* row) {
+        levels.push_back(ColumnInt32(row, 10));
+        const std::string rel = Rel(ColumnText(row, kFolderPath));
+        const auto& lists = h.db.ChildDigests();
+        crcs[rel] = lists[0];
+        whirlpools[rel] = lists[3];
+        EXPECT_TRUE(lists[1].empty() && lists[4].empty()) << rel; // MD5 and SHA-256 are not shown
+    });
+    EXPECT_EQ(levels, (std::vector<int32_t>{2, 1, 1, 1, 0}));
+    // d2: its subfolder, then its two files with stored properties.
+    ASSERT_EQ(crcs["d2"].size(), 3u);
+    EXPECT_EQ(crcs["d2"][0], QByteArray::fromHex("0A0B0C0D"));
+    EXPECT_EQ(crcs["d2"][1], QByteArray::fromHex("01020304"));
+    EXPECT_EQ(whirlpools["d2"],
+              (std::vector<QByteArray>{QByteArray(), QByteArray("\xEE"), QByteArray("\xEE")}));
+    EXPECT_EQ(crcs["."].size(), 3u); // d2, d10, D2 have no checksums: empty entries
+    EXPECT_TRUE(crcs["d2/sub"].empty());
+
+    EXPECT_EQ(h.db.GetFolderLevel(FolderIdOf(h, d2 + QStringLiteral("/sub"))), 2);
+    EXPECT_EQ(h.db.GetFolderLevel(987654), 0);
+}

@@ -1,0 +1,184 @@
+#include "engine/db/ListingDb.h"
+#include "engine/db/SqlValues.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/scan/DirectoryScan.h"
+#include "model/Globals.h"
+#include "platform/FileNameCodec.h"
+#include "tests/support/scan_fixture_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+struct Harness {
+    Harness() {
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
+        engine.m_hStopEvent = &stop;
+        FilterOptions& f = engine.m_options.m_fileFilter;
+        f.m_nArchive = f.m_nHidden = f.m_nReadOnly = f.m_nCompressed = f.m_nSystem = TRI_IGNORED;
+        engine.m_options.m_dirFilter = f;
+        engine.m_pDb = std::make_shared<CAmListingDb>();
+        engine.m_pDb->CreateListingSchema(engine);
+        engine.m_ftListingTime = CurrentFileTime();
+    }
+    bool Walk() {
+        engine.m_pDb->PrepareListingStatements();
+        return ScanSelection(engine);
+    }
+    QStringList Column(const QString& sql) {
+        QStringList values;
+        StatementPtr s;
+        engine.m_pDb->PrepareStatement(s, sql);
+        while (sqlite3_step(s.get()) == SQLITE_ROW)
+            values << ColumnText(s.get(), 0);
+        values.sort();
+        return values;
+    }
+    CAmEvent stop{true, false};
+    CAmListingEngine engine;
+};
+
+} // namespace
+
+TEST(DirectoryScan, RootPrefixByPathDisplayMode) {
+    struct Case {
+        int mode;
+        const char* path;
+        int length;
+    } cases[] = {
+        {0, "/srv/Data/sub", 9},
+        {1, "/srv/Data", 4},
+        {4, "/", 0},
+        {6, "/srv/Data/sub", 13},
+        {2, "/srv/Data/sub", 4},
+        {3, "/srv/Data/sub", 9},
+        // A folder boundary, not a text prefix: /srv/Database is a top folder of its own.
+        {2, "/srv/Database", 4},
+        {3, "/srv/Database", 13},
+        {3, "/srv/Data", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.path);
+        CAmListingEngine engine;
+        engine.m_options.m_nPathDisplay = c.mode;
+        engine.m_selection.insert(QStringLiteral("/srv/Data"), kSelectionWithSubfolders);
+        engine.m_selection.insert(QStringLiteral("/srv/Database"), kSelectionWithSubfolders);
+        engine.m_selection.insert(QStringLiteral("/srv/Data/sub"), kSelectionFolderOnly);
+        CAmDirectoryScan scan(engine);
+        EXPECT_EQ(scan.RootLength(QString::fromUtf8(c.path)), c.length);
+    }
+}
+
+TEST(DirectoryScan, FolderOnlySelectionAndMissingPaths) {
+    ScanFixture fx;
+    fx.File("top.txt", 1);
+    fx.Folder("sub");
+    fx.File("sub/inner.txt", 2);
+    Harness h;
+    h.engine.m_selection.insert(fx.RootPath(), kSelectionFolderOnly);
+    ASSERT_TRUE(h.Walk());
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), QStringList{"top.txt"});
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders")), QStringList{fx.RootPath()});
+
+    // A selected path that does not exist ends the walk: the run reports a failure.
+    Harness missing;
+    missing.engine.m_selection.insert(fx.RootPath() + QStringLiteral("/gone"), kSelectionWithSubfolders);
+    EXPECT_FALSE(missing.Walk());
+}
+
+TEST(DirectoryScan, UnreadableFolderIsSkippedAndTheRunGoesOn) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    ScanFixture fx;
+    fx.Folder("locked");
+    fx.File("locked/secret.txt", 1);
+    fx.File("after.txt", 1);
+    fx.Mode("locked", 0);
+    Harness h;
+    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    ASSERT_TRUE(h.Walk());
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), QStringList{"after.txt"});
+    EXPECT_TRUE(h.Column(QStringLiteral("SELECT Path FROM Folders")).contains(fx.RootPath() + "/locked"));
+}
+
+// A file that passed in an earlier run and is now filtered out loses its rows.
+TEST(DirectoryScan, FilteredOutFilesLoseTheirRows) {
+    ScanFixture fx;
+    fx.File("keep.doc", 1);
+    fx.File("drop.txt", 1);
+    Harness h;
+    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    ASSERT_TRUE(h.Walk());
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), (QStringList{"drop.txt", "keep.doc"}));
+    h.engine.m_options.m_fileFilter.m_strInclude = QStringLiteral("*.doc");
+    ASSERT_TRUE(h.Walk());
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), QStringList{"keep.doc"});
+}
+
+// From "/", the kernel's and the system's own folders are not walked; selected, they are, and a
+// device is listed as a file (it is never opened).
+TEST(DirectoryScan, PseudoFileSystemsOnlyWhenSelected) {
+    Harness h;
+    h.engine.m_options.m_bLimitRecursion = 1;
+    h.engine.m_options.m_nRecursionLevel = 0;
+    h.engine.m_selection.insert(QStringLiteral("/"), kSelectionWithSubfolders);
+    h.engine.m_selection.insert(QStringLiteral("/dev"), kSelectionFolderOnly);
+    ASSERT_TRUE(h.Walk());
+    const QStringList folders = h.Column(QStringLiteral("SELECT Path FROM Folders"));
+    EXPECT_EQ(folders, (QStringList{"/", "/dev"}));
+
+    Harness deep;
+    deep.engine.m_options.m_bLimitRecursion = 1;
+    deep.engine.m_options.m_nRecursionLevel = 1;
+    deep.engine.m_selection.insert(QStringLiteral("/"), kSelectionWithSubfolders);
+    ASSERT_TRUE(deep.Walk());
+    const QStringList all = deep.Column(QStringLiteral("SELECT Path FROM Folders"));
+    EXPECT_TRUE(all.contains(QStringLiteral("/etc")));
+    for (const char* pseudo : {"/proc", "/sys", "/dev", "/run"})
+        EXPECT_FALSE(all.contains(QString::fromUtf8(pseudo))) << pseudo;
+    const QStringList devices =
+        h.Column(QStringLiteral("SELECT Files.Attributes FROM Files JOIN Folders ON "
+                                "Files.FolderId = Folders.Id WHERE Folders.Path = '/dev' "
+                                "AND Files.Name = 'null'"));
+    EXPECT_EQ(devices, QStringList{"---s-"});
+}
+
+TEST(DirectoryScan, DeepestDisplayDepth) {
+    ScanFixture fx;
+    fx.Folder("a");
+    fx.Folder("a/b");
+    fx.File("a/b/f", 1);
+    struct Case {
+        int mode;
+        int depth;
+    } cases[] = {{3, 2}, {2, 3}, {4, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Harness h;
+        h.engine.m_options.m_nPathDisplay = c.mode;
+        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        ASSERT_TRUE(h.Walk());
+        EXPECT_EQ(h.engine.m_nMaxDisplayDepth, c.depth);
+    }
+    Harness full;
+    full.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    ASSERT_TRUE(full.Walk());
+    // Full paths: one level per path component.
+    EXPECT_EQ(full.engine.m_nMaxDisplayDepth, fx.RootPath().count(QLatin1Char('/')) + 2);
+}
+
+TEST(DirectoryScan, StopsWhenAsked) {
+    ScanFixture fx;
+    fx.File("one", 1);
+    Harness h;
+    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    h.stop.Set();
+    EXPECT_FALSE(h.Walk());
+    EXPECT_TRUE(h.Column(QStringLiteral("SELECT Path FROM Folders")).isEmpty());
+}

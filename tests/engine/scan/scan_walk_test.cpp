@@ -1,0 +1,272 @@
+#include "engine/db/ListingDb.h"
+#include "engine/db/SqlValues.h"
+#include "engine/run/ListingEngine.h"
+#include "engine/scan/DirectoryScan.h"
+#include "model/Globals.h"
+#include "platform/FileNameCodec.h"
+#include "tests/support/scan_fixture_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+// An engine with its own database, statements prepared, ready for one walk.
+struct ScanHarness {
+    ScanHarness() {
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
+        engine.m_hStopEvent = &stop;
+        engine.m_options.m_fileFilter.m_nArchive = engine.m_options.m_fileFilter.m_nHidden =
+            engine.m_options.m_fileFilter.m_nReadOnly = engine.m_options.m_fileFilter.m_nCompressed =
+                engine.m_options.m_fileFilter.m_nSystem = TRI_IGNORED;
+        engine.m_options.m_dirFilter = engine.m_options.m_fileFilter;
+        engine.m_pDb = std::make_shared<CAmListingDb>();
+        engine.m_pDb->CreateListingSchema(engine);
+    }
+
+    bool Walk() {
+        engine.m_pDb->PrepareListingStatements();
+        engine.m_nFilesTotal = engine.m_nFoldersTotal = 0;
+        engine.m_nBytesTotal = 0;
+        engine.m_nMaxDisplayDepth = 0;
+        return ScanSelection(engine);
+    }
+
+    struct FileRow {
+        uint64_t size;
+        FileTime lastWrite;
+        bool operator==(const FileRow&) const = default;
+    };
+
+    // (folder path, name) as bytes -> size and mtime of every Files row.
+    std::map<std::pair<std::string, std::string>, FileRow> Files() {
+        std::map<std::pair<std::string, std::string>, FileRow> rows;
+        StatementPtr s;
+        engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT Folders.Path, Files.Name, Files.Size, "
+                                                         "Files.LastWriteDate FROM Files JOIN Folders "
+                                                         "ON Files.FolderId = Folders.Id"));
+        while (sqlite3_step(s.get()) == SQLITE_ROW)
+            rows[{EncodeFileName(ColumnText(s.get(), 0)), EncodeFileName(ColumnText(s.get(), 1))}] = {
+                static_cast<uint64_t>(ColumnInt64(s.get(), 2)), ColumnInt64(s.get(), 3)};
+        return rows;
+    }
+
+    std::set<std::string> Folders() {
+        std::set<std::string> paths;
+        StatementPtr s;
+        engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT Path FROM Folders"));
+        while (sqlite3_step(s.get()) == SQLITE_ROW)
+            paths.insert(EncodeFileName(ColumnText(s.get(), 0)));
+        return paths;
+    }
+
+    CAmEvent stop{true, false};
+    CAmListingEngine engine;
+};
+
+// One filter setting of the table: how the engine is set, and the same selection as find predicates.
+struct FilterCase {
+    const char* what;
+    void (*apply)(ListingOptions&, FileTime start);
+    std::vector<std::string> predicate; // for entries that are not folders
+    int maxDepth;                       // recursion limit, -1 for none
+    bool linksAsFolders;
+};
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What find says the scan must record: folder paths, and files with size and mtime. A link to a
+// file stands for its target; a directory link (not followed) or a dangling link for itself.
+void Expected(const std::string& root, const FilterCase& c, std::set<std::string>& folders,
+              std::map<std::pair<std::string, std::string>, ScanHarness::FileRow>& files) {
+    std::vector<std::string> depth;
+    if (c.maxDepth >= 0)
+        depth = {"-maxdepth", std::to_string(c.maxDepth + 1)};
+    std::vector<std::string> select = {"("};
+    select = Concat(select, {"-type", "d", "-o"});
+    select = Concat(select, c.predicate.empty() ? std::vector<std::string>{"-true"} : c.predicate);
+    select.push_back(")");
+    auto world = RunFind(root, c.linksAsFolders, depth);
+    const auto ownPassing = RunFind(root, false, Concat(depth, select));
+    auto followedPassing = RunFind(root, true, Concat(depth, select));
+    if (c.linksAsFolders) {
+        // find -L gives up beyond PATH_MAX ("File name too long"); there are no links down there,
+        // so find without -L tells the same.
+        for (const auto& [rel, row] : RunFind(root, false, depth)) {
+            if (row.type == 'l' || world.count(rel))
+                continue;
+            world[rel] = row;
+            if (ownPassing.count(rel))
+                followedPassing[rel] = ownPassing.at(rel);
+        }
+    }
+    const auto followedAll = RunFind(root, true, depth);
+    folders = {root};
+    for (const auto& [rel, row] : world) {
+        const bool isFolder = row.type == 'd';
+        if (isFolder) {
+            if (c.maxDepth < 0 || row.depth <= c.maxDepth)
+                folders.insert(root + "/" + rel);
+            continue;
+        }
+        const bool linkToFile = row.type == 'l' && row.targetType != 'd' && row.targetType != 'N' &&
+                                row.targetType != 'L' && row.targetType != 'l';
+        const auto& passing = linkToFile || c.linksAsFolders ? followedPassing : ownPassing;
+        if (!passing.count(rel))
+            continue;
+        const FindRow& data = linkToFile && !c.linksAsFolders ? followedAll.at(rel) : row;
+        const size_t slash = rel.rfind('/');
+        const std::string folder = slash == std::string::npos ? root : root + "/" + rel.substr(0, slash);
+        const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+        files[{folder, name}] = {data.size, data.lastWrite};
+    }
+}
+
+std::string Printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes)
+        out += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : "\\x" + std::to_string(c);
+    return out.size() > 120 ? "..." + out.substr(out.size() - 117) : out;
+}
+
+} // namespace
+
+// The scan's rows equal what GNU find reports for names, sizes and modification times, for each
+// filter setting of the table.
+TEST(DirectoryScan, RowsEqualFindUnderEachFilter) {
+    const FileTime start = FileTimeFromUnixSeconds(FileTimeToUnixSeconds(CurrentFileTime()));
+    const int64_t startSeconds = FileTimeToUnixSeconds(start);
+    ScanFixture fx;
+    fx.BuildStandardTree(start);
+    const std::string older = "@" + std::to_string(startSeconds - kDay);
+    const std::string newer = "@" + std::to_string(startSeconds - 2 * kDay);
+    const FilterCase cases[] = {
+        {"no filter", [](ListingOptions&, FileTime) {}, {}, -1, false},
+        {"links as folders", [](ListingOptions& o, FileTime) { o.m_bDirLinksAsDirs = 1; }, {}, -1, true},
+        {"include *.txt",
+         [](ListingOptions& o, FileTime) { o.m_fileFilter.m_strInclude = QStringLiteral(" *.txt "); },
+         {"-iname", "*.txt"},
+         -1,
+         false},
+        {"exclude *.TXT;*.doc",
+         [](ListingOptions& o, FileTime) { o.m_fileFilter.m_strExclude = QStringLiteral("*.TXT; *.doc"); },
+         {"!", "(", "-iname", "*.txt", "-o", "-iname", "*.doc", ")"},
+         -1,
+         false},
+        {"more than 10 KB",
+         [](ListingOptions& o, FileTime) {
+             o.m_fileFilter.m_bSizeMore = 1;
+             o.m_fileFilter.m_nSizeMore = 10;
+             o.m_fileFilter.m_nSizeUnit = 1;
+         },
+         {"-size", "+10240c"},
+         -1,
+         false},
+        {"less than 10 KB",
+         [](ListingOptions& o, FileTime) {
+             o.m_fileFilter.m_bSizeLess = 1;
+             o.m_fileFilter.m_nSizeLess = 10;
+             o.m_fileFilter.m_nSizeUnit = 1;
+         },
+         {"-size", "-10240c"},
+         -1,
+         false},
+        {"older than 1 day",
+         [](ListingOptions& o, FileTime) {
+             o.m_fileFilter.m_nDateKind = 1;
+             o.m_fileFilter.m_bOlderThan = 1;
+             o.m_fileFilter.m_nOlderThan = 1;
+             o.m_fileFilter.m_nAgeUnit = 3;
+         },
+         {"!", "-newermt", older},
+         -1,
+         false},
+        {"newer than 1 day",
+         [](ListingOptions& o, FileTime) {
+             o.m_fileFilter.m_nDateKind = 1;
+             o.m_fileFilter.m_bNewerThan = 1;
+             o.m_fileFilter.m_nNewerThan = 1;
+             o.m_fileFilter.m_nAgeUnit = 3;
+         },
+         {"-newermt", newer},
+         -1,
+         false},
+        {"hidden",
+         [](ListingOptions& o, FileTime) { o.m_fileFilter.m_nHidden = TRI_SET; },
+         {"-name", ".*"},
+         -1,
+         false},
+        {"not hidden",
+         [](ListingOptions& o, FileTime) { o.m_fileFilter.m_nHidden = TRI_CLEAR; },
+         {"!", "-name", ".*"},
+         -1,
+         false},
+        {"system",
+         [](ListingOptions& o, FileTime) { o.m_fileFilter.m_nSystem = TRI_SET; },
+         {"(", "-type", "p", "-o", "-type", "s", "-o", "-type", "b", "-o", "-type", "c", ")"},
+         -1,
+         false},
+        {"recursion limit 0",
+         [](ListingOptions& o, FileTime) {
+             o.m_bLimitRecursion = 1;
+             o.m_nRecursionLevel = 0;
+         },
+         {},
+         0,
+         false},
+        {"recursion limit 1",
+         [](ListingOptions& o, FileTime) {
+             o.m_bLimitRecursion = 1;
+             o.m_nRecursionLevel = 1;
+         },
+         {},
+         1,
+         false},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanHarness h;
+        h.engine.m_ftListingTime = start;
+        c.apply(h.engine.m_options, start);
+        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        ASSERT_TRUE(h.Walk());
+
+        std::set<std::string> folders;
+        std::map<std::pair<std::string, std::string>, ScanHarness::FileRow> files;
+        Expected(fx.Root(), c, folders, files);
+        const auto gotFolders = h.Folders();
+        const auto gotFiles = h.Files();
+        for (const std::string& f : folders)
+            EXPECT_TRUE(gotFolders.count(f)) << "missing folder " << Printable(f);
+        for (const std::string& f : gotFolders)
+            EXPECT_TRUE(folders.count(f)) << "extra folder " << Printable(f);
+        for (const auto& [key, row] : files) {
+            const auto got = gotFiles.find(key);
+            if (got == gotFiles.end()) {
+                ADD_FAILURE() << "missing file " << Printable(key.first + "/" + key.second);
+                continue;
+            }
+            EXPECT_EQ(got->second.size, row.size) << Printable(key.second);
+            EXPECT_EQ(got->second.lastWrite, row.lastWrite) << Printable(key.second);
+        }
+        for (const auto& [key, row] : gotFiles)
+            EXPECT_TRUE(files.count(key)) << "extra file " << Printable(key.first + "/" + key.second);
+        uint64_t bytes = 0;
+        for (const auto& [key, row] : files)
+            bytes += row.size;
+        EXPECT_EQ(h.engine.m_nFilesTotal, files.size());
+        EXPECT_EQ(h.engine.m_nFoldersTotal, folders.size());
+        EXPECT_EQ(h.engine.m_nBytesTotal, bytes);
+    }
+}

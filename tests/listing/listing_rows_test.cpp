@@ -1,0 +1,194 @@
+#include "engine/db/DirInfo.h"
+#include "engine/db/FileInfo.h"
+#include "engine/db/ListingDb.h"
+#include "engine/rows/CellFormatting.h"
+#include "engine/rows/ColumnCellSetup.h"
+#include "engine/rows/ListingSummary.h"
+#include "engine/rows/RowBuilder.h"
+#include "engine/run/ListingEngine.h"
+#include "listing/OutputFactory.h"
+#include "model/Globals.h"
+#include "tests/support/listing_fixture.h"
+#include "tests/support/tool_helpers.h"
+#include "tests/support/writer_helpers.h"
+#include "writers/Output.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <ctime>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<FolderSpec> kTree = {
+    {"", {}},
+    {"/A", {{"a1.txt", 1}, {"a2.txt", 2}}},
+    {"/B", {}},
+};
+
+} // namespace
+
+TEST(ListingRows, TreeDrawingOfTheTextListing) {
+    CTestFolder folder;
+    ListingFixture fixture(QStringLiteral("/T"));
+    ListingOptions& o = fixture.engine->m_options;
+    o.m_bDrawDirsTree = 1;
+    o.m_nPathDisplay = 4; // current folder only
+    o.m_columnWidth[COL_NAME] = 20;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    fixture.Fill(kTree);
+    const QString text = fixture.Write(folder.File(QStringLiteral("tree.txt")));
+    EXPECT_EQ(text, QStringLiteral("T                   \n"
+                                   "\u251C\u2500A                 \n"
+                                   "\u2502 \u251C\u2500a1.txt          \n"
+                                   "\u2502 \u2514\u2500a2.txt          \n"
+                                   "\u2514\u2500B                 \n"));
+}
+
+TEST(ListingRows, NumbersNamesAndExtensionsInCsv) {
+    CTestFolder folder;
+    ListingFixture fixture(QStringLiteral("/r"));
+    ListingOptions& o = fixture.engine->m_options;
+    o.m_nOutputType = OUTPUT_CSV;
+    o.m_strCsvSeparator = QStringLiteral(";");
+    o.m_columnOn[COL_NUMBER] = 1;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    o.m_columnOn[COL_SIZE] = 1;
+    o.m_bNumberSeparateColumn = 1;
+    o.m_bExtensionSeparateColumn = 1;
+    o.m_bDirectoryRows = 0;
+    o.m_nPathDisplay = 4;
+    o.m_chThousandSep = QLatin1Char(',');
+    fixture.Fill({{"", {{"archive.tar.gz", 5}, {"README", 1}, {".profile", 2}}}, {"/s", {{"x.txt", 3000}}}});
+
+    // Every folder numbers its files from 1.
+    EXPECT_EQ(fixture.Write(folder.File(QStringLiteral("a.csv"))), QStringLiteral("1.;;profile;2\n"
+                                                                                  "2.;archive.tar;gz;5\n"
+                                                                                  "3.;README;;1\n"
+                                                                                  "1.;x;txt;3,000\n"));
+    // All files as one list: one counter; with leading zeros as wide as the total, grouped.
+    o.m_bFilesAllTogether = 1;
+    o.m_bLeadingZeros = 1;
+    fixture.engine->m_nFilesTotal = 1234;
+    const QStringList lines =
+        fixture.Write(folder.File(QStringLiteral("b.csv"))).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("0,001.;"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("0,004.;"))) << lines[3].toStdString();
+}
+
+TEST(ListingRows, GroupedFoldersListTheirFilesUnderTheirAncestor) {
+    CTestFolder folder;
+    ListingFixture fixture(QStringLiteral("/g"));
+    ListingOptions& o = fixture.engine->m_options;
+    o.m_nOutputType = OUTPUT_CSV;
+    o.m_bGroupDirs = 1;
+    o.m_nGroupDirsLevel = 1;
+    o.m_nPathDisplay = 4;
+    o.m_nDirSort[0] = kNotSorted; // the order of the scan
+    o.m_columnOn[COL_EXTENSION] = 1;
+    fixture.Fill({{"", {{"top.txt", 1}}},
+                  {"/a", {{"a.txt", 1}}},
+                  {"/a/b", {{"b.txt", 1}}},
+                  {"/a/b/c", {{"c.txt", 1}}}});
+    EXPECT_EQ(fixture.Write(folder.File(QStringLiteral("g.csv"))),
+              QStringLiteral("g\ntop.txt\na\na.txt\nb.txt\nc.txt\n"));
+}
+
+TEST(ListingRows, ListingInEachFolderNeverOverwritesForeignFiles) {
+    CTestFolder folder;
+    const QString root = folder.File(QStringLiteral("tree"));
+    QDir().mkpath(root + QStringLiteral("/one"));
+    QDir().mkpath(root + QStringLiteral("/two"));
+    WriteAllBytes(root + QStringLiteral("/two/files.txt"), "user notes");
+    ListingFixture fixture(root);
+    ListingOptions& o = fixture.engine->m_options;
+    o.m_bListingInEachDir = 1;
+    o.m_strListingName = QStringLiteral("files");
+    o.m_bDisplaySummary = 1;
+    o.m_columnWidth[COL_NAME] = 12;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    fixture.engine->m_nRunMode = RUN_SAVE;
+    fixture.Fill({{"", {{"r.txt", 1}}}, {"/one", {{"o1", 1}, {"o2", 2}}}, {"/two", {{"t", 5}}}});
+    for (int run = 0; run < 2; ++run) {
+        fixture.engine->m_outputProblems.clear();
+        fixture.Write(folder.File(QStringLiteral("main.txt")));
+        // Each folder's own listing shows its own counts; the foreign file is left alone and reported.
+        const QString one = QString::fromUtf8(ReadAllBytes(root + QStringLiteral("/one/files.txt")));
+        EXPECT_TRUE(one.contains(QStringLiteral("o1"))) << one.toStdString();
+        EXPECT_TRUE(one.contains(QStringLiteral("Files: 2,"))) << one.toStdString();
+        EXPECT_FALSE(one.contains(QStringLiteral("r.txt")));
+        EXPECT_EQ(ReadAllBytes(root + QStringLiteral("/two/files.txt")), QByteArray("user notes"));
+        ASSERT_EQ(fixture.engine->m_outputProblems.size(), 1) << run;
+        EXPECT_TRUE(fixture.engine->m_outputProblems[0].contains(QStringLiteral("two/files.txt")));
+    }
+    // The main listing shows the run's totals again.
+    const QString main = QString::fromUtf8(ReadAllBytes(folder.File(QStringLiteral("main.txt"))));
+    EXPECT_TRUE(main.contains(QStringLiteral("Files: 4,"))) << main.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("files.txt"))));
+}
+
+TEST(ListingRows, ListingNameMustBeAPlainFileName) {
+    for (const char* name : {"../escape", "/tmp/abs", ".", "..", "a/b", ""}) {
+        CTestFolder folder;
+        const QString root = folder.File(QStringLiteral("tree"));
+        QDir().mkpath(root + QStringLiteral("/one"));
+        ListingFixture fixture(root);
+        ListingOptions& o = fixture.engine->m_options;
+        o.m_bListingInEachDir = 1;
+        o.m_strListingName = QString::fromLatin1(name);
+        fixture.engine->m_nRunMode = RUN_SAVE;
+        fixture.Fill({{"", {{"r.txt", 1}}}, {"/one", {{"o1", 1}}}});
+        InitColumnCells(*fixture.engine, true);
+        ASSERT_TRUE(CreateOutput(*fixture.engine, folder.File(QStringLiteral("main.txt")), false));
+        EXPECT_FALSE(GenerateListing(*fixture.engine)) << name;
+        EXPECT_TRUE(CloseOutput(*fixture.engine));
+        EXPECT_EQ(fixture.engine->m_outputProblems.size(), 1) << name;
+        EXPECT_EQ(QDir(root).entryList(QDir::Files).size(), 0) << name;
+        EXPECT_EQ(QDir(root + QStringLiteral("/one")).entryList(QDir::Files).size(), 0) << name;
+    }
+}
+
+TEST(ListingRows, UnwritableListingFailsTheRun) {
+    ListingFixture fixture(QStringLiteral("/r"));
+    fixture.Fill({{"", {{"r.txt", 1}}}});
+    InitColumnCells(*fixture.engine, true);
+    // A folder that does not exist: the open is refused.
+    ASSERT_TRUE(CreateOutput(*fixture.engine, QStringLiteral("/nonexistent-folder/listing.txt"), false));
+    GenerateListing(*fixture.engine);
+    EXPECT_FALSE(CloseOutput(*fixture.engine));
+    ASSERT_EQ(fixture.engine->m_outputProblems.size(), 1);
+    EXPECT_TRUE(
+        fixture.engine->m_outputProblems[0].contains(QStringLiteral("/nonexistent-folder/listing.txt")));
+    // A full disk.
+    if (access("/dev/full", W_OK) == 0) {
+        fixture.engine->m_outputProblems.clear();
+        fixture.engine->m_options.m_columnWidth[COL_NAME] = 70000; // more than the file's buffer
+        InitColumnCells(*fixture.engine, true);
+        ASSERT_TRUE(CreateOutput(*fixture.engine, QStringLiteral("/dev/full"), false));
+        GenerateListing(*fixture.engine);
+        EXPECT_FALSE(CloseOutput(*fixture.engine));
+        EXPECT_EQ(fixture.engine->m_outputProblems.size(), 1);
+    }
+}
+
+TEST(ListingRows, OutputTypesWithoutAWriterSaySo) {
+    ListingFixture fixture(QStringLiteral("/r"));
+    for (int type : {OUTPUT_HTML, OUTPUT_DATABASE, OUTPUT_XLSX}) {
+        fixture.engine->m_options.m_nOutputType = type;
+        QString error;
+        if (MakeOutput(*fixture.engine, &error))
+            continue; // built by now
+        EXPECT_FALSE(error.isEmpty());
+        fixture.engine->m_outputProblems.clear();
+        EXPECT_FALSE(CreateOutput(*fixture.engine, QStringLiteral("/tmp/never-written"), false)) << type;
+        EXPECT_EQ(fixture.engine->m_pOutput, nullptr);
+        EXPECT_EQ(fixture.engine->m_outputProblems, QStringList({error}));
+    }
+    fixture.engine->m_options.m_nOutputType = 7;
+    EXPECT_NE(MakeOutput(*fixture.engine), nullptr) << "unknown types write text";
+}

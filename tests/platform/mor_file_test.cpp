@@ -1,0 +1,222 @@
+#include "platform/MorFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+class MorFileTest : public ::testing::Test {
+protected:
+    QString Make(const char* name, const std::vector<uint8_t>& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+class FailingMorFile : public CMorFile {
+public:
+    explicit FailingMorFile(int failingRead) : m_failingRead(failingRead) {}
+
+protected:
+    int64_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+        if (++m_reads == m_failingRead) {
+            errno = EIO;
+            return -1;
+        }
+        return CMorFile::ReadAt(offset, buffer, count);
+    }
+
+private:
+    int m_failingRead;
+    int m_reads = 0;
+};
+
+} // namespace
+
+TEST_F(MorFileTest, RefusesEmptyMissingAndNonRegularFiles) {
+    CMorFile file;
+    EXPECT_FALSE(file.Open(Make("empty", {})));
+    EXPECT_TRUE(file.IsOpen()); // an empty file stays open until Close
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.Open(m_dir.filePath("missing")));
+    EXPECT_FALSE(file.Open(m_dir.path()));
+    EXPECT_FALSE(file.Open("relative/path"));
+    // A FIFO without a writer would block an ordinary open; it is never opened.
+    const QString fifo = m_dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(file.Open(fifo));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+// A writer waiting for a reader stays waiting: the FIFO is never opened, not even without blocking.
+TEST_F(MorFileTest, NeverOpensAFifoThatAWriterWaitsOn) {
+    const QString fifo = m_dir.filePath("waiting");
+    const QByteArray native = QFile::encodeName(fifo);
+    ASSERT_EQ(mkfifo(native.constData(), 0600), 0);
+    std::atomic<bool> writerOpened{false};
+    std::thread writer([&] {
+        const int fd = open(native.constData(), O_WRONLY | O_CLOEXEC);
+        writerOpened = true;
+        if (fd >= 0)
+            close(fd);
+    });
+    CMorFile file;
+    EXPECT_FALSE(file.Open(fifo));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(writerOpened.load());
+    const int reader = open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // lets the writer go
+    writer.join();
+    if (reader >= 0)
+        close(reader);
+    EXPECT_TRUE(writerOpened.load());
+}
+
+TEST_F(MorFileTest, ReadsAFullWindowFileByteByByte) {
+    const auto bytes = Pattern(CMorFile::kWindowSize);
+    CMorFile file;
+    ASSERT_TRUE(file.Open(Make("w", bytes)));
+    EXPECT_EQ(file.Size(), int64_t(bytes.size()));
+    uint8_t b = 0;
+    size_t i = 0;
+    for (; i < bytes.size(); ++i) {
+        ASSERT_TRUE(file.ReadByte(b)) << i;
+        ASSERT_EQ(b, bytes[i]) << i;
+    }
+    EXPECT_FALSE(file.ReadByte(b));
+    EXPECT_EQ(file.Position(), int64_t(bytes.size()));
+    EXPECT_FALSE(file.ReadFailed());
+}
+
+TEST_F(MorFileTest, TypedReadsAndShortReads) {
+    const std::vector<uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
+                                        0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12};
+    CMorFile file;
+    ASSERT_TRUE(file.Open(Make("t", bytes)));
+    uint16_t w = 0;
+    uint32_t d = 0;
+    uint64_t q = 0;
+    ASSERT_TRUE(file.ReadWordLE(w));
+    EXPECT_EQ(w, 0x0201);
+    ASSERT_TRUE(file.ReadWordBE(w));
+    EXPECT_EQ(w, 0x0304);
+    ASSERT_TRUE(file.Read24BE(d));
+    EXPECT_EQ(d, 0x050607u);
+    ASSERT_TRUE(file.ReadQWordBE(q));
+    EXPECT_EQ(q, 0x08090A0B0C0D0E0Full);
+    EXPECT_EQ(file.Position(), 15);
+    // Three bytes left: a DWORD read fails, leaves its output alone and consumes what was there.
+    d = 0xDEADBEEF;
+    EXPECT_FALSE(file.ReadDWordBE(d));
+    EXPECT_EQ(d, 0xDEADBEEFu);
+    EXPECT_EQ(file.Position(), 18);
+
+    ASSERT_TRUE(file.Seek(-40, CMorFile::kEnd)); // clamped to the start of an 18-byte file
+    uint8_t buffer[100] = {};
+    uint32_t count = 100;
+    EXPECT_TRUE(file.Read(buffer, count));
+    EXPECT_EQ(count, 18u);
+    EXPECT_EQ(buffer[17], 0x12);
+}
+
+TEST_F(MorFileTest, SeeksClampAndSkipsMoveFromTheLogicalPosition) {
+    const auto big = Pattern(3 * CMorFile::kWindowSize + 100);
+    const auto small = Pattern(1000);
+    CMorFile file;
+    ASSERT_TRUE(file.Open(Make("small", small)));
+    ASSERT_TRUE(file.Seek(-int64_t(CMorFile::kWindowSize), CMorFile::kEnd));
+    EXPECT_EQ(file.Position(), 0);
+    uint32_t count = 1000;
+    std::vector<uint8_t> all(1000);
+    file.Read(all.data(), count);
+    EXPECT_EQ(count, 1000u);
+    EXPECT_EQ(all, small);
+    ASSERT_TRUE(file.Seek(1010, CMorFile::kBegin));
+    EXPECT_EQ(file.Position(), 1000);
+    uint8_t b = 0;
+    EXPECT_FALSE(file.ReadByte(b));
+
+    ASSERT_TRUE(file.Open(Make("big", big)));
+    const struct {
+        uint64_t before, skip;
+    } cases[] = {{10, 0},
+                 {10, 5},
+                 {100, CMorFile::kWindowSize},
+                 {100, CMorFile::kWindowSize + 1},
+                 {CMorFile::kWindowSize - 1, 2},
+                 {7, 2 * CMorFile::kWindowSize + 3}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(file.Seek(int64_t(c.before), CMorFile::kBegin));
+        ASSERT_TRUE(file.Skip(c.skip)) << c.before << "+" << c.skip;
+        ASSERT_TRUE(file.ReadByte(b));
+        EXPECT_EQ(b, big[c.before + c.skip]) << c.before << "+" << c.skip;
+        EXPECT_EQ(file.Position(), int64_t(c.before + c.skip + 1));
+    }
+    ASSERT_TRUE(file.Seek(5, CMorFile::kBegin));
+    // A large skip past the end is a seek: it succeeds, and the next read finds no data.
+    EXPECT_TRUE(file.Skip(big.size()));
+    EXPECT_FALSE(file.ReadByte(b));
+    // A small skip past the end fails once the data ends.
+    ASSERT_TRUE(file.Seek(-5, CMorFile::kEnd));
+    EXPECT_FALSE(file.Skip(6));
+    EXPECT_EQ(file.Position(), int64_t(big.size()));
+}
+
+TEST_F(MorFileTest, AReadErrorEndsTheDataAndStaysVisible) {
+    const auto bytes = Pattern(2 * CMorFile::kWindowSize + 10);
+    FailingMorFile file(2);
+    ASSERT_TRUE(file.Open(Make("e", bytes)));
+    std::vector<uint8_t> out(bytes.size());
+    uint32_t count = uint32_t(out.size());
+    file.Read(out.data(), count);
+    // The byte that ended the first window is not counted when the refill after it failed.
+    EXPECT_EQ(count, CMorFile::kWindowSize - 1);
+    EXPECT_TRUE(file.ReadFailed());
+    uint8_t b = 0;
+    EXPECT_FALSE(file.ReadByte(b));
+}
+
+TEST_F(MorFileTest, ReadingLeavesAccessAndChangeTimesAsTheyWere) {
+    const QString path = Make("times", Pattern(3000));
+    const QByteArray native = QFile::encodeName(path);
+    // An access time older than the modification time: relatime would update it on a read.
+    const struct timespec times[2] = {{1000000000, 0}, {UTIME_OMIT, UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(native.constData(), &before), 0);
+    {
+        CMorFile file;
+        ASSERT_TRUE(file.Open(path));
+        uint8_t buffer[3000];
+        uint32_t count = 3000;
+        file.Read(buffer, count);
+        EXPECT_EQ(count, 3000u);
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(native.constData(), &after), 0);
+    EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+    EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}

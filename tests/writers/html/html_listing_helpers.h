@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/run/ListingEngine.h"
+#include "writers/html/HtmlOutput.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The real HTML writer; its rows come from cells the test fills as the row builder would.
+using TestHtmlOutput = CAmHtmlOutput;
+
+// One folder or file of a fixture tree, in listing order (a folder's row, then its files, then its
+// subfolders).
+struct TreeEntry {
+    bool folder = false;
+    QString path;   // full path, lossless text of the name bytes
+    QString parent; // full path of the folder that holds it (for the top folder too)
+    QString name;   // last component
+    int64_t id = 0; // folder id, or the file's own id
+    uint32_t level = 0;
+    uint64_t size = 0;
+};
+
+// A tree of hostile names under root: markup and quote characters, URL delimiters, a backslash,
+// runs of blanks, non-ASCII text and a name whose bytes are not UTF-8.
+void MakeHostileTree(const QString& root);
+
+// Walks a tree with readdir: folders in pre-order, each folder's files (by name bytes) after its row.
+std::vector<TreeEntry> WalkTree(const QString& root);
+
+// Writes an HTML listing of the entries; with subdirEntries each folder's subfolders are also listed
+// as subdirectory rows among its files. Path display mode 0 or 2 (then relative to root).
+void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
+                      const QString& outputPath, bool subdirEntries = false);
+
+// Reads written listings with Python's html.parser, one object per page: {"rows": [{"cls", "id", "cells":
+// [texts], "href", "resolved"}...], "head": [column names], "title", "scripts", "styles", "crlf", "lone_lf"}.
+// "resolved" is the hex of the local path an href leads to from the page's location ("" for an anchor).
+QJsonArray ParseListingPages(const QStringList& htmlPaths);
+
+// Hex of the bytes of a lossless file-name text.
+QString PathHex(const QString& path);

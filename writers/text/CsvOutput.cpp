@@ -1,0 +1,112 @@
+#include "writers/text/CsvOutput.h"
+
+#include "engine/db/DirInfo.h"
+#include "engine/db/FileInfo.h"
+#include "engine/db/ListingDb.h"
+#include "engine/rows/CellFormatting.h"
+#include "engine/rows/ListingSummary.h"
+#include "engine/rows/Placeholders.h"
+#include "engine/run/ListingEngine.h"
+#include "model/Globals.h"
+#include "platform/FileNameCodec.h"
+
+CAmCsvOutput::CAmCsvOutput(CAmListingEngine& engine) : CAmOutput(engine) {
+    m_strDefaultExtension = QStringLiteral(".csv");
+}
+
+bool CAmCsvOutput::Write(const QString& text) {
+    return m_file.Write(text, true);
+}
+
+QString CAmCsvOutput::QuoteCsvField(const QString& raw) const {
+    const QString& separator = Options().m_strCsvSeparator;
+    const QString value = ReplaceLoneSurrogates(raw);
+    if (value.isEmpty())
+        return separator;
+    bool needsQuotes = separator.isEmpty();
+    for (const QChar c : value) {
+        if (needsQuotes)
+            break;
+        needsQuotes =
+            c == separator[0] || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    }
+    if (!needsQuotes)
+        return separator + value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return separator + QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString CAmCsvOutput::BuildCsvRow(int depth) {
+    const ListingOptions& o = Options();
+    for (int i = 0; i < COLUMN_COUNT; ++i) {
+        m_columnTexts[i].clear();
+        CColumnCell& cell = Cell(i);
+        if (!cell.m_bEnabled)
+            continue;
+        if (i == COL_NAME && depth >= 0) {
+            QString name = BuildNameCell();
+            if (o.m_bDrawDirsTree)
+                name.prepend(QString(2 * depth, QLatin1Char(' ')));
+            // Line breaks in names are data: they stay line feeds inside the quoted field.
+            m_columnTexts[i] = CAmOutputFile::KeepLineFeeds(QuoteCsvField(name));
+        } else if (i == COL_PATH) {
+            m_columnTexts[i] = BuildPathCells(
+                [this](const QString& part) { return CAmOutputFile::KeepLineFeeds(QuoteCsvField(part)); });
+        } else if ((i == COL_COUNT || i == COL_VOLUME_LABEL) && cell.m_strText.startsWith(QLatin1Char('('))) {
+            m_columnTexts[i] = QuoteCsvField(cell.m_strText.mid(1, cell.m_strText.size() - 2));
+        } else if ((i == COL_EXTENSION && !o.m_bExtensionSeparateColumn) ||
+                   (i == COL_NUMBER && !o.m_bNumberSeparateColumn)) {
+            continue;
+        } else {
+            cell.m_strText = cell.m_strText.trimmed();
+            QString field = QuoteCsvField(cell.m_strText);
+            field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            m_columnTexts[i] = field;
+        }
+    }
+    QString line;
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id >= 0 && id < COLUMN_COUNT)
+            line += m_columnTexts[id];
+    }
+    line.remove(0, 1);
+    return line + QLatin1Char('\n');
+}
+
+QString CAmCsvOutput::GetHeader() {
+    const ListingOptions& o = Options();
+    CAmListingEngine& e = *m_pEngine;
+    QString header;
+    if (!o.m_strTitle.isEmpty())
+        header += ReplaceLoneSurrogates(ExpandPlaceholders(e)) + QLatin1Char('\n');
+    if (o.m_bProgramInfoInHeader)
+        header += Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                  FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
+                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
+        header += e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+    if (o.m_bColumnNamesInHeader)
+        header += BuildCsvRow(-1);
+    return header;
+}
+
+QString CAmCsvOutput::GetFooter() {
+    const ListingOptions& o = Options();
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
+        return m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+    return QString();
+}
+
+QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {
+    // The depth only indents the names of a tree listing.
+    if (!Options().m_bDrawDirsTree)
+        return BuildCsvRow(0);
+    const int level = m_pEngine->m_pDb ? m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId) : 0;
+    return BuildCsvRow(level + 1);
+}
+
+QString CAmCsvOutput::GetFolderRow(const CDirInfo& folder) {
+    return BuildCsvRow(folder.m_nLevel);
+}

@@ -1,0 +1,219 @@
+#include "writers/text/TextOutput.h"
+
+#include "engine/db/DirInfo.h"
+#include "engine/db/FileInfo.h"
+#include "engine/rows/CellFormatting.h"
+#include "engine/rows/ListingSummary.h"
+#include "engine/rows/Placeholders.h"
+#include "engine/run/ListingEngine.h"
+#include "model/Globals.h"
+
+namespace {
+
+// Line breaks inside a cell would break the fixed-width layout.
+QString OneLine(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+QString Aligned(const QString& text, int width, int alignment) {
+    const int missing = width - static_cast<int>(text.size());
+    if (missing <= 0)
+        return text;
+    switch (alignment) {
+    case 1:
+        return QString(missing, QLatin1Char(' ')) + text;
+    case 2:
+        return QString(missing / 2, QLatin1Char(' ')) + text +
+               QString(missing - missing / 2, QLatin1Char(' '));
+    default:
+        return text + QString(missing, QLatin1Char(' '));
+    }
+}
+
+const QString kBranch = QStringLiteral("\u251C\u2500");
+const QString kLastBranch = QStringLiteral("\u2514\u2500");
+const QString kBar = QStringLiteral("\u2502 ");
+// Display parents form a tree; the cap only guards against a damaged database.
+constexpr int kMaxTreeDepth = 100000;
+
+} // namespace
+
+CAmTxtOutput::CAmTxtOutput(CAmListingEngine& engine) : CAmOutput(engine) {
+    m_strDefaultExtension = QStringLiteral(".txt");
+}
+
+bool CAmTxtOutput::MeasuringPass() const {
+    return m_pEngine->m_bMeasuringPass;
+}
+
+QString CAmTxtOutput::FitCell(const QString& text, int& lineWidth, int32_t& width, int alignment, int line,
+                              bool& continued) const {
+    lineWidth += width + 1;
+    if (MeasuringPass()) {
+        if (text.size() > width)
+            width = static_cast<int32_t>(text.size());
+        return text;
+    }
+    const bool wrap = Options().m_bWrapColumns != 0;
+    QString fitted;
+    if (line == 0) {
+        if (text.size() > width) {
+            fitted = text.left(width);
+            // A column without width never continues: it would continue for ever.
+            if (wrap && width > 0)
+                continued = true;
+        } else {
+            fitted = Aligned(text, width, alignment);
+        }
+    } else if (text.size() <= width) {
+        fitted = QString(width, QLatin1Char(' '));
+    } else {
+        if (width > 0 && text.size() - static_cast<qsizetype>(line + 1) * width > 0)
+            continued = true;
+        fitted = Aligned(text.mid(static_cast<qsizetype>(line) * width, width), width, alignment);
+    }
+    return QLatin1Char(' ') + fitted;
+}
+
+int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>& nameCallback) {
+    const ListingOptions& o = Options();
+    QString rowText;
+    int lineWidth = 0;
+    int line = 0;
+    bool continued = false;
+    do {
+        lineWidth = 0;
+        continued = false;
+        for (int i = 0; i < COLUMN_COUNT; ++i) {
+            m_columnTexts[i].clear();
+            CColumnCell& cell = Cell(i);
+            if (!cell.m_bEnabled || cell.m_bInline)
+                continue;
+            QString text;
+            if (i == COL_NAME) {
+                text = OneLine(nameCallback());
+            } else if (i == COL_PATH && o.m_bSplitPath) {
+                QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+                qsizetype k = 0;
+                text = BuildPathCells([&](const QString& part) {
+                    int ignoredWidth = 0;
+                    bool ignoredContinued = false;
+                    while (k >= levels.size())
+                        levels.append(1);
+                    return FitCell(OneLine(part), ignoredWidth, levels[k++], cell.m_nAlign, line,
+                                   ignoredContinued);
+                });
+                text.remove(0, 1);
+            } else {
+                text = OneLine(cell.m_strText);
+            }
+            m_columnTexts[i] = FitCell(text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
+        }
+        if (!MeasuringPass()) {
+            QString lineText;
+            for (int position = 0; position < COLUMN_COUNT; ++position) {
+                const int id = Cell(position).m_nDisplayId;
+                if (id >= 0 && id < COLUMN_COUNT)
+                    lineText += m_columnTexts[id];
+            }
+            lineText.remove(0, 1);
+            rowText += lineText + QLatin1Char('\n');
+        }
+        ++line;
+    } while (continued);
+    output += rowText;
+    return lineWidth;
+}
+
+QString CAmTxtOutput::GetHeader() {
+    const ListingOptions& o = Options();
+    CAmListingEngine& e = *m_pEngine;
+    QString header;
+    if (!o.m_strTitle.isEmpty())
+        header += QStringLiteral("# ") + ExpandPlaceholders(e) + QLatin1Char('\n');
+    if (o.m_bProgramInfoInHeader)
+        header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                  FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
+                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
+        header += QStringLiteral("# ") + e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+    if (!header.isEmpty())
+        header += QLatin1Char('\n');
+    if (o.m_bColumnNamesInHeader)
+        FormatColumns(header, [this] { return Cell(COL_NAME).m_strText; });
+    return header;
+}
+
+QString CAmTxtOutput::GetFooter() {
+    const ListingOptions& o = Options();
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
+        return QStringLiteral("\n# ") + m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+    return QString();
+}
+
+QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback) {
+    QString lines;
+    const int width = FormatColumns(lines, nameCallback);
+    const ListingOptions& o = Options();
+    if (o.m_bFileRows && !o.m_bDrawDirsTree) {
+        const QString dashes(std::max(0, width - 1), QLatin1Char('-'));
+        return dashes + QLatin1Char('\n') + lines + dashes + QLatin1Char('\n');
+    }
+    return lines;
+}
+
+QString CAmTxtOutput::GetFileRow(const CFileInfo& file) {
+    QString row;
+    const bool tree = Options().m_bDrawDirsTree != 0;
+    FormatColumns(row, [&] {
+        QString name = BuildNameCell();
+        if (tree)
+            DrawFileTreePrefix(file.m_nFolderId, name);
+        return name;
+    });
+    return row;
+}
+
+QString CAmTxtOutput::GetFolderRow(const CDirInfo& folder) {
+    const bool tree = Options().m_bDrawDirsTree != 0;
+    return FolderRowText([&] {
+        QString name = BuildFolderNameCell();
+        if (tree)
+            DrawFolderTreePrefix(folder, name);
+        return name;
+    });
+}
+
+void CAmTxtOutput::DrawFileTreePrefix(int64_t folderId, QString& name) const {
+    const CDirInfo folder = CDirInfo::LoadById(folderId, m_pEngine->m_pDb.get());
+    if (folder.m_strPath.isEmpty())
+        return;
+    const int subfolders = Options().m_bSubdirectories ? folder.m_nDirCount : 0;
+    const bool more =
+        folder.m_nFileDrawed < folder.m_nFileCount + subfolders || folder.m_nDirDrawed < folder.m_nDirCount;
+    name.prepend(more ? kBranch : kLastBranch);
+    DrawAncestorBars(folder, name);
+}
+
+void CAmTxtOutput::DrawFolderTreePrefix(const CDirInfo& folder, QString& name) const {
+    if (folder.m_nDisplayFolderId == 0)
+        return;
+    const CDirInfo parent = CDirInfo::LoadById(folder.m_nDisplayFolderId, m_pEngine->m_pDb.get());
+    if (parent.m_strPath.isEmpty())
+        return;
+    name.prepend(parent.m_nDirDrawed < parent.m_nDirCount ? kBranch : kLastBranch);
+    DrawAncestorBars(parent, name);
+}
+
+void CAmTxtOutput::DrawAncestorBars(const CDirInfo& folder, QString& name) const {
+    int64_t parentId = folder.m_nDisplayFolderId;
+    for (int depth = 0; parentId != 0 && depth < kMaxTreeDepth; ++depth) {
+        const CDirInfo ancestor = CDirInfo::LoadById(parentId, m_pEngine->m_pDb.get());
+        if (ancestor.m_strPath.isEmpty())
+            return;
+        name.prepend(ancestor.m_nDirDrawed < ancestor.m_nDirCount ? kBar : QStringLiteral("  "));
+        parentId = ancestor.m_nDisplayFolderId;
+    }
+}
