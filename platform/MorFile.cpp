@@ -3,8 +3,15 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
+
+namespace {
+
+std::atomic<uint64_t> g_totalBytesTaken{0};
+
+} // namespace
 
 CMorFile::~CMorFile() {
     Close();
@@ -18,6 +25,7 @@ bool CMorFile::Open(const QString& path) {
     m_position = 0;
     m_size = 0;
     m_filePointer = 0;
+    m_bytesTaken = 0;
     m_readFailed = false;
     const QString longPath = ToLongPath(path);
     if (longPath.isEmpty() || !m_file.Open(longPath))
@@ -53,6 +61,8 @@ bool CMorFile::FillBuffer() {
     }
     m_fill = static_cast<uint32_t>(n);
     m_filePointer += n;
+    m_bytesTaken += static_cast<uint64_t>(n);
+    g_totalBytesTaken.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
     return true;
 }
 
@@ -125,6 +135,22 @@ bool CMorFile::Skip(uint64_t count) {
     if (count > kWindowSize)
         return Seek(static_cast<int64_t>(count), kCurrent);
     return Deliver(nullptr, static_cast<size_t>(count)) == count;
+}
+
+bool CMorFile::SkipTo(uint64_t end) {
+    const uint64_t position = static_cast<uint64_t>(std::max<int64_t>(m_position, 0));
+    if (end < position)
+        return false;
+    if (end - position <= m_fill - std::min(m_index, m_fill))
+        return Deliver(nullptr, static_cast<size_t>(end - position)) == end - position;
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(m_size, 0));
+    if (!Seek(static_cast<int64_t>(std::min(end, size)), kBegin))
+        return false;
+    return end <= size;
+}
+
+uint64_t CMorFile::TotalBytesTaken() {
+    return g_totalBytesTaken.load(std::memory_order_relaxed);
 }
 
 bool CMorFile::Seek(int64_t offset, SeekOrigin origin) {

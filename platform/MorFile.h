@@ -40,12 +40,19 @@ public:
     // Delivers up to count bytes; count becomes the number delivered. Always true.
     bool Read(void* destination, uint32_t& count);
     bool Skip(uint64_t count);
+    // Moves forward to the absolute offset end, never backwards: false, without moving, when end lies
+    // before the position; false, at the end of the file, when end lies beyond it.
+    bool SkipTo(uint64_t end);
 
     // Offset of the next byte to deliver, and the size taken at open.
     int64_t Position() const { return m_position; }
     int64_t Size() const { return m_size; }
     // True once a system read failed: the data ended early because of an error, not at the end of the file.
     bool ReadFailed() const { return m_readFailed; }
+    // Bytes read from files: by this reader since its last Open, and by every reader of the process (for
+    // tests that bound how much a reader takes from a file).
+    uint64_t BytesTaken() const { return m_bytesTaken; }
+    static uint64_t TotalBytesTaken();
     // The open descriptor (for readers that also need positioned reads), or -1.
     int Descriptor() const { return m_file.Descriptor(); }
 
@@ -66,5 +73,6 @@ private:
     int64_t m_position = 0;
     int64_t m_size = 0;
     int64_t m_filePointer = 0; // offset of the next system read: the end of the window
+    uint64_t m_bytesTaken = 0;
     bool m_readFailed = false;
 };

@@ -183,6 +183,52 @@ TEST_F(MorFileTest, SeeksClampAndSkipsMoveFromTheLogicalPosition) {
     EXPECT_EQ(file.Position(), int64_t(big.size()));
 }
 
+// SkipTo goes to an absolute offset, inside the window or by a seek, never back, and stops at the end.
+TEST_F(MorFileTest, SkipToNeverMovesBackAndStopsAtTheEnd) {
+    const auto big = Pattern(2 * CMorFile::kWindowSize + 10);
+    CMorFile file;
+    ASSERT_TRUE(file.Open(Make("big", big)));
+    const struct {
+        uint64_t before, end;
+        bool moved;
+        int64_t after;
+    } cases[] = {
+        {10, 10, true, 10},
+        {10, 500, true, 500},
+        {10, CMorFile::kWindowSize, true, CMorFile::kWindowSize},
+        {10, CMorFile::kWindowSize + 7, true, CMorFile::kWindowSize + 7},
+        {CMorFile::kWindowSize + 3, 4, false, CMorFile::kWindowSize + 3}, // backwards: stays
+        {100, uint64_t(1) << 62, false, int64_t(big.size())},             // beyond: clamped
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(file.Seek(int64_t(c.before), CMorFile::kBegin));
+        EXPECT_EQ(file.SkipTo(c.end), c.moved) << c.before << " to " << c.end;
+        EXPECT_EQ(file.Position(), c.after) << c.before << " to " << c.end;
+        uint8_t b = 0;
+        if (c.after < int64_t(big.size())) {
+            ASSERT_TRUE(file.ReadByte(b));
+            EXPECT_EQ(b, big[size_t(c.after)]);
+        }
+    }
+}
+
+// The bytes taken count every system read, per reader and for the process.
+TEST_F(MorFileTest, CountsTheBytesTakenFromFiles) {
+    const auto big = Pattern(CMorFile::kWindowSize + 100);
+    const uint64_t before = CMorFile::TotalBytesTaken();
+    CMorFile file;
+    ASSERT_TRUE(file.Open(Make("big", big)));
+    EXPECT_EQ(file.BytesTaken(), CMorFile::kWindowSize);
+    ASSERT_TRUE(file.Skip(CMorFile::kWindowSize + 1));
+    EXPECT_EQ(file.BytesTaken(),
+              CMorFile::kWindowSize + 99); // the rest of the file: the seek lands on byte kWindowSize + 1
+    ASSERT_TRUE(file.Seek(0, CMorFile::kBegin));
+    EXPECT_EQ(file.BytesTaken(), 2 * CMorFile::kWindowSize + 99);
+    EXPECT_GE(CMorFile::TotalBytesTaken() - before, file.BytesTaken());
+    ASSERT_TRUE(file.Open(Make("small", Pattern(10))));
+    EXPECT_EQ(file.BytesTaken(), 10u);
+}
+
 TEST_F(MorFileTest, AReadErrorEndsTheDataAndStaysVisible) {
     const auto bytes = Pattern(2 * CMorFile::kWindowSize + 10);
     FailingMorFile file(2);
