@@ -107,7 +107,7 @@ FileTime CFLVProperties::ParseFlvDateText(const QString& text) {
             return ParseIsoDateTime(text);
         return 0;
     }
-    const int32_t year = LeadingInteger(text);
+    const int32_t year = IntegerAtStart(text);
     if (year == 0)
         return 0;
     // A bare number is a year with month and day 0, which is no date.
@@ -483,35 +483,35 @@ bool CFLVProperties::ReadAmfStrictArray(int depth) {
 void CFLVProperties::ApplyMetaDataValue(const QString& key, const QString& value) {
     CMultimediaInfo& media = *m_pMedia;
     if (key == u"audiocodecid") {
-        media.m_strAudioFormat = FlvAudioFormatName(LeadingInteger(value));
+        media.m_strAudioFormat = FlvAudioFormatName(IntegerAtStart(value));
     } else if (key == u"audiodatarate") {
-        media.m_nAudioRate = LeadingInteger(value);
+        media.m_nAudioRate = IntegerAtStart(value);
     } else if (key == u"audiosamplerate") {
-        media.m_nFrequency = static_cast<int32_t>(static_cast<uint32_t>(LeadingInteger(value)) / 10);
+        media.m_nFrequency = static_cast<int32_t>(static_cast<uint32_t>(IntegerAtStart(value)) / 10);
     } else if (key == u"audiosamplesize") {
-        media.m_nBPC = static_cast<uint8_t>(LeadingInteger(value));
+        media.m_nBPC = static_cast<uint8_t>(IntegerAtStart(value));
     } else if (key == u"creationdate") {
         m_pDocument->m_ftCreated = ParseFlvDateText(value);
     } else if (key == u"duration") {
         // Saturated to the range of a length; a tiny positive duration is 1 ms, not 0.
-        int64_t length = std::clamp<int64_t>(SaturateToInt64(LeadingReal(value) * 1000), 0,
+        int64_t length = std::clamp<int64_t>(SaturateToInt64(RealAtStart(value) * 1000), 0,
                                              std::numeric_limits<uint32_t>::max());
         if (length == 0 && !value.isEmpty())
             length = 1;
         media.m_nLength = length;
     } else if (key == u"framerate" || key == u"videoframerate") {
-        media.m_nFPS = SaturateToInt32(LeadingReal(value) * 100);
+        media.m_nFPS = SaturateToInt32(RealAtStart(value) * 100);
     } else if (key == u"height") {
-        media.m_nHeight = LeadingInteger(value);
+        media.m_nHeight = IntegerAtStart(value);
     } else if (key == u"stereo") {
         media.m_nChannels = value == u"1" ? 2 : 1;
     } else if (key == u"videocodecid") {
-        media.m_strVideoFormat = FlvVideoCodecName(LeadingInteger(value));
+        media.m_strVideoFormat = FlvVideoCodecName(IntegerAtStart(value));
     } else if (key == u"videodatarate") {
-        media.m_nVideoRate = LeadingInteger(value);
+        media.m_nVideoRate = IntegerAtStart(value);
     } else if (key == u"width") {
-        media.m_nWidth = LeadingInteger(value);
+        media.m_nWidth = IntegerAtStart(value);
     } else if (key == u"audiochannels") {
-        media.m_nChannels = static_cast<uint8_t>(LeadingInteger(value));
+        media.m_nChannels = static_cast<uint8_t>(IntegerAtStart(value));
     }
 }

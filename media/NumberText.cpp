@@ -35,7 +35,7 @@ template <typename T> T Saturate(double value) {
 
 } // namespace
 
-int32_t LeadingInteger(const QString& text) {
+int32_t IntegerAtStart(const QString& text) {
     const std::string s = LeadingAscii(text);
     const char* begin = s.data();
     const char* end = s.data() + s.size();
@@ -54,7 +54,7 @@ int32_t LeadingInteger(const QString& text) {
     return SaturateToInt32(signedValue);
 }
 
-double LeadingReal(const QString& text) {
+double RealAtStart(const QString& text) {
     const std::string s = LeadingAscii(text);
     const char* begin = s.data();
     const char* end = s.data() + s.size();

@@ -6,9 +6,9 @@
 
 // The decimal integer at the start of a text (leading blanks and a sign allowed), saturated to 32 bits;
 // 0 when the text starts with no number.
-int32_t LeadingInteger(const QString& text);
+int32_t IntegerAtStart(const QString& text);
 // The decimal real number at the start of a text, read the same way; 0 when there is none.
-double LeadingReal(const QString& text);
+double RealAtStart(const QString& text);
 
 // Conversions of a real number that saturate at the ends of the target range; NaN gives 0.
 int32_t SaturateToInt32(double value);

@@ -12,6 +12,8 @@
 #include "model/VersionInfo.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -216,7 +218,7 @@ bool CRiffProperties::ReadInfo(uint64_t end) {
             if (id == FourCC("ICRD") && read)
                 m_pDocument->m_ftCreated = text.isEmpty() ? 0 : ParseIsoDateTime(text);
             else if (id == FourCC("IDPI") && read)
-                m_pMedia->m_nHorzResolution = m_pMedia->m_nVertResolution = LeadingInteger(text);
+                m_pMedia->m_nHorzResolution = m_pMedia->m_nVertResolution = IntegerAtStart(text);
             continue;
         }
         if (!m_file.SkipTo(static_cast<uint64_t>(m_file.Position()) + padded))
@@ -296,8 +298,9 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
                 media.m_nLength += static_cast<int64_t>((static_cast<uint64_t>(length) * 100000 + f / 2) / f);
             if (width != 0)
                 media.m_nWidth = width;
+            // A top-down bitmap gives its height negative: the picture is as high as its absolute value.
             if (height != 0)
-                media.m_nHeight = height;
+                media.m_nHeight = height == INT32_MIN ? INT32_MAX : std::abs(height);
             if (media.m_nBPP == 0)
                 media.m_nBPP = static_cast<uint8_t>(bitCount & 0xFF);
         } else if (type == FourCC("auds")) {

@@ -178,8 +178,8 @@ TEST_F(MediaReadersTools, StreamValuesMatchMediaInfoAndFfprobe) {
             const QJsonObject video = MediaInfo(c.name, "Video");
             const QJsonObject probe = Probe(c.name, "video");
             EXPECT_EQ(r.media.m_nWidth, video["Width"].toString().toInt());
-            // A top-down bitmap keeps the negative height of its header.
-            EXPECT_EQ(std::abs(r.media.m_nHeight), video["Height"].toString().toInt());
+            // raw.avi is a top-down bitmap, whose header gives the height negative.
+            EXPECT_EQ(r.media.m_nHeight, video["Height"].toString().toInt());
             // ffmpeg's ASF muxer writes no extended stream properties: no frame rate there.
             if (c.family != Expectation::kAsf) {
                 EXPECT_NEAR(r.media.m_nFPS, std::round(Number(video, "FrameRate") * 100), 1);
