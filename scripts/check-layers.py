@@ -3,7 +3,8 @@
 
 Layers, bottom to top (siblings on one level may not use each other):
   platform < archive < model < media, documents < engine < writers < listing < options < app
-shellext/ stands alone (GLib only). The core layers and options/model include no widget header.
+shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
+plain C++ of shellext/state/. The core layers and options/model include no widget header.
 Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise.
 """
 import argparse
@@ -55,6 +56,8 @@ def check_includes(root, relative, faults):
             where = f'{relative}:{number}'
             if quote == '"':
                 target_layer = layer_of(target)
+                if target.startswith('shellext/state/') and source_layer in ('options', 'app', 'shellext'):
+                    continue
                 if target_layer and not allowed(source_layer, target_layer):
                     faults.append(f'{where}: {source_layer}/ includes {target} from the layer above it')
                 if is_option_model and re.match(r'options/(tree|pages)/', target):
