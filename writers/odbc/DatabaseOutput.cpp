@@ -161,79 +161,76 @@ bool CAmDatabaseOutput::PrepareInsert() {
                            QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     if (m_columns.empty() || !m_db.Prepare(insert, types))
         return false;
-    // Rows go in transactions of many rows; a failing row takes back only itself (a savepoint per row).
-    m_bSavepoints = m_db.SetAutoCommit(false);
+    // Rows go in transactions of many rows (when the driver lets autocommit go).
+    m_bTransactions = m_db.SetAutoCommit(false);
     m_bInsertReady = true;
     return true;
 }
 
-void CAmDatabaseOutput::BindRow() {
+CAmDatabaseOutput::RowValues CAmDatabaseOutput::CurrentRow() const {
     QStringList pathParts;
     BuildPathCells([&pathParts](const QString& part) {
         pathParts.append(part);
         return QString();
     });
+    RowValues row(m_columns.size());
     for (size_t k = 0; k < m_columns.size(); ++k) {
         const TableColumn& column = m_columns[k];
-        const int parameter = static_cast<int>(k + 1);
         const CColumnCell& cell = Cell(column.id);
-        if (column.id == COL_NAME) {
-            m_db.SetText(parameter, BuildNameCell());
-            continue;
-        }
-        if (column.id == COL_PATH) {
-            m_db.SetText(parameter, column.level < pathParts.size() ? pathParts[column.level] : QString());
-            continue;
-        }
-        if (column.valueType == CT_TEXT) {
-            m_db.SetText(parameter, cell.m_bHasValue ? cell.m_strValue : cell.m_strText.trimmed());
-            continue;
-        }
-        if (!cell.m_bHasValue) {
-            m_db.SetNull(parameter); // nothing of this row in the cell
-            continue;
-        }
-        switch (column.valueType) {
-        case CT_INT32:
-            m_db.SetInt32(parameter, cell.m_nValue);
-            break;
-        case CT_INT64:
-            m_db.SetInt64(parameter, cell.m_llValue);
-            break;
-        default: {
+        FieldValue& value = row[k];
+        value.type = column.id == COL_NAME ? CT_TEXT : column.valueType;
+        if (column.id == COL_NAME)
+            value.text = BuildNameCell();
+        else if (column.id == COL_PATH)
+            value.text = column.level < pathParts.size() ? pathParts[column.level] : QString();
+        else if (value.type == CT_TEXT)
+            value.text = cell.m_bHasValue ? cell.m_strValue : cell.m_strText.trimmed();
+        else if (!cell.m_bHasValue)
+            value.type = -1; // nothing of this row in the cell
+        else if (value.type == CT_INT32)
+            value.number = cell.m_nValue;
+        else if (value.type == CT_INT64)
+            value.number = cell.m_llValue;
+        else if (cell.m_ftDate == 0 || cell.m_dateValue.year == 99)
+            value.type = -1;
+        else {
             const OdbcTimestamp& t = cell.m_dateValue;
-            if (cell.m_ftDate == 0 || t.year == 99)
-                m_db.SetNull(parameter);
-            else
-                m_db.SetTimestamp(parameter, t.year, t.month, t.day, t.hour, t.minute, t.second);
-            break;
+            const int date[6] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+            std::copy(std::begin(date), std::end(date), value.date);
         }
-        }
+        if (value.type == CT_TEXT && value.text.isEmpty())
+            value.type = -1;
     }
+    return row;
 }
 
-void CAmDatabaseOutput::InsertRow(const QString& rowText) {
-    if (!m_bInsertReady)
-        return;
-    BindRow();
-    if (m_bSavepoints && !m_db.ExecuteDirect(QStringLiteral("SAVEPOINT am_row"))) {
-        // No savepoints here: every row becomes a transaction of its own.
-        m_db.Rollback();
-        m_bSavepoints = false;
-        m_db.SetAutoCommit(true);
-    }
-    if (m_db.Execute()) {
-        ++m_nRowsStored;
-        if (m_bSavepoints) {
-            m_db.ExecuteDirect(QStringLiteral("RELEASE SAVEPOINT am_row"));
-            if (++m_nRowsInTransaction >= kRowsPerTransaction)
-                EndTransaction();
+bool CAmDatabaseOutput::StoreRow(const RowValues& row) {
+    for (size_t k = 0; k < row.size(); ++k) {
+        const FieldValue& value = row[k];
+        const int parameter = static_cast<int>(k + 1);
+        switch (value.type) {
+        case CT_TEXT:
+            m_db.SetText(parameter, value.text);
+            break;
+        case CT_INT32:
+            m_db.SetInt32(parameter, static_cast<int32_t>(value.number));
+            break;
+        case CT_INT64:
+            m_db.SetInt64(parameter, value.number);
+            break;
+        case CT_DATE:
+            m_db.SetTimestamp(parameter, value.date[0], value.date[1], value.date[2], value.date[3],
+                              value.date[4], value.date[5]);
+            break;
+        default:
+            m_db.SetNull(parameter);
+            break;
         }
-        return;
     }
-    const OdbcDiagnostic failure = m_db.LastError();
-    if (m_bSavepoints)
-        m_db.ExecuteDirect(QStringLiteral("ROLLBACK TO SAVEPOINT am_row"));
+    return m_db.Execute();
+}
+
+void CAmDatabaseOutput::LogRowFailure(const QString& rowText, const OdbcDiagnostic& failure) {
     ++m_nRowsFailed;
     Log(QStringLiteral("ERROR: Failed to update record for row: ") + rowText + QLatin1Char('.'));
     Log(QStringLiteral("ERROR: m_strError: ") + failure.message);
@@ -241,13 +238,51 @@ void CAmDatabaseOutput::InsertRow(const QString& rowText) {
     Log(QStringLiteral("ERROR: m_nRetCode: ") + QString::number(failure.returnCode));
 }
 
-void CAmDatabaseOutput::EndTransaction() {
-    if (m_bSavepoints && m_nRowsInTransaction > 0 && !m_db.Commit()) {
-        LogFailure(QStringLiteral("Failed to commit the rows."));
-        m_nRowsFailed += static_cast<uint64_t>(m_nRowsInTransaction);
-        m_nRowsStored -= static_cast<uint64_t>(m_nRowsInTransaction);
+void CAmDatabaseOutput::ReplayBatch() {
+    // The transaction is gone: its rows go in again, each a transaction of its own.
+    m_db.Rollback();
+    m_db.SetAutoCommit(true);
+    for (const auto& [row, rowText] : m_batch) {
+        if (StoreRow(row))
+            ++m_nRowsStored;
+        else
+            LogRowFailure(rowText, m_db.LastError());
     }
-    m_nRowsInTransaction = 0;
+    m_batch.clear();
+    m_db.SetAutoCommit(false);
+}
+
+void CAmDatabaseOutput::InsertRow(const QString& rowText) {
+    if (!m_bInsertReady)
+        return;
+    RowValues row = CurrentRow();
+    if (StoreRow(row)) {
+        if (!m_bTransactions) {
+            ++m_nRowsStored;
+            return;
+        }
+        m_batch.emplace_back(std::move(row), rowText);
+        if (m_batch.size() >= kRowsPerTransaction)
+            EndTransaction();
+        return;
+    }
+    const OdbcDiagnostic failure = m_db.LastError();
+    if (m_bTransactions && !m_batch.empty())
+        ReplayBatch();
+    else if (m_bTransactions)
+        m_db.Rollback();
+    LogRowFailure(rowText, failure);
+}
+
+void CAmDatabaseOutput::EndTransaction() {
+    if (!m_bTransactions || m_batch.empty())
+        return;
+    if (m_db.Commit()) {
+        m_nRowsStored += m_batch.size();
+        m_batch.clear();
+        return;
+    }
+    ReplayBatch();
 }
 
 QString CAmDatabaseOutput::GetFileRow(const CFileInfo& file) {

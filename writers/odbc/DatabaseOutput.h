@@ -13,8 +13,9 @@
 // it. The output file holds the log of the run ("INFO: " and "ERROR: " lines).
 class CAmDatabaseOutput : public CAmOutput {
 public:
-    // Rows stored per transaction.
-    static constexpr int kRowsPerTransaction = 2000;
+    // Rows stored per transaction. A failing row rolls its transaction back; the rows before it are then
+    // stored one by one, so that only the failing row is lost.
+    static constexpr size_t kRowsPerTransaction = 2000;
 
     explicit CAmDatabaseOutput(CAmListingEngine& engine);
     ~CAmDatabaseOutput() override;
@@ -32,6 +33,15 @@ public:
     QString TableName() const;
 
 private:
+    // One value of a row, kept until its transaction is committed.
+    struct FieldValue {
+        int type = 0; // the value type; -1 NULL
+        QString text;
+        int64_t number = 0;
+        int date[6] = {};
+    };
+    using RowValues = std::vector<FieldValue>;
+
     struct TableColumn {
         int id = 0;
         int level = -1; // the part of the Path value, for Path columns
@@ -46,7 +56,10 @@ private:
     std::vector<TableColumn> TableColumns() const;
     bool PrepareInsert();
     void InsertRow(const QString& rowText);
-    void BindRow();
+    RowValues CurrentRow() const;
+    bool StoreRow(const RowValues& row);
+    void LogRowFailure(const QString& rowText, const OdbcDiagnostic& failure);
+    void ReplayBatch();
     void EndTransaction();
     void CloseDatabase();
 
@@ -57,8 +70,9 @@ private:
     QString m_strPathName; // the Path column's display name when the writer was made
     std::vector<TableColumn> m_columns;
     bool m_bInsertReady = false;
-    bool m_bSavepoints = true;
-    int m_nRowsInTransaction = 0;
+    bool m_bTransactions = true;
+    // The rows of the open transaction: stored again one by one when a row fails in it.
+    std::vector<std::pair<RowValues, QString>> m_batch;
     uint64_t m_nRowsStored = 0;
     uint64_t m_nRowsFailed = 0;
     QString m_strFailure; // why the run's rows could not be stored, empty when they could
