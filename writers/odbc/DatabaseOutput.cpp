@@ -159,7 +159,7 @@ bool CAmDatabaseOutput::PrepareInsert() {
     const QString insert = QStringLiteral("INSERT INTO ") + QuoteIdentifier(m_strTable, m_quote, true) +
                            QStringLiteral(" (") + names.join(QLatin1Char(',')) +
                            QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    if (m_columns.empty() || !m_db.Prepare(insert, types))
+    if (m_columns.empty() || !m_db.Prepare(insert, types, kRowsPerExecute))
         return false;
     // Rows go in transactions of many rows (when the driver lets autocommit go).
     m_bTransactions = m_db.SetAutoCommit(false);
@@ -204,30 +204,29 @@ CAmDatabaseOutput::RowValues CAmDatabaseOutput::CurrentRow() const {
     return row;
 }
 
-bool CAmDatabaseOutput::StoreRow(const RowValues& row) {
+void CAmDatabaseOutput::SetParameters(const RowValues& row, int index) {
     for (size_t k = 0; k < row.size(); ++k) {
         const FieldValue& value = row[k];
         const int parameter = static_cast<int>(k + 1);
         switch (value.type) {
         case CT_TEXT:
-            m_db.SetText(parameter, value.text);
+            m_db.SetText(parameter, value.text, index);
             break;
         case CT_INT32:
-            m_db.SetInt32(parameter, static_cast<int32_t>(value.number));
+            m_db.SetInt32(parameter, static_cast<int32_t>(value.number), index);
             break;
         case CT_INT64:
-            m_db.SetInt64(parameter, value.number);
+            m_db.SetInt64(parameter, value.number, index);
             break;
         case CT_DATE:
             m_db.SetTimestamp(parameter, value.date[0], value.date[1], value.date[2], value.date[3],
-                              value.date[4], value.date[5]);
+                              value.date[4], value.date[5], index);
             break;
         default:
-            m_db.SetNull(parameter);
+            m_db.SetNull(parameter, index);
             break;
         }
     }
-    return m_db.Execute();
 }
 
 void CAmDatabaseOutput::LogRowFailure(const QString& rowText, const OdbcDiagnostic& failure) {
@@ -238,51 +237,47 @@ void CAmDatabaseOutput::LogRowFailure(const QString& rowText, const OdbcDiagnost
     Log(QStringLiteral("ERROR: m_nRetCode: ") + QString::number(failure.returnCode));
 }
 
-void CAmDatabaseOutput::ReplayBatch() {
-    // The transaction is gone: its rows go in again, each a transaction of its own.
-    m_db.Rollback();
-    m_db.SetAutoCommit(true);
+void CAmDatabaseOutput::StoreOneByOne() {
+    // Each row a transaction of its own: only a failing row is lost.
+    if (m_bTransactions)
+        m_db.SetAutoCommit(true);
     for (const auto& [row, rowText] : m_batch) {
-        if (StoreRow(row))
+        SetParameters(row, 0);
+        if (m_db.Execute(1))
             ++m_nRowsStored;
         else
             LogRowFailure(rowText, m_db.LastError());
     }
+    if (m_bTransactions)
+        m_db.SetAutoCommit(false);
+}
+
+void CAmDatabaseOutput::Flush() {
+    if (m_batch.empty())
+        return;
+    if (!m_bTransactions) {
+        StoreOneByOne();
+        m_batch.clear();
+        return;
+    }
+    const int rows = static_cast<int>(m_batch.size());
+    for (int k = 0; k < rows; ++k)
+        SetParameters(m_batch[static_cast<size_t>(k)].first, k);
+    if (m_db.Execute(rows) && m_db.Commit()) {
+        m_nRowsStored += static_cast<uint64_t>(rows);
+    } else {
+        m_db.Rollback();
+        StoreOneByOne();
+    }
     m_batch.clear();
-    m_db.SetAutoCommit(false);
 }
 
 void CAmDatabaseOutput::InsertRow(const QString& rowText) {
     if (!m_bInsertReady)
         return;
-    RowValues row = CurrentRow();
-    if (StoreRow(row)) {
-        if (!m_bTransactions) {
-            ++m_nRowsStored;
-            return;
-        }
-        m_batch.emplace_back(std::move(row), rowText);
-        if (m_batch.size() >= kRowsPerTransaction)
-            EndTransaction();
-        return;
-    }
-    const OdbcDiagnostic failure = m_db.LastError();
-    if (m_bTransactions && !m_batch.empty())
-        ReplayBatch();
-    else if (m_bTransactions)
-        m_db.Rollback();
-    LogRowFailure(rowText, failure);
-}
-
-void CAmDatabaseOutput::EndTransaction() {
-    if (!m_bTransactions || m_batch.empty())
-        return;
-    if (m_db.Commit()) {
-        m_nRowsStored += m_batch.size();
-        m_batch.clear();
-        return;
-    }
-    ReplayBatch();
+    m_batch.emplace_back(CurrentRow(), rowText);
+    if (!m_bTransactions || static_cast<int>(m_batch.size()) >= m_db.RowsPerExecute())
+        Flush();
 }
 
 QString CAmDatabaseOutput::GetFileRow(const CFileInfo& file) {
@@ -296,7 +291,7 @@ QString CAmDatabaseOutput::GetFolderRow(const CDirInfo& folder) {
 }
 
 void CAmDatabaseOutput::CloseDatabase() {
-    EndTransaction();
+    Flush();
     BuildSummary(*m_pEngine, m_pEngine->m_nFoldersTotal, m_pEngine->m_nFilesTotal, m_pEngine->m_nBytesTotal);
     Log(QStringLiteral("INFO: ") + m_pEngine->m_strSummary[SUMMARY_LINE]);
     if (m_nRowsFailed > 0)

@@ -13,9 +13,10 @@
 // it. The output file holds the log of the run ("INFO: " and "ERROR: " lines).
 class CAmDatabaseOutput : public CAmOutput {
 public:
-    // Rows stored per transaction. A failing row rolls its transaction back; the rows before it are then
-    // stored one by one, so that only the failing row is lost.
-    static constexpr size_t kRowsPerTransaction = 2000;
+    // Rows stored by one execution (a parameter array where the driver has them) in one transaction. When
+    // a row fails, the transaction is rolled back and its rows are stored one by one, so that only the
+    // failing row is lost.
+    static constexpr int kRowsPerExecute = 256;
 
     explicit CAmDatabaseOutput(CAmListingEngine& engine);
     ~CAmDatabaseOutput() override;
@@ -57,10 +58,10 @@ private:
     bool PrepareInsert();
     void InsertRow(const QString& rowText);
     RowValues CurrentRow() const;
-    bool StoreRow(const RowValues& row);
+    void SetParameters(const RowValues& row, int index);
     void LogRowFailure(const QString& rowText, const OdbcDiagnostic& failure);
-    void ReplayBatch();
-    void EndTransaction();
+    void Flush();
+    void StoreOneByOne();
     void CloseDatabase();
 
     CAmOdbcConnection m_db;
@@ -71,7 +72,7 @@ private:
     std::vector<TableColumn> m_columns;
     bool m_bInsertReady = false;
     bool m_bTransactions = true;
-    // The rows of the open transaction: stored again one by one when a row fails in it.
+    // The rows waiting for the next execution.
     std::vector<std::pair<RowValues, QString>> m_batch;
     uint64_t m_nRowsStored = 0;
     uint64_t m_nRowsFailed = 0;

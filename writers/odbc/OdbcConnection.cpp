@@ -4,6 +4,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,13 +30,14 @@ bool Succeeded(SQLRETURN result) {
 
 } // namespace
 
+// The values of one parameter for every row of an execution (column-wise binding).
 struct CAmOdbcConnection::Parameter {
     int valueType = 0;
-    SQLLEN indicator = SQL_NULL_DATA;
-    SQLWCHAR text[kMaxText + 1] = {};
-    SQLINTEGER int32 = 0;
-    SQLBIGINT int64 = 0;
-    SQL_TIMESTAMP_STRUCT timestamp{};
+    std::vector<SQLLEN> indicator;
+    std::vector<SQLWCHAR> text; // kMaxText + 1 units per row
+    std::vector<SQLINTEGER> int32;
+    std::vector<SQLBIGINT> int64;
+    std::vector<SQL_TIMESTAMP_STRUCT> timestamp;
 };
 
 QString OdbcDiagnostic::StateNativeOrigin() const {
@@ -186,7 +188,7 @@ bool CAmOdbcConnection::Rollback() {
     return m_connected && Check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
 }
 
-bool CAmOdbcConnection::Prepare(const QString& sql, const std::vector<int>& valueTypes) {
+bool CAmOdbcConnection::Prepare(const QString& sql, const std::vector<int>& valueTypes, int maxRows) {
     FreeStatements();
     if (!m_connected || !Check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_prepared), SQL_HANDLE_DBC, m_dbc)) {
         m_prepared = nullptr;
@@ -198,27 +200,42 @@ bool CAmOdbcConnection::Prepare(const QString& sql, const std::vector<int>& valu
         FreeStatements();
         return false;
     }
+    // Parameter arrays where the driver takes them, else one row at a time.
+    m_rows = std::max(1, maxRows);
+    if (m_rows > 1 &&
+        !Succeeded(SQLSetStmtAttr(m_prepared, SQL_ATTR_PARAMSET_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_rows)), 0)))
+        m_rows = 1;
+    m_boundRows = m_rows;
+    const auto rows = static_cast<size_t>(m_rows);
     for (size_t k = 0; k < valueTypes.size(); ++k) {
         auto p = std::make_unique<Parameter>();
         p->valueType = valueTypes[k];
+        p->indicator.assign(rows, SQL_NULL_DATA);
         const auto number = static_cast<SQLUSMALLINT>(k + 1);
         SQLRETURN result = SQL_ERROR;
         switch (p->valueType) {
         case 1:
+            p->int32.resize(rows);
             result = SQLBindParameter(m_prepared, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                      &p->int32, 0, &p->indicator);
+                                      p->int32.data(), sizeof(SQLINTEGER), p->indicator.data());
             break;
         case 2:
+            p->int64.resize(rows);
             result = SQLBindParameter(m_prepared, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                      &p->int64, 0, &p->indicator);
+                                      p->int64.data(), sizeof(SQLBIGINT), p->indicator.data());
             break;
         case 3:
+            p->timestamp.resize(rows);
             result = SQLBindParameter(m_prepared, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                                      SQL_TYPE_TIMESTAMP, 19, 0, &p->timestamp, 0, &p->indicator);
+                                      SQL_TYPE_TIMESTAMP, 19, 0, p->timestamp.data(),
+                                      sizeof(SQL_TIMESTAMP_STRUCT), p->indicator.data());
             break;
         default:
-            result = SQLBindParameter(m_prepared, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                      kMaxText, 0, p->text, sizeof p->text, &p->indicator);
+            p->text.resize(rows * (kMaxText + 1));
+            result =
+                SQLBindParameter(m_prepared, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, kMaxText, 0,
+                                 p->text.data(), (kMaxText + 1) * sizeof(SQLWCHAR), p->indicator.data());
             break;
         }
         if (!Check(result, SQL_HANDLE_STMT, m_prepared)) {
@@ -230,16 +247,19 @@ bool CAmOdbcConnection::Prepare(const QString& sql, const std::vector<int>& valu
     return true;
 }
 
-void CAmOdbcConnection::SetNull(int parameter) {
-    m_parameters.at(static_cast<size_t>(parameter - 1))->indicator = SQL_NULL_DATA;
+void CAmOdbcConnection::SetNull(int parameter, int row) {
+    m_parameters.at(static_cast<size_t>(parameter - 1))->indicator.at(static_cast<size_t>(row)) =
+        SQL_NULL_DATA;
 }
 
-void CAmOdbcConnection::SetText(int parameter, const QString& text) {
+void CAmOdbcConnection::SetText(int parameter, const QString& text, int row) {
     Parameter& p = *m_parameters.at(static_cast<size_t>(parameter - 1));
+    SQLLEN& indicator = p.indicator.at(static_cast<size_t>(row));
     if (text.isEmpty()) {
-        p.indicator = SQL_NULL_DATA;
+        indicator = SQL_NULL_DATA;
         return;
     }
+    SQLWCHAR* out = p.text.data() + static_cast<size_t>(row) * (kMaxText + 1);
     qsizetype n = std::min<qsizetype>(text.size(), kMaxText);
     if (n == kMaxText && text[n - 1].isHighSurrogate())
         --n; // never cut a pair in two
@@ -248,41 +268,57 @@ void CAmOdbcConnection::SetText(int parameter, const QString& text) {
         const QChar c = text[i];
         const bool paired = (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ||
                             (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate());
-        p.text[i] = c.isSurrogate() && !paired ? SQLWCHAR(0xFFFD) : SQLWCHAR(c.unicode());
+        out[i] = c.isSurrogate() && !paired ? SQLWCHAR(0xFFFD) : SQLWCHAR(c.unicode());
     }
-    p.text[n] = 0;
-    p.indicator = static_cast<SQLLEN>(n * qsizetype(sizeof(SQLWCHAR)));
+    out[n] = 0;
+    indicator = static_cast<SQLLEN>(n * qsizetype(sizeof(SQLWCHAR)));
 }
 
-void CAmOdbcConnection::SetInt32(int parameter, int32_t value) {
+void CAmOdbcConnection::SetInt32(int parameter, int32_t value, int row) {
     Parameter& p = *m_parameters.at(static_cast<size_t>(parameter - 1));
-    p.int32 = value;
-    p.indicator = 0;
+    p.int32.at(static_cast<size_t>(row)) = value;
+    p.indicator.at(static_cast<size_t>(row)) = 0;
 }
 
-void CAmOdbcConnection::SetInt64(int parameter, int64_t value) {
+void CAmOdbcConnection::SetInt64(int parameter, int64_t value, int row) {
     Parameter& p = *m_parameters.at(static_cast<size_t>(parameter - 1));
-    p.int64 = value;
-    p.indicator = 0;
+    p.int64.at(static_cast<size_t>(row)) = value;
+    p.indicator.at(static_cast<size_t>(row)) = 0;
 }
 
 void CAmOdbcConnection::SetTimestamp(int parameter, int year, int month, int day, int hour, int minute,
-                                     int second) {
+                                     int second, int row) {
     Parameter& p = *m_parameters.at(static_cast<size_t>(parameter - 1));
-    p.timestamp = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(year),
-                                       static_cast<SQLUSMALLINT>(month),
-                                       static_cast<SQLUSMALLINT>(day),
-                                       static_cast<SQLUSMALLINT>(hour),
-                                       static_cast<SQLUSMALLINT>(minute),
-                                       static_cast<SQLUSMALLINT>(second),
-                                       0};
-    p.indicator = 0;
+    p.timestamp.at(static_cast<size_t>(row)) = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(year),
+                                                                    static_cast<SQLUSMALLINT>(month),
+                                                                    static_cast<SQLUSMALLINT>(day),
+                                                                    static_cast<SQLUSMALLINT>(hour),
+                                                                    static_cast<SQLUSMALLINT>(minute),
+                                                                    static_cast<SQLUSMALLINT>(second),
+                                                                    0};
+    p.indicator.at(static_cast<size_t>(row)) = 0;
 }
 
-bool CAmOdbcConnection::Execute() {
-    if (!m_prepared)
+bool CAmOdbcConnection::Execute(int rows) {
+    if (!m_prepared || rows < 1 || rows > m_rows)
         return false;
-    const bool done = Check(SQLExecute(m_prepared), SQL_HANDLE_STMT, m_prepared);
+    if (rows != m_boundRows) {
+        if (!Check(SQLSetStmtAttr(m_prepared, SQL_ATTR_PARAMSET_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0),
+                   SQL_HANDLE_STMT, m_prepared))
+            return false;
+        m_boundRows = rows;
+    }
+    // A driver that keeps no status per row leaves them as they are: success, when the call succeeded.
+    std::vector<SQLUSMALLINT> status(static_cast<size_t>(rows), SQL_PARAM_SUCCESS);
+    if (m_rows > 1)
+        SQLSetStmtAttr(m_prepared, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
+    bool done = Check(SQLExecute(m_prepared), SQL_HANDLE_STMT, m_prepared);
+    if (m_rows > 1) {
+        for (const SQLUSMALLINT s : status)
+            done = done && s != SQL_PARAM_ERROR && s != SQL_PARAM_DIAG_UNAVAILABLE;
+        SQLSetStmtAttr(m_prepared, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+    }
     SQLFreeStmt(m_prepared, SQL_CLOSE);
     return done;
 }

@@ -47,14 +47,19 @@ public:
     bool Commit();
     bool Rollback();
 
-    // The one prepared statement: Prepare, then per row Set* for every parameter (1-based) and Execute.
-    bool Prepare(const QString& sql, const std::vector<int>& valueTypes);
-    void SetNull(int parameter);
-    void SetText(int parameter, const QString& text);
-    void SetInt32(int parameter, int32_t value);
-    void SetInt64(int parameter, int64_t value);
-    void SetTimestamp(int parameter, int year, int month, int day, int hour, int minute, int second);
-    bool Execute();
+    // The one prepared statement, run for up to maxRows rows at a time (parameter arrays, where the driver
+    // has them): Prepare, then Set* for every parameter (1-based) of every row (0-based), and Execute with
+    // the number of rows. RowsPerExecute() tells how many rows one Execute may take.
+    bool Prepare(const QString& sql, const std::vector<int>& valueTypes, int maxRows = 1);
+    int RowsPerExecute() const { return m_rows; }
+    void SetNull(int parameter, int row = 0);
+    void SetText(int parameter, const QString& text, int row = 0);
+    void SetInt32(int parameter, int32_t value, int row = 0);
+    void SetInt64(int parameter, int64_t value, int row = 0);
+    void SetTimestamp(int parameter, int year, int month, int day, int hour, int minute, int second,
+                      int row = 0);
+    // True when every row was stored.
+    bool Execute(int rows = 1);
 
     const OdbcDiagnostic& LastError() const { return m_lastError; }
 
@@ -67,6 +72,8 @@ private:
     void* m_env = nullptr;
     void* m_dbc = nullptr;
     void* m_prepared = nullptr;
+    int m_rows = 1;
+    int m_boundRows = 1; // the parameter set size the statement has now
     bool m_connected = false;
     QString m_completed;
     std::vector<std::unique_ptr<Parameter>> m_parameters;
