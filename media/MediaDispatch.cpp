@@ -3,6 +3,7 @@
 #include "media/AsfReader.h"
 #include "media/FlacReader.h"
 #include "media/FlvProperties.h"
+#include "media/MediaInfoBridge.h"
 #include "media/Mp4Reader.h"
 #include "media/RiffProperties.h"
 #include "model/ListingOptions.h"
@@ -53,7 +54,7 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
         case EC_HTML:
             break;
         default:
-            // Every media class goes to MediaInfoLib, which is not built in yet.
+            ReadMediaInfo(path, records, context);
             break;
         }
         return true;
@@ -78,7 +79,11 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_FLV:
         ReadFlvProperties(path, records, context);
         break;
-    // Matroska, MPEG, M2TS, MP3, MXF and the other media kinds have no reader built in yet.
+    // These kinds have no reader of the program's own.
+    case EC_OTHER_MEDIA:
+        ReadMediaInfo(path, records, context);
+        break;
+    // Matroska, MPEG, M2TS, MP3 and MXF have no reader built in yet.
     default:
         break;
     }
