@@ -1,6 +1,8 @@
 // The media readers on files made by ffmpeg, sox and metaflac, compared with what mediainfo, ffprobe and
 // metaflac say of the same files.
 #include "media/CodecNames.h"
+#include "media/MediaDispatch.h"
+#include "media/MediaInfoProcess.h"
 #include "model/Utilities.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
@@ -343,6 +345,30 @@ TEST_F(MediaReadersTools, FlvMatchesMediaInfo) {
             EXPECT_EQ(r.media.m_nAudioRate * 1000, audio["BitRate"].toString().toInt());
         }
     }
+}
+
+// "Use MediaInfo" sends every media class to MediaInfoLib and documents to no reader; with it off, the
+// kinds without a reader of their own still go to MediaInfoLib.
+TEST_F(MediaReadersTools, UseMediaInfoChoosesMediaInfoLib) {
+    CAmMediaInfoProcess::Shared().SetProgram(QStringLiteral(AM_BIN_DIR "/ambrelon"));
+    const MediaRecords wma = ReadThroughDispatch(File("t.wma"), true);
+    const QJsonObject audio = MediaInfo("t.wma", "Audio");
+    EXPECT_EQ(wma.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
+    // MediaInfoLib's format name, not the one of the codec table.
+    EXPECT_NE(wma.media.m_strAudioFormat, ReadThroughDispatch(File("t.wma")).media.m_strAudioFormat);
+
+    RunTool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "sine=sample_rate=48000", "-t", "1", "-c:a", "libvorbis", s_folder + "/sine.tmp.ogg"});
+    QFile::rename(s_folder + "/sine.tmp.ogg", File("sine.ogg"));
+    EXPECT_EQ(ReadThroughDispatch(File("sine.ogg")).media.m_nFrequency, 4800);
+
+    WriteAllBytes(s_folder + "/doc.pdf", "%PDF-1.4 not media");
+    LoadShippedCodecTables();
+    MediaReadContext on(true);
+    MediaRecords pdf;
+    EXPECT_TRUE(ReadMultimediaProperties(s_folder + "/doc.pdf", pdf.Pointers(), on.Context()));
+    EXPECT_EQ(pdf.media, CMultimediaInfo());
+    CAmMediaInfoProcess::Shared().Shutdown();
 }
 
 } // namespace

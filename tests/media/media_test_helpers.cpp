@@ -5,8 +5,10 @@
 
 #include <mutex>
 
-MediaReadContext::MediaReadContext()
-    : m_context((InitExtensionTable(m_extensions), m_options), &m_extensions, nullptr, {}) {}
+MediaReadContext::MediaReadContext(bool useMediaInfo)
+    : m_context(
+          (InitExtensionTable(m_extensions), m_options.m_bUseMediaInfo = useMediaInfo ? 1 : 0, m_options),
+          &m_extensions, nullptr, {}) {}
 
 void LoadShippedCodecTables() {
     static std::once_flag once;
@@ -18,9 +20,9 @@ void LoadShippedCodecTables() {
     });
 }
 
-MediaRecords ReadThroughDispatch(const QString& path) {
+MediaRecords ReadThroughDispatch(const QString& path, bool useMediaInfo) {
     LoadShippedCodecTables();
-    MediaReadContext context;
+    MediaReadContext context(useMediaInfo);
     MediaRecords records;
     ReadMultimediaProperties(path, records.Pointers(), context.Context());
     return records;

@@ -20,10 +20,10 @@ struct MediaRecords {
     CAmPropertyRecords Pointers() { return CAmPropertyRecords{&media, &tags, &document, &version}; }
 };
 
-// A read context of a listing with every extension class known and "Use MediaInfo" off.
+// A read context of a listing with every extension class known and "Use MediaInfo" as given.
 class MediaReadContext {
 public:
-    MediaReadContext();
+    explicit MediaReadContext(bool useMediaInfo = false);
     const CAmReadContext& Context() const { return m_context; }
 
 private:
@@ -36,4 +36,4 @@ private:
 void LoadShippedCodecTables();
 
 // The records of a file read through the media dispatch.
-MediaRecords ReadThroughDispatch(const QString& path);
+MediaRecords ReadThroughDispatch(const QString& path, bool useMediaInfo = false);
