@@ -70,4 +70,14 @@ TEST_F(MainFrame, ClosingDuringARunStopsIt) {
     EXPECT_TRUE(text.contains("\r\nSplitters="));
 }
 
+TEST_F(MainFrame, CtrlQExitsAndTheWindowHasTheProgramIcon) {
+    const QList<QSize> sizes = m_frame->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(48, 48)));
+    EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(m_frame->isVisible());
+}
+
 } // namespace
