@@ -80,4 +80,19 @@ TEST_F(MainFrame, CtrlQExitsAndTheWindowHasTheProgramIcon) {
     EXPECT_FALSE(m_frame->isVisible());
 }
 
+// A command-line save runs outside the document: its window hands the Cancel command and its closing to
+// the run.
+TEST_F(MainFrame, ACommandLineWindowHandsCancelAndCloseToItsRun) {
+    CMainFrame window(*m_doc, /*commandLineRun=*/true);
+    int cancels = 0;
+    window.SetCancelHandler([&] { ++cancels; });
+    window.SetBusy();
+    window.Action(ID_CANCEL_LISTING)->trigger();
+    EXPECT_EQ(cancels, 1);
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(window.ProgressDialog(), nullptr);
+}
+
 } // namespace
