@@ -10,8 +10,6 @@
 
 #include "BenchTools.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,21 +23,6 @@
 #include <vector>
 
 namespace {
-
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
 
 // The rows ambrelon stores, as INSERT statements.
 void WriteInserts(const std::string& tree, const std::string& path) {
@@ -91,11 +74,12 @@ int main(int argc, char** argv) {
 
     const std::string script = AM_SOURCE_DIR "/tests/support/pg_server.sh";
     const std::string server = work + "/pg";
-    const std::string port = std::to_string(FreeLoopbackPort());
-    if (RunProgram({"/bin/sh", script, "start", server, port}, "/dev/null").status != 0) {
+    if (RunProgram({"/bin/sh", script, "start", server}, work + "/port.txt").status != 0) {
         std::fprintf(stderr, "the PostgreSQL server did not start\n");
         return 1;
     }
+    std::string port;
+    std::getline(std::ifstream(work + "/port.txt"), port);
     {
         std::ofstream ini(work + "/odbcinst.ini");
         ini << "[PostgreSQL "

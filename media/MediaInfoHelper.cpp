@@ -1,6 +1,8 @@
 // MediaInfoLib's headers want UNICODE: this is the one file compiled with it.
 #include "media/MediaInfoHelper.h"
 
+#include "platform/DescriptorPassing.h"
+
 #include <MediaInfo/MediaInfo.h>
 
 #include <sys/resource.h>
@@ -121,32 +123,6 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Waits for the next request; the file descriptor it carries, or -1 when the socket closed.
-int ReceiveFile(int socket) {
-    char byte = 0;
-    iovec io{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t n;
-    do {
-        n = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0)
-        return -1;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-            int fd = -1;
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-            return fd;
-        }
-    }
-    return -2; // a request without a file: answered with no values
-}
-
 // Test builds of the suite mark files whose first bytes ask the helper to fail in one of three ways.
 void ApplyFaultSwitch(int fd) {
     const char* on = std::getenv("AMBRELON_MEDIAINFO_FAULTS");
@@ -230,7 +206,7 @@ int RunMediaInfoHelper(int socket) {
     setrlimit(RLIMIT_AS, &memory);
     MediaInfo::Option_Static(L"Internet", L"No");
     for (;;) {
-        const int fd = ReceiveFile(socket);
+        const int fd = ReceiveDescriptor(socket);
         if (fd == -1)
             return 0;
         const std::string answer = Describe(fd);

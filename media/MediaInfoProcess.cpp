@@ -2,6 +2,7 @@
 
 #include "media/MediaInfoHelper.h"
 #include "model/ReadContext.h"
+#include "platform/DescriptorPassing.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -117,31 +118,9 @@ CAmMediaInfoProcess::Outcome CAmMediaInfoProcess::Describe(int fd, const CAmRead
         return Stopped;
     if (m_pid <= 0 && !StartLocked())
         return Failed;
-    char request = 'F';
-    iovec io{&request, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    ssize_t sent;
-    do {
-        sent = sendmsg(m_socket, &message, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    if (sent != 1) {
+    if (!SendDescriptor(m_socket, fd)) {
         KillLocked(); // a helper that died between two files
-        if (!StartLocked())
-            return Failed;
-        do {
-            sent = sendmsg(m_socket, &message, MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR);
-        if (sent != 1) {
+        if (!StartLocked() || !SendDescriptor(m_socket, fd)) {
             KillLocked();
             return Failed;
         }

@@ -229,7 +229,6 @@ TEST_F(MediaInfoHelperTest, AFailingHelperCostsOnlyItsFile) {
     RunTool(QStringLiteral("sox"),
             {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"), good,
              QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440")});
-    CAmMediaInfoProcess::Shared().SetTimeLimit(3000);
     for (const char* mark : {"AMFAULT-CRASH", "AMFAULT-HANG", "AMFAULT-ALLOC"}) {
         Records before;
         ASSERT_TRUE(ReadMediaInfo(good, before.Pointers(), m_context));
@@ -237,10 +236,12 @@ TEST_F(MediaInfoHelperTest, AFailingHelperCostsOnlyItsFile) {
         ASSERT_GT(helper, 0);
         Records marked;
         marked.media.m_nWidth = 5;
+        CAmMediaInfoProcess::Shared().SetTimeLimit(3000); // for the hanging helper
         EXPECT_FALSE(
             ReadMediaInfo(Make(QStringLiteral("marked.wav"), QByteArray(mark) + QByteArray(4096, 'x')),
                           marked.Pointers(), m_context))
             << mark;
+        CAmMediaInfoProcess::Shared().SetTimeLimit(30000);
         EXPECT_EQ(marked.media.m_nWidth, 5) << mark; // nothing written
         EXPECT_EQ(CAmMediaInfoProcess::Shared().Pid(), -1) << mark;
         EXPECT_NE(kill(helper, 0), 0) << mark << ": the helper is gone";

@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 // Listings stored through the SQLite ODBC driver and through PostgreSQL's, read back with isql and psql and
@@ -27,21 +25,6 @@ namespace {
 
 const char kSqlite[] = "sqlite";
 const char kPostgres[] = "postgresql";
-
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
 
 class OdbcBackends {
 public:
@@ -73,13 +56,12 @@ private:
         setenv("ODBCSYSINI", qPrintable(m_folder.Path()), 1);
         setenv("ODBCINI", qPrintable(m_folder.File(QStringLiteral("odbc.ini"))), 1);
         // A free loopback port for the server, and its folder (made by the script for the server's account).
-        const int port = FreeLoopbackPort();
-        if (port == 0)
-            return;
-        m_pgDir = QStringLiteral("/tmp/am-pg-%1-%2").arg(getpid()).arg(port);
-        RunTool(QStringLiteral(AM_SOURCE_DIR "/tests/support/pg_server.sh"),
-                {QStringLiteral("start"), m_pgDir, QString::number(port)});
-        if (QFile::exists(m_pgDir + QStringLiteral("/.s.PGSQL.%1").arg(port)))
+        m_pgDir = QStringLiteral("/tmp/am-pg-%1").arg(getpid());
+        const int port = RunTool(QStringLiteral(AM_SOURCE_DIR "/tests/support/pg_server.sh"),
+                                 {QStringLiteral("start"), m_pgDir})
+                             .trimmed()
+                             .toInt();
+        if (port > 0 && QFile::exists(m_pgDir + QStringLiteral("/.s.PGSQL.%1").arg(port)))
             m_port = port;
     }
     ~OdbcBackends() { Stop(); }
