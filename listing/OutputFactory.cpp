@@ -4,6 +4,7 @@
 #include "writers/html/HtmlOutput.h"
 #include "writers/text/CsvOutput.h"
 #include "writers/text/TextOutput.h"
+#include "writers/xlsx/ExcelOutput.h"
 
 #include <QDebug>
 
@@ -22,8 +23,7 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
         missing = QStringLiteral("database");
         break;
     case OUTPUT_XLSX:
-        missing = QStringLiteral("Microsoft Excel");
-        break;
+        return std::make_unique<ExcelOutput>(engine);
     default:
         return std::make_unique<CAmTxtOutput>(engine);
     }

@@ -7,8 +7,8 @@
 class CAmListingEngine;
 class CAmOutput;
 
-// The writer of an output type: 0 and any unknown value text, 2 CSV; 1 HTML
-// (Explorer mode by its option), 3 database and 4 XLSX are not built into this
+// The writer of an output type: 0 and any unknown value text, 2 CSV, 4 XLSX; 1 HTML
+// (Explorer mode by its option) and 3 database are not built into this
 // program yet and give no writer, with errorText saying so.
 std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText = nullptr);
 
