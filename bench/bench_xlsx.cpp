@@ -99,7 +99,20 @@ int main(int argc, char** argv) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
 
-    const std::string program = ProgramPath(argv[0]);
+    // The program runs as installed: bin/ambrelon beside share/ambrelon, which holds the template.
+    const std::string built = ProgramPath(argv[0]);
+    const std::string program = work + "/bin/ambrelon";
+    std::error_code ec;
+    std::filesystem::create_directories(work + "/bin", ec);
+    std::filesystem::create_directories(work + "/share/ambrelon", ec);
+    std::filesystem::copy_file(built, program, ec);
+    if (!ec)
+        std::filesystem::copy_file(std::filesystem::path(built).parent_path() / "ExcelTemplate.xlsx",
+                                   work + "/share/ambrelon/ExcelTemplate.xlsx", ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot set up the program folder: %s\n", ec.message().c_str());
+        return 1;
+    }
     Measured big;
     Measured quarter;
     if (!Measure(program, tree, work, big) || !Measure(program, small, work, quarter))
