@@ -7,11 +7,16 @@
 // modification time, and "find TREE -type f -printf '%f;%h;%s;%T@\n'". Prints both times, their ratio and
 // ambrelon's peak memory.
 
-#include "bench/BenchSupport.h"
+#include "BenchTools.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-
-using namespace bench;
+#include <filesystem>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     long files = 200000;
@@ -34,12 +39,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char tmpl[] = "/tmp/ambrelon-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string work = tmpl;
+    const std::string work = MakeWorkFolder();
     const std::string tree = work + "/tree";
     mkdir(tree.c_str(), 0755);
     std::printf("Generating %ld files in %ld folders under %s ...\n", files, folders, tree.c_str());

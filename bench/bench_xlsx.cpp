@@ -8,11 +8,15 @@
 // CSV, with the columns name, folder, size and modification time. Prints the times, their ratio and the
 // peak memory of both listings; then the same peaks for a tree of N/4 files in M/4 folders.
 
-#include "bench/BenchSupport.h"
+#include "BenchTools.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-
-using namespace bench;
+#include <filesystem>
 
 namespace {
 
@@ -78,12 +82,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char tmpl[] = "/tmp/ambrelon-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string work = tmpl;
+    const std::string work = MakeWorkFolder();
     const std::string tree = work + "/tree";
     const std::string small = work + "/small";
     mkdir(tree.c_str(), 0755);

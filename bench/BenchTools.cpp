@@ -1,6 +1,4 @@
-#pragma once
-
-// What the benchmark programs share: running a program with its time and peak memory, and a generated tree.
+#include "BenchTools.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,18 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <vector>
 
-namespace bench {
-
-struct RunResult {
-    double seconds = 0;
-    long maxRssKb = 0;
-    int status = -1;
-};
-
-inline RunResult RunProgram(const std::vector<std::string>& args, const std::string& stdoutPath) {
+RunResult RunProgram(const std::vector<std::string>& args, const std::string& stdoutPath) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -50,7 +38,7 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const std::str
     return result;
 }
 
-inline RunResult BestOfThree(const std::vector<std::string>& args, const std::string& stdoutPath) {
+RunResult BestOfThree(const std::vector<std::string>& args, const std::string& stdoutPath) {
     RunResult best;
     for (int i = 0; i < 3; ++i) {
         const RunResult r = RunProgram(args, stdoutPath);
@@ -65,7 +53,7 @@ inline RunResult BestOfThree(const std::vector<std::string>& args, const std::st
     return best;
 }
 
-inline void MakeTree(const std::string& root, long files, long folders) {
+void MakeTree(const std::string& root, long files, long folders) {
     std::vector<std::string> dirs;
     for (long d = 0; d < folders; ++d) {
         // Two levels: 50 top folders, the rest below them.
@@ -91,7 +79,7 @@ inline void MakeTree(const std::string& root, long files, long folders) {
     }
 }
 
-inline std::string ProgramPath(const char* argv0) {
+std::string ProgramPath(const char* argv0) {
     std::error_code ec;
     const auto self = std::filesystem::canonical("/proc/self/exe", ec);
     const std::string folder =
@@ -99,4 +87,11 @@ inline std::string ProgramPath(const char* argv0) {
     return folder + "/ambrelon";
 }
 
-} // namespace bench
+std::string MakeWorkFolder() {
+    char tmpl[] = "/tmp/ambrelon-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return tmpl;
+}
