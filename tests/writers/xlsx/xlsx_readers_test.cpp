@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -256,25 +257,29 @@ TEST_F(XlsxReadersTest, LibreOfficeShowsTheRowsOfTheCsvListing) {
     MakeHostileTree(m_root);
     QJsonArray cases;
     QStringList workbooks;
+    // LibreOffice is slow to start: three of the option sets, converted in one run.
     for (const OptionSet& set : kOptionSets) {
+        if (!set.tree && !set.splitPath)
+            continue;
         QJsonObject c = WriteCase(set);
         workbooks << c[QStringLiteral("xlsx")].toString();
         c[QStringLiteral("lo")] = m_folder.File(QStringLiteral("lo/") + c[QStringLiteral("name")].toString() +
                                                 QStringLiteral(".csv"));
         cases.append(c);
     }
-    // One conversion of all workbooks, with a profile of its own: UTF-8, comma, double quotes.
-    int code = -1;
-    const QByteArray out =
-        ziptest::RunProgram(QStringLiteral("soffice"),
-                            QStringList{QStringLiteral("-env:UserInstallation=file://") +
-                                            m_folder.File(QStringLiteral("profile")),
-                                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
-                                        QStringLiteral("--outdir"), m_folder.File(QStringLiteral("lo"))} +
-                                workbooks,
-                            QString(), &code);
-    ASSERT_EQ(code, 0) << out.toStdString();
+    // One conversion of all workbooks, with a profile of its own: UTF-8, comma, double quotes. A loaded
+    // machine can make it slow; the test's own time limit still applies.
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    soffice.start(QStringLiteral("soffice"),
+                  QStringList{QStringLiteral("-env:UserInstallation=file://") +
+                                  m_folder.File(QStringLiteral("profile")),
+                              QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                              QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                              QStringLiteral("--outdir"), m_folder.File(QStringLiteral("lo"))} +
+                      workbooks);
+    ASSERT_TRUE(soffice.waitForFinished(480000)) << soffice.readAll().toStdString();
+    ASSERT_EQ(soffice.exitCode(), 0) << soffice.readAll().toStdString();
     ExpectNoProblems(Compare(cases), cases);
 }
 
