@@ -3,6 +3,7 @@
 #include "archive/ZipWriter.h"
 #include "tests/support/zip_test_helpers.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 using namespace ziptest;
 
@@ -361,3 +364,82 @@ TEST_F(ZipWriterTest, FileSizeLimitGivesAnInputOutputCode) {
 }
 
 } // namespace
+
+namespace {
+
+// A sparse archive whose one stored entry of 4 GiB + 10 bytes pushes the central directory past 4 GiB
+// (zip64 sizes, offset and end records). The entry's CRC is not filled in: it is never read.
+const char* const kBeyond4GiB = R"PY(
+import struct, sys
+path = sys.argv[1]
+size = (1 << 32) + 10
+name = b"big.bin"
+zip64 = struct.pack("<HHQQ", 1, 16, size, size)
+local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(zip64))
+with open(path, "wb") as f:
+    f.write(local + name + zip64)
+    f.seek(len(local) + len(name) + len(zip64) + size)
+    central_offset = f.tell()
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+                          len(name), len(zip64), 0, 0, 0, 0, 0) + name + zip64
+    f.write(central)
+    record = f.tell()
+    f.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, len(central), central_offset))
+    f.write(struct.pack("<IIQI", 0x07064B50, 0, record, 1))
+    f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), 0xFFFFFFFF, 0))
+)PY";
+
+// Python reads only the new entry (the big one is zeros and holes).
+const char* const kReadNewEntry = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    names = z.namelist()
+    info = z.getinfo("new.txt")
+    sys.stdout.write("%s|%d|%s" % (",".join(names), info.header_offset, z.read("new.txt").decode()))
+)PY";
+
+} // namespace
+
+TEST_F(ZipWriterTest, EntriesBeyond4GiBGetZip64Offsets) {
+    struct statvfs fs {};
+    if (statvfs(QFile::encodeName(m_dir.path()).constData(), &fs) != 0 ||
+        uint64_t(fs.f_bavail) * fs.f_frsize < (64ull << 20))
+        GTEST_SKIP() << "not enough free disk";
+    const QString archive = Path(QStringLiteral("big.zip"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(kBeyond4GiB), {archive}));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(archive).constData(), &st), 0);
+    if (st.st_blocks * 512ll > (16ll << 20))
+        GTEST_SKIP() << "file system without sparse files";
+
+    ZipWriter writer;
+    ASSERT_TRUE(writer.OpenAppend(m_dir.path(), QStringLiteral("big.zip")));
+    ASSERT_EQ(writer.AddEntry(QStringLiteral("new.txt"), ZipFileInfo{}, QString()), 0);
+    ASSERT_EQ(writer.Write(QStringLiteral("past four gibibytes")), 0);
+    ASSERT_EQ(writer.Close(QString()), 0);
+
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    ASSERT_EQ(reader.Entries().size(), 2u);
+    const ZipEntryInfo& added = reader.Entries().at(QStringLiteral("new.txt"));
+    EXPECT_GT(added.localHeaderOffset, 0xFFFFFFFFull);
+    int readCode = 0;
+    int closeCode = 0;
+    EXPECT_EQ(ReadEntry(reader, added, 4096, &readCode, &closeCode), QByteArray("past four gibibytes"));
+    EXPECT_EQ(closeCode, 0);
+    reader.Close();
+
+    int code = -1;
+    const QByteArray out =
+        RunProgram(QStringLiteral("python3"),
+                   {QStringLiteral("-c"), QString::fromUtf8(kReadNewEntry), archive}, QString(), &code);
+    ASSERT_EQ(code, 0);
+    const QList<QByteArray> fields = out.split('|');
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0], QByteArray("big.bin,new.txt"));
+    EXPECT_EQ(fields[1].toULongLong(), added.localHeaderOffset);
+    EXPECT_EQ(fields[2], QByteArray("past four gibibytes"));
+    EXPECT_EQ(RunProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("new.txt")},
+                         QString(), &code),
+              QByteArray("past four gibibytes"));
+}
