@@ -21,7 +21,7 @@ bool IsFolder(const std::string& path) {
 }
 
 // The folder for selection files, without a trailing "/": $XDG_RUNTIME_DIR when it is set (it is the
-// user's own), else a private folder (mode 0700) made once per process in the temporary folder.
+// user's own), else a private folder (mode 0700) made once per process in $TMPDIR or /tmp.
 bool SelectionFolder(std::string& folder, std::string& error) {
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') {
@@ -30,7 +30,8 @@ bool SelectionFolder(std::string& folder, std::string& error) {
     }
     static std::string s_private;
     if (s_private.empty() || !IsFolder(s_private)) {
-        std::string tmpl = std::string(g_get_tmp_dir()) + "/ambrelon-ext-XXXXXX";
+        const char* tmp = g_getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/ambrelon-ext-XXXXXX";
         if (!g_mkdtemp_full(tmpl.data(), 0700)) {
             error = "Error obtaining temp dir name." + SystemReason(tmpl, errno);
             return false;

@@ -22,9 +22,13 @@ bool IsFolder(const std::string& path) {
 
 // Creates one folder level (mode 0700) unless a folder is there already.
 bool EnsureFolder(const std::string& path, std::string& error) {
-    if (IsFolder(path) || mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(path)))
+    if (IsFolder(path) || mkdir(path.c_str(), 0700) == 0)
         return true;
-    error = "Cannot create the folder \"" + path + "\": " + std::strerror(errno);
+    // Something else of that name is in the way.
+    const int reason = errno == EEXIST && !IsFolder(path) ? ENOTDIR : errno;
+    if (reason == EEXIST)
+        return true;
+    error = "Cannot create the folder \"" + path + "\": " + std::strerror(reason);
     return false;
 }
 
