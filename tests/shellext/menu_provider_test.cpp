@@ -1,7 +1,9 @@
 #include "tests/shellext/extension_fixture_helpers.h"
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +289,58 @@ TEST_F(MenuProvider, FailuresStartNothingAndLeaveNoFile) {
             EXPECT_TRUE(warnings.Messages().empty());
         }
     }
+}
+
+TEST_F(MenuProvider, LongPathsAndLargeSelectionsStayWhole) {
+    // Forty folders of about 300 bytes each: far beyond any fixed buffer, every path whole.
+    std::vector<std::string> folders;
+    std::vector<NautilusFileInfo*> items;
+    const std::string deep = m_tmp / (std::string(120, 'd') + "/" + std::string(120, 'e'));
+    for (int i = 0; i < 40; ++i) {
+        folders.push_back(deep + "/" + std::to_string(i) + std::string(60, 'f'));
+        MakeFolder(folders.back());
+        items.push_back(LocalItem(folders.back(), true));
+    }
+    const std::string configuration = m_userFolder + "/" + std::string(240, 'c') + ".amc";
+    WriteBytes(configuration, "");
+    ProviderMenu menu(items);
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    EXPECT_EQ(menu.Entries()[0].submenu[0].label, std::string(240, 'c'));
+    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+    ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
+    const std::vector<std::string> args = RecordedArguments();
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[3], configuration);
+    std::string expected = "\xEF\xBB\xBF";
+    for (const std::string& folder : folders)
+        expected += "3|" + folder + "\n";
+    EXPECT_GT(expected.size(), 7800u);
+    EXPECT_EQ(ReadBytes(Recorded("selection")), expected);
+}
+
+TEST_F(MenuProvider, AFailedWriteOfTheSelectionStartsNothing) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    WarningLog warnings;
+    // Files may not grow beyond the byte-order mark while the item is chosen.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 3;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(WaitForFile(Recorded("done"), 500));
+    EXPECT_TRUE(FolderEntries(m_runtime).empty());
+    ASSERT_EQ(warnings.Messages().size(), 1u);
+    EXPECT_EQ(warnings.Messages()[0].rfind("Error saving temp file.", 0), 0u) << warnings.Messages()[0];
+    EXPECT_NE(warnings.Messages()[0].find("File too large"), std::string::npos) << warnings.Messages()[0];
 }
 
 } // namespace
