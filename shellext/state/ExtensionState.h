@@ -3,7 +3,8 @@
 #include <string>
 
 // Whether the file-manager extension is enabled for this user: one key of the per-user state file,
-// read by the extension and set by the program. Plain C++, shared by both.
+// read by the extension and set by the program. Plain C++, shared by both. The extension knows nothing
+// of the program's portable mode, so its key always lives in the per-user folder.
 namespace ExtensionState {
 
 // The per-user data folder with a trailing "/": $XDG_CONFIG_HOME/ambrelon when XDG_CONFIG_HOME is an
