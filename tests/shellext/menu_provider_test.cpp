@@ -265,12 +265,16 @@ TEST_F(MenuProvider, FailuresStartNothingAndLeaveNoFile) {
     } cases[] = {
         {"a runtime folder that cannot hold files", "plain file/sub", nullptr, false,
          "Error creating temp file."},
+        {"a read-only runtime folder", "read-only", nullptr, false, "Error creating temp file."},
         {"a missing program", "runtime", "nowhere/bin/ambrelon", false, "Error finding ambrelon"},
         {"a program that is a folder", "runtime", "prog/bin", false, "Error finding ambrelon"},
         {"the top item", "runtime", nullptr, true, nullptr},
     };
+    MakeFolder(m_tmp / "read-only", 0500);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (std::string(c.runtime) == "read-only" && geteuid() == 0)
+            continue; // the superuser writes into it all the same
         setenv("XDG_RUNTIME_DIR", (m_tmp / c.runtime).c_str(), 1);
         setenv("AMBRELON_EXT_PROGRAM", c.program ? (m_tmp / c.program).c_str() : m_program.c_str(), 1);
         WarningLog warnings;
@@ -281,6 +285,7 @@ TEST_F(MenuProvider, FailuresStartNothingAndLeaveNoFile) {
         nautilus_menu_item_activate(c.topItem ? top.item : top.submenu[0].item);
         EXPECT_FALSE(WaitForFile(Recorded("done"), 500));
         EXPECT_TRUE(FolderEntries(m_runtime).empty());
+        EXPECT_TRUE(FolderEntries(m_tmp / "read-only").empty());
         EXPECT_TRUE(FolderEntries(m_tmp / "tmp").empty());
         if (c.message) {
             ASSERT_EQ(warnings.Messages().size(), 1u);
