@@ -62,6 +62,10 @@ TEST(ExplorerOutput, VolumeLabelOnTheMountRoot) {
     CTestFolder folder;
     const QString root = folder.File(QStringLiteral("mnt"));
     ListingFixture fixture(root);
+    ListingOptions& o = fixture.engine->m_options;
+    o.m_nOutputType = OUTPUT_HTML;
+    o.m_bExplorerMode = 1;
+    o.m_bVolumeLabelForDrives = 1;
     fixture.Fill({{"", {{"r.txt", 1}}}, {"/inner", {{"i.txt", 1}}}});
     for (const QString& path : {root, root + QStringLiteral("/inner")}) {
         CDirInfo record = CDirInfo::LoadByPath(path, fixture.engine->m_pDb.get());
@@ -69,14 +73,11 @@ TEST(ExplorerOutput, VolumeLabelOnTheMountRoot) {
         record.m_volume.m_strLabel = QStringLiteral("DATA <1>");
         ASSERT_TRUE(record.Store());
     }
-    ListingOptions& o = fixture.engine->m_options;
-    o.m_nOutputType = OUTPUT_HTML;
-    o.m_bExplorerMode = 1;
-    o.m_bVolumeLabelForDrives = 1;
     Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
     const QString page = fixture.Write(folder.File(QStringLiteral("listing.html")));
-    EXPECT_TRUE(page.contains(QLatin1String(">mnt (DATA &lt;1&gt;)\n"))) << page.toStdString();
-    EXPECT_TRUE(page.contains(QLatin1String(">inner\n")));
+    const QString tree = page.mid(page.indexOf(QLatin1String("<ul id=\"treesource\">")), 200);
+    EXPECT_TRUE(tree.contains(QLatin1String(">mnt (DATA &lt;1&gt;)\n"))) << tree.toStdString();
+    EXPECT_TRUE(tree.contains(QLatin1String(">inner\n"))) << tree.toStdString();
 }
 
 } // namespace

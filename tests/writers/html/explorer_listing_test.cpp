@@ -12,7 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -130,135 +132,147 @@ print(json.dumps({'problems': problems, 'files': len(files), 'folders': len(fold
     return problems;
 }
 
-TEST(ExplorerListing, ArraysMatchTheCsvListingOfTheSameRun) {
+// One option set of the Explorer-mode listing; each runs as a test of its own.
+struct OptionSet {
+    const char* name;
+    std::function<void(ListingOptions&, CAmListingEngine&)> setup;
+    int groupLevel;   // "Group directories:" level, -1 when off
+    bool plainTitles; // tree items show the folder names as they are
+};
+
+void PrintTo(const OptionSet& set, std::ostream* os) {
+    *os << set.name;
+}
+
+const OptionSet kOptionSets[] = {
+    {"plain", [](ListingOptions&, CAmListingEngine&) {}, -1, true},
+    {"tree", [](ListingOptions& o, CAmListingEngine&) { o.m_bDrawDirsTree = 1; }, -1, true},
+    {"links and subdirectory entries",
+     [](ListingOptions& o, CAmListingEngine&) {
+         o.m_bLinksToFiles = o.m_bLinksToDirs = o.m_bFilePrefixInLinks = o.m_bLinksInsideListing = 1;
+         o.m_bSubdirectories = 1;
+     },
+     -1, true},
+    {"group level 1",
+     [](ListingOptions& o, CAmListingEngine&) {
+         o.m_bGroupDirs = 1;
+         o.m_nGroupDirsLevel = 1;
+     },
+     1, true},
+    {"summary at the top with title",
+     [](ListingOptions& o, CAmListingEngine&) {
+         o.m_bDisplaySummary = 1;
+         o.m_nSummaryPosition = 0;
+         o.m_bProgramInfoInHeader = 1;
+         o.m_strTitle = QStringLiteral("Files <%FILES%> <%TREE%> \\ </script>");
+     },
+     -1, true},
+    {"summary at the bottom with user style sheet",
+     [](ListingOptions& o, CAmListingEngine&) {
+         o.m_bDisplaySummary = 1;
+         o.m_nSummaryPosition = 1;
+         o.m_bExternalCss = 1;
+         o.m_strExternalCssPath =
+             QStringLiteral("td{color:red} /* <%FILES%> </style><script>globalThis.pwned=1</script> */");
+     },
+     -1, true},
+    {"day-month-year dates with times",
+     [](ListingOptions& o, CAmListingEngine&) {
+         o.m_strDatePattern = QStringLiteral("%d-%m-%Y");
+         o.m_bShowTimeInDates = 1;
+     },
+     -1, true},
+    {"directory rows off",
+     [](ListingOptions& o, CAmListingEngine&) {
+         o.m_bDirectoryRows = 0;
+         o.m_bSubdirectories = 1;
+     },
+     -1, true},
+    {"file counts and separators in the tree",
+     [](ListingOptions& o, CAmListingEngine&) {
+         o.m_bFileCountInDirRow = 1;
+         o.m_bEndDirsWithSeparator = 1;
+     },
+     -1, false},
+    {"preview limit below the limit",
+     [](ListingOptions& o, CAmListingEngine& e) {
+         o.m_bLimitHtmlPreview = 1;
+         e.m_nRunMode = RUN_PREVIEW;
+     },
+     -1, true},
+};
+
+class ExplorerListing : public testing::TestWithParam<OptionSet> {};
+
+TEST_P(ExplorerListing, ArraysMatchTheCsvListingOfTheSameRun) {
+    const OptionSet& c = GetParam();
     CTestFolder folder;
     const QString root = folder.File(QStringLiteral("fixture"));
     MakeHostileExplorerTree(root);
-    using Setup = std::function<void(ListingOptions&, CAmListingEngine&)>;
-    const struct {
-        const char* name;
-        Setup setup;
-        int groupLevel;
-        bool plainTitles;
-    } cases[] = {
-        {"plain", [](ListingOptions&, CAmListingEngine&) {}, -1, true},
-        {"tree", [](ListingOptions& o, CAmListingEngine&) { o.m_bDrawDirsTree = 1; }, -1, true},
-        {"links and subdirectory entries",
-         [](ListingOptions& o, CAmListingEngine&) {
-             o.m_bLinksToFiles = o.m_bLinksToDirs = o.m_bFilePrefixInLinks = o.m_bLinksInsideListing = 1;
-             o.m_bSubdirectories = 1;
-         },
-         -1, true},
-        {"group level 1",
-         [](ListingOptions& o, CAmListingEngine&) {
-             o.m_bGroupDirs = 1;
-             o.m_nGroupDirsLevel = 1;
-         },
-         1, true},
-        {"summary at the top with title",
-         [](ListingOptions& o, CAmListingEngine&) {
-             o.m_bDisplaySummary = 1;
-             o.m_nSummaryPosition = 0;
-             o.m_bProgramInfoInHeader = 1;
-             o.m_strTitle = QStringLiteral("Files <%FILES%> <%TREE%> \\ </script>");
-         },
-         -1, true},
-        {"summary at the bottom with user style sheet",
-         [](ListingOptions& o, CAmListingEngine&) {
-             o.m_bDisplaySummary = 1;
-             o.m_nSummaryPosition = 1;
-             o.m_bExternalCss = 1;
-             o.m_strExternalCssPath =
-                 QStringLiteral("td{color:red} /* <%FILES%> </style><script>globalThis.pwned=1</script> */");
-         },
-         -1, true},
-        {"day-month-year dates with times",
-         [](ListingOptions& o, CAmListingEngine&) {
-             o.m_strDatePattern = QStringLiteral("%d-%m-%Y");
-             o.m_bShowTimeInDates = 1;
-         },
-         -1, true},
-        {"directory rows off",
-         [](ListingOptions& o, CAmListingEngine&) {
-             o.m_bDirectoryRows = 0;
-             o.m_bSubdirectories = 1;
-         },
-         -1, true},
-        {"file counts and separators in the tree",
-         [](ListingOptions& o, CAmListingEngine&) {
-             o.m_bFileCountInDirRow = 1;
-             o.m_bEndDirsWithSeparator = 1;
-         },
-         -1, false},
-        {"preview limit below the limit",
-         [](ListingOptions& o, CAmListingEngine& e) {
-             o.m_bLimitHtmlPreview = 1;
-             e.m_nRunMode = RUN_PREVIEW;
-         },
-         -1, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString name = QString::fromUtf8(c.name);
-        const Written w = WriteExplorerAndCsv(folder, root, QString::fromUtf8(c.name), c.setup);
-        const QJsonObject page = ReadExplorerPage(w.page);
-        ASSERT_TRUE(page[QStringLiteral("error")].isNull())
-            << page[QStringLiteral("error")].toString().toStdString();
-        EXPECT_FALSE(page[QStringLiteral("pwned")].toBool());
-        // The user's style sheet is inlined as it stands, placeholders and all: it is not filled in.
-        const QJsonArray left = page[QStringLiteral("left")].toArray();
-        if (name.startsWith(QLatin1String("summary at the bottom")))
-            EXPECT_EQ(left, QJsonArray({QStringLiteral("FILES")}));
-        else
-            EXPECT_TRUE(left.isEmpty()) << QJsonDocument(left).toJson().toStdString();
-        for (const QString& problem : CompareWithCsvAndDisk(page, w.csv, root, c.groupLevel, c.plainTitles,
-                                                            name == QLatin1String("tree")))
-            ADD_FAILURE() << problem.toStdString();
+    const QString name = QString::fromUtf8(c.name);
+    const Written w = WriteExplorerAndCsv(folder, root, QString::fromUtf8(c.name), c.setup);
+    const QJsonObject page = ReadExplorerPage(w.page);
+    ASSERT_TRUE(page[QStringLiteral("error")].isNull())
+        << page[QStringLiteral("error")].toString().toStdString();
+    EXPECT_FALSE(page[QStringLiteral("pwned")].toBool());
+    // The user's style sheet is inlined as it stands, placeholders and all: it is not filled in.
+    const QJsonArray left = page[QStringLiteral("left")].toArray();
+    if (name.startsWith(QLatin1String("summary at the bottom")))
+        EXPECT_EQ(left, QJsonArray({QStringLiteral("FILES")}));
+    else
+        EXPECT_TRUE(left.isEmpty()) << QJsonDocument(left).toJson().toStdString();
+    for (const QString& problem :
+         CompareWithCsvAndDisk(page, w.csv, root, c.groupLevel, c.plainTitles, name == QLatin1String("tree")))
+        ADD_FAILURE() << problem.toStdString();
 
-        const QJsonObject divs = page[QStringLiteral("divs")].toObject();
-        const QJsonObject vars = page[QStringLiteral("vars")].toObject();
-        if (name.startsWith(QLatin1String("summary at the top"))) {
-            const QString header = divs[QStringLiteral("header")].toString();
-            EXPECT_TRUE(header.contains(QStringLiteral("Files <%FILES%> <%TREE%> \\ </script>")))
-                << header.toStdString();
-            EXPECT_TRUE(header.contains(w.summary)) << header.toStdString();
-            EXPECT_TRUE(
-                page[QStringLiteral("title")].toString().startsWith(QLatin1String("Files <%FILES%>")));
-            EXPECT_FALSE(divs.contains(QStringLiteral("footer")));
-        } else if (name.startsWith(QLatin1String("summary at the bottom"))) {
-            EXPECT_TRUE(divs[QStringLiteral("footer")].toString().contains(w.summary));
-            EXPECT_FALSE(divs.contains(QStringLiteral("header")));
-            EXPECT_TRUE(
-                w.pageText.contains(QLatin1String("/* <%FILES%> <\\/style><script>globalThis.pwned=1")));
-        } else {
-            EXPECT_TRUE(divs.isEmpty());
-        }
-        if (name.startsWith(QLatin1String("day-month-year"))) {
-            EXPECT_EQ(vars[QStringLiteral("yearPosition")].toInt(), 6);
-            EXPECT_EQ(vars[QStringLiteral("monthPosition")].toInt(), 3);
-            EXPECT_EQ(vars[QStringLiteral("dayPosition")].toInt(), 0);
-        }
-        EXPECT_EQ(vars[QStringLiteral("shouldActivateKey")].toBool(),
-                  name.startsWith(QLatin1String("links")));
-        // The page is cut once, at the template's own placeholder.
-        EXPECT_EQ(w.pageText.count(QLatin1String("var files = {")), 1);
+    const QJsonObject divs = page[QStringLiteral("divs")].toObject();
+    const QJsonObject vars = page[QStringLiteral("vars")].toObject();
+    if (name.startsWith(QLatin1String("summary at the top"))) {
+        const QString header = divs[QStringLiteral("header")].toString();
+        EXPECT_TRUE(header.contains(QStringLiteral("Files <%FILES%> <%TREE%> \\ </script>")))
+            << header.toStdString();
+        EXPECT_TRUE(header.contains(w.summary)) << header.toStdString();
+        EXPECT_TRUE(page[QStringLiteral("title")].toString().startsWith(QLatin1String("Files <%FILES%>")));
+        EXPECT_FALSE(divs.contains(QStringLiteral("footer")));
+    } else if (name.startsWith(QLatin1String("summary at the bottom"))) {
+        EXPECT_TRUE(divs[QStringLiteral("footer")].toString().contains(w.summary));
+        EXPECT_FALSE(divs.contains(QStringLiteral("header")));
+        EXPECT_TRUE(w.pageText.contains(QLatin1String("/* <%FILES%> <\\/style><script>globalThis.pwned=1")));
+    } else {
+        EXPECT_TRUE(divs.isEmpty());
+    }
+    if (name.startsWith(QLatin1String("day-month-year"))) {
+        EXPECT_EQ(vars[QStringLiteral("yearPosition")].toInt(), 6);
+        EXPECT_EQ(vars[QStringLiteral("monthPosition")].toInt(), 3);
+        EXPECT_EQ(vars[QStringLiteral("dayPosition")].toInt(), 0);
+    }
+    EXPECT_EQ(vars[QStringLiteral("shouldActivateKey")].toBool(), name.startsWith(QLatin1String("links")));
+    // The page is cut once, at the template's own placeholder.
+    EXPECT_EQ(w.pageText.count(QLatin1String("var files = {")), 1);
 
-        if (name == QLatin1String("plain")) {
-            // A level-2 folder with a subfolder: its item, its list and the list's end, two blanks in front.
-            QString deeper, deepest;
-            for (const QJsonValue& item : page[QStringLiteral("tree")].toArray()) {
-                const QJsonObject i = item.toObject();
-                if (i[QStringLiteral("title")].toString() == QLatin1String("deeper"))
-                    deeper = i[QStringLiteral("id")].toString();
-                if (i[QStringLiteral("title")].toString() == QLatin1String("deepest"))
-                    deepest = i[QStringLiteral("id")].toString();
-            }
-            EXPECT_TRUE(w.pageText.contains(
-                QStringLiteral("  <li id=\"%1\">deeper\n  <ul>\n   <li id=\"%2\">deepest\n  </ul>\n")
-                    .arg(deeper, deepest)))
-                << w.pageText.toStdString();
+    if (name == QLatin1String("plain")) {
+        // A level-2 folder with a subfolder: its item, its list and the list's end, two blanks in front.
+        QString deeper, deepest;
+        for (const QJsonValue& item : page[QStringLiteral("tree")].toArray()) {
+            const QJsonObject i = item.toObject();
+            if (i[QStringLiteral("title")].toString() == QLatin1String("deeper"))
+                deeper = i[QStringLiteral("id")].toString();
+            if (i[QStringLiteral("title")].toString() == QLatin1String("deepest"))
+                deepest = i[QStringLiteral("id")].toString();
         }
+        EXPECT_TRUE(w.pageText.contains(
+            QStringLiteral("  <li id=\"%1\">deeper\n  <ul>\n   <li id=\"%2\">deepest\n  </ul>\n")
+                .arg(deeper, deepest)))
+            << w.pageText.mid(w.pageText.indexOf(QLatin1String("<ul id=\"treesource\">")), 800).toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, ExplorerListing, testing::ValuesIn(kOptionSets),
+                         [](const testing::TestParamInfo<OptionSet>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 } // namespace
