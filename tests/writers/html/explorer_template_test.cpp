@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -111,6 +113,37 @@ TEST(ExplorerTemplate, GeneratedStyleHeights) {
             << styles.toStdString();
     }
     Globals().m_nScreenDpi = dpi;
+}
+
+// The build refuses page assets that would end their element early or look like a placeholder, and
+// writes the tree skin's images into its style sheet.
+TEST(ExplorerTemplate, BuildChecksTheInlinedAssets) {
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    ASSERT_FALSE(cmake.isEmpty());
+    const struct {
+        const char* file;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"ok.js", "var a = '<' + '/scr' + 'ipt>';", false},
+        {"end.js", "document.write('</SCRIPT>');", true},
+        {"style.css", "a{} </style", true},
+        {"placeholder.css", "/* <%FILES%> */", true},
+        {"placeholder.js", "var t = '<%TREE%>';", true},
+    };
+    for (const auto& c : cases) {
+        CTestFolder folder;
+        WriteAllBytes(folder.File(QString::fromLatin1(c.file)), QByteArray(c.text));
+        QProcess process;
+        process.start(cmake, {QStringLiteral("-DDIRS=") + folder.Path(), QStringLiteral("-P"),
+                              QStringLiteral(AM_SOURCE_DIR "/cmake/CheckInlinedAssets.cmake")});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode() != 0, c.refused) << c.file;
+    }
+    const QString skin =
+        QString::fromUtf8(ReadAllBytes(QStringLiteral(AM_BIN_DIR "/ExplorerMode/01-ui.fancytree.min.css")));
+    EXPECT_TRUE(skin.contains(QLatin1String("url(\"data:image/gif;base64,")));
+    EXPECT_EQ(skin.count(QLatin1String("url(")), skin.count(QLatin1String("url(\"data:")));
 }
 
 } // namespace
