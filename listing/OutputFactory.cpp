@@ -3,6 +3,7 @@
 #include "engine/run/ListingEngine.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 #include "writers/html/HtmlOutput.h"
+#include "writers/odbc/DatabaseOutput.h"
 #include "writers/text/CsvOutput.h"
 #include "writers/text/TextOutput.h"
 
@@ -30,8 +31,7 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
             return nullptr;
         }
     case OUTPUT_DATABASE:
-        missing = QStringLiteral("database");
-        break;
+        return std::make_unique<CAmDatabaseOutput>(engine);
     case OUTPUT_XLSX:
         missing = QStringLiteral("Microsoft Excel");
         break;
