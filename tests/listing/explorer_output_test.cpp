@@ -57,7 +57,8 @@ TEST(ExplorerOutput, FactoryChecksTheTemplate) {
     Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
 }
 
-// The volume label goes on the tree item of the folder that is the root of its mount.
+// The volume label goes on the folder that is the root of its mount: its tree item, and its folder row
+// in the other listings.
 TEST(ExplorerOutput, VolumeLabelOnTheMountRoot) {
     CTestFolder folder;
     const QString root = folder.File(QStringLiteral("mnt"));
@@ -78,6 +79,13 @@ TEST(ExplorerOutput, VolumeLabelOnTheMountRoot) {
     const QString tree = page.mid(page.indexOf(QLatin1String("<ul id=\"treesource\">")), 200);
     EXPECT_TRUE(tree.contains(QLatin1String(">mnt (DATA &lt;1&gt;)\n"))) << tree.toStdString();
     EXPECT_TRUE(tree.contains(QLatin1String(">inner\n"))) << tree.toStdString();
+
+    o.m_nOutputType = OUTPUT_CSV;
+    o.m_bExplorerMode = 0;
+    const QString text = fixture.Write(folder.File(QStringLiteral("listing.csv")));
+    // CSV gives the label a column of its own.
+    EXPECT_TRUE(text.contains(QLatin1String("/mnt,DATA <1>\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("/mnt/inner,\n"))) << text.toStdString();
 }
 
 } // namespace
