@@ -31,11 +31,16 @@ foreach(folder_list "HtmlOutput;html_scripts" "ExplorerMode;explorer_scripts")
     list(GET parts 1 to)
     list(APPEND copy_commands COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/node_modules/${from}
          ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${folder}/${to})
+    # Installed where the build copies them: the program folder's HtmlOutput or ExplorerMode.
+    install(FILES ${web_dir}/node_modules/${from} DESTINATION ${AM_INSTALL_PROGRAM_FOLDER}/${folder}
+            RENAME ${to})
   endforeach()
 endforeach()
 list(APPEND copy_commands COMMAND ${CMAKE_COMMAND} -DSRC=${web_dir}/node_modules/${explorer_skin}
      -DDST=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ExplorerMode/01-ui.fancytree.min.css
      -P ${CMAKE_SOURCE_DIR}/cmake/InlineCssImages.cmake)
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ExplorerMode/01-ui.fancytree.min.css
+        DESTINATION ${AM_INSTALL_PROGRAM_FOLDER}/ExplorerMode)
 
 add_custom_command(OUTPUT ${web_stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_dir} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HtmlOutput
