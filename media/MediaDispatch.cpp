@@ -79,11 +79,13 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_FLV:
         ReadFlvProperties(path, records, context);
         break;
-    // These kinds have no reader of the program's own.
+    // These kinds have no reader of the program's own; .mts and .m2ts go here until a reader of their
+    // own exists.
     case EC_OTHER_MEDIA:
+    case EC_M2TS:
         ReadMediaInfo(path, records, context);
         break;
-    // Matroska, MPEG, M2TS, MP3 and MXF have no reader built in yet.
+    // Matroska, MPEG, MP3 and MXF have no reader built in yet.
     default:
         break;
     }
