@@ -3,7 +3,9 @@
 
 #include "app/CmdLineInfo.h"
 #include "app/Configuration.h"
+#include "app/DesktopOpen.h"
 #include "app/MessageBox.h"
+#include "app/SaveListingDialog.h"
 #include "engine/run/ListingMessages.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
@@ -17,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 
 #include <QFile>
 
@@ -38,6 +39,11 @@ QString AbsolutePath(const QString& path) {
 bool IsRegularFile(const QString& path) {
     struct stat st {};
     return lstat(EncodeFileName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A failure message followed by the first lines of the run's problem log.
+QString WithProblems(const QString& text, const CAmListingDoneEvent& done) {
+    return done.Problems().isEmpty() ? text : text + u'\n' + done.Problems().join(u'\n');
 }
 
 bool IsFolder(const QString& path) {
@@ -156,12 +162,15 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
             m_nExitCode = EXIT_NEEDS_DIALOG;
             return false;
         }
-        output = QFileDialog::getSaveFileName(nullptr, QString(), QString(),
-                                              QStringLiteral("*") + GetOutputExtension(outputType));
+        output = CAmSaveListingDialog::Ask(nullptr, outputType,
+                                           SelectionFile::DefaultListingName(m_selection) +
+                                               GetOutputExtension(outputType),
+                                           m_config.m_bOpenAfterCreation);
         if (output.isEmpty()) {
             m_nExitCode = EXIT_STOPPED;
             return false;
         }
+        return true; // the dialog added the extension to a name without one
     }
     const QString ext = GetOutputExtension(outputType);
     if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
@@ -200,6 +209,9 @@ bool CAmCommandLineRun::Start() {
     m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
         CollectOptions(m_config.m_state, engine, *m_pDocOptions);
         engine.m_selection = m_selection;
+        // The output name of a database run names its table (in the run's copy of the options only).
+        if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())
+            engine.m_options.m_strTableName = m_cmdLine.m_strSecond;
     });
     if (!m_pController->StartListing(RUN_SAVE, m_output.TemporaryPath())) {
         AmMessageBox(QStringLiteral("The listing could not be started."), MessageIcon::Error);
@@ -237,8 +249,13 @@ void CAmCommandLineRun::Finish(int exitCode) {
 }
 
 bool CAmCommandLineRun::event(QEvent* event) {
-    if (event->type() != ListingEventType(WM_AM_LISTING_DONE))
-        return QObject::event(event); // progress and phase messages: no progress display here
+    if (event->type() != ListingEventType(WM_AM_LISTING_DONE)) {
+        const bool progress = event->type() >= ListingEventType(WM_AM_PROGRESS) &&
+                              event->type() <= ListingEventType(WM_AM_PROGRESS_RESET);
+        if (progress && m_pDisplay)
+            return QCoreApplication::sendEvent(m_pDisplay, event);
+        return QObject::event(event);
+    }
     const auto* done = static_cast<CAmListingDoneEvent*>(event);
     if (m_bFinished)
         return true;
@@ -248,17 +265,9 @@ bool CAmCommandLineRun::event(QEvent* event) {
         Finish(EXIT_STOPPED);
         return true;
     }
-    if (done->IsFailed()) {
-        m_output.Discard();
-        QString text = QStringLiteral("The listing could not be completed.");
-        if (!done->Problems().isEmpty())
-            text += u'\n' + done->Problems().join(u'\n');
-        AmMessageBox(text, MessageIcon::Error);
-        Finish(EXIT_FAILED);
-        return true;
-    }
     if (m_nOutputType == OUTPUT_DATABASE) {
-        // The log of a database run is what the window would show: it goes to standard output.
+        // The log of a database run is what the window would show: it goes to standard output, and a run
+        // whose rows were not all stored fails.
         QString log;
         if (ReadUnicodeTextFile(done->OutputPath(), log)) {
             const QByteArray bytes = log.toLocal8Bit();
@@ -266,7 +275,18 @@ bool CAmCommandLineRun::event(QEvent* event) {
             std::fflush(stdout);
         }
         unlink(EncodeFileName(done->OutputPath()).c_str());
-        Finish(EXIT_DONE);
+        if (done->IsFailed())
+            AmMessageBox(
+                WithProblems(QStringLiteral("The listing could not be stored in the database."), *done),
+                MessageIcon::Error);
+        Finish(done->IsFailed() ? EXIT_FAILED : EXIT_DONE);
+        return true;
+    }
+    if (done->IsFailed()) {
+        m_output.Discard();
+        AmMessageBox(WithProblems(QStringLiteral("The listing could not be completed."), *done),
+                     MessageIcon::Error);
+        Finish(EXIT_FAILED);
         return true;
     }
     QString error;
@@ -277,6 +297,8 @@ bool CAmCommandLineRun::event(QEvent* event) {
         return true;
     }
     ReportUnread(*done);
+    if (m_bCanShowDialogs && m_config.m_bOpenAfterCreation)
+        OpenWithDesktop(m_output.Target());
     Finish(EXIT_DONE);
     return true;
 }
