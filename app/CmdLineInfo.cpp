@@ -2,7 +2,19 @@
 
 #include "app/OverrideCheck.h"
 
-#include <QFileInfo>
+#include "platform/FileNameCodec.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Through the file-name codec: a name that is not valid UTF-8 is found too.
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
 
 void CAmCmdLineInfo::Parse(const QStringList& params) {
     for (const QString& param : params)
@@ -91,7 +103,7 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
         if (m_strSelection.isEmpty()) {
             m_strSelection = value;
             m_strSelectionGiven = value;
-            if (!QFileInfo(value).isDir() && !value.contains(u'.'))
+            if (!IsFolder(value) && !value.contains(u'.'))
                 m_strSelection += QStringLiteral(".ams");
         } else if (!m_strSecond.isEmpty()) {
             m_strThird = value;

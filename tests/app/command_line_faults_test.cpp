@@ -112,10 +112,12 @@ TEST_F(CommandLineFaults, HelpVersionAndUsageErrors) {
         const ProgramResult r = m_runner.Run(c.args);
         EXPECT_FALSE(r.crashed);
         EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
-        if (c.out)
+        if (c.out) {
             EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
-        if (c.err)
+        }
+        if (c.err) {
             EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        }
     }
 }
 
@@ -131,7 +133,8 @@ out = os.fsencode(home) + b'/out.csv'
 r = subprocess.run([program, '-l', folder, out, '-c', '1414=1'], capture_output=True)
 assert r.returncode == 0, r.stderr
 rows = open(out, 'rb').read()
-assert b'f\xe9' in rows and b';5;' in rows, rows
+# Writers show a byte that is not UTF-8 as U+FFFD.
+assert b'\r\nf\xef\xbf\xbd.txt;;5;' in rows, rows
 )PY";
     QProcess python;
     python.setProcessEnvironment(m_runner.Environment());
@@ -162,7 +165,6 @@ TEST_F(CommandLineFaults, TemporaryFoldersAreRemoved) {
         {QStringLiteral("-l"), m_tree, Path("out.csv"), QStringLiteral("-c"), QStringLiteral("1414=1")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(TempFolders(), QStringList{QStringLiteral("ambrelon-Ef34Gh")});
-    close(lock);
 
     // A run that fails, and one that is stopped by SIGTERM, leave nothing behind either.
     m_runner.Run({QStringLiteral("-l"), Path("none"), Path("out.csv")});
@@ -179,6 +181,7 @@ TEST_F(CommandLineFaults, TemporaryFoldersAreRemoved) {
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(TempFolders(), QStringList{QStringLiteral("ambrelon-Ef34Gh")});
+    close(lock);
 }
 
 // The built program finds its program folder by itself: an HTML listing with a locked table header
@@ -242,15 +245,16 @@ TEST_F(CommandLineFaults, UnreadableEntriesAreReportedNotHidden) {
         << err.toStdString();
     const QByteArray csv = ReadFile(output);
     EXPECT_TRUE(csv.contains("Could not be read: 2")) << csv.toStdString();
-    EXPECT_TRUE(csv.contains("\r\nx.txt;;")) << "no size, no date: " << csv.toStdString();
-    EXPECT_TRUE(csv.contains("\r\na.txt;6;")) << csv.toStdString();
+    // Name;Count;Size;Last write date;Attributes
+    EXPECT_TRUE(csv.contains("\r\nx.txt;;;;")) << "no size, no date: " << csv.toStdString();
+    EXPECT_TRUE(csv.contains("\r\na.txt;;6;")) << csv.toStdString();
 }
 
 // The root folder's row carries its volume: the file system as its type, named "/" and not "//".
 TEST_F(CommandLineFaults, RootFolderRowCarriesItsVolume) {
     const QByteArray fsType = RunTool(QStringLiteral("findmnt"), {"-n", "-o", "FSTYPE", "/"}).trimmed();
     ASSERT_FALSE(fsType.isEmpty());
-    WriteFile(Path("root.ams"), "3|/\n");
+    WriteFile(Path("root.ams"), "2|/\n");
     const ProgramResult r =
         m_runner.Run({QStringLiteral("-l"), Path("root.ams"), Path("root.csv"), "-c", "1414=1", "1224=1",
                       "1217=1", "1528=1", "1514=0", "1519=0", "1420="});
@@ -297,12 +301,19 @@ TEST_F(CommandLineFaults, StopSignalClosesAMessageBox) {
     ASSERT_TRUE(program.waitForStarted());
     while (!CatchesSigterm(program.processId()))
         ASSERT_FALSE(program.waitForFinished(10)) << program.readAllStandardError().toStdString();
-    // A signal that comes before the box is up has nothing to close: signal until the program ends.
-    bool ended = false;
-    for (int i = 0; i < 100 && !ended; ++i) {
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        ended = program.waitForFinished(200);
-    }
+    // The error box is up once the display holds a window of that caption.
+    QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
+    xenv.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY")));
+    const auto boxShown = [&xenv] {
+        QProcess info;
+        info.setProcessEnvironment(xenv);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        return info.waitForFinished(20000) && info.readAllStandardOutput().contains("\"Error\"");
+    };
+    while (!boxShown())
+        ASSERT_FALSE(program.waitForFinished(10)) << program.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(30000);
     if (!ended) {
         program.kill();
         program.waitForFinished();
