@@ -374,10 +374,8 @@ void ReadFolderRow(CDirInfo& d, sqlite3_stmt* row) {
     d.m_volume.m_strSerial = ColumnText(row, 33);
     d.m_volume.m_strFileSystem = ColumnText(row, 34);
     d.m_strType = ColumnText(row, 35);
-    // After the display parent and the level (36, 37): the root path of the folder's volume, by which a
-    // row knows that its folder is the root of a volume.
-    if (sqlite3_column_count(row) > 38)
-        d.m_volume.m_strRootPath = ColumnText(row, 38);
+    // 36 and 37: the display parent and the level again, under their column names.
+    d.m_volume.m_strRootPath = ColumnText(row, 38);
 }
 
 bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
