@@ -92,7 +92,11 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
         m_pRun = std::make_unique<CAmCommandLineRun>(*m_pCmdLine, m_config, !m_bHeadless,
                                                      ProgramFolders::GetTempFolder(m_bUseLocalTemp));
         CAmCommandLineRun* run = m_pRun.get();
-        m_pSignals = std::make_unique<CAmStopSignals>([run](int) { run->Cancel(); });
+        // A stop signal also answers a message box that waits for someone to press OK.
+        m_pSignals = std::make_unique<CAmStopSignals>([run](int) {
+            CloseMessageBoxes();
+            run->Cancel();
+        });
         if (!m_bHeadless)
             ShowCommandLineWindow();
         if (!m_pRun->Start()) {

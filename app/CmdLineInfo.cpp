@@ -1,16 +1,57 @@
 #include "app/CmdLineInfo.h"
 
-#include <QFileInfo>
+#include "app/OverrideCheck.h"
+
+#include "platform/FileNameCodec.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Through the file-name codec: a name that is not valid UTF-8 is found too.
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
 
 void CAmCmdLineInfo::Parse(const QStringList& params) {
     for (const QString& param : params)
         ParseParam(param);
 }
 
+QString CAmCmdLineInfo::HelpText() {
+    return QStringLiteral(
+        "Usage: ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] [-l SELECTION [OUTPUT] [-r]]\n"
+        "  -o CONFIG            load this configuration (.amc is added to a name without a dot)\n"
+        "                       instead of the per-user one\n"
+        "  -l SELECTION [OUTPUT]\n"
+        "                       list a selection file (.ams) or a folder with all its subfolders into\n"
+        "                       OUTPUT; the output type's extension is added when OUTPUT lacks it\n"
+        "  -r                   with -l: delete the selection file once the listing has started\n"
+        "                       (never a folder)\n"
+        "  -j LANGUAGE          the language, a plain name of a .lng file in the program folder\n"
+        "  -c KEY=VALUE ...     override configuration keys (option control ids), e.g. -c 1414=1 for\n"
+        "                       CSV output, 1411=1 text, 1413=1 HTML, 1420=Title\n"
+        "  -h, --help           print this help and exit\n"
+        "      --version        print the version and exit\n");
+}
+
 void CAmCmdLineInfo::ParseParam(const QString& param) {
+    if (param == QLatin1String("--help") || param == QLatin1String("-h")) {
+        m_bHelp = true;
+        return;
+    }
+    if (param == QLatin1String("--version")) {
+        m_bVersion = true;
+        return;
+    }
     if (param.startsWith(u'-')) {
-        if (param.size() > 1)
+        if (param.size() > 1 && QStringLiteral("cejlor").contains(param.at(1)))
             ParseSwitch(param.at(1));
+        else
+            m_errors << QStringLiteral("unknown switch \"%1\"").arg(param);
         return;
     }
     ParseValue(param);
@@ -50,6 +91,7 @@ void CAmCmdLineInfo::ParseSwitch(QChar letter) {
 void CAmCmdLineInfo::ParseValue(const QString& value) {
     switch (m_target) {
     case Target::None:
+        m_errors << QStringLiteral("\"%1\" follows no switch").arg(value);
         break;
     case Target::Config:
         m_strConfig = value;
@@ -60,7 +102,8 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
     case Target::Mail:
         if (m_strSelection.isEmpty()) {
             m_strSelection = value;
-            if (!QFileInfo(value).isDir() && !value.contains(u'.'))
+            m_strSelectionGiven = value;
+            if (!IsFolder(value) && !value.contains(u'.'))
                 m_strSelection += QStringLiteral(".ams");
         } else if (!m_strSecond.isEmpty()) {
             m_strThird = value;
@@ -73,10 +116,12 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
         break;
     case Target::Overrides: {
         const qsizetype eq = value.indexOf(u'=');
-        if (eq < 0)
-            m_overrides.insert(value, QString());
-        else
-            m_overrides.insert(value.left(eq), value.mid(eq + 1));
+        const QString key = eq < 0 ? value : value.left(eq);
+        const QString setting = eq < 0 ? QString() : value.mid(eq + 1);
+        const QString problem = CheckOverride(key, setting);
+        if (!problem.isEmpty())
+            m_errors << problem;
+        m_overrides.insert(key, setting);
         break;
     }
     }

@@ -16,6 +16,9 @@ public:
     // All parameters after the program name.
     void Parse(const QStringList& params);
 
+    // The switches of the command line, one per line, as -h prints them.
+    static QString HelpText();
+
     // The override pair for key when -c gave one.
     bool FindOverride(const QString& key, QString& value) const;
 
@@ -27,10 +30,16 @@ public:
     bool m_bOverrides = false;
     QString m_strConfig;
     QString m_strSelection;
+    QString m_strSelectionGiven; // the selection value as given, before ".ams" was added
     QString m_strSecond;
     QString m_strThird;
     QString m_strLanguage;
     QMap<QString, QString> m_overrides;
+    bool m_bHelp = false;    // -h or --help
+    bool m_bVersion = false; // --version
+    // What the command line holds that cannot be acted on: unknown switches, values that follow no
+    // switch, -c pairs that name no option or give it a value it cannot take.
+    QStringList m_errors;
 
 private:
     enum class Target { None, Config, List, Mail, Language, Overrides };

@@ -20,7 +20,11 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +41,49 @@ bool IsRegularFile(const QString& path) {
     return lstat(EncodeFileName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A failure message followed by the first lines of the run's problem log.
+QString WithProblems(const QString& text, const CAmListingDoneEvent& done) {
+    return done.Problems().isEmpty() ? text : text + u'\n' + done.Problems().join(u'\n');
+}
+
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0;
+}
+
+// True when the start of a file reads as text: a byte-order mark, or no NUL and no control character
+// other than tab and line breaks, or UTF-16LE without a mark (NULs only at odd offsets).
+bool LooksLikeText(const QByteArray& head) {
+    if (head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE"))
+        return true;
+    bool nulAtOdd = false;
+    bool nulAtEven = false;
+    bool control = false;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const auto c = static_cast<unsigned char>(head.at(i));
+        if (c == 0)
+            (i % 2 ? nulAtOdd : nulAtEven) = true;
+        else if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            control = true;
+    }
+    if (nulAtOdd && !nulAtEven)
+        return !control;
+    return !nulAtOdd && !nulAtEven && !control;
+}
+
+bool ReadHead(const QString& path, QByteArray& head) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    head = file.read(4096);
+    return true;
+}
+
 } // namespace
 
 CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config,
@@ -51,16 +98,40 @@ CAmCommandLineRun::~CAmCommandLineRun() {
 
 bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
+    const QString& given =
+        m_cmdLine.m_strSelectionGiven.isEmpty() ? m_cmdLine.m_strSelection : m_cmdLine.m_strSelectionGiven;
+    if (!Exists(path)) {
+        if (given != m_cmdLine.m_strSelection)
+            AmMessageBox(QStringLiteral("There is no folder \"%1\" and no selection file \"%2\".")
+                             .arg(given, m_cmdLine.m_strSelection),
+                         MessageIcon::Error);
+        else
+            AmMessageBox(QStringLiteral("There is no folder or selection file \"%1\".").arg(given),
+                         MessageIcon::Error);
+        return false;
+    }
+    if (!IsFolder(path)) {
+        QByteArray head;
+        if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) || !IsRegularFile(path) ||
+            (ReadHead(path, head) && !LooksLikeText(head))) {
+            AmMessageBox(QStringLiteral("\"%1\" is neither a folder nor a selection file (a text file named "
+                                        "*.ams).")
+                             .arg(given),
+                         MessageIcon::Error);
+            return false;
+        }
+    }
     QStringList skipped;
-    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped);
+    QStringList reasons;
+    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped, &reasons);
     if (result == SelectionFile::LoadResult::NotFound) {
-        AmMessageBox(QStringLiteral("The folder or selection file \"%1\" does not exist or cannot be read.")
-                         .arg(m_cmdLine.m_strSelection),
+        AmMessageBox(QStringLiteral("The selection file \"%1\" cannot be read: %2")
+                         .arg(given, QString::fromLocal8Bit(std::strerror(errno))),
                      MessageIcon::Error);
         return false;
     }
-    for (const QString& folder : skipped)
-        AmMessageBox(QStringLiteral("Skipped \"%1\": it cannot be listed.").arg(folder),
+    for (qsizetype i = 0; i < skipped.size(); ++i)
+        AmMessageBox(QStringLiteral("Skipped \"%1\": %2.").arg(skipped.at(i), reasons.value(i)),
                      MessageIcon::Warning);
     if (map.isEmpty()) {
         AmMessageBox(QStringLiteral("The selection \"%1\" holds no folder that can be listed.")
@@ -75,6 +146,13 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
     output = m_cmdLine.m_strSecond;
     if (outputType == OUTPUT_DATABASE)
         return true; // the value is the table name; the log goes to a temporary file
+    if (!output.isEmpty() && (output.endsWith(u'/') || IsFolder(AbsolutePath(output)))) {
+        AmMessageBox(QStringLiteral("The output \"%1\" names a folder: give the name of the listing file.")
+                         .arg(output),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
     if (output.isEmpty()) {
         if (!m_bCanShowDialogs) {
             AmMessageBox(
@@ -198,14 +276,16 @@ bool CAmCommandLineRun::event(QEvent* event) {
         }
         unlink(EncodeFileName(done->OutputPath()).c_str());
         if (done->IsFailed())
-            AmMessageBox(QStringLiteral("The listing could not be stored in the database."),
-                         MessageIcon::Error);
+            AmMessageBox(
+                WithProblems(QStringLiteral("The listing could not be stored in the database."), *done),
+                MessageIcon::Error);
         Finish(done->IsFailed() ? EXIT_FAILED : EXIT_DONE);
         return true;
     }
     if (done->IsFailed()) {
         m_output.Discard();
-        AmMessageBox(QStringLiteral("The listing could not be completed."), MessageIcon::Error);
+        AmMessageBox(WithProblems(QStringLiteral("The listing could not be completed."), *done),
+                     MessageIcon::Error);
         Finish(EXIT_FAILED);
         return true;
     }
@@ -216,8 +296,26 @@ bool CAmCommandLineRun::event(QEvent* event) {
         Finish(EXIT_FAILED);
         return true;
     }
+    ReportUnread(*done);
     if (m_bCanShowDialogs && m_config.m_bOpenAfterCreation)
         OpenWithDesktop(m_output.Target());
     Finish(EXIT_DONE);
     return true;
+}
+
+void CAmCommandLineRun::ReportUnread(const CAmListingDoneEvent& done) {
+    // The listing holds what could be read; what could not is said on standard error.
+    if (done.UnreadCount() == 0 && done.Problems().isEmpty())
+        return;
+    QString text =
+        done.UnreadCount() == 1
+            ? QStringLiteral("ambrelon: 1 file or folder could not be read:\n")
+            : QStringLiteral("ambrelon: %1 files or folders could not be read:\n").arg(done.UnreadCount());
+    if (done.UnreadCount() == 0)
+        text = QStringLiteral("ambrelon: the listing was written, with these problems:\n");
+    for (const QString& line : done.Problems())
+        text += QStringLiteral("  ") + line + u'\n';
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
 }

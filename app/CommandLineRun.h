@@ -10,11 +10,14 @@
 
 class CAmCmdLineInfo;
 class CAmConfiguration;
+class CAmListingDoneEvent;
 class CAmRunController;
 struct CAmDocumentOptions;
 
 // Exit statuses of a command-line run.
 enum ExitStatus : int { EXIT_DONE = 0, EXIT_STOPPED = 1, EXIT_NEEDS_DIALOG = 2, EXIT_FAILED = 3 };
+// A command line that cannot be acted on.
+constexpr int EXIT_USAGE = 2;
 
 // A command-line save (-l): the selection loaded, the listing run into the output file, the program ended
 // with the run's status. SIGINT and SIGTERM stop the run like the Cancel command.
@@ -41,6 +44,7 @@ private:
     bool ChooseOutput(int outputType, QString& output);
     void DeleteSelectionFile();
     void Finish(int exitCode);
+    void ReportUnread(const CAmListingDoneEvent& done);
 
     const CAmCmdLineInfo& m_cmdLine;
     CAmConfiguration& m_config;

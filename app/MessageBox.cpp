@@ -31,10 +31,22 @@ bool MessagesToStandardError() {
     return g_toStandardError;
 }
 
+void CloseMessageBoxes() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            box->done(QMessageBox::Cancel);
+}
+
 void AmMessageBox(const QString& text, MessageIcon icon, const QString& caption) {
     const QString title = caption.isEmpty() ? DefaultCaption(icon) : caption;
     if (g_toStandardError || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        const QByteArray line = QStringLiteral("ambrelon: %1: %2\n").arg(title, text).toLocal8Bit();
+        // The program's name leads the line; a caption that is the name too is not repeated.
+        const bool named = title.compare(QLatin1String("ambrelon"), Qt::CaseInsensitive) == 0;
+        const QByteArray line = (named ? QStringLiteral("ambrelon: %1\n").arg(text)
+                                       : QStringLiteral("ambrelon: %1: %2\n").arg(title, text))
+                                    .toLocal8Bit();
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         std::fflush(stderr);
         return;

@@ -11,3 +11,6 @@ bool MessagesToStandardError();
 
 // Shows a message; the caption is "Error" for errors unless one is given.
 void AmMessageBox(const QString& text, MessageIcon icon, const QString& caption = QString());
+
+// Closes the message boxes that are open, as if each had been answered (a stop signal ends the waits).
+void CloseMessageBoxes();

@@ -32,7 +32,7 @@ bool EnsureFolder(const QString& path, mode_t mode) {
 
 QString FindProgramFolder(const QString& executableFolder) {
     const QString folder = StripTrailingSeparators(executableFolder);
-    if (QFileInfo::exists(JoinPath(folder, QStringLiteral("FourCC.txt"))))
+    if (QFileInfo::exists(JoinPath(folder, MarkerFileName())))
         return folder;
     return QDir::cleanPath(JoinPath(folder, QStringLiteral("../share/ambrelon")));
 }

@@ -5,8 +5,14 @@
 // The program's folders: where it keeps its data files, the user's configurations and its temporary files.
 namespace ProgramFolders {
 
-// The program folder: the executable's folder when it holds "FourCC.txt", else "../share/ambrelon" beside
-// it. Without a trailing separator.
+// The file that marks a program folder: the build puts it beside the executable and the install into
+// the shared data folder.
+inline QString MarkerFileName() {
+    return QStringLiteral("ambrelon.marker");
+}
+
+// The program folder: the executable's folder when it holds the marker file, else "../share/ambrelon"
+// beside it. Without a trailing separator.
 QString FindProgramFolder(const QString& executableFolder);
 
 // The program's name ("ambrelon"), its ini beside the program, and its default configuration.

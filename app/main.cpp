@@ -1,8 +1,11 @@
 #include "app/AmbrelonApp.h"
 #include "app/CmdLineInfo.h"
+#include "app/CommandLineRun.h"
 #include "app/MessageBox.h"
 #include "app/StopSignals.h"
 #include "media/MediaInfoHelper.h"
+#include "platform/FileNameCodec.h"
+#include "platform/TempFiles.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -18,14 +21,28 @@ int main(int argc, char** argv) {
         return RunMediaInfoHelper(std::atoi(argv[2]));
     // The command line is parsed before Qt starts, so that Qt takes none of its values for its own options.
     auto cmdLine = std::make_shared<CAmCmdLineInfo>();
+    // Arguments name files: they are decoded as file names are, so that every name can be given.
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    if (args == QStringList{QStringLiteral("--version")}) {
+        args << DecodeFileName(argv[i]);
+    cmdLine->Parse(args);
+    if (cmdLine->m_bVersion) {
         std::printf("Ambrelon %s\n", AM_VERSION);
         return 0;
     }
-    cmdLine->Parse(args);
+    if (cmdLine->m_bHelp) {
+        std::fputs(CAmCmdLineInfo::HelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!cmdLine->m_errors.isEmpty()) {
+        for (const QString& error : cmdLine->m_errors)
+            std::fprintf(stderr, "ambrelon: %s\n", error.toLocal8Bit().constData());
+        std::fputs("Try 'ambrelon --help' for the switches.\n", stderr);
+        return EXIT_USAGE;
+    }
+    // Temporary folders of earlier runs that were killed before they could remove them.
+    RemoveAbandonedTempFolders();
+
     // A command-line run can be stopped from its first moment on.
     if (cmdLine->m_bList)
         CAmStopSignals::InstallHandlers();

@@ -1,5 +1,7 @@
 // Checksum throughput: the job with all eight algorithms, each core alone, and rhash over the same file,
 // which sits in the page cache. Usage: bench_checksums [size in MiB, default 1024] [existing file]
+// Many small files: bench_checksums small [count, default 20000]: files of 0 to 4 KiB, all eight digests,
+// one job per file as the listing runs them, against one rhash over the same folder.
 #include "documents/ChecksumJob.h"
 #include "documents/Crc32.h"
 #include "platform/PosixFile.h"
@@ -9,10 +11,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
@@ -98,9 +103,67 @@ double CoreSeconds(const QString& path, int kind) {
     return seconds;
 }
 
+const char* const kRhashAll[] = {"--crc32",  "--md5",      "--sha1",     "--sha256",
+                                 "--sha512", "--sha3-256", "--sha3-512", "--whirlpool"};
+
+int SmallFiles(int count) {
+    const QString folder = QDir(PrivateTempFolder()).filePath("bench_small");
+    QDir().mkpath(folder);
+    std::mt19937_64 gen(7);
+    QStringList paths;
+    std::vector<char> bytes(4096);
+    for (int i = 0; i < count; ++i) {
+        const size_t size = size_t(gen() % 4097);
+        for (char& b : bytes)
+            b = char(gen());
+        const QString path = QDir(folder).filePath(QStringLiteral("f%1.bin").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(size)) != qint64(size)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 3;
+        }
+        paths << path;
+    }
+    ChecksumRun run;
+    run.selection.fill(true);
+    // Both read the files from the page cache: one untimed pass brings them in.
+    for (const QString& path : paths) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            f.readAll();
+    }
+    auto start = Clock::now();
+    int failed = 0;
+    for (const QString& path : paths) {
+        DigestSet digests;
+        failed += ChecksumJob(path, digests, run).Run() ? 0 : 1;
+    }
+    const double job = Seconds(start);
+
+    QStringList args;
+    for (const char* a : kRhashAll)
+        args << a;
+    args << "-r" << folder;
+    QProcess rhash;
+    rhash.setStandardOutputFile(QProcess::nullDevice());
+    start = Clock::now();
+    rhash.start("rhash", args);
+    const bool rhashOk = rhash.waitForFinished(-1) && rhash.exitCode() == 0;
+    const double rhashSeconds = Seconds(start);
+
+    std::printf("%d files of 0-4 KiB, all eight digests\n", count);
+    std::printf("job:   %.3f s%s\n", job, failed ? " (FAILED)" : "");
+    std::printf("rhash: %.3f s%s\n", rhashSeconds, rhashOk ? "" : " (FAILED)");
+    std::printf("job / rhash = %.2f\n", job / rhashSeconds);
+    QDir(folder).removeRecursively();
+    return failed == 0 && rhashOk ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "small") == 0)
+        return SmallFiles(argc > 2 ? std::atoi(argv[2]) : 20000);
     const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool ownFile = false;
@@ -132,7 +195,7 @@ int main(int argc, char** argv) {
         alone.selection[size_t(k)] = true;
         DigestSet digests;
         const auto start = Clock::now();
-        ChecksumJob(path, uint64_t(size), digests, alone).Run();
+        ChecksumJob(path, digests, alone).Run();
         std::printf("%-10s %12.0f %12.0f\n", names[k], rate, mb / Seconds(start));
     }
     const double parallelLimit = double(cores) / sumSecondsPerByte / 1e6;
@@ -142,7 +205,7 @@ int main(int argc, char** argv) {
     run.selection.fill(true);
     DigestSet digests;
     auto start = Clock::now();
-    const bool ok = ChecksumJob(path, uint64_t(size), digests, run).Run();
+    const bool ok = ChecksumJob(path, digests, run).Run();
     const double job = mb / Seconds(start);
 
     QProcess rhash;

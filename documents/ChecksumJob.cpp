@@ -8,7 +8,11 @@
 #include "platform/ThreadPool.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace {
 
@@ -36,6 +40,10 @@ uint32_t FillBlock(CMorFile& reader, uint8_t* block) {
     return count;
 }
 
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
 ChecksumRun ChecksumRun::OfContext(const CAmReadContext& context) {
@@ -47,9 +55,8 @@ ChecksumRun ChecksumRun::OfContext(const CAmReadContext& context) {
     return run;
 }
 
-ChecksumJob::ChecksumJob(const QString& path, uint64_t recordedSize, DigestSet& target,
-                         const ChecksumRun& run)
-    : m_run(run), m_target(target), m_path(path), m_recordedSize(recordedSize) {}
+ChecksumJob::ChecksumJob(const QString& path, DigestSet& target, const ChecksumRun& run)
+    : m_run(run), m_target(target), m_path(path) {}
 
 ChecksumJob::ChecksumJob(const ChecksumRun& run, DigestSet& target, ChildDigestLists& children)
     : m_run(run), m_target(target), m_children(&children) {}
@@ -78,56 +85,85 @@ void ChecksumJob::Init() {
 }
 
 bool ChecksumJob::Run() {
-    CMorFile reader;
+    // One reader per thread: its window is allocated once, not for every file.
+    thread_local CMorFile reader;
     return Run(reader);
 }
 
 bool ChecksumJob::Run(CMorFile& reader) {
+    m_error.clear();
     if (StopSet())
         return false;
     Init();
-    bool result = true;
-    if (m_recordedSize != 0) {
-        try {
-            if (!reader.Open(m_path)) {
-                result = false;
-            } else {
-                if (m_run.reportFileProgress)
-                    m_run.reportFileProgress(0, false);
-                result = HashBlocks(reader);
-            }
-        } catch (...) {
-            result = false;
+    bool result = false;
+    try {
+        if (reader.Open(m_path)) {
+            result = true;
+        } else if (reader.IsOpen() && reader.Size() == 0) {
+            // The size is 0 by the file system (an empty file, or one whose size is not known ahead, as
+            // under /proc): what a read gives is what it holds.
+            result = reader.FillBuffer();
+            if (!result)
+                m_error = QStringLiteral("read error");
+        } else {
+            m_error = ErrnoText(errno);
         }
-        reader.Close();
+        if (result) {
+            if (m_run.reportFileProgress)
+                m_run.reportFileProgress(0, false);
+            result = HashBlocks(reader);
+        }
+    } catch (const std::bad_alloc&) {
+        m_error = QStringLiteral("out of memory");
+        result = false;
     }
+    reader.Close();
     if (result)
         Finish();
     return result;
 }
 
 bool ChecksumJob::HashBlocks(CMorFile& reader) {
-    // Two blocks: the next one is read while the tasks hash the current one.
-    const std::unique_ptr<uint8_t[]> blocks[2] = {std::make_unique<uint8_t[]>(kBlockSize),
-                                                  std::make_unique<uint8_t[]>(kBlockSize)};
-    CAmTaskGroup group(m_run.pool ? *m_run.pool : CAmThreadPool::Shared());
+    // Two blocks per thread, kept for its life and never zero-filled: the next block is read while the
+    // tasks hash the current one. Pages of a block that no file reached are never touched.
+    thread_local const std::unique_ptr<uint8_t[]> blocks[2] = {
+        std::unique_ptr<uint8_t[]>(new uint8_t[kBlockSize]),
+        std::unique_ptr<uint8_t[]>(new uint8_t[kBlockSize])};
     int current = 0;
     uint64_t taken = 0;
     uint32_t count = FillBlock(reader, blocks[current].get());
+    if (count != 0 && count < kBlockSize && count <= kSerialLimit && !reader.ReadFailed() && !StopSet()) {
+        // The whole file in one small block: queueing a task per algorithm costs more than it saves.
+        if (m_run.reportFileProgress)
+            m_run.reportFileProgress(count, false);
+        HashSerial(blocks[current].get(), count);
+        count = 0;
+    }
+    std::optional<CAmTaskGroup> group;
     while (count != 0 && !reader.ReadFailed() && !StopSet()) {
         taken += count;
         if (m_run.reportFileProgress)
             m_run.reportFileProgress(taken, false);
-        StartBlockTasks(group, blocks[current].get(), count);
+        if (!group)
+            group.emplace(m_run.pool ? *m_run.pool : CAmThreadPool::Shared());
+        StartBlockTasks(*group, blocks[current].get(), count);
         const uint32_t next = count == kBlockSize ? FillBlock(reader, blocks[1 - current].get()) : 0;
-        group.Wait();
+        group->Wait();
         current = 1 - current;
         count = next;
     }
     // A read error ends the data early: the digests of a truncated read are no checksums of the file.
-    if (reader.ReadFailed())
+    if (reader.ReadFailed()) {
+        m_error = QStringLiteral("read error");
         return false;
+    }
     return !StopSet();
+}
+
+void ChecksumJob::HashSerial(const uint8_t* data, uint32_t count) {
+    for (int kind : kTaskOrder)
+        if (On(kind))
+            HashBlockWith(kind, data, count);
 }
 
 void ChecksumJob::StartBlockTasks(CAmTaskGroup& group, const uint8_t* data, uint32_t count) {

@@ -34,29 +34,36 @@ struct ChecksumRun {
 };
 
 // Computes the checksums of one file (read once, in 4 MiB blocks, every chosen algorithm a task of its own
-// per block) or of one folder (from its children's checksums, sorted).
+// per block; a small file is hashed on the calling thread) or of one folder (from its children's checksums,
+// sorted). The read buffers belong to the calling thread and are reused by every job it runs.
 class ChecksumJob {
 public:
     static constexpr uint32_t kBlockSize = 4194304;
+    // A file that fits in one block of at most this many bytes is hashed without tasks.
+    static constexpr uint32_t kSerialLimit = 65536;
 
-    // File form: path, the size the scan recorded, the record's digest set.
-    ChecksumJob(const QString& path, uint64_t recordedSize, DigestSet& target, const ChecksumRun& run);
+    // File form: path and the record's digest set. What the file holds when it is read is hashed,
+    // whatever size the scan recorded.
+    ChecksumJob(const QString& path, DigestSet& target, const ChecksumRun& run);
     // Folder form: the folder record's digest set and the database's child checksum lists (sorted in place).
     ChecksumJob(const ChecksumRun& run, DigestSet& target, ChildDigestLists& children);
     ChecksumJob(const ChecksumJob&) = delete;
     ChecksumJob& operator=(const ChecksumJob&) = delete;
 
     // True when the digests were written; false when the run was stopped, the file cannot be opened or a
-    // read failed. The digest set changes only on true.
+    // read failed (ErrorText() then says why). The digest set changes only on true.
     bool Run();
     // The same on a reader that the caller provides (not yet opened).
     bool Run(CMorFile& reader);
     // Always true; writes nothing when no checksum is chosen.
     bool RunFolder();
+    // Why the last Run could not read the file (the system's reason); empty after success or a stop.
+    const QString& ErrorText() const { return m_error; }
 
 private:
     void Init();
     bool HashBlocks(CMorFile& reader);
+    void HashSerial(const uint8_t* data, uint32_t count);
     void StartBlockTasks(class CAmTaskGroup& group, const uint8_t* data, uint32_t count);
     void HashBlockWith(int kind, const uint8_t* data, uint32_t count);
     void UpdateCrc32(const uint8_t* data, uint32_t count);
@@ -79,6 +86,6 @@ private:
     alignas(64) WhirlpoolContext m_whirlpool;
     alignas(64) uint8_t m_whirlpoolOut[64] = {};
     QString m_path;
-    uint64_t m_recordedSize = 0;
+    QString m_error;
     ChildDigestLists* m_children = nullptr;
 };

@@ -6,20 +6,51 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString MakePrivateFolder() {
+constexpr char kFolderPrefix[] = "ambrelon-";
+// A folder younger than this may be between its creation and its lock: it is never taken for abandoned.
+constexpr time_t kCreationGrace = 60;
+
+std::string TempBase() {
     const char* base = getenv("TMPDIR");
-    std::string tmpl = (base && *base) ? base : "/tmp";
-    tmpl += "/ambrelon-XXXXXX";
+    return (base && *base) ? base : "/tmp";
+}
+
+// The private folder of this process, and the descriptor whose lock marks it as in use.
+std::string g_folderBytes;
+int g_lockFd = -1;
+
+void RemoveAtExit() {
+    RemovePrivateTempFolder();
+}
+
+QString MakePrivateFolder() {
+    std::string tmpl = TempBase() + "/" + kFolderPrefix + "XXXXXX";
     if (!mkdtemp(tmpl.data()))
         return QString();
+    // The lock lives as long as the process: a folder nobody holds locked was left behind.
+    g_lockFd = open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_lockFd >= 0)
+        flock(g_lockFd, LOCK_EX | LOCK_NB);
+    g_folderBytes = tmpl;
+    std::atexit(RemoveAtExit);
     return DecodeFileName(tmpl);
+}
+
+void RemoveTree(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path), ignored);
 }
 
 } // namespace
@@ -29,6 +60,48 @@ QString PrivateTempFolder() {
     static QString folder;
     std::call_once(once, [] { folder = MakePrivateFolder(); });
     return folder;
+}
+
+void RemovePrivateTempFolder() {
+    if (g_folderBytes.empty())
+        return;
+    RemoveTree(g_folderBytes);
+    g_folderBytes.clear();
+    if (g_lockFd >= 0)
+        close(g_lockFd);
+    g_lockFd = -1;
+}
+
+int RemoveAbandonedTempFolders() {
+    const std::string base = TempBase();
+    DIR* dir = opendir(base.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(kFolderPrefix, 0) != 0 || name.size() != sizeof(kFolderPrefix) - 1 + 6)
+            continue;
+        const std::string path = base + "/" + name;
+        if (path == g_folderBytes)
+            continue;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+            (st.st_mode & 077) != 0 || now - st.st_mtime < kCreationGrace)
+            continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Held by a running program: its lock refuses ours.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            RemoveTree(path);
+            ++removed;
+        }
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
 }
 
 QString CreateTempFile(const QString& prefix, const QString& suffix, const QString& folder,

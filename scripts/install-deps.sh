@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when they are missing. Safe to repeat.
+# With --build-only: only those of the "# Build" section (what building the program needs).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t wanted < <(grep -v '^\s*#' "$here/debian-packages.txt" | tr -s ' \t' '\n' | grep -v '^$')
+packages() {
+  if [ "${1:-}" = "--build-only" ]; then
+    sed -n '/^# Build/,/^# Tests/p' "$here/debian-packages.txt"
+  else
+    cat "$here/debian-packages.txt"
+  fi
+}
+mapfile -t wanted < <(packages "${1:-}" | grep -v '^\s*#' | tr -s ' \t' '\n' | grep -v '^$')
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

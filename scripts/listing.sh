@@ -11,6 +11,6 @@ case "${output,,}" in
   *.xlsx) type=1713 ;;
   *) type=1413 ;;
 esac
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" --build-only
+"$root/scripts/build.sh" ambrelon
 "$root/build/bin/ambrelon" -l "$folder" "$output" -c "$type=1"

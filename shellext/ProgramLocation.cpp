@@ -34,7 +34,7 @@ std::string ProgramPath() {
 std::string ProgramFolder(const std::string& programPath) {
     const std::string folder = Parent(programPath);
     struct stat st {};
-    if (stat((WithSlash(folder) + "FourCC.txt").c_str(), &st) == 0)
+    if (stat((WithSlash(folder) + "ambrelon.marker").c_str(), &st) == 0)
         return WithSlash(folder);
     return WithSlash(Parent(folder)) + "share/ambrelon/";
 }

@@ -11,7 +11,7 @@ namespace ProgramLocation {
 std::string ProgramPath();
 
 // The program folder of a program, with a trailing "/": the program's own folder when it holds the
-// data files' marker "FourCC.txt", else "../share/ambrelon" beside it, as the program decides itself.
+// data files' marker "ambrelon.marker", else "../share/ambrelon" beside it, as the program decides itself.
 std::string ProgramFolder(const std::string& programPath);
 
 } // namespace ProgramLocation

@@ -2,6 +2,8 @@
 
 #include "engine/run/ListingEngine.h"
 
+#include <exception>
+
 namespace {
 
 constexpr QChar kSeparator = QLatin1Char('/');
@@ -75,7 +77,7 @@ bool CAmOutput::BeginListing() {
         const QString header = GetHeader();
         if (!header.isEmpty())
             Write(header);
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
     return true;
@@ -86,7 +88,7 @@ bool CAmOutput::EndListing() {
         const QString footer = GetFooter();
         if (!footer.isEmpty())
             Write(footer + QLatin1Char('\n'));
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
     return true;

@@ -13,6 +13,9 @@
 
 class CAmListingDb;
 
+// The size of a file that was listed but could not be examined: stored as NULL, shown as an empty cell.
+constexpr int64_t kUnknownSize = -1;
+
 // The data of a file record.
 struct FileInfoFields {
     QString m_strName;

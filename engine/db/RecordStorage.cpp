@@ -318,8 +318,12 @@ void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const Co
     }();
     const auto has = [delivered](int id) { return !delivered || (*delivered)[static_cast<size_t>(id)]; };
     for (const auto& [id, basic] : rowColumns) {
-        if (basic || has(id))
-            ReadField(FileFieldOf(file, id), row, col++);
+        if (basic || has(id)) {
+            ReadField(FileFieldOf(file, id), row, col);
+            if (id == COL_SIZE && ColumnIsNull(row, col))
+                file.m_nSize = kUnknownSize;
+            ++col;
+        }
     }
     if (has(COL_OWNER))
         file.m_strOwner = ColumnText(row, col++);
@@ -379,7 +383,7 @@ bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
     const auto bindFile = [&](sqlite3_stmt* s) {
         status.Bound(BindInt64(s, 1, file.m_nFolderId));
         status.Bound(BindText(s, 2, file.m_strName));
-        status.Bound(BindInt64(s, 3, file.m_nSize));
+        status.Bound(file.m_nSize < 0 ? BindNull(s, 3) : BindInt64(s, 3, file.m_nSize));
         status.Bound(BindInt64(s, 4, file.m_ftCreationDate));
         status.Bound(BindInt64(s, 5, file.m_ftLastWriteDate));
         status.Bound(BindInt64(s, 6, file.m_ftLastAccessDate));

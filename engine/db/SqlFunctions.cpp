@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <exception>
+
 #include <string_view>
 
 namespace {
@@ -65,6 +67,9 @@ void TextKey(sqlite3_context* context, int, sqlite3_value** args) {
     try {
         const QByteArray key = owner->Collations().TextKey(TextArgument(args[0]));
         sqlite3_result_blob(context, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception& e) {
+        // Nothing may be thrown through SQLite: the statement fails with the reason.
+        sqlite3_result_error(context, e.what(), -1);
     } catch (...) {
         sqlite3_result_error_nomem(context);
     }
@@ -79,6 +84,9 @@ void Displayed(sqlite3_context* context, int, sqlite3_value** args) {
             owner->DisplayedPath(n, QString(reinterpret_cast<const QChar*>(path.data()), path.size()));
         ResultText(context,
                    std::u16string_view(reinterpret_cast<const char16_t*>(shown.utf16()), shown.size()));
+    } catch (const std::exception& e) {
+        // Nothing may be thrown through SQLite: the statement fails with the reason.
+        sqlite3_result_error(context, e.what(), -1);
     } catch (...) {
         sqlite3_result_error_nomem(context);
     }

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <initializer_list>
 
 namespace {
@@ -72,6 +73,15 @@ bool FilePropertiesWanted(CAmListingEngine& engine) {
     return false;
 }
 
+void NoteFailure(CAmListingEngine& engine, const QString& step, const std::exception& e) {
+    engine.m_problems.Add(engine.m_strCurrentPath, step, QString::fromLocal8Bit(e.what()));
+}
+
+void NoteStoreFailure(CAmListingEngine& engine, CAmListingDb* db) {
+    engine.m_problems.Add(engine.m_strCurrentPath, QStringLiteral("storing the properties"),
+                          QString::fromUtf8(sqlite3_errmsg(db->Connection())));
+}
+
 } // namespace
 
 bool UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
@@ -91,7 +101,8 @@ bool UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
         file.m_version.m_strDescription = texts.fileDescription;
         file.m_version.m_strCopyright = texts.legalCopyright;
         file.m_version.m_strLanguage = texts.language;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        NoteFailure(engine, QStringLiteral("reading the version information"), e);
     }
     file.m_version.m_bExeCounted = 1;
     return true;
@@ -102,7 +113,8 @@ bool UpdateDocumentProperties(CAmListingEngine& engine, CFileInfo& file) {
         return false;
     try {
         ReadDocumentProperties(engine.m_strCurrentPath, file.m_document, MakeReadContext(engine));
-    } catch (...) {
+    } catch (const std::exception& e) {
+        NoteFailure(engine, QStringLiteral("reading the document properties"), e);
     }
     file.m_document.m_bDocCounted = 1;
     return true;
@@ -115,12 +127,10 @@ bool UpdateChecksums(CAmListingEngine& engine, CFileInfo& file) {
         missing = missing || (chosen[k] && file.m_digests[int(k)].isEmpty());
     if (!missing)
         return false;
-    try {
-        ChecksumJob job(engine.m_strCurrentPath, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)),
-                        file.m_digests, ChecksumRun::OfContext(MakeReadContext(engine)));
-        job.Run();
-    } catch (...) {
-    }
+    ChecksumJob job(engine.m_strCurrentPath, file.m_digests, ChecksumRun::OfContext(MakeReadContext(engine)));
+    if (!job.Run() && !job.ErrorText().isEmpty())
+        engine.m_problems.AddUnread(engine.m_strCurrentPath, QStringLiteral("computing checksums"),
+                                    job.ErrorText());
     return true;
 }
 
@@ -130,7 +140,8 @@ bool UpdateMultimediaProperties(CAmListingEngine& engine, CFileInfo& file) {
     try {
         const CAmPropertyRecords records{&file.m_media, &file.m_tags, &file.m_document, &file.m_version};
         ReadMultimediaProperties(engine.m_strCurrentPath, records, MakeReadContext(engine));
-    } catch (...) {
+    } catch (const std::exception& e) {
+        NoteFailure(engine, QStringLiteral("reading the media properties"), e);
     }
     file.m_media.m_bMulCounted = 1;
     return true;
@@ -141,7 +152,8 @@ bool UpdateType(CAmListingEngine& engine, const QString& path, QString& type, in
         return false;
     try {
         type = GetTypeName(engine, path, isFolder, true);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        NoteFailure(engine, QStringLiteral("finding the type"), e);
     }
     return true;
 }
@@ -151,7 +163,8 @@ bool UpdateOwner(CAmListingEngine& engine, const QString& path, QString& owner, 
         return false;
     try {
         owner = GetOwnerName(path);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        NoteFailure(engine, QStringLiteral("finding the owner"), e);
     }
     return true;
 }
@@ -190,12 +203,14 @@ void ReadFolderProperties(CAmListingEngine& engine, CDirInfo& folder) {
             ChecksumJob(ChecksumRun::OfContext(MakeReadContext(engine)), folder.m_digests,
                         engine.m_pDb->ChildDigests())
                 .RunFolder();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            NoteFailure(engine, QStringLiteral("computing the folder checksums"), e);
         }
     }
     try {
         ReadVolumeInfo(engine, engine.m_strCurrentPath, folder);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        NoteFailure(engine, QStringLiteral("reading the volume"), e);
     }
     UpdateOwner(engine, engine.m_strCurrentPath, folder.m_strOwner, folder.m_nOwnerId);
     UpdateType(engine, engine.m_strCurrentPath, folder.m_strType, folder.m_nTypeId, true);
@@ -225,9 +240,10 @@ void FilePropertyPass(CAmListingEngine& engine) {
             CFileInfo file(db, true);
             ReadFileRow(file, fileRow, false);
             // A record nothing was read for would be written back unchanged.
-            if (ReadFileProperties(engine, file, folder))
-                file.Store();
-            else
+            if (ReadFileProperties(engine, file, folder)) {
+                if (!file.Store())
+                    NoteStoreFailure(engine, db);
+            } else
                 file.m_bWriteBack = 0;
         });
     });
@@ -241,6 +257,7 @@ void FolderPropertyPass(CAmListingEngine& engine) {
         CDirInfo folder(db, true);
         ReadFolderRow(folder, row);
         ReadFolderProperties(engine, folder);
-        folder.Store();
+        if (!folder.Store())
+            NoteStoreFailure(engine, db);
     });
 }

@@ -232,7 +232,8 @@ QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool en
         shown = path;
         break;
     }
-    if (endWithSeparator)
+    // The root "/" already ends with its separator.
+    if (endWithSeparator && !shown.endsWith(QLatin1Char('/')))
         shown.append(QLatin1Char('/'));
     return shown;
 }

@@ -17,4 +17,9 @@ void BuildSummary(CAmListingEngine& engine, uint64_t folders, uint64_t files, ui
                                         QStringLiteral(", ") + g.Text(IDS_FILES) + QStringLiteral(": ") +
                                         filesText + QStringLiteral(", ") + g.Text(IDS_SIZE) +
                                         QStringLiteral(": ") + sizeText;
+    // Entries the scan listed without being able to read them.
+    const int unread = engine.m_problems.UnreadCount();
+    if (unread > 0)
+        engine.m_strSummary[SUMMARY_LINE] += QStringLiteral(", ") + QStringLiteral("Could not be read: ") +
+                                             FormatNumber(engine, unread, 0, QString());
 }

@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <functional>
@@ -154,7 +155,7 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& cou
     engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
     Report(engine);
     engine.m_nFilesDone += 1;
-    engine.m_nBytesDone += static_cast<uint64_t>(file.m_nSize);
+    engine.m_nBytesDone += static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0));
 
     QString name = file.m_strName;
     QString extension;
@@ -179,7 +180,7 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& cou
     if (On(o, COL_SIZE)) {
         if (subfolder)
             SetCell64(engine, COL_SIZE, QStringLiteral("<DIR>"), file.m_nSize);
-        else
+        else if (file.m_nSize >= 0)
             SetSizeCell(engine, file.m_nSize);
     }
     SetDateCells(engine, file.m_ftCreationDate, file.m_ftLastWriteDate, file.m_ftLastAccessDate);
@@ -319,7 +320,8 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
                 path += QLatin1Char('/');
         }
         SetCellText(engine, COL_PATH, path);
-        SetCellText(engine, COL_NAME, o.m_bEndDirsWithSeparator ? after + QLatin1Char('/') : after);
+        const bool addSeparator = o.m_bEndDirsWithSeparator && !after.endsWith(QLatin1Char('/'));
+        SetCellText(engine, COL_NAME, addSeparator ? after + QLatin1Char('/') : after);
     } else {
         SetCellText(
             engine, COL_NAME,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/rows/ListingWriter.h"
+#include "engine/run/ProblemLog.h"
 #include "engine/run/ProgressInfo.h"
 #include "engine/scan/SelectionMap.h"
 #include "model/ColumnCatalog.h"
@@ -85,6 +86,7 @@ public:
     QList<int32_t> m_pathLevelWidths;
     QString m_strOutputPath;
     QStringList m_outputProblems; // why listing files were not written, or not in full, this run
+    CAmProblemLog m_problems;     // what could not be read or done this run, with its reason
     SelectionMap m_selection;
 
     ListingOptions m_options;

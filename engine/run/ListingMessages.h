@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -53,11 +54,20 @@ public:
     bool IsStopped() const { return m_result == LISTING_STOPPED; }
     bool IsFailed() const { return m_result == LISTING_FAILED; }
     const QString& OutputPath() const { return m_strOutputPath; }
+    // The first lines of the run's problem log, and how many files and folders could not be read.
+    const QStringList& Problems() const { return m_problems; }
+    int UnreadCount() const { return m_nUnread; }
+    void SetProblems(const QStringList& problems, int unread) {
+        m_problems = problems;
+        m_nUnread = unread;
+    }
 
 private:
     int m_nRunMode;
     ListingResult m_result;
     QString m_strOutputPath;
+    QStringList m_problems;
+    int m_nUnread = 0;
 };
 
 // The phase messages: WM_AM_PROGRESS_INDETERMINATE, _STOP_MARQUEE, _DETERMINATE and _RESET with their

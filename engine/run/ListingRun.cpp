@@ -6,6 +6,8 @@
 #include "engine/run/ListingPhases.h"
 #include "engine/run/ProgressReport.h"
 
+#include <exception>
+
 namespace {
 
 void Call(const CAmListingPhases::Step& step, CAmListingEngine& engine) {
@@ -30,10 +32,15 @@ bool CreateSchema(CAmListingEngine& engine, const CAmListingPhases& phases) {
     try {
         Call(phases.createSchema, engine);
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        engine.m_problems.Add(QString(), QStringLiteral("creating the listing database"),
+                              QString::fromLocal8Bit(e.what()));
         return false;
     }
 }
+
+// How many lines of the problem log go with the done message.
+constexpr int kProblemLinesShown = 10;
 
 } // namespace
 
@@ -119,12 +126,20 @@ int RunListingThread(CAmListingEngine& engine, const CAmListingPhases& phases) {
         engine.m_hIdleEvent->Reset();
 
         ListingResult result = LISTING_FAILED;
+        engine.m_problems.Clear();
         try {
             if (!schemaReady)
                 schemaReady = CreateSchema(engine, phases);
             if (schemaReady)
                 result = RunListing(engine, phases);
+        } catch (const std::exception& e) {
+            engine.m_problems.Add(engine.m_strCurrentPath, QStringLiteral("listing"),
+                                  QString::fromLocal8Bit(e.what()));
+            result = LISTING_FAILED;
         } catch (...) {
+            // The worker's boundary: nothing may leave the thread.
+            engine.m_problems.Add(engine.m_strCurrentPath, QStringLiteral("listing"),
+                                  QStringLiteral("unexpected error"));
             result = LISTING_FAILED;
         }
         if (engine.IsStopRequested())
@@ -133,6 +148,9 @@ int RunListingThread(CAmListingEngine& engine, const CAmListingPhases& phases) {
 
         // What the receiver acts on is taken before the idle event lets the next run change it.
         auto* done = new CAmListingDoneEvent(engine.m_nRunMode, result, engine.m_strOutputPath);
+        QStringList problems = engine.m_outputProblems;
+        problems += engine.m_problems.FirstLines(kProblemLinesShown);
+        done->SetProblems(problems, engine.m_problems.UnreadCount());
         engine.m_hIdleEvent->Set();
         if (engine.m_pNotifier)
             engine.m_pNotifier->Post(done);

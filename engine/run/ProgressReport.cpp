@@ -1,5 +1,7 @@
 #include "engine/run/ProgressReport.h"
 
+#include <exception>
+
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingNotifier.h"
 #include "model/Globals.h"
@@ -44,7 +46,7 @@ void ReportProgress(CAmListingEngine& engine, const QString& path, uint64_t file
             info.m_nPointsTotal = foldersTotal + 10 * filesTotal;
         }
         copy = info;
-    } catch (...) {
+    } catch (const std::exception&) {
         // A report that cannot be built is not worth ending the run for.
     }
     // When nothing can receive it, the event is deleted at once and the flag set again.

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <exception>
 
 namespace {
 
@@ -25,6 +27,10 @@ const QString kPseudoFolders[] = {QStringLiteral("/proc"), QStringLiteral("/sys"
 QString BeforeLastSeparator(const QString& path) {
     const qsizetype k = path.lastIndexOf(QLatin1Char('/'));
     return k < 0 ? path : path.left(k);
+}
+
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QByteArray BigEndian(uint32_t value) {
@@ -64,8 +70,12 @@ bool CAmDirectoryScan::ScanSelection() {
             const QString& path = it.key();
             if (!CMorNetFind::IsNetworkKey(path)) {
                 FoundEntry entry;
-                if (!StatPath(path, entry) && (errno == ENOENT || errno == ENOTDIR))
-                    return false; // a selected path that does not exist ends the walk
+                if (!StatPath(path, entry) && (errno == ENOENT || errno == ENOTDIR)) {
+                    // a selected path that does not exist ends the walk
+                    m_engine.m_problems.Add(path, QStringLiteral("finding the selected folder"),
+                                            ErrnoText(errno));
+                    return false;
+                }
             }
             const int32_t rootLength = RootLength(path);
             m_walkRoot = path;
@@ -75,7 +85,8 @@ bool CAmDirectoryScan::ScanSelection() {
             if (archiveType != 0 && m_archiveScan)
                 m_archiveScan(*this, path, rootLength, archiveType);
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        m_engine.m_problems.Add(m_walkRoot, QStringLiteral("scanning"), QString::fromLocal8Bit(e.what()));
         return false;
     }
     return !m_engine.IsStopRequested();
@@ -156,7 +167,10 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
                                    int32_t rootLength, int32_t level) {
     CMorNetFind find;
     try {
+        errno = 0;
         bool more = find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
+        if (!more && errno != 0 && errno != ENOENT)
+            m_engine.m_problems.AddUnread(path, QStringLiteral("reading the folder"), ErrnoText(errno));
         while (more) {
             if (m_engine.IsStopRequested())
                 break;
@@ -171,8 +185,9 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
                            m_engine.m_nBytesTotal);
             EnterSubfolder(find, archiveType, withSubfolders, rootLength, level);
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The rest of this folder is skipped; its record is still written.
+        m_engine.m_problems.Add(path, QStringLiteral("reading the folder"), QString::fromLocal8Bit(e.what()));
     }
     find.Close();
 }
@@ -207,7 +222,14 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
         return false;
     }
     CFileInfo file(name, folder.m_nId, m_engine.m_pDb.get());
-    file.m_nSize = static_cast<int64_t>(found.size);
+    if (found.error != 0) {
+        // Listed, but nothing is known of it: its size and dates stay empty.
+        m_engine.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
+                                      ErrnoText(found.error));
+        file.m_nSize = kUnknownSize;
+    } else {
+        file.m_nSize = static_cast<int64_t>(found.size);
+    }
     file.m_ftCreationDate = found.creationTime;
     file.m_ftLastAccessDate = found.lastAccessTime;
     file.m_ftLastWriteDate = found.lastWriteTime;
@@ -256,8 +278,10 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
         ScanFolder(child, true, rootLength, level + 1, &entry, true);
         if (!entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0) && m_archiveScan)
             m_archiveScan(*this, child, rootLength, archiveType);
-    } catch (...) {
+    } catch (const std::exception& e) {
         // This child is skipped; the parent goes on with its next entry.
+        m_engine.m_problems.Add(entry.GetFilePath(), QStringLiteral("scanning"),
+                                QString::fromLocal8Bit(e.what()));
     }
     m_walkRoot = walkRoot;
 }

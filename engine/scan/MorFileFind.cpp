@@ -409,6 +409,7 @@ bool CMorFileFind::ReadAhead() {
         // Listed but unreadable: report the name with what the directory entry tells.
         m_next = FoundEntry{};
         m_next.name = DecodeFileName(slot.name.c_str());
+        m_next.error = slot.error;
         if (slot.type == DT_DIR)
             m_next.attributes = kAttrDirectory;
         if (slot.name[0] == '.')

@@ -33,6 +33,7 @@ struct FoundEntry {
     bool special = false;      // FIFO, socket or device: listed, never opened
     bool danglingLink = false; // a symbolic link whose target cannot be reached
     bool networkItem = false;  // a level of the mounted network (protocol, server, share), no file
+    int error = 0;             // errno when the entry is listed but could not be examined
     // Identity of the folder the entry leads to (the target of a directory link), for loop detection.
     dev_t device = 0;
     ino_t inode = 0;

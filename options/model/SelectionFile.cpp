@@ -143,7 +143,13 @@ QString DefaultListingName(const SelectionMap& map) {
     return listing.isEmpty() ? QStringLiteral("Listing") : listing;
 }
 
-LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
+LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QStringList* reasons) {
+    const auto skip = [skipped, reasons](const QString& entry, const QString& reason) {
+        if (skipped)
+            skipped->append(entry);
+        if (reasons)
+            reasons->append(reason);
+    };
     map.clear();
     if (IsFolder(path)) {
         map.insert(StripTrailingSeparators(path), kSelectionWithSubfolders);
@@ -165,15 +171,17 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
             break;
         const qsizetype bar = line.indexOf(u'|');
         if (bar < 0) {
-            if (skipped)
-                skipped->append(line);
+            skip(line, QStringLiteral("the line has no \"|\" between state and path"));
             continue;
         }
         const QString state = line.left(bar);
         const QString folder = TrimStart(line.mid(bar + 1));
-        if ((state != kSelectionWithSubfolders && state != kSelectionFolderOnly) || folder.isEmpty()) {
-            if (skipped)
-                skipped->append(folder);
+        if (state != kSelectionWithSubfolders && state != kSelectionFolderOnly) {
+            skip(folder, QStringLiteral("its state \"%1\" is neither 2 nor 3").arg(state));
+            continue;
+        }
+        if (folder.isEmpty()) {
+            skip(folder, QStringLiteral("the line names no path"));
             continue;
         }
         lines.append({state, folder});
@@ -185,8 +193,9 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped) {
     const QList<bool> usable = CheckPaths(folders);
     for (const Line& line : lines) {
         if (!usable.at(folderIndex.value(line.folder))) {
-            if (skipped)
-                skipped->append(line.folder);
+            skip(line.folder,
+                 QStringLiteral("it does not exist, is not a folder that can be read, or did not "
+                                "answer in time"));
             continue;
         }
         map.insert(line.folder, line.state); // a later line replaces an earlier one

@@ -20,8 +20,10 @@ enum class LoadResult {
 // Reads a selection file, or takes a folder. Lines are read up to the first empty one; a line whose
 // state is not exactly "2" or "3", that has no "|", or whose path does not exist or does not answer within
 // the checks' time limit, is skipped (its path goes to skipped when given). The paths are checked at the
-// same time (CheckPaths), so dead mounts cost the time limit once, not once each.
-LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped = nullptr);
+// same time (CheckPaths), so dead mounts cost the time limit once, not once each. reasons, when given,
+// receives why each skipped entry was skipped, in the order of skipped.
+LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped = nullptr,
+                QStringList* reasons = nullptr);
 
 // Writes a selection file: a UTF-8 byte-order mark, then "state|path" and a line feed per entry. File names
 // that are not valid UTF-8 keep their bytes. A path holding a line break cannot be written as a line: the

@@ -23,6 +23,7 @@ TEST(CmdLineInfo, SwitchesAndValues) {
         QStringList args;
         QString config, selection, second, third, language;
         bool list, mail, del;
+        bool errors = false; // something on the line cannot be acted on
     };
     const Case cases[] = {
         // ".amc" only when the value has no "." anywhere, also not in a folder name.
@@ -34,13 +35,13 @@ TEST(CmdLineInfo, SwitchesAndValues) {
         {{"-l", folder, "out"}, "", folder, "out", "", "", true, false, false},
         // Four values: the fourth replaces the third.
         {{"-l", "s.ams", "out.html", "x", "y"}, "", "s.ams", "out.html", "y", "", true, false, false},
-        // Upper case switches are ignored; only the first letter counts.
-        {{"-L", "s.ams"}, "", "", "", "", "", false, false, false},
+        // An upper case switch is unknown; only the first letter counts.
+        {{"-L", "s.ams"}, "", "", "", "", "", false, false, false, true},
         {{"-list", "s.ams"}, "", "s.ams", "", "", "", true, false, false},
         // r before l still counts; a value after r goes to the switch before it.
         {{"-r", "-l", "s.ams"}, "", "s.ams", "", "", "", true, false, true},
         {{"-l", "s.ams", "-r", "out.csv"}, "", "s.ams", "out.csv", "", "", true, false, true},
-        // Values before the first switch are ignored; absolute paths are values, never switches.
+        // A value before the first switch follows no switch; absolute paths are values, never switches.
         {{"stray", "-l", "/tmp/x.ams", "/tmp/out.txt"},
          "",
          "/tmp/x.ams",
@@ -49,10 +50,11 @@ TEST(CmdLineInfo, SwitchesAndValues) {
          "",
          true,
          false,
-         false},
+         false,
+         true},
         {{"-e", "s.ams", "a@b.c", "Subject"}, "", "s.ams", "a@b.c", "Subject", "", false, true, false},
         {{"-j", "Deutsch", "-j", "English"}, "", "", "", "", "English", false, false, false},
-        {{"-x", "v", "-"}, "", "", "", "", "", false, false, false},
+        {{"-x", "v", "-"}, "", "", "", "", "", false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -65,7 +67,44 @@ TEST(CmdLineInfo, SwitchesAndValues) {
         EXPECT_EQ(info.m_bList, c.list);
         EXPECT_EQ(info.m_bMail, c.mail);
         EXPECT_EQ(info.m_bDeleteSelection, c.del);
+        EXPECT_EQ(!info.m_errors.isEmpty(), c.errors) << info.m_errors.join(u'|').toStdString();
     }
+}
+
+// Unknown switches, stray values and -c pairs that name no option or give it a value it cannot take are
+// errors; --help and --version are recognised anywhere.
+TEST(CmdLineInfo, ErrorsHelpAndVersion) {
+    struct Case {
+        QStringList args;
+        const char* error; // a part of the one error expected; null: none
+        bool help, version;
+    };
+    const Case cases[] = {
+        {{"-l", "s.ams", "-c", "1414=1", "1420=Title", "1402=0", "Window=1,2"}, nullptr, false, false},
+        {{"-c", "1414=2"}, "1414=2", false, false},     // a check box is 0 or 1
+        {{"-c", "99999=1"}, "99999", false, false},     // no such option
+        {{"-c", "Caption=x"}, "Caption", false, false}, // no configuration key
+        {{"-c", "1414"}, nullptr, false, false},        // no value: the control stays as it is
+        {{"-l", "x", "--help"}, nullptr, true, false},
+        {{"-h"}, nullptr, true, false},
+        {{"-l", "x", "out", "--version"}, nullptr, false, true},
+        {{"--verbose"}, "--verbose", false, false},
+        {{"-q"}, "-q", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CAmCmdLineInfo info = Parse(c.args);
+        EXPECT_EQ(info.m_bHelp, c.help);
+        EXPECT_EQ(info.m_bVersion, c.version);
+        if (c.error) {
+            ASSERT_EQ(info.m_errors.size(), 1) << info.m_errors.join(u'|').toStdString();
+            EXPECT_TRUE(info.m_errors[0].contains(QString::fromLatin1(c.error)))
+                << info.m_errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(info.m_errors.isEmpty()) << info.m_errors.join(u'|').toStdString();
+        }
+    }
+    EXPECT_TRUE(CAmCmdLineInfo::HelpText().contains(QStringLiteral("-l SELECTION [OUTPUT]")));
 }
 
 TEST(CmdLineInfo, OverridePairs) {

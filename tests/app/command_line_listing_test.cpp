@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <csignal>
 
@@ -102,22 +101,18 @@ TEST_F(CommandLineListing, SigtermStopsALongRun) {
     m_runner.Start(process, {QStringLiteral("-l"), m_tree, Path("long.csv"), QStringLiteral("-c"),
                              QStringLiteral("1414=1")});
     ASSERT_TRUE(process.waitForStarted());
-    // The run has started once the listing's temporary file exists beside it.
-    bool started = false;
-    for (int i = 0; i < 3000 && !started; ++i) {
-        started = !QDir(m_runner.Home())
-                       .entryList({QStringLiteral(".long.csv-*")}, QDir::Files | QDir::Hidden)
-                       .isEmpty();
-        if (!started)
-            QThread::msleep(10);
-    }
-    ASSERT_TRUE(started);
-    QThread::msleep(100);
-    ASSERT_EQ(process.state(), QProcess::Running);
+    // The run has started once the listing's temporary file exists beside it; the program must still be
+    // running then (a run that ended first fails the wait).
+    while (QDir(m_runner.Home())
+               .entryList({QStringLiteral(".long.csv-*")}, QDir::Files | QDir::Hidden)
+               .isEmpty())
+        ASSERT_FALSE(process.waitForFinished(10)) << process.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err, QByteArray("ambrelon: The listing was stopped.\n"));
     // Nothing half-written is left, under its name or a temporary one.
     EXPECT_EQ(QDir(m_runner.Home()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

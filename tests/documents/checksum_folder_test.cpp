@@ -80,7 +80,7 @@ protected:
         const QString path = m_dir.filePath(name);
         WriteFile(path, RandomBytes(size, seed));
         DigestSet set;
-        EXPECT_TRUE(ChecksumJob(path, size, set, m_run).Run());
+        EXPECT_TRUE(ChecksumJob(path, set, m_run).Run());
         return set;
     }
 

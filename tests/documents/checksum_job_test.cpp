@@ -4,10 +4,13 @@
 #include "platform/MorFile.h"
 #include "tests/documents/hash_oracle_helpers.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -77,7 +80,7 @@ TEST_F(ChecksumJobTest, FileDigestsMatchRhashAndHashlib) {
         std::vector<uint64_t> reports; // progress of the current file, in bytes
     };
     const Case cases[] = {
-        {"empty", 0, {}},
+        {"empty", 0, {0}},
         {"one", 1, {0, 1}},
         {"window", 524288, {0, 524288}},
         {"block_minus_1", 4 * kMiB - 1, {0, 4 * kMiB - 1}},
@@ -94,7 +97,7 @@ TEST_F(ChecksumJobTest, FileDigestsMatchRhashAndHashlib) {
         const Case& c = cases[i];
         DigestSet set;
         m_reports.clear();
-        ChecksumJob job(files[int(i)], c.size, set, m_run);
+        ChecksumJob job(files[int(i)], set, m_run);
         ASSERT_TRUE(job.Run()) << c.name;
         EXPECT_EQ(m_reports, c.reports) << c.name;
         for (int k = 0; k < DIGEST_COUNT; ++k) {
@@ -113,7 +116,7 @@ TEST_F(ChecksumJobTest, OnlyChosenDigestsAreWritten) {
     m_run.selection[DIGEST_CRC32] = true;
     m_run.selection[DIGEST_WHIRLPOOL] = true;
     DigestSet set = Sentinel();
-    ASSERT_TRUE(ChecksumJob(path, 1000, set, m_run).Run());
+    ASSERT_TRUE(ChecksumJob(path, set, m_run).Run());
     const auto rhash = RhashDigests({path}).at(path);
     for (int k = 0; k < DIGEST_COUNT; ++k) {
         if (k == DIGEST_CRC32 || k == DIGEST_WHIRLPOOL)
@@ -127,25 +130,22 @@ TEST_F(ChecksumJobTest, OnlyChosenDigestsAreWritten) {
 TEST_F(ChecksumJobTest, StoppedOrFailedFilesKeepTheirDigests) {
     const QString big = MakeFile("big", 9 * kMiB, 1);
     const QString small = MakeFile("small", 1000, 2);
-    const QString emptied = MakeFile("emptied", 0, 4);
     struct Case {
         const char* name;
         QString path;
-        uint64_t recordedSize;
         bool stopBefore;
         size_t stopAtReport;
         int failingRead; // 0: none
     };
     const Case cases[] = {
-        {"stop set before the run", big, 9 * kMiB, true, 0, 0},
-        {"stop set while the first block is hashed", big, 9 * kMiB, false, 2, 0},
-        {"stop set while the last block is hashed", small, 1000, false, 2, 0},
-        {"read fails in the second window", big, 9 * kMiB, false, 0, 2},
-        {"read fails in the next block's read-ahead", big, 9 * kMiB, false, 0, 9},
-        {"read fails in the last block", big, 9 * kMiB, false, 0, 18},
-        {"first read fails", big, 9 * kMiB, false, 0, 1},
-        {"file vanished", m_dir.filePath("missing"), 10, false, 0, 0},
-        {"file empty now", emptied, 10, false, 0, 0},
+        {"stop set before the run", big, true, 0, 0},
+        {"stop set while the first block is hashed", big, false, 2, 0},
+        {"stop set while the last block is hashed", small, false, 2, 0},
+        {"read fails in the second window", big, false, 0, 2},
+        {"read fails in the next block's read-ahead", big, false, 0, 9},
+        {"read fails in the last block", big, false, 0, 18},
+        {"first read fails", big, false, 0, 1},
+        {"file vanished", m_dir.filePath("missing"), false, 0, 0},
     };
     for (const Case& c : cases) {
         m_stop.Reset();
@@ -155,21 +155,43 @@ TEST_F(ChecksumJobTest, StoppedOrFailedFilesKeepTheirDigests) {
         m_stopAtReport = c.stopAtReport;
         DigestSet set = Sentinel();
         FailingMorFile reader(c.failingRead);
-        ChecksumJob job(c.path, c.recordedSize, set, m_run);
+        ChecksumJob job(c.path, set, m_run);
         EXPECT_FALSE(job.Run(reader)) << c.name;
         EXPECT_EQ(set, Sentinel()) << c.name;
         EXPECT_FALSE(reader.IsOpen()) << c.name;
     }
 }
 
-TEST_F(ChecksumJobTest, RecordedSizeZeroGivesEmptyInputDigestsWithoutReading) {
-    const QString path = MakeFile("grown", 100, 9); // grew since the scan recorded 0 bytes
+// The file system's size plays no part: a file whose size is 0 by stat but which has content (as under
+// /proc) gets the digests of what it holds, and a file that is empty when read those of empty input.
+TEST_F(ChecksumJobTest, WhatTheFileHoldsWhenReadIsHashed) {
+    QFile source(QStringLiteral("/proc/version"));
+    if (!source.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no /proc/version";
+    const QByteArray content = source.readAll();
+    ASSERT_FALSE(content.isEmpty());
+    ASSERT_EQ(QFileInfo(source.fileName()).size(), 0);
+    const QString copy = m_dir.filePath("version-copy");
+    WriteFile(copy, std::vector<uint8_t>(content.begin(), content.end()));
     const QString empty = MakeFile("empty", 0, 9);
+    const auto rhash = RhashDigests({copy, empty});
+    struct Case {
+        QString path;
+        QString sameAs;
+    };
+    for (const Case& c : {Case{source.fileName(), copy}, Case{empty, empty}}) {
+        DigestSet set;
+        ASSERT_TRUE(ChecksumJob(c.path, set, m_run).Run()) << c.path.toStdString();
+        for (int k = 0; k < DIGEST_COUNT; ++k)
+            EXPECT_EQ(Hex(set[k]), rhash.at(c.sameAs)[size_t(k)]) << c.path.toStdString() << " kind " << k;
+    }
+}
+
+// A file that cannot be opened gets no digest at all, never those of empty input, and the job says why.
+TEST_F(ChecksumJobTest, UnreadableFileGetsNoDigestsAndAReason) {
     DigestSet set;
-    ASSERT_TRUE(ChecksumJob(path, 0, set, m_run).Run());
-    EXPECT_TRUE(m_reports.empty());
-    const auto rhash = RhashDigests({empty}).at(empty);
-    for (int k = 0; k < DIGEST_COUNT; ++k)
-        EXPECT_EQ(Hex(set[k]), rhash[size_t(k)]) << k;
-    EXPECT_EQ(Hex(set[DIGEST_CRC32]), "00000000");
+    ChecksumJob job(m_dir.filePath("missing"), set, m_run);
+    EXPECT_FALSE(job.Run());
+    EXPECT_EQ(set, DigestSet());
+    EXPECT_EQ(job.ErrorText(), QString::fromLocal8Bit(std::strerror(ENOENT)));
 }

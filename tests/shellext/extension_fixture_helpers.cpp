@@ -21,7 +21,7 @@ void ExtensionFixture::SetUp() {
     ASSERT_NE(Extension().providerType, 0u);
     m_programFolder = m_tmp / "prog/bin";
     m_program = m_programFolder + "/ambrelon";
-    WriteBytes(m_programFolder + "/FourCC.txt", "");
+    WriteBytes(m_programFolder + "/ambrelon.marker", "");
     WriteBytes(m_program, kStandIn, 0755);
     m_configHome = m_tmp / "config";
     m_userFolder = m_configHome + "/ambrelon";

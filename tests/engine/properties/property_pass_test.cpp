@@ -37,7 +37,8 @@ QString Python() {
 
 // The eight checksums of every file and folder of a tree, by rhash, with the folder rule written in
 // Python: a folder's digest is the digest of its children's digests sorted bytewise and concatenated
-// (CRC-32 values least significant byte first). Files that are not regular count as empty.
+// (CRC-32 values least significant byte first). Files that are not regular are never read: they have
+// no digests, and add none to their folder's.
 const char* kTreeOracle = R"(
 import os, subprocess, sys, tempfile
 fmt = '%c %m %h %{sha-256} %{sha-512} %{sha3-256} %{sha3-512} %w'
@@ -54,8 +55,7 @@ def walk(folder):
         if os.path.isdir(path) and not os.path.islink(path):
             children.append(walk(path))
         else:
-            data = open(path, 'rb').read() if os.path.isfile(path) else b''
-            d = digests(data)
+            d = digests(open(path, 'rb').read()) if os.path.isfile(path) else [b''] * 8
             print(path + '\t' + ' '.join(x.hex() for x in d))
             children.append(d)
     result = []

@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -92,19 +94,50 @@ TEST(DirectoryScan, FolderOnlySelectionAndMissingPaths) {
     EXPECT_FALSE(missing.Walk());
 }
 
+// A folder that cannot be read and a file that cannot be examined are listed, go into the run's problem
+// log with their reason, and the walk goes on. Root reads every folder: the walk runs as an unprivileged
+// user in a child process then.
 TEST(DirectoryScan, UnreadableFolderIsSkippedAndTheRunGoesOn) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     ScanFixture fx;
     fx.Folder("locked");
     fx.File("locked/secret.txt", 1);
+    fx.Folder("listonly");
+    fx.File("listonly/unseen.txt", 7);
     fx.File("after.txt", 1);
+    chmod(fx.Root().c_str(), 0755);
     fx.Mode("locked", 0);
-    Harness h;
-    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
-    ASSERT_TRUE(h.Walk());
-    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), QStringList{"after.txt"});
-    EXPECT_TRUE(h.Column(QStringLiteral("SELECT Path FROM Folders")).contains(fx.RootPath() + "/locked"));
+    fx.Mode("listonly", 0644);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        Harness h;
+        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        if (!h.Walk())
+            _exit(11);
+        if (h.Column(QStringLiteral("SELECT Name FROM Files")) != QStringList({"after.txt", "unseen.txt"}))
+            _exit(12);
+        if (!h.Column(QStringLiteral("SELECT Path FROM Folders")).contains(fx.RootPath() + "/locked"))
+            _exit(13);
+        // The file nothing could be learnt of has no size at all, not 0.
+        if (h.Column(QStringLiteral("SELECT quote(Size) FROM Files WHERE Name='unseen.txt'")) !=
+            QStringList{"NULL"})
+            _exit(14);
+        const std::vector<CAmProblemLog::Entry> problems = h.engine.m_problems.Entries();
+        if (problems.size() != 2 || h.engine.m_problems.UnreadCount() != 2)
+            _exit(15);
+        const QString lines = h.engine.m_problems.FirstLines(5).join(u'\n');
+        if (!lines.contains(fx.RootPath() + "/locked: reading the folder: Permission denied") ||
+            !lines.contains(fx.RootPath() + "/listonly/unseen.txt: examining the file: Permission denied"))
+            _exit(16);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fx.Mode("listonly", 0755);
 }
 
 // A file that passed in an earlier run and is now filtered out loses its rows.

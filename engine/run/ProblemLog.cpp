@@ -1,0 +1,60 @@
+#include "engine/run/ProblemLog.h"
+
+void CAmProblemLog::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+    m_unread = 0;
+}
+
+void CAmProblemLog::Add(const QString& path, const QString& step, const QString& reason) {
+    std::lock_guard lock(m_mutex);
+    m_entries.push_back(Entry{path, step, reason, false});
+}
+
+void CAmProblemLog::AddUnread(const QString& path, const QString& step, const QString& reason) {
+    std::lock_guard lock(m_mutex);
+    m_entries.push_back(Entry{path, step, reason, true});
+    ++m_unread;
+}
+
+bool CAmProblemLog::IsEmpty() const {
+    std::lock_guard lock(m_mutex);
+    return m_entries.empty();
+}
+
+int CAmProblemLog::Count() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_entries.size());
+}
+
+int CAmProblemLog::UnreadCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_unread;
+}
+
+std::vector<CAmProblemLog::Entry> CAmProblemLog::Entries() const {
+    std::lock_guard lock(m_mutex);
+    return m_entries;
+}
+
+QString CAmProblemLog::Line(const Entry& entry) {
+    QString line = entry.path.isEmpty() ? QString() : entry.path + QStringLiteral(": ");
+    line += entry.step;
+    if (!entry.reason.isEmpty())
+        line += QStringLiteral(": ") + entry.reason;
+    return line;
+}
+
+QStringList CAmProblemLog::FirstLines(int count) const {
+    std::lock_guard lock(m_mutex);
+    QStringList lines;
+    for (const Entry& entry : m_entries) {
+        if (lines.size() >= count)
+            break;
+        lines << Line(entry);
+    }
+    const int rest = static_cast<int>(m_entries.size()) - static_cast<int>(lines.size());
+    if (rest > 0)
+        lines << QStringLiteral("... and %1 more").arg(rest);
+    return lines;
+}
