@@ -12,6 +12,7 @@
 #include "options/model/OptionCollect.h"
 #include "options/model/SelectionFile.h"
 #include "platform/FileNameCodec.h"
+#include "platform/StopRequest.h"
 #include "platform/TempFiles.h"
 #include "platform/UnicodeTextFile.h"
 
@@ -51,13 +52,21 @@ CAmCommandLineRun::~CAmCommandLineRun() {
 bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
     QStringList skipped;
-    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped);
+    QStringList problems;
+    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped, &problems);
+    if (ProcessStopRequested()) {
+        m_nExitCode = EXIT_STOPPED;
+        return false;
+    }
     if (result == SelectionFile::LoadResult::NotFound) {
         AmMessageBox(QStringLiteral("The folder or selection file \"%1\" does not exist or cannot be read.")
-                         .arg(m_cmdLine.m_strSelection),
+                             .arg(m_cmdLine.m_strSelection) +
+                         (problems.isEmpty() ? QString() : u' ' + problems.join(u' ')),
                      MessageIcon::Error);
         return false;
     }
+    for (const QString& problem : problems)
+        AmMessageBox(problem, MessageIcon::Warning);
     for (const QString& folder : skipped)
         AmMessageBox(QStringLiteral("Skipped \"%1\": it cannot be listed.").arg(folder),
                      MessageIcon::Warning);

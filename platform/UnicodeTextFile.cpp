@@ -45,31 +45,54 @@ QString DecodeUnicodeText(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
-bool ReadUnicodeTextFile(const QString& path, QString& text) {
-    text.clear();
-    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText) {
+    bytes.clear();
+    const auto fail = [&](int error) {
+        if (errorText)
+            *errorText = SystemErrorText(error);
         return false;
+    };
+    // Opened without blocking: opening a FIFO for reading would wait for a writer.
+    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
+        return fail(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        if (errorText)
+            *errorText = S_ISDIR(st.st_mode) ? QStringLiteral("It is a folder.")
+                                             : QStringLiteral("It is not a regular file.");
         return false;
     }
-    QByteArray bytes;
     char buffer[65536];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const int error = errno;
             close(fd);
-            return false;
+            bytes.clear();
+            return fail(error);
         }
         if (n == 0)
             break;
         bytes.append(buffer, n);
     }
     close(fd);
+    return true;
+}
+
+bool ReadUnicodeTextFile(const QString& path, QString& text, QString* errorText) {
+    text.clear();
+    QByteArray bytes;
+    if (!ReadRegularFile(path, bytes, errorText))
+        return false;
     text = DecodeUnicodeText(bytes);
     return true;
 }

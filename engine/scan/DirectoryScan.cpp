@@ -207,7 +207,8 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
         return false;
     }
     CFileInfo file(name, folder.m_nId, m_engine.m_pDb.get());
-    file.m_nSize = static_cast<int64_t>(found.size);
+    const int64_t size = static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
+    file.m_nSize = size;
     file.m_ftCreationDate = found.creationTime;
     file.m_ftLastAccessDate = found.lastAccessTime;
     file.m_ftLastWriteDate = found.lastWriteTime;
@@ -216,9 +217,9 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
     if (crc)
         file.m_digests[DIGEST_CRC32] = BigEndian(*crc);
     folder.m_nFileCount += 1;
-    folder.m_nSize += static_cast<int64_t>(found.size);
+    folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
     m_engine.m_nFilesTotal += 1;
-    m_engine.m_nBytesTotal += found.size;
+    m_engine.m_nBytesTotal = SaturatingAdd(m_engine.m_nBytesTotal, static_cast<uint64_t>(size));
     file.Store();
     return true;
 }
