@@ -69,9 +69,15 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText)
                                              : QStringLiteral("It is not a regular file.");
         return false;
     }
-    char buffer[65536];
+    // Read in place, into room for the whole file (and one byte more to see its end at once); growing
+    // by doubling when it grew since.
+    qsizetype used = 0;
+    bytes.resize(st.st_size > 0 && st.st_size < (qint64(1) << 30) ? static_cast<qsizetype>(st.st_size) + 1
+                                                                  : 65536);
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -82,8 +88,9 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText)
         }
         if (n == 0)
             break;
-        bytes.append(buffer, n);
+        used += n;
     }
+    bytes.truncate(used);
     close(fd);
     return true;
 }

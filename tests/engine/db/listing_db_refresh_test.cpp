@@ -329,7 +329,11 @@ TEST(ListingDbRefresh, HugeSizesSaturateTheTotals) {
     RunRefresh(h, f.Root());
     ASSERT_EQ(
         h.db.ExecSql(QStringLiteral("UPDATE Files SET Size=9223372036854775807 WHERE Name LIKE 'max%';")),
-        SQLITE_OK);
+        SQLITE_DONE);
+    // The scan sums a folder's own size the same way, held at INT64_MAX.
+    ASSERT_EQ(h.db.ExecSql(QStringLiteral("UPDATE Folders SET Size=9223372036854775807 WHERE Path='%1';")
+                               .arg(f.RootPath() + QStringLiteral("/z"))),
+              SQLITE_DONE);
     h.db.ComputeFolderTotals();
     h.db.ApplyFolderFilters();
     const CAmListingDb::ListingCounts counts = h.db.ComputeCounts();

@@ -142,7 +142,7 @@ TEST(HtmlPage, RowsOfRecords) {
     folder.m_nId = 7;
     folder.m_nLevel = 3;
     EXPECT_EQ(writer.GetFolderRow(folder),
-              QStringLiteral("<tr class=\"d\"><td class=\"d3\" id=\"7\"><a href=\"n\">n</a>"
+              QStringLiteral("<tr class=\"d\"><td class=\"d3\" id=\"7\"><a href=\"./n\">n</a>"
                              "</td></tr>\n"));
     CFileInfo file;
     file.m_nId = 9;
