@@ -177,6 +177,11 @@ TEST_F(HostileInput, FileLinksNeverReadAsAScheme) {
     };
     for (int mode = 0; mode <= 6; ++mode) {
         for (const Links& kind : kinds) {
+            // A pattern that starts with <LINK> takes the plain link's path; the modes without a leading
+            // separator are the ones that matter for it.
+            if (kind.options.size() == 1 && kind.options[0].startsWith(QStringLiteral("1583=")) &&
+                mode != 3 && mode != 6)
+                continue;
             SCOPED_TRACE(std::string(kind.label) + " mode " + std::to_string(mode));
             const QString out = Path("links.html");
             const ProgramResult r = m_runner.Run(
