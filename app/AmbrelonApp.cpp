@@ -78,7 +78,15 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
         m_pCmdLine->m_bConfig
             ? m_pCmdLine->m_strConfig
             : ProgramFolders::GetDefaultSettingsFile(m_bPortable, globals.m_strProgramFolder);
-    m_config.LoadSettings(configPath, m_pCmdLine.get());
+    QString configError;
+    if (!m_config.LoadSettings(configPath, m_pCmdLine.get(), &configError) && m_pCmdLine->m_bConfig) {
+        // A configuration the user named is not silently replaced by the defaults.
+        AmMessageBox(QStringLiteral("Cannot read the configuration \"%1\": %2")
+                         .arg(m_pCmdLine->m_strConfig, configError),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
 
     // 17: the language named by -j replaces the one of the configuration. Only a plain name counts: it
     // names a file in the program folder and nothing outside it.

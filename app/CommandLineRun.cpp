@@ -14,6 +14,7 @@
 #include "options/model/OptionCollect.h"
 #include "options/model/SelectionFile.h"
 #include "platform/FileNameCodec.h"
+#include "platform/StopRequest.h"
 #include "platform/TempFiles.h"
 #include "platform/UnicodeTextFile.h"
 
@@ -123,13 +124,23 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     }
     QStringList skipped;
     QStringList reasons;
-    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped, &reasons);
+    QStringList problems;
+    errno = 0;
+    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped, &reasons, &problems);
+    const int loadErrno = errno;
+    if (ProcessStopRequested()) {
+        m_nExitCode = EXIT_STOPPED;
+        return false;
+    }
     if (result == SelectionFile::LoadResult::NotFound) {
-        AmMessageBox(QStringLiteral("The selection file \"%1\" cannot be read: %2")
-                         .arg(given, QString::fromLocal8Bit(std::strerror(errno))),
+        const QString why =
+            problems.isEmpty() ? QString::fromLocal8Bit(std::strerror(loadErrno)) : problems.join(u' ');
+        AmMessageBox(QStringLiteral("The selection file \"%1\" cannot be read: %2").arg(given, why),
                      MessageIcon::Error);
         return false;
     }
+    for (const QString& problem : problems)
+        AmMessageBox(problem, MessageIcon::Warning);
     for (qsizetype i = 0; i < skipped.size(); ++i)
         AmMessageBox(QStringLiteral("Skipped \"%1\": %2.").arg(skipped.at(i), reasons.value(i)),
                      MessageIcon::Warning);

@@ -174,15 +174,17 @@ void CAmConfiguration::ApplyStore(const CAmSettingsStore& store) {
     m_bOpenAfterCreation = static_cast<int>(openAfter);
 }
 
-void CAmConfiguration::LoadSettings(const QString& path, const CAmCmdLineInfo* overrides) {
+bool CAmConfiguration::LoadSettings(const QString& path, const CAmCmdLineInfo* overrides,
+                                    QString* errorText) {
     CAmSettingsStore store;
     store.SetOverrides(overrides);
-    store.LoadKeyValueFile(path);
+    const bool read = store.LoadKeyValueFile(path, errorText);
     ApplyStore(store);
     m_state.UpdateEnabling();
     if (path.right(4).toLower() != QStringLiteral(".amh"))
         m_strPathName = path;
     m_bModified = false;
+    return read;
 }
 
 QByteArray CAmConfiguration::SettingsText(const QString& path, bool full) const {

@@ -12,8 +12,9 @@ class CAmCmdLineInfo;
 class CAmConfiguration {
 public:
     // Reads the file (a missing file leaves every option as it is) and applies it with the override pairs
-    // of the command line; adopts the path unless it is an HTML style (".amh").
-    void LoadSettings(const QString& path, const CAmCmdLineInfo* overrides);
+    // of the command line; adopts the path unless it is an HTML style (".amh"). False with errorText set
+    // when the file could not be read.
+    bool LoadSettings(const QString& path, const CAmCmdLineInfo* overrides, QString* errorText = nullptr);
     // Applies the store to the options: every control key present, the compatibility rules of older
     // files, then the named keys.
     void ApplyStore(const CAmSettingsStore& store);

@@ -4,10 +4,10 @@
 #include "options/model/OptionState.h"
 #include "platform/UnicodeTextFile.h"
 
-bool CAmSettingsStore::LoadKeyValueFile(const QString& path) {
+bool CAmSettingsStore::LoadKeyValueFile(const QString& path, QString* errorText) {
     m_values.clear();
     QString text;
-    if (!ReadUnicodeTextFile(path, text))
+    if (!ReadUnicodeTextFile(path, text, errorText))
         return false;
     for (const QString& line : SplitTextLines(text)) {
         const qsizetype eq = line.indexOf(u'=');

@@ -17,7 +17,8 @@ CAmStagedOutput::~CAmStagedOutput() {
 bool CAmStagedOutput::Begin(const QString& target, QString* errorText) {
     Discard();
     struct stat st {};
-    if (stat(EncodeFileName(target).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool exists = stat(EncodeFileName(target).c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
         if (errorText)
             *errorText = QStringLiteral("It is a folder.");
         return false;
@@ -28,10 +29,18 @@ bool CAmStagedOutput::Begin(const QString& target, QString* errorText) {
     const QString temp = CreateTempFile(u'.' + name + u'-', suffix, ParentPath(target), errorText);
     if (temp.isEmpty())
         return false;
-    // Listings get the permissions of a new file, not those of a private temporary one.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(EncodeFileName(temp).c_str(), 0666 & ~mask);
+    // A listing that replaces a file keeps that file's permissions (and its group where we may set it);
+    // a new one gets those of a new file, not those of a private temporary one.
+    const std::string tempName = EncodeFileName(temp);
+    if (exists && S_ISREG(st.st_mode)) {
+        if (st.st_gid != getegid())
+            (void)chown(tempName.c_str(), static_cast<uid_t>(-1), st.st_gid);
+        chmod(tempName.c_str(), st.st_mode & 0777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(tempName.c_str(), 0666 & ~mask);
+    }
     m_strTarget = target;
     m_strTemp = temp;
     return true;

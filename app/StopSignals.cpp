@@ -1,5 +1,7 @@
 #include "app/StopSignals.h"
 
+#include "platform/StopRequest.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -13,6 +15,7 @@ volatile sig_atomic_t g_pipeWrite = -1;
 int g_pipeRead = -1;
 
 void OnSignal(int signalNumber) {
+    RequestProcessStop();
     const int fd = g_pipeWrite;
     if (fd >= 0) {
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
@@ -33,7 +36,8 @@ void CAmStopSignals::InstallHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a blocking call interrupted by the signal returns, so that no wait outlives a stop.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

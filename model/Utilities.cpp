@@ -39,6 +39,18 @@ FileTime LocalMidnight(uint16_t year, uint16_t month, uint16_t day) {
 
 } // namespace
 
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+    uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
 QString AsciiLower(const QString& text) {
     QString out = text;
     for (QChar& c : out)

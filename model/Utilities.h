@@ -16,6 +16,11 @@ bool SplitString(const QString& text, QString& before, QString& after, QChar sep
 // the formatted code alone for a number without a message.
 QString GetSystemErrorText(uint32_t code);
 
+// a + b, held at the int64 range instead of overflowing (sizes and size totals).
+int64_t SaturatingAdd(int64_t a, int64_t b);
+// a + b, held at the uint64 range instead of wrapping.
+uint64_t SaturatingAdd(uint64_t a, uint64_t b);
+
 // Lower-cases the ASCII letters A-Z only, whatever the locale.
 QString AsciiLower(const QString& text);
 

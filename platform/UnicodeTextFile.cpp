@@ -45,31 +45,61 @@ QString DecodeUnicodeText(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
-bool ReadUnicodeTextFile(const QString& path, QString& text) {
-    text.clear();
-    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText) {
+    bytes.clear();
+    const auto fail = [&](int error) {
+        if (errorText)
+            *errorText = SystemErrorText(error);
         return false;
+    };
+    // Opened without blocking: opening a FIFO for reading would wait for a writer.
+    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
+        return fail(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        if (errorText)
+            *errorText = S_ISDIR(st.st_mode) ? QStringLiteral("It is a folder.")
+                                             : QStringLiteral("It is not a regular file.");
         return false;
     }
-    QByteArray bytes;
-    char buffer[65536];
+    // Read in place, into room for the whole file (and one byte more to see its end at once); growing
+    // by doubling when it grew since.
+    qsizetype used = 0;
+    bytes.resize(st.st_size > 0 && st.st_size < (qint64(1) << 30) ? static_cast<qsizetype>(st.st_size) + 1
+                                                                  : 65536);
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const int error = errno;
             close(fd);
-            return false;
+            bytes.clear();
+            return fail(error);
         }
         if (n == 0)
             break;
-        bytes.append(buffer, n);
+        used += n;
     }
+    bytes.truncate(used);
     close(fd);
+    return true;
+}
+
+bool ReadUnicodeTextFile(const QString& path, QString& text, QString* errorText) {
+    text.clear();
+    QByteArray bytes;
+    if (!ReadRegularFile(path, bytes, errorText))
+        return false;
     text = DecodeUnicodeText(bytes);
     return true;
 }

@@ -6,8 +6,12 @@
 
 // Reads a text file of the program's own kinds (configurations, selections, languages): a UTF-8 or
 // UTF-16LE byte-order mark decides; without one the bytes are UTF-16LE only when they look like it
-// (even length, NUL bytes in odd places), else UTF-8. False when the file cannot be read.
-bool ReadUnicodeTextFile(const QString& path, QString& text);
+// (even length, NUL bytes in odd places), else UTF-8. False with errorText set when the file cannot be read.
+bool ReadUnicodeTextFile(const QString& path, QString& text, QString* errorText = nullptr);
+
+// Reads a whole regular file. Anything else (a FIFO, a device, a folder) is refused without waiting on it.
+// False with errorText set (the reason) when the file cannot be read.
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText = nullptr);
 QString DecodeUnicodeText(const QByteArray& bytes);
 
 // Lines split at LF with one CR before the LF removed, as text-mode reading gives them.

@@ -129,8 +129,8 @@ void CAmListingDb::ComputeFolderTotals() {
             QLatin1String(")=(WITH RECURSIVE CNT(Id,") + size + QLatin1Char(',') + count +
             QLatin1String(")AS(SELECT Folders.Id,0,0 UNION ALL SELECT Folders.Id,Folders.") + size +
             QLatin1String(",Folders.") + count +
-            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT sum(") + size +
-            QLatin1String(")+Folders.") + size + QLatin1String(",sum(") + count +
+            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT satAdd(satSum(") + size +
+            QLatin1String("),Folders.") + size + QLatin1String("),sum(") + count +
             QLatin1String(")+Folders.") + count + QLatin1String(" FROM CNT);"));
 }
 
@@ -171,7 +171,7 @@ CAmListingDb::ListingCounts CAmListingDb::ComputeCounts() {
         sqlite3_step(statement.get()) == SQLITE_ROW)
         counts.folders = static_cast<uint32_t>(sqlite3_column_int64(statement.get(), 0));
     if (PrepareStatement(statement,
-                         QLatin1String("SELECT count(*),sum(Files.") + Sql(Catalog(), COL_SIZE) +
+                         QLatin1String("SELECT count(*),satSum(Files.") + Sql(Catalog(), COL_SIZE) +
                              QLatin1String(") FROM Folders,Files WHERE Files.DisplayFolderId=Folders.Id "
                                            "AND MatchesFilter=1;")) == SQLITE_OK &&
         sqlite3_step(statement.get()) == SQLITE_ROW) {
@@ -196,12 +196,12 @@ void CAmListingDb::ComputeLengthTotals() {
     ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=0,TotalLength=0;"));
     if (!m_options || !m_options->m_bDirLengths)
         return;
-    ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=(SELECT sum(FileProperties.") +
+    ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=(SELECT satSum(FileProperties.") +
             length +
             QLatin1String(") FROM FileProperties,Files WHERE Files.DisplayFolderId=Folders.Id AND "
                           "Files.Id=FileProperties.Id GROUP BY DisplayFolderId) WHERE MatchesFilter=1;"));
     ExecSql(QLatin1String("UPDATE Folders SET (TotalLength)=(WITH RECURSIVE CNT(Id,") + length +
             QLatin1String(")AS(SELECT Folders.Id,0 UNION ALL SELECT Folders.Id,Folders.") + length +
-            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT sum(") + length +
-            QLatin1String(")+COALESCE(Folders.") + length + QLatin1String(",0) FROM CNT);"));
+            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT satAdd(satSum(") + length +
+            QLatin1String("),Folders.") + length + QLatin1String(") FROM CNT);"));
 }

@@ -1,6 +1,7 @@
 #include "engine/db/SqlFunctions.h"
 
 #include "engine/db/ListingDb.h"
+#include "model/Utilities.h"
 
 #include <QString>
 
@@ -42,9 +43,16 @@ void FileName(sqlite3_context* context, int, sqlite3_value** args) {
     ResultText(context, slash == std::u16string_view::npos ? x : x.substr(slash + 1));
 }
 
+// The dot that starts a name's extension; none for a name ending in a dot (that dot is part of the name).
+size_t ExtensionDot(std::u16string_view name) {
+    if (!name.empty() && name.back() == u'.')
+        return std::u16string_view::npos;
+    return name.rfind(u'.');
+}
+
 void Extension(sqlite3_context* context, int, sqlite3_value** args) {
     const std::u16string_view x = TextArgument(args[0]);
-    const size_t dot = x.rfind(u'.');
+    const size_t dot = ExtensionDot(x);
     if (dot == std::u16string_view::npos)
         sqlite3_result_null(context);
     else
@@ -53,8 +61,41 @@ void Extension(sqlite3_context* context, int, sqlite3_value** args) {
 
 void FileBase(sqlite3_context* context, int, sqlite3_value** args) {
     const std::u16string_view x = TextArgument(args[0]);
-    const size_t dot = x.rfind(u'.');
+    const size_t dot = ExtensionDot(x);
     ResultText(context, dot == std::u16string_view::npos ? x : x.substr(0, dot));
+}
+
+// satAdd(a, b): a + b held at the int64 range (NULL counts as 0).
+void SatAdd(sqlite3_context* context, int, sqlite3_value** args) {
+    sqlite3_result_int64(
+        context, SaturatingAdd(int64_t{sqlite3_value_int64(args[0])}, int64_t{sqlite3_value_int64(args[1])}));
+}
+
+// satSum(x): sum() whose total is held at the int64 range instead of failing on overflow; NULL over no
+// values, like sum().
+struct SatSumState {
+    int64_t total;
+    bool any;
+};
+
+void SatSumStep(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL)
+        return;
+    auto* state = static_cast<SatSumState*>(sqlite3_aggregate_context(context, sizeof(SatSumState)));
+    if (!state) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    state->total = SaturatingAdd(state->total, int64_t{sqlite3_value_int64(args[0])});
+    state->any = true;
+}
+
+void SatSumFinal(sqlite3_context* context) {
+    const auto* state = static_cast<SatSumState*>(sqlite3_aggregate_context(context, 0));
+    if (state && state->any)
+        sqlite3_result_int64(context, state->total);
+    else
+        sqlite3_result_null(context);
 }
 
 // textKey(x): the byte key whose order is x's order under MT (NULL stays NULL).
@@ -105,5 +146,8 @@ bool RegisterListingFunctions(sqlite3* db, const CAmListingDb* owner) {
         sqlite3_create_function16(db, u"extension", 1, flags, data, Extension, nullptr, nullptr) == SQLITE_OK;
     ok &= sqlite3_create_function16(db, u"fileBase", 1, flags, data, FileBase, nullptr, nullptr) == SQLITE_OK;
     ok &= sqlite3_create_function16(db, u"textKey", 1, flags, data, TextKey, nullptr, nullptr) == SQLITE_OK;
+    ok &= sqlite3_create_function16(db, u"satAdd", 2, flags, data, SatAdd, nullptr, nullptr) == SQLITE_OK;
+    ok &= sqlite3_create_function16(db, u"satSum", 1, flags, data, nullptr, SatSumStep, SatSumFinal) ==
+          SQLITE_OK;
     return ok;
 }

@@ -15,6 +15,7 @@
 #include "engine/run/ProgressReport.h"
 #include "engine/scan/MountTable.h"
 #include "media/MediaDispatch.h"
+#include "model/Utilities.h"
 #include "platform/Paths.h"
 
 #include <sqlite3.h>
@@ -186,7 +187,8 @@ bool ReadFileProperties(CAmListingEngine& engine, CFileInfo& file, const CDirInf
     ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
                    engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
     engine.m_nFilesDone += 1;
-    engine.m_nBytesDone += static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0));
+    engine.m_nBytesDone =
+        SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
     bool read = UpdateVersionInfo(engine, file);
     read = UpdateDocumentProperties(engine, file) || read;
     read = UpdateChecksums(engine, file) || read;

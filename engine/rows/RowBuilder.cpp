@@ -155,11 +155,13 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& cou
     engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
     Report(engine);
     engine.m_nFilesDone += 1;
-    engine.m_nBytesDone += static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0));
+    engine.m_nBytesDone =
+        SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
 
+    // A name ending in a dot has no extension: splitting it would lose the dot in every join.
     QString name = file.m_strName;
     QString extension;
-    if (!subfolder)
+    if (!subfolder && !name.endsWith(QLatin1Char('.')))
         SplitString(file.m_strName, name, extension, QLatin1Char('.'), true);
 
     writer.BeginRow();

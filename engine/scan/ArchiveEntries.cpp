@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kReadOnly = 0x01;
@@ -20,6 +22,11 @@ bool IsUnixLikeZipHost(uint8_t host) {
 bool LastSegmentIsHidden(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return path.mid(slash + 1).startsWith(QLatin1Char('.'));
+}
+
+// A declared size is what the header says; no file holds more than a signed 64-bit size can say.
+uint64_t CheckedSize(uint64_t declared) {
+    return std::min<uint64_t>(declared, static_cast<uint64_t>(INT64_MAX));
 }
 
 } // namespace
@@ -69,7 +76,7 @@ bool ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry) {
             if (LastSegmentIsHidden(entry.name))
                 entry.attributes |= kHidden;
         }
-        entry.size = info.uncompressedSize;
+        entry.size = CheckedSize(info.uncompressedSize);
         entry.creationTime = info.creationTime;
         entry.lastWriteTime = info.lastWriteTime;
         entry.lastAccessTime = info.lastAccessTime;
@@ -101,7 +108,7 @@ bool ListRarArchive(const QString& path, const ArchiveEntryCallback& onEntry) {
                 if (LastSegmentIsHidden(entry.name))
                     entry.attributes |= kHidden;
             }
-            entry.size = header.unpackedSize;
+            entry.size = CheckedSize(header.unpackedSize);
             entry.creationTime = header.modificationTime;
             entry.lastWriteTime = header.modificationTime;
             entry.lastAccessTime = header.modificationTime;

@@ -9,7 +9,7 @@
 // One entry of an archive as the archive listing records it.
 struct ArchiveEntry {
     QString name; // path inside the archive: '/'-separated, no empty, "." or ".." segments, no trailing '/'
-    uint64_t size = 0;
+    uint64_t size = 0;         // at most INT64_MAX: a larger declared size is held there
     FileTime creationTime = 0; // UTC
     FileTime lastWriteTime = 0;
     FileTime lastAccessTime = 0;

@@ -222,13 +222,15 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
         return false;
     }
     CFileInfo file(name, folder.m_nId, m_engine.m_pDb.get());
+    int64_t size = 0; // what the folder and run totals count of it
     if (found.error != 0) {
         // Listed, but nothing is known of it: its size and dates stay empty.
         m_engine.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
                                       ErrnoText(found.error));
         file.m_nSize = kUnknownSize;
     } else {
-        file.m_nSize = static_cast<int64_t>(found.size);
+        size = static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
+        file.m_nSize = size;
     }
     file.m_ftCreationDate = found.creationTime;
     file.m_ftLastAccessDate = found.lastAccessTime;
@@ -238,9 +240,9 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
     if (crc)
         file.m_digests[DIGEST_CRC32] = BigEndian(*crc);
     folder.m_nFileCount += 1;
-    folder.m_nSize += static_cast<int64_t>(found.size);
+    folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
     m_engine.m_nFilesTotal += 1;
-    m_engine.m_nBytesTotal += found.size;
+    m_engine.m_nBytesTotal = SaturatingAdd(m_engine.m_nBytesTotal, static_cast<uint64_t>(size));
     file.Store();
     return true;
 }

@@ -4,14 +4,15 @@
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
+#include "platform/StopRequest.h"
 #include "platform/UnicodeTextFile.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -35,7 +36,47 @@ QString TrimStart(const QString& text) {
     return text.mid(i);
 }
 
+// The path with its part up to the last ".." segment resolved by the file system (what ".." leads to
+// depends on links); unchanged when it has no ".." or that part does not resolve.
+QString ResolveDotDot(const QString& path) {
+    const QStringList segments = path.split(u'/');
+    const qsizetype last = segments.lastIndexOf(QStringLiteral(".."));
+    if (last < 0)
+        return path;
+    const QString head = segments.mid(0, last + 1).join(u'/');
+    char* resolved = realpath(EncodeFileName(head).c_str(), nullptr);
+    if (!resolved)
+        return path;
+    QString result = DecodeFileName(std::string_view(resolved));
+    free(resolved);
+    for (qsizetype i = last + 1; i < segments.size(); ++i)
+        result = JoinPath(result, segments.at(i));
+    return result;
+}
+
 } // namespace
+
+QString NormalisePath(const QString& path) {
+    if (!IsAbsolutePath(path))
+        return path; // a key of the network places: taken as it stands
+    QStringList kept;
+    for (const QString& segment : path.split(u'/')) {
+        if (!segment.isEmpty() && segment != QLatin1String("."))
+            kept.append(segment);
+    }
+    return u'/' + kept.join(u'/');
+}
+
+void DropCoveredEntries(SelectionMap& map) {
+    for (auto it = map.begin(); it != map.end();) {
+        bool covered = false;
+        for (auto other = map.cbegin(); other != map.cend() && !covered; ++other) {
+            covered = other.value() == kSelectionWithSubfolders && other.key() != it.key() &&
+                      IsPathInside(it.key(), other.key());
+        }
+        it = covered ? map.erase(it) : std::next(it);
+    }
+}
 
 bool CheckPath(const QString& path, int timeoutMs) {
     return CheckPaths({path}, timeoutMs).value(0, false);
@@ -93,9 +134,16 @@ QList<bool> CheckPaths(const QStringList& paths, int timeoutMs, PathCheck check)
         answers.fill(false, paths.size()); // no thread to check on: no path can be trusted
         return answers;
     }
+    // Waited in slices, so that a stop signal ends the wait too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->answered.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return shared->pending == 0; });
+    while (shared->pending != 0 && !ProcessStopRequested()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            break;
+        shared->answered.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                            deadline - now, std::chrono::milliseconds(50)));
+    }
     for (const char usable : shared->usable)
         answers.append(usable != 0);
     return answers;
@@ -143,7 +191,8 @@ QString DefaultListingName(const SelectionMap& map) {
     return listing.isEmpty() ? QStringLiteral("Listing") : listing;
 }
 
-LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QStringList* reasons) {
+LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QStringList* reasons,
+                QStringList* problems) {
     const auto skip = [skipped, reasons](const QString& entry, const QString& reason) {
         if (skipped)
             skipped->append(entry);
@@ -152,13 +201,18 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
     };
     map.clear();
     if (IsFolder(path)) {
-        map.insert(StripTrailingSeparators(path), kSelectionWithSubfolders);
+        map.insert(ResolveDotDot(NormalisePath(path)), kSelectionWithSubfolders);
         return LoadResult::Folder;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularFile(path, bytes, &error)) {
+        if (problems)
+            problems->append(error);
         return LoadResult::NotFound;
-    const QString text = DecodeSelectionText(file.readAll());
+    }
+    const QString text = DecodeSelectionText(bytes);
+    bytes.clear();
     struct Line {
         QString state;
         QString folder;
@@ -166,16 +220,27 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
     QList<Line> lines;
     QStringList folders; // each path once, for the checks
     QHash<QString, qsizetype> folderIndex;
+    qsizetype number = 0;
     for (const QString& line : SplitTextLines(text)) {
+        ++number;
         if (line.isEmpty())
             break;
+        if (line.size() > kMaxLineLength) {
+            if (problems)
+                problems->append(
+                    QStringLiteral("Line %1 of the selection file is longer than any path can be "
+                                   "(%2 characters): skipped.")
+                        .arg(number)
+                        .arg(line.size()));
+            continue;
+        }
         const qsizetype bar = line.indexOf(u'|');
         if (bar < 0) {
             skip(line, QStringLiteral("the line has no \"|\" between state and path"));
             continue;
         }
         const QString state = line.left(bar);
-        const QString folder = TrimStart(line.mid(bar + 1));
+        const QString folder = NormalisePath(TrimStart(line.mid(bar + 1)));
         if (state != kSelectionWithSubfolders && state != kSelectionFolderOnly) {
             skip(folder, QStringLiteral("its state \"%1\" is neither 2 nor 3").arg(state));
             continue;
@@ -198,8 +263,9 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
                                 "answer in time"));
             continue;
         }
-        map.insert(line.folder, line.state); // a later line replaces an earlier one
+        map.insert(ResolveDotDot(line.folder), line.state); // a later line replaces an earlier one
     }
+    DropCoveredEntries(map);
     return LoadResult::Loaded;
 }
 

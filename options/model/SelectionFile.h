@@ -22,8 +22,22 @@ enum class LoadResult {
 // the checks' time limit, is skipped (its path goes to skipped when given). The paths are checked at the
 // same time (CheckPaths), so dead mounts cost the time limit once, not once each. reasons, when given,
 // receives why each skipped entry was skipped, in the order of skipped.
+// Paths are normalised (NormalisePath, then ".." resolved by the file system) and entries below a folder
+// listed with all its subfolders are dropped (DropCoveredEntries). Only a regular file is read (a FIFO or a
+// device is refused without waiting on it); a line longer than kMaxLineLength is skipped. Why the file
+// could not be read, and which lines were too long, go to problems when given.
+constexpr qsizetype kMaxLineLength = 32767 + 2; // the longest path, after its state and "|"
 LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped = nullptr,
-                QStringList* reasons = nullptr);
+                QStringList* reasons = nullptr, QStringList* problems = nullptr);
+
+// An absolute path without repeated or trailing separators and without "." segments: what it names stays
+// the same. ".." is left alone (where it leads depends on links). Other paths (keys of the network places)
+// are returned as they are.
+QString NormalisePath(const QString& path);
+
+// Drops every entry that lies below another entry selected with all its subfolders: that one lists it
+// already.
+void DropCoveredEntries(SelectionMap& map);
 
 // Writes a selection file: a UTF-8 byte-order mark, then "state|path" and a line feed per entry. File names
 // that are not valid UTF-8 keep their bytes. A path holding a line break cannot be written as a line: the

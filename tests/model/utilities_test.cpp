@@ -156,3 +156,19 @@ TEST_F(FixedTimeZone, ParseIsoDateTime) {
     for (const auto& c : cases)
         EXPECT_EQ(ParseIsoDateTime(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
+
+TEST(SaturatingAddTest, HoldsAtTheRange) {
+    const struct {
+        int64_t a, b, sum;
+    } signedCases[] = {
+        {1, 2, 3},
+        {INT64_MAX, 1, INT64_MAX},
+        {INT64_MAX - 5, INT64_MAX, INT64_MAX},
+        {INT64_MIN, -1, INT64_MIN},
+        {INT64_MAX, INT64_MIN, -1},
+    };
+    for (const auto& c : signedCases)
+        EXPECT_EQ(SaturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(SaturatingAdd(uint64_t(INT64_MAX), uint64_t(INT64_MAX)), uint64_t(INT64_MAX) * 2);
+    EXPECT_EQ(SaturatingAdd(UINT64_MAX - 1, uint64_t(2)), UINT64_MAX);
+}

@@ -325,6 +325,12 @@ QString CAmHtmlOutput::MakeFileLink(bool doubleBackslashes) const {
     if (!extension.isEmpty())
         link += QLatin1Char('.') + EncodeUrlPath(extension);
     const QString& pattern = o.m_strLinkPattern;
+    // A relative link that starts the address must not read as a scheme ("javascript:..." from a name
+    // with a colon); text the pattern puts in front of it decides the start itself.
+    const bool linkStarts =
+        !pattern.contains(QLatin1String("<LINK>")) || pattern.startsWith(QLatin1String("<LINK>"));
+    if (linkStarts && !o.m_bFilePrefixInLinks && !link.startsWith(QLatin1Char('/')))
+        link.prepend(QLatin1String("./"));
     if (pattern.contains(QLatin1String("<LINK>"))) {
         QString patterned = pattern;
         link = patterned.replace(QLatin1String("<LINK>"), link);

@@ -10,10 +10,16 @@
 
 namespace {
 
-// Line breaks inside a cell would break the fixed-width layout.
+// Line breaks inside a cell would break the fixed-width layout; other control characters (C0, DEL and
+// C1) show as '?' so that printing the listing cannot drive a terminal.
 QString OneLine(QString text) {
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r')
+            c = QLatin1Char(' ');
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QLatin1Char('?');
+    }
     return text;
 }
 
@@ -132,13 +138,13 @@ QString CAmTxtOutput::GetHeader() {
     CAmListingEngine& e = *m_pEngine;
     QString header;
     if (!o.m_strTitle.isEmpty())
-        header += QStringLiteral("# ") + ExpandPlaceholders(e) + QLatin1Char('\n');
+        header += QStringLiteral("# ") + OneLine(ExpandPlaceholders(e)) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
                   FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
                   QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        header += QStringLiteral("# ") + e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+        header += QStringLiteral("# ") + OneLine(e.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
     if (!header.isEmpty())
         header += QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
@@ -149,7 +155,7 @@ QString CAmTxtOutput::GetHeader() {
 QString CAmTxtOutput::GetFooter() {
     const ListingOptions& o = Options();
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        return QStringLiteral("\n# ") + m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+        return QStringLiteral("\n# ") + OneLine(m_pEngine->m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
     return QString();
 }
 

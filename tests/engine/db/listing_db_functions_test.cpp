@@ -41,7 +41,8 @@ TEST(ListingDbFunctions, SplitPathsAndNames) {
         {s(u"abc"), kNull, s(u"abc"), kNull, s(u"abc")},
         {s(u"archive.tar.gz"), kNull, s(u"archive.tar.gz"), s(u"gz"), s(u"archive.tar")},
         {s(u".profile"), kNull, s(u".profile"), s(u"profile"), s(u"")},
-        {s(u"name."), kNull, s(u"name."), s(u""), s(u"name")},
+        {s(u"name."), kNull, s(u"name."), kNull, s(u"name.")}, // a trailing dot is part of the name
+        {s(u"a.b.."), kNull, s(u"a.b.."), kNull, s(u"a.b..")},
         {s(u"README"), kNull, s(u"README"), kNull, s(u"README")},
         {s(u"/a\\b"), s(u"/"), s(u"a\\b"), kNull, s(u"/a\\b")},
         {s(u"/data/x\xdcff.bin"), s(u"/data"), s(u"x\xdcff.bin"), s(u"bin"), s(u"/data/x\xdcff")},

@@ -315,3 +315,31 @@ TEST(ListingDbRefresh, LengthTotalsDoNotWrapAt32Bits) {
         EXPECT_EQ(h.Scalar(select.arg(QStringLiteral("TotalLength"), f.RootPath())), on ? 12000000000LL : 0);
     }
 }
+
+// Sizes up to INT64_MAX (what an archive entry may declare) hold the totals at INT64_MAX instead of
+// failing the sum and leaving every count at 0.
+TEST(ListingDbRefresh, HugeSizesSaturateTheTotals) {
+    ScanFixture f;
+    f.Folder("z");
+    f.File("z/max1", 1);
+    f.File("z/max2", 1);
+    f.File("z/small", 5);
+    f.File("top", 7);
+    ListingDbHarness h;
+    RunRefresh(h, f.Root());
+    ASSERT_EQ(
+        h.db.ExecSql(QStringLiteral("UPDATE Files SET Size=9223372036854775807 WHERE Name LIKE 'max%';")),
+        SQLITE_DONE);
+    // The scan sums a folder's own size the same way, held at INT64_MAX.
+    ASSERT_EQ(h.db.ExecSql(QStringLiteral("UPDATE Folders SET Size=9223372036854775807 WHERE Path='%1';")
+                               .arg(f.RootPath() + QStringLiteral("/z"))),
+              SQLITE_DONE);
+    h.db.ComputeFolderTotals();
+    h.db.ApplyFolderFilters();
+    const CAmListingDb::ListingCounts counts = h.db.ComputeCounts();
+    EXPECT_EQ(counts.files, 4u);
+    EXPECT_EQ(counts.bytes, uint64_t(INT64_MAX));
+    const QString select = QStringLiteral("SELECT TotalSize FROM Folders WHERE Path='%1';");
+    EXPECT_EQ(h.Scalar(select.arg(f.RootPath() + QStringLiteral("/z"))), INT64_MAX);
+    EXPECT_EQ(h.Scalar(select.arg(f.RootPath())), INT64_MAX);
+}

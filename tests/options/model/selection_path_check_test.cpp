@@ -1,14 +1,17 @@
 #include "options/model/SelectionFile.h"
+#include "platform/StopRequest.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -62,6 +65,28 @@ TEST(SelectionPathChecks, PathsThatDoNotAnswerAreDroppedTogether) {
     });
     gate->Open();
     EXPECT_EQ(answers, (QList<bool>{true, false, true, false, false}));
+}
+
+TEST(SelectionPathChecks, AStopRequestEndsTheWait) {
+    // A path that hangs in a dead mount holds the wait for its whole time limit, unless a stop comes.
+    auto gate = std::make_shared<Gate>();
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RequestProcessStop();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const QList<bool> answers =
+        SelectionFile::CheckPaths({QStringLiteral("/dead")}, 60000, [gate](const QString&) {
+            gate->Wait(1000);
+            return true;
+        });
+    const qint64 waited = timer.elapsed();
+    stopper.join();
+    ClearProcessStopRequest();
+    gate->Open();
+    EXPECT_EQ(answers, QList<bool>{false});
+    EXPECT_LT(waited, 10000);
 }
 
 TEST(SelectionPathChecks, MorePathsThanThreads) {

@@ -28,7 +28,7 @@ TEST(HtmlPage, FileLinks) {
     };
     const Case cases[] = {
         {"from the top folder", 2, false, false, QStringLiteral("/docs"), QStringLiteral("report"),
-         QStringLiteral("txt"), QString(), QStringLiteral("<a href=\"docs/report.txt\">")},
+         QStringLiteral("txt"), QString(), QStringLiteral("<a href=\"./docs/report.txt\">")},
         {"with a link pattern", 2, false, false, QStringLiteral("/docs"), QStringLiteral("report"),
          QStringLiteral("txt"), QStringLiteral("../<LINK>"),
          QStringLiteral("<a href=\"../docs/report.txt\">")},
@@ -39,10 +39,16 @@ TEST(HtmlPage, FileLinks) {
         {"the root folder", 0, true, false, QStringLiteral("/"), QStringLiteral("etc"), QString(), QString(),
          QStringLiteral("<a href=\"file:///etc\">")},
         {"no path", 2, false, false, QString(), QStringLiteral("top"), QString(), QString(),
-         QStringLiteral("<a href=\"top\">")},
+         QStringLiteral("<a href=\"./top\">")},
         {"quotes and markup", 0, false, false, QStringLiteral("/d'q"), QStringLiteral("x\" onmouseover=\"y"),
          QStringLiteral("<b>"), QString(),
          QStringLiteral("<a href=\"/d&#39;q/x&quot; onmouseover=&quot;y.&lt;b&gt;\">")},
+        {"a colon in the first segment", 3, false, false, QString(), QStringLiteral("javascript:alert(1)"),
+         QString(), QString(), QStringLiteral("<a href=\"./javascript:alert(1)\">")},
+        {"a colon in the folder name", 4, false, false, QStringLiteral("javascript:x"), QStringLiteral("f"),
+         QString(), QStringLiteral("<LINK>"), QStringLiteral("<a href=\"./javascript:x/f\">")},
+        {"a name ending in a dot", 0, false, false, QStringLiteral("/d"), QStringLiteral("trail."), QString(),
+         QString(), QStringLiteral("<a href=\"/d/trail.\">")},
         {"URL delimiters", 0, false, false, QStringLiteral("/a#b"), QStringLiteral("c?d%e\\f"), QString(),
          QString(), QStringLiteral("<a href=\"/a%23b/c%3Fd%25e%5Cf\">")},
     };
@@ -136,7 +142,7 @@ TEST(HtmlPage, RowsOfRecords) {
     folder.m_nId = 7;
     folder.m_nLevel = 3;
     EXPECT_EQ(writer.GetFolderRow(folder),
-              QStringLiteral("<tr class=\"d\"><td class=\"d3\" id=\"7\"><a href=\"n\">n</a>"
+              QStringLiteral("<tr class=\"d\"><td class=\"d3\" id=\"7\"><a href=\"./n\">n</a>"
                              "</td></tr>\n"));
     CFileInfo file;
     file.m_nId = 9;

@@ -120,6 +120,30 @@ TEST(TextOutput, OnlyNameAndLineBreaksInCells) {
     EXPECT_EQ(writer.FileRow(), QStringLiteral("a b c     \n"));
 }
 
+TEST(TextOutput, ControlCharactersShowAsQuestionMarks) {
+    const struct {
+        const char16_t* name;
+        const char16_t* shown;
+    } cases[] = {
+        {u"\x1b[2Jx", u"?[2Jx"},                        // ESC starts a terminal sequence
+        {u"a\x01\x07\tb", u"a???b"},                    // C0, bell, tab
+        {u"del\x7f", u"del?"},                          // DEL
+        {u"c1\u0085\u009b", u"c1??"},                   // C1: NEL and CSI
+        {u"\u00a0\u00e9\u2028", u"\u00a0\u00e9\u2028"}, // printable beyond C1 stays
+    };
+    auto engine = MakeEngine({});
+    TxtWriter writer(*engine);
+    for (const auto& c : cases) {
+        NewRow(*engine);
+        SetText(*engine, COL_NAME, QString::fromUtf16(c.name));
+        const QString row = writer.FileRow();
+        const QString shown = QString::fromUtf16(c.shown);
+        EXPECT_TRUE(row.startsWith(shown)) << row.toStdString();
+        EXPECT_EQ(row.mid(shown.size()).count(QLatin1Char(' ')), row.size() - shown.size() - 1)
+            << row.toStdString();
+    }
+}
+
 TEST(TextOutput, FolderRowBetweenDashLines) {
     auto engine = MakeEngine({COL_SIZE});
     engine->m_options.m_bFileRows = 1;
