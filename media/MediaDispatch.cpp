@@ -1,6 +1,15 @@
 #include "media/MediaDispatch.h"
 
-bool ReadMultimediaProperties(const QString& /*path*/, const CAmPropertyRecords& /*records*/,
-                              const CAmReadContext& /*context*/) {
-    return false;
+#include "media/ImageReader.h"
+#include "model/ReadContext.h"
+
+bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& records,
+                              const CAmReadContext& context) {
+    switch (context.ExtensionClassOf(path)) {
+    case EC_IMAGE:
+        ReadImageProperties(path, records, context);
+        return true;
+    default:
+        return false;
+    }
 }

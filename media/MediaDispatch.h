@@ -7,7 +7,7 @@
 class CAmReadContext;
 
 // Fills the media, music-tag, document and version texts that the media file at path carries, choosing
-// the reader by the path's extension class. No media reader is built in yet: the records are left as
-// they were and the result is false.
+// the reader by the path's extension class. Images only so far; false, leaving the records as they were,
+// for a file of any other class.
 bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& records,
                               const CAmReadContext& context);
