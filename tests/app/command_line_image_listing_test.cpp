@@ -35,28 +35,13 @@ TEST(CommandLineImageListing, ImageColumnsAgreeWithIdentify) {
 
     const QString out = runner.Home() + QStringLiteral("/out.csv");
     // CSV, file rows only, name and the image columns.
-    const ProgramResult r = runner.Run({QStringLiteral("-l"),
-                                        tree,
-                                        out,
-                                        QStringLiteral("-c"),
-                                        QStringLiteral("1414=1"),
-                                        QStringLiteral("1391=0"),
-                                        QStringLiteral("1215=0"),
-                                        QStringLiteral("1220=0"),
-                                        QStringLiteral("1390=0"),
-                                        QStringLiteral("1402=0"),
-                                        QStringLiteral("1514=0"),
-                                        QStringLiteral("1420="),
-                                        QStringLiteral("1519=0"),
-                                        QStringLiteral("1252=0"),
-                                        QStringLiteral("1245=1"),
-                                        QStringLiteral("1283=1"),
-                                        QStringLiteral("1284=1"),
-                                        QStringLiteral("1287=1"),
-                                        QStringLiteral("1623=1"),
-                                        QStringLiteral("1285=1"),
-                                        QStringLiteral("1617=1"),
-                                        QStringLiteral("1638=1")});
+    const QStringList options =
+        QStringLiteral("1414=1 1391=0 1215=0 1220=0 1402=0 1514=0 1519=0 1252=0 1245=1 "
+                       "1283=1 1284=1 1287=1 1623=1 1285=1 1617=1 1638=1")
+            .split(u' ');
+    const ProgramResult r = runner.Run(
+        QStringList{QStringLiteral("-l"), tree, out, QStringLiteral("-c"), QStringLiteral("1420=")} +
+        options);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QString text = QString::fromUtf8(ReadFile(out));
     if (text.startsWith(QChar(0xFEFF)))
@@ -105,8 +90,11 @@ TEST(CommandLineImageListing, ImageColumnsAgreeWithIdentify) {
         }
         const double x = id[4].toDouble() * (id[5] == QLatin1String("PixelsPerCentimeter") ? 2.54 : 1.0);
         if (c.resolution >= 0) {
-            EXPECT_EQ(cell(name, "Horizontal resolution").toInt(), c.resolution ? int(std::lround(x)) : 0);
-            EXPECT_EQ(cell(name, "Vertical resolution").toInt(), c.resolution ? int(std::lround(x)) : 0);
+            // Shown as "96 DPI", empty when 0.
+            const QString dpi =
+                c.resolution ? QString::number(std::lround(x)) + QStringLiteral(" DPI") : QString();
+            EXPECT_EQ(cell(name, "Horizontal resolution"), dpi);
+            EXPECT_EQ(cell(name, "Vertical resolution"), dpi);
         }
     }
     EXPECT_EQ(cell(QStringLiteral("gradient.jpg"), "Camera"), QStringLiteral("Acme Shot 1"));
