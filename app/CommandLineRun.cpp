@@ -127,6 +127,9 @@ bool CAmCommandLineRun::Start() {
     m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
         CollectOptions(m_config.m_state, engine, *m_pDocOptions);
         engine.m_selection = m_selection;
+        // The output name of a database run names its table (in the run's copy of the options only).
+        if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())
+            engine.m_options.m_strTableName = m_cmdLine.m_strSecond;
     });
     if (!m_pController->StartListing(RUN_SAVE, m_output.TemporaryPath())) {
         AmMessageBox(QStringLiteral("The listing could not be started."), MessageIcon::Error);
@@ -175,14 +178,9 @@ bool CAmCommandLineRun::event(QEvent* event) {
         Finish(EXIT_STOPPED);
         return true;
     }
-    if (done->IsFailed()) {
-        m_output.Discard();
-        AmMessageBox(QStringLiteral("The listing could not be completed."), MessageIcon::Error);
-        Finish(EXIT_FAILED);
-        return true;
-    }
     if (m_nOutputType == OUTPUT_DATABASE) {
-        // The log of a database run is what the window would show: it goes to standard output.
+        // The log of a database run is what the window would show: it goes to standard output, and a run
+        // whose rows were not all stored fails.
         QString log;
         if (ReadUnicodeTextFile(done->OutputPath(), log)) {
             const QByteArray bytes = log.toLocal8Bit();
@@ -190,7 +188,16 @@ bool CAmCommandLineRun::event(QEvent* event) {
             std::fflush(stdout);
         }
         unlink(EncodeFileName(done->OutputPath()).c_str());
-        Finish(EXIT_DONE);
+        if (done->IsFailed())
+            AmMessageBox(QStringLiteral("The listing could not be stored in the database."),
+                         MessageIcon::Error);
+        Finish(done->IsFailed() ? EXIT_FAILED : EXIT_DONE);
+        return true;
+    }
+    if (done->IsFailed()) {
+        m_output.Discard();
+        AmMessageBox(QStringLiteral("The listing could not be completed."), MessageIcon::Error);
+        Finish(EXIT_FAILED);
         return true;
     }
     QString error;

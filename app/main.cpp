@@ -2,6 +2,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/MessageBox.h"
 #include "app/StopSignals.h"
+#include "media/MediaInfoHelper.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -12,6 +13,9 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    // The MediaInfoLib helper: started by the program itself with its private switch, never with Qt.
+    if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0)
+        return RunMediaInfoHelper(std::atoi(argv[2]));
     // The command line is parsed before Qt starts, so that Qt takes none of its values for its own options.
     auto cmdLine = std::make_shared<CAmCmdLineInfo>();
     QStringList args;

@@ -2,6 +2,7 @@
 
 #include "engine/run/ListingEngine.h"
 #include "writers/html/HtmlOutput.h"
+#include "writers/odbc/DatabaseOutput.h"
 #include "writers/text/CsvOutput.h"
 #include "writers/text/TextOutput.h"
 
@@ -19,8 +20,7 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
         missing = QStringLiteral("Explorer-mode HTML");
         break;
     case OUTPUT_DATABASE:
-        missing = QStringLiteral("database");
-        break;
+        return std::make_unique<CAmDatabaseOutput>(engine);
     case OUTPUT_XLSX:
         missing = QStringLiteral("Microsoft Excel");
         break;

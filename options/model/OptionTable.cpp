@@ -169,110 +169,186 @@ bool ShellIntegrationEnabled(R s) {
     return !s.IsPortable();
 }
 
+// The controls that the file and the folder filter pages both have, one struct per page.
+struct FileFilterRows {
+    static constexpr P page = P::FileFilters;
+    static constexpr int include = IDC_FILE_INCLUDE, exclude = IDC_FILE_EXCLUDE,
+                         dateKind = IDC_FILE_DATE_CREATION, after = IDC_FILE_AFTER,
+                         afterDate = IDC_FILE_AFTER_DATE, before = IDC_FILE_BEFORE,
+                         beforeDate = IDC_FILE_BEFORE_DATE, older = IDC_FILE_OLDER, newer = IDC_FILE_NEWER,
+                         moreThan = IDC_FILE_MORE_THAN, lessThan = IDC_FILE_LESS_THAN;
+    static constexpr int dateKinds[3] = {IDC_FILE_DATE_CREATION, 1496, 1497};
+    static constexpr int olderAmount[2] = {1558, 1559}, newerAmount[2] = {1560, 1561}, ageUnit = 1562;
+    static constexpr int attributes[5] = {1502, 1503, 1504, 1506, 1505};
+    static constexpr int moreAmount[2] = {1316, 1367}, lessAmount[2] = {1507, 1508}, sizeUnit = 1501;
+    static constexpr OptionFill fills[12] = {FillFileInclude,    FillFileExclude,     FillFileDateKind,
+                                             FillFileAfter,      FillFileAfterDate,   FillFileBefore,
+                                             FillFileBeforeDate, FillFileOlder,       FillFileOlderAmount,
+                                             FillFileNewer,      FillFileNewerAmount, FillFileAgeUnit};
+    static constexpr OptionFill attributeFills[5] = {FillFileAttribute<0>, FillFileAttribute<1>,
+                                                     FillFileAttribute<2>, FillFileAttribute<3>,
+                                                     FillFileAttribute<4>};
+    static constexpr OptionFill sizeFills[5] = {FillFileMoreThan, FillFileMoreAmount, FillFileLessThan,
+                                                FillFileLessAmount, FillFileSizeUnit};
+};
+
+struct FolderFilterRows {
+    static constexpr P page = P::FolderFilters;
+    static constexpr int include = IDC_DIR_INCLUDE, exclude = IDC_DIR_EXCLUDE,
+                         dateKind = IDC_DIR_DATE_CREATION, after = IDC_DIR_AFTER,
+                         afterDate = IDC_DIR_AFTER_DATE, before = IDC_DIR_BEFORE,
+                         beforeDate = IDC_DIR_BEFORE_DATE, older = IDC_DIR_OLDER, newer = IDC_DIR_NEWER,
+                         moreThan = IDC_DIR_MORE_THAN, lessThan = IDC_DIR_LESS_THAN;
+    static constexpr int dateKinds[3] = {IDC_DIR_DATE_CREATION, 1656, 1657};
+    static constexpr int olderAmount[2] = {1663, 1664}, newerAmount[2] = {1666, 1667}, ageUnit = 1668;
+    static constexpr int attributes[5] = {1670, 1671, 1672, 1673, 1674};
+    static constexpr int moreAmount[2] = {1677, 1678}, lessAmount[2] = {1680, 1681}, sizeUnit = 1682;
+    static constexpr OptionFill fills[12] = {FillDirInclude,    FillDirExclude,     FillDirDateKind,
+                                             FillDirAfter,      FillDirAfterDate,   FillDirBefore,
+                                             FillDirBeforeDate, FillDirOlder,       FillDirOlderAmount,
+                                             FillDirNewer,      FillDirNewerAmount, FillDirAgeUnit};
+    static constexpr OptionFill attributeFills[5] = {FillDirAttribute<0>, FillDirAttribute<1>,
+                                                     FillDirAttribute<2>, FillDirAttribute<3>,
+                                                     FillDirAttribute<4>};
+    static constexpr OptionFill sizeFills[5] = {FillDirMoreThan, FillDirMoreAmount, FillDirLessThan,
+                                                FillDirLessAmount, FillDirSizeUnit};
+};
+
+// Name masks, dates, ages, attributes and sizes of a filter page.
+template <typename F> void AddFilterRows(std::vector<OptionDef>& t) {
+    const P page = F::page;
+    t.push_back(Combo(F::include, page, "*.*", F::fills[0]));
+    t.push_back(Combo(F::exclude, page, "", F::fills[1]));
+    t.push_back(Radio(F::dateKinds[0], page, F::dateKind, 0, false, F::fills[2]));
+    t.push_back(Radio(F::dateKinds[1], page, F::dateKind, 1, true));
+    t.push_back(Radio(F::dateKinds[2], page, F::dateKind, 2, false));
+    t.push_back(Check(F::after, page, "0", S::Gated, nullptr, F::fills[3]));
+    t.push_back(Date(F::afterDate, page, WhileOn<F::after>, F::fills[4]));
+    t.push_back(Check(F::before, page, "0", S::Gated, nullptr, F::fills[5]));
+    t.push_back(Date(F::beforeDate, page, WhileOn<F::before>, F::fills[6]));
+    t.push_back(Check(F::older, page, "0", S::Gated, nullptr, F::fills[7]));
+    t.push_back(
+        Spin(F::olderAmount[0], F::olderAmount[1], page, "0", 0, 999999, WhileOn<F::older>, F::fills[8]));
+    t.push_back(Check(F::newer, page, "0", S::Gated, nullptr, F::fills[9]));
+    t.push_back(
+        Spin(F::newerAmount[0], F::newerAmount[1], page, "0", 0, 999999, WhileOn<F::newer>, F::fills[10]));
+    t.push_back(List(F::ageUnit, page, "0", 8, F::fills[11], WhileEither<F::older, F::newer>));
+    for (int k = 0; k < 5; ++k)
+        t.push_back(Tri(F::attributes[k], page, F::attributeFills[k]));
+    t.push_back(Check(F::moreThan, page, "0", S::Gated, nullptr, F::sizeFills[0]));
+    t.push_back(Spin(F::moreAmount[0], F::moreAmount[1], page, "0", 0, 999999, WhileOn<F::moreThan>,
+                     F::sizeFills[1]));
+    t.push_back(Check(F::lessThan, page, "0", S::Gated, nullptr, F::sizeFills[2]));
+    t.push_back(Spin(F::lessAmount[0], F::lessAmount[1], page, "1", 0, 999999, WhileOn<F::lessThan>,
+                     F::sizeFills[3]));
+    t.push_back(List(F::sizeUnit, page, "0", 4, F::sizeFills[4], WhileEither<F::moreThan, F::lessThan>));
+}
+
 std::vector<OptionDef> BuildTable() {
     std::vector<OptionDef> t;
     // Standard columns: the box, then its width edit with the spin button.
     const P sc = P::StandardColumns;
-    t.push_back(Check(1366, sc, "0", S::Gated, nullptr, FillShown<0>));
-    t.push_back(Spin(1724, 1725, sc, "3", 1, 10, WidthOf<1366>, FillWidth<0>));
-    t.push_back(Check(1388, sc, "0", S::Gated, nullptr, FillShown<1>));
-    t.push_back(Spin(1726, 1727, sc, "60", 1, 2048, WidthOf<1388>, FillWidth<1>));
-    t.push_back(Check(1389, sc, "1", S::Plain, Never, FillShown<2>));
-    t.push_back(Spin(1281, 1315, sc, "60", 8, 2048, WidthOf<1389>, FillNameWidth));
-    t.push_back(Check(1390, sc, "1", S::Gated, nullptr, FillShown<3>));
-    t.push_back(Spin(1728, 1729, sc, "4", 3, 100, WidthOf<1390>, FillWidth<3>));
-    t.push_back(Check(1224, sc, "0", S::Gated, nullptr, FillShown<9>));
-    t.push_back(Spin(1289, 1337, sc, "30", 1, 80, WidthOf<1224>, FillWidth<9>));
-    t.push_back(Check(1391, sc, "1", S::Gated, nullptr, FillShown<5>));
-    t.push_back(Spin(1282, 1336, sc, "14", 1, 24, WidthOf<1391>, FillWidth<5>));
-    t.push_back(Check(1613, sc, "0", S::Gated, nullptr, FillShown<64>));
-    t.push_back(Spin(1611, 1612, sc, "8", 1, 100, WidthOf<1613>, FillWidth<64>));
-    t.push_back(Check(1392, sc, "0", S::Gated, nullptr, FillShown<6>));
-    t.push_back(Check(1215, sc, "1", S::Gated, nullptr, FillShown<7>));
-    t.push_back(Check(1216, sc, "0", S::Gated, nullptr, FillShown<8>));
-    t.push_back(Check(1220, sc, "1", S::Gated, nullptr, FillShown<10>));
-    t.push_back(Check(1226, sc, "0", S::Gated, nullptr, FillShown<11>));
-    t.push_back(Spin(1299, 1338, sc, "30", 1, 100, WidthOf<1226>, FillWidth<11>));
-    t.push_back(Check(1563, sc, "0", S::Gated, nullptr, FillShown<59>));
-    t.push_back(Spin(1569, 1570, sc, "8", 1, 32, WidthOf<1563>, FillWidth<59>));
+    t.push_back(Check(IDC_COL_NUMBER, sc, "0", S::Gated, nullptr, FillShown<COL_NUMBER>));
+    t.push_back(Spin(1724, 1725, sc, "3", 1, 10, WidthOf<IDC_COL_NUMBER>, FillWidth<COL_NUMBER>));
+    t.push_back(Check(IDC_COL_PATH, sc, "0", S::Gated, nullptr, FillShown<COL_PATH>));
+    t.push_back(Spin(1726, 1727, sc, "60", 1, 2048, WidthOf<IDC_COL_PATH>, FillWidth<COL_PATH>));
+    t.push_back(Check(IDC_COL_NAME, sc, "1", S::Plain, Never, FillShown<COL_NAME>));
+    t.push_back(Spin(1281, 1315, sc, "60", 8, 2048, WidthOf<IDC_COL_NAME>, FillNameWidth));
+    t.push_back(Check(IDC_COL_EXTENSION, sc, "1", S::Gated, nullptr, FillShown<COL_EXTENSION>));
+    t.push_back(Spin(1728, 1729, sc, "4", 3, 100, WidthOf<IDC_COL_EXTENSION>, FillWidth<COL_EXTENSION>));
+    t.push_back(Check(1224, sc, "0", S::Gated, nullptr, FillShown<COL_TYPE>));
+    t.push_back(Spin(1289, 1337, sc, "30", 1, 80, WidthOf<1224>, FillWidth<COL_TYPE>));
+    t.push_back(Check(1391, sc, "1", S::Gated, nullptr, FillShown<COL_SIZE>));
+    t.push_back(Spin(1282, 1336, sc, "14", 1, 24, WidthOf<1391>, FillWidth<COL_SIZE>));
+    t.push_back(Check(1613, sc, "0", S::Gated, nullptr, FillShown<COL_TOTAL_FILE_COUNT>));
+    t.push_back(Spin(1611, 1612, sc, "8", 1, 100, WidthOf<1613>, FillWidth<COL_TOTAL_FILE_COUNT>));
+    t.push_back(Check(1392, sc, "0", S::Gated, nullptr, FillShown<COL_CREATION_DATE>));
+    t.push_back(Check(1215, sc, "1", S::Gated, nullptr, FillShown<COL_LAST_WRITE_DATE>));
+    t.push_back(Check(1216, sc, "0", S::Gated, nullptr, FillShown<COL_LAST_ACCESS_DATE>));
+    t.push_back(Check(1220, sc, "1", S::Gated, nullptr, FillShown<COL_ATTRIBUTES>));
+    t.push_back(Check(1226, sc, "0", S::Gated, nullptr, FillShown<COL_OWNER>));
+    t.push_back(Spin(1299, 1338, sc, "30", 1, 100, WidthOf<1226>, FillWidth<COL_OWNER>));
+    t.push_back(Check(1563, sc, "0", S::Gated, nullptr, FillShown<COL_DRIVE_VOLUME>));
+    t.push_back(Spin(1569, 1570, sc, "8", 1, 32, WidthOf<1563>, FillWidth<COL_DRIVE_VOLUME>));
 
     // Other columns: version information with widths, then the checksums.
     const P oc = P::OtherColumns;
-    t.push_back(Check(1217, oc, "0", S::Gated, nullptr, FillShown<12>));
-    t.push_back(Spin(1288, 1339, oc, "8", 1, 100, WidthOf<1217>, FillWidth<12>));
-    t.push_back(Check(1256, oc, "0", S::Gated, nullptr, FillShown<13>));
-    t.push_back(Spin(1296, 1398, oc, "8", 1, 100, WidthOf<1256>, FillWidth<13>));
-    t.push_back(Check(1478, oc, "0", S::Gated, nullptr, FillShown<14>));
-    t.push_back(Spin(1397, 1401, oc, "15", 1, 100, WidthOf<1478>, FillWidth<14>));
-    t.push_back(Check(1221, oc, "0", S::Gated, nullptr, FillShown<15>));
-    t.push_back(Spin(1290, 1340, oc, "20", 1, 100, WidthOf<1221>, FillWidth<15>));
-    t.push_back(Check(1222, oc, "0", S::Gated, nullptr, FillShown<16>));
-    t.push_back(Spin(1291, 1341, oc, "15", 1, 100, WidthOf<1222>, FillWidth<16>));
-    t.push_back(Check(1223, oc, "0", S::Gated, nullptr, FillShown<17>));
-    t.push_back(Spin(1292, 1342, oc, "15", 1, 100, WidthOf<1223>, FillWidth<17>));
-    t.push_back(Check(1279, oc, "0", S::Gated, nullptr, FillShown<19>));
-    t.push_back(Spin(1294, 1344, oc, "20", 1, 100, WidthOf<1279>, FillWidth<19>));
-    t.push_back(Check(1225, oc, "0", S::Gated, nullptr, FillShown<18>));
-    t.push_back(Spin(1293, 1343, oc, "20", 1, 100, WidthOf<1225>, FillWidth<18>));
-    t.push_back(Check(1218, oc, "0", S::Gated, nullptr, FillShown<20>));
-    t.push_back(Check(1219, oc, "0", S::Gated, nullptr, FillShown<21>));
-    t.push_back(Check(1280, oc, "0", S::Gated, nullptr, FillShown<22>));
-    t.push_back(Check(1684, oc, "0", S::Gated, nullptr, FillShown<74>));
-    t.push_back(Check(1683, oc, "0", S::Gated, nullptr, FillShown<75>));
-    t.push_back(Check(1718, oc, "0", S::Gated, nullptr, FillShown<80>));
-    t.push_back(Check(1717, oc, "0", S::Gated, nullptr, FillShown<81>));
-    t.push_back(Check(1548, oc, "0", S::Gated, nullptr, FillShown<58>));
+    t.push_back(Check(1217, oc, "0", S::Gated, nullptr, FillShown<COL_FILE_VERSION>));
+    t.push_back(Spin(1288, 1339, oc, "8", 1, 100, WidthOf<1217>, FillWidth<COL_FILE_VERSION>));
+    t.push_back(Check(1256, oc, "0", S::Gated, nullptr, FillShown<COL_PRODUCT_VERSION>));
+    t.push_back(Spin(1296, 1398, oc, "8", 1, 100, WidthOf<1256>, FillWidth<COL_PRODUCT_VERSION>));
+    t.push_back(Check(1478, oc, "0", S::Gated, nullptr, FillShown<COL_PRODUCT_NAME>));
+    t.push_back(Spin(1397, 1401, oc, "15", 1, 100, WidthOf<1478>, FillWidth<COL_PRODUCT_NAME>));
+    t.push_back(Check(1221, oc, "0", S::Gated, nullptr, FillShown<COL_DESCRIPTION>));
+    t.push_back(Spin(1290, 1340, oc, "20", 1, 100, WidthOf<1221>, FillWidth<COL_DESCRIPTION>));
+    t.push_back(Check(1222, oc, "0", S::Gated, nullptr, FillShown<COL_COPYRIGHT>));
+    t.push_back(Spin(1291, 1341, oc, "15", 1, 100, WidthOf<1222>, FillWidth<COL_COPYRIGHT>));
+    t.push_back(Check(1223, oc, "0", S::Gated, nullptr, FillShown<COL_COMPANY>));
+    t.push_back(Spin(1292, 1342, oc, "15", 1, 100, WidthOf<1223>, FillWidth<COL_COMPANY>));
+    t.push_back(Check(1279, oc, "0", S::Gated, nullptr, FillShown<COL_LANGUAGE>));
+    t.push_back(Spin(1294, 1344, oc, "20", 1, 100, WidthOf<1279>, FillWidth<COL_LANGUAGE>));
+    t.push_back(Check(1225, oc, "0", S::Gated, nullptr, FillShown<COL_COMMENTS>));
+    t.push_back(Spin(1293, 1343, oc, "20", 1, 100, WidthOf<1225>, FillWidth<COL_COMMENTS>));
+    t.push_back(Check(1218, oc, "0", S::Gated, nullptr, FillShown<COL_CRC32>));
+    t.push_back(Check(1219, oc, "0", S::Gated, nullptr, FillShown<COL_MD5>));
+    t.push_back(Check(1280, oc, "0", S::Gated, nullptr, FillShown<COL_SHA1>));
+    t.push_back(Check(1684, oc, "0", S::Gated, nullptr, FillShown<COL_SHA2_256>));
+    t.push_back(Check(1683, oc, "0", S::Gated, nullptr, FillShown<COL_SHA2_512>));
+    t.push_back(Check(1718, oc, "0", S::Gated, nullptr, FillShown<COL_SHA3_256>));
+    t.push_back(Check(1717, oc, "0", S::Gated, nullptr, FillShown<COL_SHA3_512>));
+    t.push_back(Check(1548, oc, "0", S::Gated, nullptr, FillShown<COL_WHIRLPOOL>));
 
     // Document columns.
     const P dc = P::DocumentColumns;
-    t.push_back(Check(1228, dc, "0", S::Gated, nullptr, FillShown<23>));
-    t.push_back(Spin(1307, 1357, dc, "15", 1, 100, WidthOf<1228>, FillWidth<23>));
-    t.push_back(Check(1231, dc, "0", S::Gated, nullptr, FillShown<24>));
-    t.push_back(Spin(1308, 1358, dc, "15", 1, 100, WidthOf<1231>, FillWidth<24>));
-    t.push_back(Check(1227, dc, "0", S::Gated, nullptr, FillShown<25>));
-    t.push_back(Spin(1309, 1359, dc, "15", 1, 100, WidthOf<1227>, FillWidth<25>));
-    t.push_back(Check(1232, dc, "0", S::Gated, nullptr, FillShown<26>));
-    t.push_back(Spin(1310, 1360, dc, "30", 1, 200, WidthOf<1232>, FillWidth<26>));
-    t.push_back(Check(1268, dc, "0", S::Gated, nullptr, FillShown<27>));
-    t.push_back(Spin(1311, 1361, dc, "20", 1, 100, WidthOf<1268>, FillWidth<27>));
-    t.push_back(Check(1269, dc, "0", S::Gated, nullptr, FillShown<28>));
-    t.push_back(Spin(1312, 1362, dc, "15", 1, 100, WidthOf<1269>, FillWidth<28>));
-    t.push_back(Check(1593, dc, "0", S::Gated, nullptr, FillShown<61>));
-    t.push_back(Spin(1594, 1595, dc, "20", 1, 100, WidthOf<1593>, FillWidth<61>));
-    t.push_back(Check(1270, dc, "0", S::Gated, nullptr, FillShown<29>));
-    t.push_back(Spin(1313, 1363, dc, "15", 1, 100, WidthOf<1270>, FillWidth<29>));
-    t.push_back(Check(1271, dc, "0", S::Gated, nullptr, FillShown<30>));
-    t.push_back(Spin(1314, 1365, dc, "5", 1, 100, WidthOf<1271>, FillWidth<30>));
-    t.push_back(Check(1272, dc, "0", S::Gated, nullptr, FillShown<31>));
-    t.push_back(Check(1273, dc, "0", S::Gated, nullptr, FillShown<32>));
-    t.push_back(Check(1274, dc, "0", S::Gated, nullptr, FillShown<33>));
-    t.push_back(Check(1539, dc, "0", S::Gated, nullptr, FillShown<57>));
-    t.push_back(Spin(1601, 1602, dc, "5", 1, 100, WidthOf<1539>, FillWidth<57>));
-    t.push_back(Check(1596, dc, "0", S::Gated, nullptr, FillShown<60>));
-    t.push_back(Spin(1597, 1598, dc, "20", 1, 100, WidthOf<1596>, FillWidth<60>));
-    t.push_back(Check(1230, dc, "0", S::Gated, nullptr, FillShown<34>));
-    t.push_back(Spin(1317, 1369, dc, "5", 1, 100, WidthOf<1230>, FillWidth<34>));
-    t.push_back(Check(1275, dc, "0", S::Gated, nullptr, FillShown<35>));
-    t.push_back(Spin(1318, 1370, dc, "7", 1, 100, WidthOf<1275>, FillWidth<35>));
-    t.push_back(Check(1276, dc, "0", S::Gated, nullptr, FillShown<36>));
-    t.push_back(Spin(1319, 1371, dc, "7", 1, 100, WidthOf<1276>, FillWidth<36>));
-    t.push_back(Check(1277, dc, "0", S::Gated, nullptr, FillShown<37>));
-    t.push_back(Spin(1320, 1372, dc, "15", 1, 100, WidthOf<1277>, FillWidth<37>));
-    t.push_back(Check(1229, dc, "0", S::Gated, nullptr, FillShown<38>));
-    t.push_back(Spin(1321, 1373, dc, "10", 1, 100, WidthOf<1229>, FillWidth<38>));
-    t.push_back(Check(1278, dc, "0", S::Gated, nullptr, FillShown<39>));
-    t.push_back(Spin(1322, 1374, dc, "10", 1, 100, WidthOf<1278>, FillWidth<39>));
-    t.push_back(Check(1395, dc, "0", S::Gated, nullptr, FillShown<52>));
-    t.push_back(Spin(1297, 1348, dc, "30", 1, 100, WidthOf<1395>, FillWidth<52>));
-    t.push_back(Check(1259, dc, "0", S::Gated, nullptr, FillShown<53>));
-    t.push_back(Spin(1295, 1349, dc, "30", 1, 100, WidthOf<1259>, FillWidth<53>));
-    t.push_back(Check(1393, dc, "0", S::Gated, nullptr, FillShown<51>));
+    t.push_back(Check(IDC_COL_DOC_TITLE, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_TITLE>));
+    t.push_back(Spin(1307, 1357, dc, "15", 1, 100, WidthOf<IDC_COL_DOC_TITLE>, FillWidth<COL_DOC_TITLE>));
+    t.push_back(Check(1231, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_SUBJECT>));
+    t.push_back(Spin(1308, 1358, dc, "15", 1, 100, WidthOf<1231>, FillWidth<COL_DOC_SUBJECT>));
+    t.push_back(Check(1227, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_AUTHOR>));
+    t.push_back(Spin(1309, 1359, dc, "15", 1, 100, WidthOf<1227>, FillWidth<COL_DOC_AUTHOR>));
+    t.push_back(Check(1232, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_KEYWORDS>));
+    t.push_back(Spin(1310, 1360, dc, "30", 1, 200, WidthOf<1232>, FillWidth<COL_DOC_KEYWORDS>));
+    t.push_back(Check(IDC_COL_DOC_COMMENTS, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_COMMENTS>));
+    t.push_back(
+        Spin(1311, 1361, dc, "20", 1, 100, WidthOf<IDC_COL_DOC_COMMENTS>, FillWidth<COL_DOC_COMMENTS>));
+    t.push_back(Check(1269, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_TEMPLATE>));
+    t.push_back(Spin(1312, 1362, dc, "15", 1, 100, WidthOf<1269>, FillWidth<COL_DOC_TEMPLATE>));
+    t.push_back(Check(1593, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_COMPANY>));
+    t.push_back(Spin(1594, 1595, dc, "20", 1, 100, WidthOf<1593>, FillWidth<COL_DOC_COMPANY>));
+    t.push_back(Check(1270, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_LAST_AUTHOR>));
+    t.push_back(Spin(1313, 1363, dc, "15", 1, 100, WidthOf<1270>, FillWidth<COL_DOC_LAST_AUTHOR>));
+    t.push_back(Check(1271, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_REVISION>));
+    t.push_back(Spin(1314, 1365, dc, "5", 1, 100, WidthOf<1271>, FillWidth<COL_DOC_REVISION>));
+    t.push_back(Check(1272, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_LAST_PRINTED>));
+    t.push_back(Check(IDC_COL_DOC_CREATED, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_CREATED>));
+    t.push_back(Check(1274, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_LAST_SAVED>));
+    t.push_back(Check(1539, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_EDIT_TIME>));
+    t.push_back(Spin(1601, 1602, dc, "5", 1, 100, WidthOf<1539>, FillWidth<COL_DOC_EDIT_TIME>));
+    t.push_back(Check(1596, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_MANAGER>));
+    t.push_back(Spin(1597, 1598, dc, "20", 1, 100, WidthOf<1596>, FillWidth<COL_DOC_MANAGER>));
+    t.push_back(Check(1230, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_PAGE_COUNT>));
+    t.push_back(Spin(1317, 1369, dc, "5", 1, 100, WidthOf<1230>, FillWidth<COL_DOC_PAGE_COUNT>));
+    t.push_back(Check(1275, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_WORD_COUNT>));
+    t.push_back(Spin(1318, 1370, dc, "7", 1, 100, WidthOf<1275>, FillWidth<COL_DOC_WORD_COUNT>));
+    t.push_back(Check(1276, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_CHAR_COUNT>));
+    t.push_back(Spin(1319, 1371, dc, "7", 1, 100, WidthOf<1276>, FillWidth<COL_DOC_CHAR_COUNT>));
+    t.push_back(Check(1277, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_APP_NAME>));
+    t.push_back(Spin(1320, 1372, dc, "15", 1, 100, WidthOf<1277>, FillWidth<COL_DOC_APP_NAME>));
+    t.push_back(Check(1229, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_CATEGORY>));
+    t.push_back(Spin(1321, 1373, dc, "10", 1, 100, WidthOf<1229>, FillWidth<COL_DOC_CATEGORY>));
+    t.push_back(Check(1278, dc, "0", S::Gated, nullptr, FillShown<COL_DOC_SECURITY>));
+    t.push_back(Spin(1322, 1374, dc, "10", 1, 100, WidthOf<1278>, FillWidth<COL_DOC_SECURITY>));
+    t.push_back(Check(1395, dc, "0", S::Gated, nullptr, FillShown<COL_ARTIST>));
+    t.push_back(Spin(1297, 1348, dc, "30", 1, 100, WidthOf<1395>, FillWidth<COL_ARTIST>));
+    t.push_back(Check(1259, dc, "0", S::Gated, nullptr, FillShown<COL_ALBUM>));
+    t.push_back(Spin(1295, 1349, dc, "30", 1, 100, WidthOf<1259>, FillWidth<COL_ALBUM>));
+    t.push_back(Check(1393, dc, "0", S::Gated, nullptr, FillShown<COL_TRACK>));
     // The Track width's default (30) lies outside the spin range of the dialog (1..3); the range here
     // keeps the default valid.
-    t.push_back(Spin(1298, 1345, dc, "30", 1, 100, WidthOf<1393>, FillWidth<51>));
-    t.push_back(Check(1260, dc, "0", S::Gated, nullptr, FillShown<54>));
-    t.push_back(Check(1261, dc, "0", S::Gated, nullptr, FillShown<55>));
-    t.push_back(Spin(1300, 1350, dc, "30", 1, 100, WidthOf<1261>, FillWidth<55>));
+    t.push_back(Spin(1298, 1345, dc, "30", 1, 100, WidthOf<1393>, FillWidth<COL_TRACK>));
+    t.push_back(Check(1260, dc, "0", S::Gated, nullptr, FillShown<COL_YEAR>));
+    t.push_back(Check(1261, dc, "0", S::Gated, nullptr, FillShown<COL_GENRE>));
+    t.push_back(Spin(1300, 1350, dc, "30", 1, 100, WidthOf<1261>, FillWidth<COL_GENRE>));
     // The five hidden music-tag rows: no column, but a set one makes the engine read tags.
     t.push_back(Check(1263, dc, "0", S::Gated, nullptr, FillTagFlag<0>));
     t.push_back(Spin(1302, 1352, dc, "30", 1, 100, WidthOf<1263>, FillTagWidth<0>));
@@ -287,225 +363,187 @@ std::vector<OptionDef> BuildTable() {
 
     // Multimedia columns.
     const P mc = P::MultimediaColumns;
-    t.push_back(Check(1245, mc, "0", S::Gated, nullptr, FillShown<40>));
-    t.push_back(Spin(1323, 1375, mc, "10", 1, 100, WidthOf<1245>, FillWidth<40>));
-    t.push_back(Check(1283, mc, "0", S::Gated, nullptr, FillShown<41>));
-    t.push_back(Spin(1324, 1376, mc, "5", 1, 100, WidthOf<1283>, FillWidth<41>));
-    t.push_back(Check(1284, mc, "0", S::Gated, nullptr, FillShown<42>));
-    t.push_back(Spin(1325, 1377, mc, "5", 1, 100, WidthOf<1284>, FillWidth<42>));
-    t.push_back(Check(1287, mc, "0", S::Gated, nullptr, FillShown<43>));
-    t.push_back(Spin(1328, 1380, mc, "3", 1, 100, WidthOf<1287>, FillWidth<43>));
-    t.push_back(Check(1241, mc, "0", S::Gated, nullptr, FillShown<44>));
-    t.push_back(Spin(1329, 1381, mc, "7", 1, 100, WidthOf<1241>, FillWidth<44>));
-    t.push_back(Check(1243, mc, "0", S::Gated, nullptr, FillShown<45>));
-    t.push_back(Spin(1330, 1382, mc, "3", 1, 100, WidthOf<1243>, FillWidth<45>));
-    t.push_back(Check(1604, mc, "0", S::Gated, nullptr, FillShown<62>));
-    t.push_back(Spin(1606, 1608, mc, "10", 1, 100, WidthOf<1604>, FillWidth<62>));
-    t.push_back(Check(1623, mc, "0", S::Gated, nullptr, FillShown<66>));
-    t.push_back(Spin(1624, 1625, mc, "10", 1, 100, WidthOf<1623>, FillWidth<66>));
-    t.push_back(Check(1285, mc, "0", S::Gated, nullptr, FillShown<82>));
-    t.push_back(Spin(1326, 1378, mc, "10", 1, 100, WidthOf<1285>, FillWidth<82>));
-    t.push_back(Check(1233, mc, "0", S::Gated, nullptr, FillShown<46>));
-    t.push_back(Spin(1331, 1383, mc, "10", 1, 100, WidthOf<1233>, FillWidth<46>));
-    t.push_back(Check(1235, mc, "0", S::Gated, nullptr, FillShown<47>));
-    t.push_back(Spin(1332, 1384, mc, "7", 1, 100, WidthOf<1235>, FillWidth<47>));
-    t.push_back(Check(1254, mc, "0", S::Gated, nullptr, FillShown<48>));
-    t.push_back(Spin(1333, 1385, mc, "3", 1, 100, WidthOf<1254>, FillWidth<48>));
-    t.push_back(Check(1237, mc, "0", S::Gated, nullptr, FillShown<49>));
-    t.push_back(Spin(1334, 1386, mc, "3", 1, 100, WidthOf<1237>, FillWidth<49>));
-    t.push_back(Check(1605, mc, "0", S::Gated, nullptr, FillShown<63>));
-    t.push_back(Spin(1607, 1609, mc, "10", 1, 100, WidthOf<1605>, FillWidth<63>));
-    t.push_back(Check(1239, mc, "0", S::Gated, nullptr, FillShown<50>));
-    t.push_back(Spin(1335, 1387, mc, "8", 1, 100, WidthOf<1239>, FillWidth<50>));
-    t.push_back(Check(1617, mc, "0", S::Gated, nullptr, FillShown<65>));
-    t.push_back(Spin(1618, 1619, mc, "20", 1, 100, WidthOf<1617>, FillWidth<65>));
-    t.push_back(Check(1627, mc, "0", S::Gated, nullptr, FillShown<68>));
-    t.push_back(Spin(1630, 1633, mc, "20", 1, 100, WidthOf<1627>, FillWidth<68>));
-    t.push_back(Check(1635, mc, "0", S::Gated, nullptr, FillShown<70>));
-    t.push_back(Spin(1639, 1643, mc, "6", 1, 100, WidthOf<1635>, FillWidth<70>));
-    t.push_back(Check(1636, mc, "0", S::Gated, nullptr, FillShown<71>));
-    t.push_back(Spin(1640, 1644, mc, "16", 1, 100, WidthOf<1636>, FillWidth<71>));
-    t.push_back(Check(1637, mc, "0", S::Gated, nullptr, FillShown<72>));
-    t.push_back(Spin(1641, 1645, mc, "7", 1, 100, WidthOf<1637>, FillWidth<72>));
-    t.push_back(Check(1638, mc, "0", S::Gated, nullptr, FillShown<73>));
-    t.push_back(Spin(1642, 1646, mc, "5", 1, 100, WidthOf<1638>, FillWidth<73>));
-    t.push_back(Check(1626, mc, "0", S::Gated, nullptr, FillShown<67>));
-    t.push_back(Spin(1629, 1632, mc, "10", 1, 100, WidthOf<1626>, FillWidth<67>));
-    t.push_back(Check(1628, mc, "0", S::Gated, nullptr, FillShown<69>));
-    t.push_back(Spin(1631, 1634, mc, "10", 1, 100, WidthOf<1628>, FillWidth<69>));
+    t.push_back(Check(1245, mc, "0", S::Gated, nullptr, FillShown<COL_VIDEO_FORMAT>));
+    t.push_back(Spin(1323, 1375, mc, "10", 1, 100, WidthOf<1245>, FillWidth<COL_VIDEO_FORMAT>));
+    t.push_back(Check(1283, mc, "0", S::Gated, nullptr, FillShown<COL_WIDTH>));
+    t.push_back(Spin(1324, 1376, mc, "5", 1, 100, WidthOf<1283>, FillWidth<COL_WIDTH>));
+    t.push_back(Check(1284, mc, "0", S::Gated, nullptr, FillShown<COL_HEIGHT>));
+    t.push_back(Spin(1325, 1377, mc, "5", 1, 100, WidthOf<1284>, FillWidth<COL_HEIGHT>));
+    t.push_back(Check(1287, mc, "0", S::Gated, nullptr, FillShown<COL_BPP>));
+    t.push_back(Spin(1328, 1380, mc, "3", 1, 100, WidthOf<1287>, FillWidth<COL_BPP>));
+    t.push_back(Check(1241, mc, "0", S::Gated, nullptr, FillShown<COL_FRAMES>));
+    t.push_back(Spin(1329, 1381, mc, "7", 1, 100, WidthOf<1241>, FillWidth<COL_FRAMES>));
+    t.push_back(Check(1243, mc, "0", S::Gated, nullptr, FillShown<COL_FPS>));
+    t.push_back(Spin(1330, 1382, mc, "3", 1, 100, WidthOf<1243>, FillWidth<COL_FPS>));
+    t.push_back(Check(1604, mc, "0", S::Gated, nullptr, FillShown<COL_VIDEO_BITRATE>));
+    t.push_back(Spin(1606, 1608, mc, "10", 1, 100, WidthOf<1604>, FillWidth<COL_VIDEO_BITRATE>));
+    t.push_back(Check(1623, mc, "0", S::Gated, nullptr, FillShown<COL_HORZ_RESOLUTION>));
+    t.push_back(Spin(1624, 1625, mc, "10", 1, 100, WidthOf<1623>, FillWidth<COL_HORZ_RESOLUTION>));
+    t.push_back(Check(1285, mc, "0", S::Gated, nullptr, FillShown<COL_VERT_RESOLUTION>));
+    t.push_back(Spin(1326, 1378, mc, "10", 1, 100, WidthOf<1285>, FillWidth<COL_VERT_RESOLUTION>));
+    t.push_back(Check(1233, mc, "0", S::Gated, nullptr, FillShown<COL_AUDIO_FORMAT>));
+    t.push_back(Spin(1331, 1383, mc, "10", 1, 100, WidthOf<1233>, FillWidth<COL_AUDIO_FORMAT>));
+    t.push_back(Check(1235, mc, "0", S::Gated, nullptr, FillShown<COL_FREQUENCY>));
+    t.push_back(Spin(1332, 1384, mc, "7", 1, 100, WidthOf<1235>, FillWidth<COL_FREQUENCY>));
+    t.push_back(Check(1254, mc, "0", S::Gated, nullptr, FillShown<COL_BPC>));
+    t.push_back(Spin(1333, 1385, mc, "3", 1, 100, WidthOf<1254>, FillWidth<COL_BPC>));
+    t.push_back(Check(1237, mc, "0", S::Gated, nullptr, FillShown<COL_CHANNELS>));
+    t.push_back(Spin(1334, 1386, mc, "3", 1, 100, WidthOf<1237>, FillWidth<COL_CHANNELS>));
+    t.push_back(Check(IDC_COL_AUDIO_BITRATE, mc, "0", S::Gated, nullptr, FillShown<COL_AUDIO_BITRATE>));
+    t.push_back(
+        Spin(1607, 1609, mc, "10", 1, 100, WidthOf<IDC_COL_AUDIO_BITRATE>, FillWidth<COL_AUDIO_BITRATE>));
+    t.push_back(Check(IDC_COL_LENGTH, mc, "0", S::Gated, nullptr, FillShown<COL_LENGTH>));
+    t.push_back(Spin(1335, 1387, mc, "8", 1, 100, WidthOf<IDC_COL_LENGTH>, FillWidth<COL_LENGTH>));
+    t.push_back(Check(1617, mc, "0", S::Gated, nullptr, FillShown<COL_CAMERA>));
+    t.push_back(Spin(1618, 1619, mc, "20", 1, 100, WidthOf<1617>, FillWidth<COL_CAMERA>));
+    t.push_back(Check(1627, mc, "0", S::Gated, nullptr, FillShown<COL_LENS>));
+    t.push_back(Spin(1630, 1633, mc, "20", 1, 100, WidthOf<1627>, FillWidth<COL_LENS>));
+    t.push_back(Check(1635, mc, "0", S::Gated, nullptr, FillShown<COL_APERTURE>));
+    t.push_back(Spin(1639, 1643, mc, "6", 1, 100, WidthOf<1635>, FillWidth<COL_APERTURE>));
+    t.push_back(Check(1636, mc, "0", S::Gated, nullptr, FillShown<COL_EXPOSURE>));
+    t.push_back(Spin(1640, 1644, mc, "16", 1, 100, WidthOf<1636>, FillWidth<COL_EXPOSURE>));
+    t.push_back(Check(1637, mc, "0", S::Gated, nullptr, FillShown<COL_FOCAL_LENGTH>));
+    t.push_back(Spin(1641, 1645, mc, "7", 1, 100, WidthOf<1637>, FillWidth<COL_FOCAL_LENGTH>));
+    t.push_back(Check(1638, mc, "0", S::Gated, nullptr, FillShown<COL_ISO_SPEED>));
+    t.push_back(Spin(1642, 1646, mc, "5", 1, 100, WidthOf<1638>, FillWidth<COL_ISO_SPEED>));
+    t.push_back(Check(1626, mc, "0", S::Gated, nullptr, FillShown<COL_BODY_SERIAL>));
+    t.push_back(Spin(1629, 1632, mc, "10", 1, 100, WidthOf<1626>, FillWidth<COL_BODY_SERIAL>));
+    t.push_back(Check(1628, mc, "0", S::Gated, nullptr, FillShown<COL_LENS_SERIAL>));
+    t.push_back(Spin(1631, 1634, mc, "10", 1, 100, WidthOf<1628>, FillWidth<COL_LENS_SERIAL>));
 
     // Display.
     const P dp = P::Display;
-    t.push_back(Check(1402, dp, "1", S::Plain, DirectoryRowsEnabled, FillDirectoryRows));
-    t.push_back(Check(1407, dp, "1", S::Gated, nullptr, FillFileRows));
-    t.push_back(Check(1396, dp, "0", S::Gated, WhileOn<IDC_FILE_ROWS>, FillSubdirectories));
+    t.push_back(Check(IDC_DIRECTORY_ROWS, dp, "1", S::Plain, DirectoryRowsEnabled, FillDirectoryRows));
+    t.push_back(Check(IDC_FILE_ROWS, dp, "1", S::Gated, nullptr, FillFileRows));
+    t.push_back(Check(IDC_SUBDIRECTORIES, dp, "0", S::Gated, WhileOn<IDC_FILE_ROWS>, FillSubdirectories));
+    t.push_back(Check(IDC_SUBDIRS_IN_FRONT, dp, "1", S::Gated, WhileBoth<IDC_SUBDIRECTORIES, IDC_FILE_ROWS>,
+                      FillSubdirsInFront));
+    t.push_back(Check(IDC_HIDE_EMPTY_DIRS, dp, "0", S::Gated, nullptr, FillHideEmptyDirs));
     t.push_back(
-        Check(1427, dp, "1", S::Gated, WhileBoth<IDC_SUBDIRECTORIES, IDC_FILE_ROWS>, FillSubdirsInFront));
-    t.push_back(Check(1522, dp, "0", S::Gated, nullptr, FillHideEmptyDirs));
-    t.push_back(Check(1687, dp, "0", S::Gated, HideEmptyParentsEnabled, FillHideEmptyParents));
-    t.push_back(Check(1412, dp, "1", S::Gated, nullptr, FillSurroundSubdirs));
-    t.push_back(Check(1528, dp, "0", S::Gated, nullptr, FillVolumeLabel));
-    t.push_back(Check(1403, dp, "1", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>, FillFileCountInDirRow));
-    t.push_back(Check(1441, dp, "1", S::Gated, nullptr, FillShowTime));
-    t.push_back(Check(1571, dp, "1", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>, FillEndDirsWithSeparator));
-    t.push_back(Check(1524, dp, "0", S::Gated, nullptr, FillDrawTree));
-    t.push_back(List(1238, dp, "0", 7, FillPathMode));
-    t.push_back(Check(1710, dp, "0", S::Gated, WhileOn<IDC_COL_AUDIO_BITRATE>, FillVbrSuffix));
-    t.push_back(Check(1711, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>, FillLeadingZeros));
-    t.push_back(Check(1722, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>, FillNumberSeparate));
-    t.push_back(Check(1719, dp, "0", S::Gated, WhileOn<IDC_COL_EXTENSION>, FillExtensionSeparate));
-    t.push_back(Check(1720, dp, "0", S::Gated, WhileOn<IDC_COL_PATH>, FillPathSeparate));
-    t.push_back(Check(1647, dp, "0", S::Gated, SplitPathEnabled, FillSplitPath));
-    t.push_back(Check(1721, dp, "0", S::Gated, EndPathEnabled, FillEndPathWithSeparator));
-    t.push_back(Check(1514, dp, "1", S::Gated, nullptr, FillDisplaySummary));
-    t.push_back(Radio(1515, dp, 1515, 0, true, FillSummaryPosition, WhileOn<IDC_DISPLAY_SUMMARY>));
-    t.push_back(Radio(1516, dp, 1515, 1, false, nullptr, WhileOn<IDC_DISPLAY_SUMMARY>));
-    t.push_back(Check(1415, dp, "1", S::Gated, nullptr, FillColumnNamesInHeader));
-    t.push_back(Edit(1420, dp, "Ambrelon listing", 512, nullptr, FillTitle));
-    t.push_back(Check(1519, dp, "1", S::Plain, nullptr, FillProgramInfo));
+        Check(IDC_HIDE_EMPTY_PARENTS, dp, "0", S::Gated, HideEmptyParentsEnabled, FillHideEmptyParents));
+    t.push_back(Check(IDC_SURROUND_SUBDIRS, dp, "1", S::Gated, nullptr, FillSurroundSubdirs));
+    t.push_back(Check(IDC_VOLUME_LABEL, dp, "0", S::Gated, nullptr, FillVolumeLabel));
+    t.push_back(Check(IDC_FILE_COUNT_IN_DIR_ROW, dp, "1", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>,
+                      FillFileCountInDirRow));
+    t.push_back(Check(IDC_SHOW_TIME, dp, "1", S::Gated, nullptr, FillShowTime));
+    t.push_back(Check(IDC_END_DIRS_WITH_SEPARATOR, dp, "1", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>,
+                      FillEndDirsWithSeparator));
+    t.push_back(Check(IDC_DRAW_TREE, dp, "0", S::Gated, nullptr, FillDrawTree));
+    t.push_back(List(IDC_PATH_MODE, dp, "0", 7, FillPathMode));
+    t.push_back(Check(IDC_VBR_SUFFIX, dp, "0", S::Gated, WhileOn<IDC_COL_AUDIO_BITRATE>, FillVbrSuffix));
+    t.push_back(Check(IDC_LEADING_ZEROS, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>, FillLeadingZeros));
+    t.push_back(Check(IDC_NUMBER_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>, FillNumberSeparate));
+    t.push_back(
+        Check(IDC_EXTENSION_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_EXTENSION>, FillExtensionSeparate));
+    t.push_back(Check(IDC_PATH_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_PATH>, FillPathSeparate));
+    t.push_back(Check(IDC_SPLIT_PATH, dp, "0", S::Gated, SplitPathEnabled, FillSplitPath));
+    t.push_back(
+        Check(IDC_END_PATH_WITH_SEPARATOR, dp, "0", S::Gated, EndPathEnabled, FillEndPathWithSeparator));
+    t.push_back(Check(IDC_DISPLAY_SUMMARY, dp, "1", S::Gated, nullptr, FillDisplaySummary));
+    t.push_back(Radio(IDC_SUMMARY_TOP, dp, IDC_SUMMARY_TOP, 0, true, FillSummaryPosition,
+                      WhileOn<IDC_DISPLAY_SUMMARY>));
+    t.push_back(
+        Radio(IDC_SUMMARY_BOTTOM, dp, IDC_SUMMARY_TOP, 1, false, nullptr, WhileOn<IDC_DISPLAY_SUMMARY>));
+    t.push_back(Check(IDC_COLUMN_NAMES_IN_HEADER, dp, "1", S::Gated, nullptr, FillColumnNamesInHeader));
+    t.push_back(Edit(IDC_TITLE, dp, "Ambrelon listing", 512, nullptr, FillTitle));
+    t.push_back(Check(IDC_PROGRAM_INFO, dp, "1", S::Plain, nullptr, FillProgramInfo));
 
     // Behavior.
     const P bp = P::Behavior;
-    t.push_back(Check(1425, bp, "0", S::Gated, WhileOff<IDC_DIRECTORY_ROWS>, FillFilesTogether));
-    t.push_back(Check(1518, bp, "0", S::Gated, nullptr, FillArchivesAsDirs));
-    t.push_back(Check(1689, bp, "0", S::Gated, nullptr, FillLinksAsDirs));
-    t.push_back(Check(1553, bp, "0", S::Gated, nullptr, FillNtfsProperties));
-    t.push_back(Check(1568, bp, "1", S::Gated, nullptr, FillNumericSort));
-    t.push_back(Check(1426, bp, "0", S::Gated, nullptr, FillListingInEachDir));
-    t.push_back(Edit(1451, bp, "_thisdir", 255, WhileOn<IDC_LISTING_IN_EACH_DIR>, FillListingName));
-    t.push_back(Check(1525, bp, "0", S::Gated, nullptr, FillLimitRecursion));
-    t.push_back(Spin(1450, 1461, bp, "0", 0, 100, WhileOn<IDC_LIMIT_RECURSION>, FillRecursionLevel));
-    t.push_back(Check(1572, bp, "0", S::Gated, nullptr, FillLimitDisplay));
-    t.push_back(Spin(1573, 1574, bp, "0", 0, 100, WhileOn<IDC_LIMIT_DISPLAY>, FillDisplayLevel));
-    t.push_back(Check(1690, bp, "0", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>, FillGroupDirs));
-    t.push_back(Spin(1691, 1692, bp, "0", 0, 100, GroupLevelEnabled, FillGroupLevel));
-    t.push_back(Check(1549, bp, "0", S::Gated, nullptr, FillDirHashes));
-    t.push_back(Check(1730, bp, "0", S::Gated, WhileOn<IDC_COL_LENGTH>, FillDirLengths));
+    t.push_back(
+        Check(IDC_FILES_TOGETHER, bp, "0", S::Gated, WhileOff<IDC_DIRECTORY_ROWS>, FillFilesTogether));
+    t.push_back(Check(IDC_ARCHIVES_AS_DIRS, bp, "0", S::Gated, nullptr, FillArchivesAsDirs));
+    t.push_back(Check(IDC_LINKS_AS_DIRS, bp, "0", S::Gated, nullptr, FillLinksAsDirs));
+    t.push_back(Check(IDC_NTFS_PROPERTIES, bp, "0", S::Gated, nullptr, FillNtfsProperties));
+    t.push_back(Check(IDC_NUMERIC_SORT, bp, "1", S::Gated, nullptr, FillNumericSort));
+    t.push_back(Check(IDC_LISTING_IN_EACH_DIR, bp, "0", S::Gated, nullptr, FillListingInEachDir));
+    t.push_back(
+        Edit(IDC_LISTING_NAME, bp, "_thisdir", 255, WhileOn<IDC_LISTING_IN_EACH_DIR>, FillListingName));
+    t.push_back(Check(IDC_LIMIT_RECURSION, bp, "0", S::Gated, nullptr, FillLimitRecursion));
+    t.push_back(
+        Spin(IDC_RECURSION_LEVEL, 1461, bp, "0", 0, 100, WhileOn<IDC_LIMIT_RECURSION>, FillRecursionLevel));
+    t.push_back(Check(IDC_LIMIT_DISPLAY, bp, "0", S::Gated, nullptr, FillLimitDisplay));
+    t.push_back(Spin(IDC_DISPLAY_LEVEL, 1574, bp, "0", 0, 100, WhileOn<IDC_LIMIT_DISPLAY>, FillDisplayLevel));
+    t.push_back(Check(IDC_GROUP_DIRS, bp, "0", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>, FillGroupDirs));
+    t.push_back(Spin(IDC_GROUP_LEVEL, 1692, bp, "0", 0, 100, GroupLevelEnabled, FillGroupLevel));
+    t.push_back(Check(IDC_DIR_HASHES, bp, "0", S::Gated, nullptr, FillDirHashes));
+    t.push_back(Check(IDC_DIR_LENGTHS, bp, "0", S::Gated, WhileOn<IDC_COL_LENGTH>, FillDirLengths));
 
     // Format and sorting.
     const P fp = P::Format;
-    t.push_back(List(1234, fp, nullptr, 4, FillDateFormat));
-    t.push_back(List(1236, fp, "0", 3, FillTimeFormat));
-    t.push_back(List(1249, fp, "0", 5, FillSizeDisplay));
-    t.push_back(List(1250, fp, "0", 5, FillSizePrecision, [](R s) { return s.Int(IDC_SIZE_DISPLAY) != 0; }));
-    t.push_back(List(1252, fp, nullptr, 5, FillThousandSeparator));
-    t.push_back(List(1253, fp, nullptr, 2, FillDecimalSeparator));
-    t.push_back(List(1599, fp, "0", 10, FillLengthFormat));
+    t.push_back(List(IDC_DATE_FORMAT, fp, nullptr, 4, FillDateFormat));
+    t.push_back(List(IDC_TIME_FORMAT, fp, "0", 3, FillTimeFormat));
+    t.push_back(List(IDC_SIZE_DISPLAY, fp, "0", 5, FillSizeDisplay));
+    t.push_back(List(IDC_SIZE_PRECISION, fp, "0", 5, FillSizePrecision,
+                     [](R s) { return s.Int(IDC_SIZE_DISPLAY) != 0; }));
+    t.push_back(List(IDC_THOUSAND_SEPARATOR, fp, nullptr, 5, FillThousandSeparator));
+    t.push_back(List(IDC_DECIMAL_SEPARATOR, fp, nullptr, 2, FillDecimalSeparator));
+    t.push_back(List(IDC_LENGTH_FORMAT, fp, "0", 10, FillLengthFormat));
     const int fileKeys = static_cast<int>(ColumnList::SortColumns(true).size()) + 1;
     const int folderKeys = static_cast<int>(ColumnList::SortColumns(false).size()) + 1;
-    t.push_back(List(1246, fp, "1", fileKeys, FillFileSort<0>));
-    t.push_back(List(1247, fp, "0", fileKeys, FillFileSort<1>));
-    t.push_back(List(1248, fp, "0", fileKeys, FillFileSort<2>));
-    t.push_back(Check(1212, fp, "0", S::Plain, nullptr, FillFileDescending<0>));
-    t.push_back(Check(1213, fp, "0", S::Plain, nullptr, FillFileDescending<1>));
-    t.push_back(Check(1214, fp, "0", S::Plain, nullptr, FillFileDescending<2>));
-    t.push_back(List(1240, fp, "1", folderKeys, FillFolderSort<0>));
-    t.push_back(List(1242, fp, "0", folderKeys, FillFolderSort<1>));
-    t.push_back(List(1244, fp, "0", folderKeys, FillFolderSort<2>));
-    t.push_back(Check(1209, fp, "0", S::Plain, nullptr, FillFolderDescending<0>));
-    t.push_back(Check(1210, fp, "0", S::Plain, nullptr, FillFolderDescending<1>));
-    t.push_back(Check(1211, fp, "0", S::Plain, nullptr, FillFolderDescending<2>));
+    t.push_back(List(IDC_FILE_SORT1, fp, "1", fileKeys, FillFileSort<0>));
+    t.push_back(List(IDC_FILE_SORT2, fp, "0", fileKeys, FillFileSort<1>));
+    t.push_back(List(IDC_FILE_SORT3, fp, "0", fileKeys, FillFileSort<2>));
+    t.push_back(Check(IDC_FILE_DESC1, fp, "0", S::Plain, nullptr, FillFileDescending<0>));
+    t.push_back(Check(IDC_FILE_DESC2, fp, "0", S::Plain, nullptr, FillFileDescending<1>));
+    t.push_back(Check(IDC_FILE_DESC3, fp, "0", S::Plain, nullptr, FillFileDescending<2>));
+    t.push_back(List(IDC_DIR_SORT1, fp, "1", folderKeys, FillFolderSort<0>));
+    t.push_back(List(IDC_DIR_SORT2, fp, "0", folderKeys, FillFolderSort<1>));
+    t.push_back(List(IDC_DIR_SORT3, fp, "0", folderKeys, FillFolderSort<2>));
+    t.push_back(Check(IDC_DIR_DESC1, fp, "0", S::Plain, nullptr, FillFolderDescending<0>));
+    t.push_back(Check(IDC_DIR_DESC2, fp, "0", S::Plain, nullptr, FillFolderDescending<1>));
+    t.push_back(Check(IDC_DIR_DESC3, fp, "0", S::Plain, nullptr, FillFolderDescending<2>));
 
     // Output type.
     const P op = P::OutputType;
-    t.push_back(Radio(1411, op, 1411, 0, false, FillOutputType));
-    t.push_back(Radio(1413, op, 1411, 1, true));
-    t.push_back(Radio(1414, op, 1411, 2, false));
-    t.push_back(Radio(1585, op, 1411, 3, false));
-    t.push_back(Radio(1713, op, 1411, 4, false));
-    t.push_back(List(1490, op, "1", 3, FillEncoding, EncodingEnabled));
-    t.push_back(Check(1520, op, "0", S::Gated, AutoWidthsEnabled, FillAutoWidths));
-    t.push_back(Check(1521, op, "0", S::Gated, WrapEnabled, FillWrapColumns));
-    t.push_back(Edit(1424, op, ";", 1, CsvSeparatorEnabled, FillCsvSeparator));
-    t.push_back(Check(1459, op, "0", S::Plain, CsvTabEnabled));
-    t.push_back(Edit(1587, op, "", 0, DatabaseEnabled, FillConnectionString));
-    t.push_back(Edit(1590, op, "amq%Y%m%d%H%M%S", 0, DatabaseEnabled, FillTableName));
-    t.push_back(Check(1592, op, "0", S::Gated, DatabaseEnabled, FillDropTable));
-    t.push_back(Check(1688, op, "0", S::Gated, DatabaseEnabled, FillDoNotCreateTable));
-    t.push_back(Check(1715, op, "0", S::Gated, DatabaseEnabled, FillFolderInformation));
+    t.push_back(Radio(IDC_TYPE_TEXT, op, IDC_TYPE_TEXT, 0, false, FillOutputType));
+    t.push_back(Radio(IDC_TYPE_HTML, op, IDC_TYPE_TEXT, 1, true));
+    t.push_back(Radio(IDC_TYPE_CSV, op, IDC_TYPE_TEXT, 2, false));
+    t.push_back(Radio(IDC_TYPE_DATABASE, op, IDC_TYPE_TEXT, 3, false));
+    t.push_back(Radio(IDC_TYPE_EXCEL, op, IDC_TYPE_TEXT, 4, false));
+    t.push_back(List(IDC_ENCODING, op, "1", 3, FillEncoding, EncodingEnabled));
+    t.push_back(Check(IDC_AUTO_WIDTHS, op, "0", S::Gated, AutoWidthsEnabled, FillAutoWidths));
+    t.push_back(Check(IDC_WRAP_COLUMNS, op, "0", S::Gated, WrapEnabled, FillWrapColumns));
+    t.push_back(Edit(IDC_CSV_SEPARATOR, op, ";", 1, CsvSeparatorEnabled, FillCsvSeparator));
+    t.push_back(Check(IDC_CSV_TAB, op, "0", S::Plain, CsvTabEnabled));
+    t.push_back(Edit(IDC_CONNECTION_STRING, op, "", 0, DatabaseEnabled, FillConnectionString));
+    t.push_back(Edit(IDC_TABLE_NAME, op, "amq%Y%m%d%H%M%S", 0, DatabaseEnabled, FillTableName));
+    t.push_back(Check(IDC_DROP_TABLE, op, "0", S::Gated, DatabaseEnabled, FillDropTable));
+    t.push_back(Check(IDC_DO_NOT_CREATE_TABLE, op, "0", S::Gated, DatabaseEnabled, FillDoNotCreateTable));
+    t.push_back(Check(IDC_FOLDER_INFORMATION, op, "0", S::Gated, DatabaseEnabled, FillFolderInformation));
 
     // HTML.
     const P hp = P::Html;
-    t.push_back(Check(1416, hp, "0", S::Gated, HtmlActive, FillLinksToFiles));
-    t.push_back(Check(1417, hp, "0", S::Gated, HtmlActive, FillLinksToDirs));
-    t.push_back(Check(1418, hp, "0", S::Gated, HtmlLinkOptions, FillFileUrlLinks));
-    t.push_back(Check(1523, hp, "0", S::Gated, HtmlLinksInside, FillLinksInside));
-    t.push_back(Edit(1583, hp, "<LINK>", 0, HtmlLinkOptions, FillLinkPattern));
-    t.push_back(Check(1685, hp, "0", S::Gated, HtmlActive, FillExplorerMode));
-    t.push_back(Check(1716, hp, "0", S::Gated, HtmlLockHeader, FillLockHeader));
-    t.push_back(Check(1421, hp, "0", S::Gated, HtmlActive, FillExternalCss));
-    t.push_back(Edit(1422, hp, "", 16384, HtmlCssPath, FillCssPath));
-    t.push_back(List(1251, hp, "0", 7, nullptr, HtmlActive));
-    t.push_back(Spin(1436, 1437, hp, nullptr, 1, 100, HtmlElementSize));
-    t.push_back(Check(1579, hp, "1", S::Plain, HtmlBrowserPreview, FillBrowserPreview));
-    t.push_back(Record(1204, FillHtmlBackground));
+    t.push_back(Check(IDC_LINKS_TO_FILES, hp, "0", S::Gated, HtmlActive, FillLinksToFiles));
+    t.push_back(Check(IDC_LINKS_TO_DIRS, hp, "0", S::Gated, HtmlActive, FillLinksToDirs));
+    t.push_back(Check(IDC_FILE_URL_LINKS, hp, "0", S::Gated, HtmlLinkOptions, FillFileUrlLinks));
+    t.push_back(Check(IDC_LINKS_INSIDE, hp, "0", S::Gated, HtmlLinksInside, FillLinksInside));
+    t.push_back(Edit(IDC_LINK_PATTERN, hp, "<LINK>", 0, HtmlLinkOptions, FillLinkPattern));
+    t.push_back(Check(IDC_EXPLORER_MODE, hp, "0", S::Gated, HtmlActive, FillExplorerMode));
+    t.push_back(Check(IDC_LOCK_HEADER, hp, "0", S::Gated, HtmlLockHeader, FillLockHeader));
+    t.push_back(Check(IDC_EXTERNAL_CSS, hp, "0", S::Gated, HtmlActive, FillExternalCss));
+    t.push_back(Edit(IDC_CSS_PATH, hp, "", 16384, HtmlCssPath, FillCssPath));
+    t.push_back(List(IDC_ELEMENT, hp, "0", 7, nullptr, HtmlActive));
+    t.push_back(Spin(IDC_ELEMENT_SIZE, 1437, hp, nullptr, 1, 100, HtmlElementSize));
+    t.push_back(Check(IDC_BROWSER_PREVIEW, hp, "1", S::Plain, HtmlBrowserPreview, FillBrowserPreview));
+    t.push_back(Record(IDC_HTML_BACKGROUND, FillHtmlBackground));
     t.push_back(Record(105, FillHtmlFrameColor));
-    t.push_back(Record(1205, FillHtmlFrameWidth));
-    t.push_back(Record(1200, FillHtmlElement<1200>));
-    t.push_back(Record(1201, FillHtmlElement<1201>));
-    t.push_back(Record(1202, FillHtmlElement<1202>));
-    t.push_back(Record(1203, FillHtmlElement<1203>));
-    t.push_back(Record(1686, FillHtmlElement<1686>));
+    t.push_back(Record(IDC_HTML_FRAME_WIDTH, FillHtmlFrameWidth));
+    t.push_back(Record(IDC_HTML_HEADER, FillHtmlElement<IDC_HTML_HEADER>));
+    t.push_back(Record(IDC_HTML_DIRECTORY, FillHtmlElement<IDC_HTML_DIRECTORY>));
+    t.push_back(Record(IDC_HTML_ODD_ROW, FillHtmlElement<IDC_HTML_ODD_ROW>));
+    t.push_back(Record(IDC_HTML_EVEN_ROW, FillHtmlElement<IDC_HTML_EVEN_ROW>));
+    t.push_back(Record(IDC_HTML_COLUMN_NAMES, FillHtmlElement<IDC_HTML_COLUMN_NAMES>));
 
-    // File filters.
-    const P ff = P::FileFilters;
-    t.push_back(Combo(1410, ff, "*.*", FillFileInclude));
-    t.push_back(Combo(1557, ff, "", FillFileExclude));
-    t.push_back(Radio(1495, ff, 1495, 0, false, FillFileDateKind));
-    t.push_back(Radio(1496, ff, 1495, 1, true));
-    t.push_back(Radio(1497, ff, 1495, 2, false));
-    t.push_back(Check(1512, ff, "0", S::Gated, nullptr, FillFileAfter));
-    t.push_back(Date(1494, ff, WhileOn<IDC_FILE_AFTER>, FillFileAfterDate));
-    t.push_back(Check(1513, ff, "0", S::Gated, nullptr, FillFileBefore));
-    t.push_back(Date(1498, ff, WhileOn<IDC_FILE_BEFORE>, FillFileBeforeDate));
-    t.push_back(Check(1554, ff, "0", S::Gated, nullptr, FillFileOlder));
-    t.push_back(Spin(1558, 1559, ff, "0", 0, 999999, WhileOn<IDC_FILE_OLDER>, FillFileOlderAmount));
-    t.push_back(Check(1555, ff, "0", S::Gated, nullptr, FillFileNewer));
-    t.push_back(Spin(1560, 1561, ff, "0", 0, 999999, WhileOn<IDC_FILE_NEWER>, FillFileNewerAmount));
-    t.push_back(List(1562, ff, "0", 8, FillFileAgeUnit, WhileEither<IDC_FILE_OLDER, IDC_FILE_NEWER>));
-    t.push_back(Tri(1502, ff, FillFileAttribute<0>));
-    t.push_back(Tri(1503, ff, FillFileAttribute<1>));
-    t.push_back(Tri(1504, ff, FillFileAttribute<2>));
-    t.push_back(Tri(1506, ff, FillFileAttribute<3>));
-    t.push_back(Tri(1505, ff, FillFileAttribute<4>));
-    t.push_back(Check(1499, ff, "0", S::Gated, nullptr, FillFileMoreThan));
-    t.push_back(Spin(1316, 1367, ff, "0", 0, 999999, WhileOn<IDC_FILE_MORE_THAN>, FillFileMoreAmount));
-    t.push_back(Check(1500, ff, "0", S::Gated, nullptr, FillFileLessThan));
-    t.push_back(Spin(1507, 1508, ff, "1", 0, 999999, WhileOn<IDC_FILE_LESS_THAN>, FillFileLessAmount));
-    t.push_back(
-        List(1501, ff, "0", 4, FillFileSizeUnit, WhileEither<IDC_FILE_MORE_THAN, IDC_FILE_LESS_THAN>));
-
-    // Directory filters.
+    // File and directory filters.
+    AddFilterRows<FileFilterRows>(t);
+    AddFilterRows<FolderFilterRows>(t);
     const P df = P::FolderFilters;
-    t.push_back(Combo(1651, df, "*.*", FillDirInclude));
-    t.push_back(Combo(1653, df, "", FillDirExclude));
-    t.push_back(Radio(1655, df, 1655, 0, false, FillDirDateKind));
-    t.push_back(Radio(1656, df, 1655, 1, true));
-    t.push_back(Radio(1657, df, 1655, 2, false));
-    t.push_back(Check(1658, df, "0", S::Gated, nullptr, FillDirAfter));
-    t.push_back(Date(1659, df, WhileOn<IDC_DIR_AFTER>, FillDirAfterDate));
-    t.push_back(Check(1660, df, "0", S::Gated, nullptr, FillDirBefore));
-    t.push_back(Date(1661, df, WhileOn<IDC_DIR_BEFORE>, FillDirBeforeDate));
-    t.push_back(Check(1662, df, "0", S::Gated, nullptr, FillDirOlder));
-    t.push_back(Spin(1663, 1664, df, "0", 0, 999999, WhileOn<IDC_DIR_OLDER>, FillDirOlderAmount));
-    t.push_back(Check(1665, df, "0", S::Gated, nullptr, FillDirNewer));
-    t.push_back(Spin(1666, 1667, df, "0", 0, 999999, WhileOn<IDC_DIR_NEWER>, FillDirNewerAmount));
-    t.push_back(List(1668, df, "0", 8, FillDirAgeUnit, WhileEither<IDC_DIR_OLDER, IDC_DIR_NEWER>));
-    t.push_back(Tri(1670, df, FillDirAttribute<0>));
-    t.push_back(Tri(1671, df, FillDirAttribute<1>));
-    t.push_back(Tri(1672, df, FillDirAttribute<2>));
-    t.push_back(Tri(1673, df, FillDirAttribute<3>));
-    t.push_back(Tri(1674, df, FillDirAttribute<4>));
-    t.push_back(Check(1676, df, "0", S::Gated, nullptr, FillDirMoreThan));
-    t.push_back(Spin(1677, 1678, df, "0", 0, 999999, WhileOn<IDC_DIR_MORE_THAN>, FillDirMoreAmount));
-    t.push_back(Check(1679, df, "0", S::Gated, nullptr, FillDirLessThan));
-    t.push_back(Spin(1680, 1681, df, "1", 0, 999999, WhileOn<IDC_DIR_LESS_THAN>, FillDirLessAmount));
-    t.push_back(List(1682, df, "0", 4, FillDirSizeUnit, WhileEither<IDC_DIR_MORE_THAN, IDC_DIR_LESS_THAN>));
     t.push_back(
         Check(1709, df, "1", S::Gated, WhileEither<IDC_DIR_MORE_THAN, IDC_DIR_LESS_THAN>, FillDirTotalSize));
-    t.push_back(Check(1701, df, "0", S::Gated, nullptr, FillDirCountMore));
+    t.push_back(Check(IDC_DIR_COUNT_MORE, df, "0", S::Gated, nullptr, FillDirCountMore));
     t.push_back(Spin(1704, 1706, df, "0", 0, 999999, WhileOn<IDC_DIR_COUNT_MORE>, FillDirCountMoreAmount));
-    t.push_back(Check(1702, df, "0", S::Gated, nullptr, FillDirCountLess));
+    t.push_back(Check(IDC_DIR_COUNT_LESS, df, "0", S::Gated, nullptr, FillDirCountLess));
     t.push_back(Spin(1705, 1707, df, "1", 0, 999999, WhileOn<IDC_DIR_COUNT_LESS>, FillDirCountLessAmount));
     t.push_back(Check(1708, df, "0", S::Gated, WhileEither<IDC_DIR_COUNT_MORE, IDC_DIR_COUNT_LESS>,
                       FillDirTotalCount));
@@ -514,24 +552,24 @@ std::vector<OptionDef> BuildTable() {
     OptionDef columns{IDC_COLUMN_LIST, OptionKind::ColumnList, P::ColumnOrder, nullptr, S::Plain,
                       nullptr,         FillColumnOrder};
     t.push_back(columns);
-    t.push_back(Radio(1446, P::ColumnOrder, 1446, 0, true));
-    t.push_back(Radio(1447, P::ColumnOrder, 1446, 1, false));
-    t.push_back(Radio(1448, P::ColumnOrder, 1446, 2, false));
+    t.push_back(Radio(IDC_ALIGN_LEFT, P::ColumnOrder, IDC_ALIGN_LEFT, 0, true));
+    t.push_back(Radio(1447, P::ColumnOrder, IDC_ALIGN_LEFT, 1, false));
+    t.push_back(Radio(1448, P::ColumnOrder, IDC_ALIGN_LEFT, 2, false));
 
     // Program options.
     const P pp = P::Program;
-    t.push_back(Check(1257, pp, "1", S::Plain, nullptr, FillRememberSelection));
-    t.push_back(Check(1723, pp, "1", S::Plain, nullptr, FillSaveOnExit));
-    t.push_back(Check(1258, pp, "0", S::Plain, ShellIntegrationEnabled));
-    t.push_back(Check(1477, pp, "1", S::Plain, nullptr, FillAutoRefresh));
-    t.push_back(Check(1530, pp, "1", S::Plain, nullptr, FillUpdateCheck));
-    t.push_back(Check(1255, pp, "1", S::Plain, nullptr, FillToolTips));
-    t.push_back(Check(1603, pp, "1", S::Plain, nullptr, FillLimitPreview));
-    t.push_back(Check(1614, pp, "1", S::Plain, nullptr, FillCustomFolderIcons));
-    t.push_back(Check(1714, pp, "0", S::Plain, nullptr, FillUseMediaInfo));
+    t.push_back(Check(IDC_REMEMBER_SELECTION, pp, "1", S::Plain, nullptr, FillRememberSelection));
+    t.push_back(Check(IDC_SAVE_ON_EXIT, pp, "1", S::Plain, nullptr, FillSaveOnExit));
+    t.push_back(Check(IDC_SHELL_INTEGRATION, pp, "0", S::Plain, ShellIntegrationEnabled));
+    t.push_back(Check(IDC_AUTO_REFRESH, pp, "1", S::Plain, nullptr, FillAutoRefresh));
+    t.push_back(Check(IDC_UPDATE_CHECK, pp, "1", S::Plain, nullptr, FillUpdateCheck));
+    t.push_back(Check(IDC_TOOL_TIPS, pp, "1", S::Plain, nullptr, FillToolTips));
+    t.push_back(Check(IDC_LIMIT_PREVIEW, pp, "1", S::Plain, nullptr, FillLimitPreview));
+    t.push_back(Check(IDC_FOLDER_ICONS, pp, "1", S::Plain, nullptr, FillCustomFolderIcons));
+    t.push_back(Check(IDC_USE_MEDIAINFO, pp, "0", S::Plain, nullptr, FillUseMediaInfo));
 
     // Folder pane.
-    t.push_back(Check(1208, P::FolderPane, "1", S::Plain));
+    t.push_back(Check(IDC_WITH_SUBDIRS, P::FolderPane, "1", S::Plain));
     return t;
 }
 

@@ -45,21 +45,7 @@ TEST(ListingOfFixtureTree, TextListingsMatchReviewedFiles) {
         const char* golden;
         std::function<void(ListingOptions&)> setup;
     } cases[] = {
-        {"tree_auto_widths.txt",
-         [](ListingOptions& o) {
-             o.m_bDrawDirsTree = 1;
-             o.m_bAutoColumnWidths = 1;
-             o.m_bColumnNamesInHeader = 1;
-             o.m_bDisplaySummary = 1;
-             o.m_nSummaryPosition = 1;
-             o.m_bFileCountInDirRow = 1;
-             o.m_columnOn[COL_EXTENSION] = 1;
-             o.m_columnOn[COL_SIZE] = 1;
-             o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
-             o.m_nSizeDisplay = SizeDynamic;
-             o.m_nSizePrecision = 1;
-             o.m_nPathDisplay = 4;
-         }},
+        {"tree_auto_widths.txt", UseReviewedTreeOptions},
         {"tree_flat_wrapped_utf16.txt",
          [](ListingOptions& o) {
              o.m_nEncoding = 2;

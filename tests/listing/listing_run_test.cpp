@@ -6,6 +6,7 @@
 #include "listing/StandardPhases.h"
 #include "model/Globals.h"
 #include "platform/Event.h"
+#include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
 
 #include <gtest/gtest.h>
@@ -20,35 +21,14 @@ namespace {
 class ScannedListing {
 public:
     explicit ScannedListing(const QString& root) : m_stop(true, false) {
-        if (Globals().m_columns.empty())
-            Globals().InitTextTableAndColumns();
-        setenv("TZ", "UTC", 1);
-        tzset();
-        engine = std::make_unique<CAmListingEngine>();
-        engine->m_pDb = std::make_shared<CAmListingDb>();
+        engine = MakePlainListingEngine();
         engine->m_hStopEvent = &m_stop;
         engine->m_nRunMode = RUN_SAVE;
         engine->m_selection.insert(root, kSelectionWithSubfolders);
         ListingOptions& o = engine->m_options;
-        o.m_columnOn[COL_NAME] = 1;
-        o.m_bDirectoryRows = 1;
-        o.m_bFileRows = 1;
-        o.m_strDatePattern = DatePatternForFormat(0);
-        o.m_strTimePattern = TimePatternForFormat(0, QLatin1Char('.'));
-        o.m_nTimeWidth = TimeWidthForFormat(0);
-        o.m_strCsvSeparator = QStringLiteral(",");
-        o.m_nEncoding = 1;
-        for (size_t k = 0; k < 3; ++k) {
-            o.m_nFileSort[k] = k == 0 ? COL_NAME : kNotSorted;
-            o.m_nDirSort[k] = k == 0 ? COL_NAME : kNotSorted;
-        }
         // Attribute filters ignored, as a new configuration has them.
         for (FilterOptions* f : {&o.m_fileFilter, &o.m_dirFilter})
             f->m_nArchive = f->m_nHidden = f->m_nReadOnly = f->m_nCompressed = f->m_nSystem = TRI_IGNORED;
-        for (int id = 0; id < COLUMN_COUNT; ++id) {
-            engine->m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
-            engine->m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
-        }
     }
 
     ListingResult Run(const QString& output) {
@@ -102,19 +82,7 @@ TEST(ListingRun, ScannedTreeGivesTheReviewedTextListing) {
     const QString root = folder.File(QStringLiteral("fixture"));
     MakeFixtureTree(root);
     ScannedListing listing(root);
-    ListingOptions& o = listing.engine->m_options;
-    o.m_bDrawDirsTree = 1;
-    o.m_bAutoColumnWidths = 1;
-    o.m_bColumnNamesInHeader = 1;
-    o.m_bDisplaySummary = 1;
-    o.m_nSummaryPosition = 1;
-    o.m_bFileCountInDirRow = 1;
-    o.m_columnOn[COL_EXTENSION] = 1;
-    o.m_columnOn[COL_SIZE] = 1;
-    o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
-    o.m_nSizeDisplay = SizeDynamic;
-    o.m_nSizePrecision = 1;
-    o.m_nPathDisplay = 4;
+    UseReviewedTreeOptions(listing.engine->m_options);
     const QString path = folder.File(QStringLiteral("listing.txt"));
     ASSERT_EQ(listing.Run(path), LISTING_DONE) << listing.engine->m_outputProblems.join(u'\n').toStdString();
     EXPECT_EQ(ReadAllBytes(path), ReadAllBytes(QStringLiteral(AM_TEST_DATA "/writers/tree_auto_widths.txt")));

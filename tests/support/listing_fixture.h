@@ -8,6 +8,12 @@
 #include <utility>
 #include <vector>
 
+// An engine with a plain listing's options: Name, folder and file rows, names sorted, ISO dates, UTF-8,
+// columns in catalog order and alignment, TZ=UTC; an empty listing database.
+std::unique_ptr<CAmListingEngine> MakePlainListingEngine();
+// The options of the reviewed tree listing (tests/data/writers/tree_auto_widths.txt).
+void UseReviewedTreeOptions(ListingOptions& o);
+
 struct FolderSpec {
     const char* path;                                   // below the fixture's root; "" for the root itself
     std::vector<std::pair<const char*, int64_t>> files; // name, size

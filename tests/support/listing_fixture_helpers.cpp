@@ -3,6 +3,7 @@
 #include "engine/db/DirInfo.h"
 #include "engine/db/FileInfo.h"
 #include "engine/db/ListingDb.h"
+#include "engine/rows/CellFormatting.h"
 #include "engine/rows/ColumnCellSetup.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/RowBuilder.h"
@@ -22,11 +23,16 @@
 #include <sys/stat.h>
 
 ListingFixture::ListingFixture(const QString& root) : m_root(root) {
+    engine = MakePlainListingEngine();
+    engine->m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
+}
+
+std::unique_ptr<CAmListingEngine> MakePlainListingEngine() {
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
     setenv("TZ", "UTC", 1);
     tzset();
-    engine = std::make_unique<CAmListingEngine>();
+    auto engine = std::make_unique<CAmListingEngine>();
     engine->m_pDb = std::make_shared<CAmListingDb>();
     ListingOptions& o = engine->m_options;
     o.m_columnOn[COL_NAME] = 1;
@@ -41,12 +47,27 @@ ListingFixture::ListingFixture(const QString& root) : m_root(root) {
         o.m_nFileSort[k] = k == 0 ? COL_NAME : kNotSorted;
         o.m_nDirSort[k] = k == 0 ? COL_NAME : kNotSorted;
     }
-    engine->m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
     // What the column-order page sets: catalog order and alignment.
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         engine->m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
         engine->m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
     }
+    return engine;
+}
+
+void UseReviewedTreeOptions(ListingOptions& o) {
+    o.m_bDrawDirsTree = 1;
+    o.m_bAutoColumnWidths = 1;
+    o.m_bColumnNamesInHeader = 1;
+    o.m_bDisplaySummary = 1;
+    o.m_nSummaryPosition = 1;
+    o.m_bFileCountInDirRow = 1;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    o.m_columnOn[COL_SIZE] = 1;
+    o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
+    o.m_nSizeDisplay = SizeDynamic;
+    o.m_nSizePrecision = 1;
+    o.m_nPathDisplay = 4;
 }
 
 void ListingFixture::Fill(const std::vector<FolderSpec>& specs) {

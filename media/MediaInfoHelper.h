@@ -1,0 +1,16 @@
+#pragma once
+
+// The private switch that starts the program as the MediaInfoLib helper, and the helper's main loop.
+//
+// The helper takes requests on the socket descriptor it was given: each is one byte with a file
+// descriptor attached. It reads that file through MediaInfoLib's buffer interface (it never opens a file
+// by name and makes no network access) and answers "Stream.Parameter=value" lines, then "END". Values have
+// backslash, CR and LF escaped as \\, \r and \n. It ends when the socket closes.
+inline constexpr char kMediaInfoHelperSwitch[] = "--mediainfo-helper";
+
+// Limits of the helper process: address space, and processor time per file.
+inline constexpr unsigned long long kMediaInfoHelperMemoryLimit = 1ull << 30;
+inline constexpr unsigned kMediaInfoHelperCpuSecondsPerFile = 30;
+
+// Runs the helper on socket until it closes; the process's exit status.
+int RunMediaInfoHelper(int socket);

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Checks that every layer includes and links only the layers below it.
+
+Layers, bottom to top (siblings on one level may not use each other):
+  platform < archive < model < media, documents < engine < writers < listing < options < app
+shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
+plain C++ of shellext/state/. The core layers and options/model include no widget header.
+Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise.
+"""
+import argparse
+import os
+import re
+import sys
+
+LEVEL = {
+    'platform': 0, 'archive': 1, 'model': 2, 'media': 3, 'documents': 3, 'engine': 4,
+    'writers': 5, 'listing': 6, 'options': 7, 'app': 8,
+}
+LIBRARY = {
+    'am_platform': 'platform', 'am_archive': 'archive', 'am_model': 'model', 'am_media': 'media',
+    'am_documents': 'documents', 'am_engine': 'engine', 'am_writers': 'writers', 'am_listing': 'listing',
+    'am_options': 'options', 'am_app': 'app',
+}
+CORE = {'platform', 'archive', 'model', 'media', 'documents', 'engine', 'writers', 'listing'}
+WIDGET_HEADER = re.compile(r'^Q(Widget|MainWindow|Dialog|Application|AbstractButton|PushButton|Label|LineEdit|'
+                           r'TreeView|TableView|ListView|Menu|MenuBar|ToolBar|StatusBar|MessageBox|'
+                           r'StyledItemDelegate|ProgressDialog|FileDialog|Splitter|TextBrowser|PlainTextEdit|'
+                           r'Printer|PrintDialog|PrintPreviewDialog|CheckBox|ComboBox|SpinBox|RadioButton|'
+                           r'GroupBox|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout)\b|^Qt(Widgets|PrintSupport)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+LIBRARY_CALL = re.compile(r'am_add_library\s*\(\s*(\w+)([^)]*)\)', re.S)
+
+
+def layer_of(relative):
+    top = relative.split('/', 1)[0]
+    return top if top in LEVEL or top == 'shellext' else None
+
+
+def allowed(source_layer, target_layer):
+    if source_layer == target_layer:
+        return True
+    if source_layer == 'shellext' or target_layer == 'shellext':
+        return False
+    return LEVEL[target_layer] < LEVEL[source_layer]
+
+
+def check_includes(root, relative, faults):
+    source_layer = layer_of(relative)
+    is_option_model = relative.startswith('options/model/')
+    with open(os.path.join(root, relative), encoding='utf-8', errors='replace') as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            quote, target = m.groups()
+            where = f'{relative}:{number}'
+            if quote == '"':
+                target_layer = layer_of(target)
+                if target.startswith('shellext/state/') and source_layer in ('options', 'app', 'shellext'):
+                    continue
+                if target_layer and not allowed(source_layer, target_layer):
+                    faults.append(f'{where}: {source_layer}/ includes {target} from the layer above it')
+                if is_option_model and re.match(r'options/(tree|pages)/', target):
+                    faults.append(f'{where}: options/model/ includes the widgets of {target}')
+            elif (source_layer in CORE or source_layer == 'shellext' or is_option_model) and \
+                    WIDGET_HEADER.search(target):
+                faults.append(f'{where}: {source_layer}/ includes the widget header <{target}>')
+            if source_layer == 'shellext' and quote == '<' and re.match(r'Q[A-Z]|Qt', target):
+                faults.append(f'{where}: shellext/ includes the Qt header <{target}>')
+
+
+def check_links(root, relative, faults):
+    source_layer = layer_of(relative)
+    with open(os.path.join(root, relative), encoding='utf-8') as f:
+        text = f.read()
+    for m in LIBRARY_CALL.finditer(text):
+        for dep in re.findall(r'\bam_\w+', m.group(2)):
+            target_layer = LIBRARY.get(dep)
+            if target_layer and not allowed(source_layer, target_layer):
+                faults.append(f'{relative}: {m.group(1)} links {dep} from the layer above it')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--root', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+    root = os.path.abspath(parser.parse_args().root)
+    faults = []
+    for top in sorted(LEVEL) + ['shellext']:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                relative = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/')
+                if name.endswith(('.h', '.cpp', '.c')):
+                    check_includes(root, relative, faults)
+                elif name == 'CMakeLists.txt':
+                    check_links(root, relative, faults)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f'{len(faults)} layer fault(s)', file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""The layer check passes a tree that follows the layers and names each upward include or link."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check-layers.py')
+
+
+def run(root):
+    done = subprocess.run([sys.executable, SCRIPT, '--root', root], capture_output=True, text=True)
+    return done.returncode, done.stdout
+
+
+class LayerCheckTest(unittest.TestCase):
+    def tree(self, files):
+        root = tempfile.mkdtemp()
+        self.addCleanup(lambda: subprocess.run(['rm', '-rf', root]))
+        base = {
+            'platform/Paths.h': '#pragma once\n#include <QString>\n',
+            'model/Globals.h': '#include "platform/Paths.h"\n',
+            'engine/run/ListingEngine.h': '#include "model/Globals.h"\n#include "media/AbstractProperties.h"\n',
+            'media/AbstractProperties.h': '#include "model/Globals.h"\n',
+            'writers/Output.h': '#include "engine/run/ListingEngine.h"\n',
+            'options/model/OptionTable.h': '#include <QString>\n#include "engine/run/ListingEngine.h"\n',
+            'options/tree/DirsTree.h': '#include <QTreeView>\n#include "options/model/OptionTable.h"\n',
+            'app/MainFrame.h': '#include <QMainWindow>\n#include "listing/StandardPhases.h"\n',
+            'engine/CMakeLists.txt': 'am_add_library(am_engine DEPS am_media am_model Qt6::Core)\n',
+        }
+        base.update(files)
+        for relative, text in base.items():
+            path = os.path.join(root, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'w') as f:
+                f.write(text)
+        return root
+
+    def test_a_tree_that_follows_the_layers_passes(self):
+        self.assertEqual(run(self.tree({})), (0, ''))
+
+    def test_each_upward_use_is_named(self):
+        cases = [
+            ('model/Bad.h', '#include "engine/run/ListingEngine.h"\n', 'model/Bad.h:1: model/ includes'),
+            ('media/Bad.cpp', '\n#include "documents/ChecksumJob.h"\n', 'media/Bad.cpp:2: media/ includes'),
+            ('engine/rows/Bad.cpp', '#include "writers/Output.h"\n', 'engine/rows/Bad.cpp:1: engine/ includes'),
+            ('writers/Bad.h', '#include <QWidget>\n', 'writers/Bad.h:1: writers/ includes the widget header'),
+            ('options/model/Bad.h', '#include "options/tree/DirsTree.h"\n', 'options/model/ includes the widgets'),
+            ('documents/CMakeLists.txt', 'am_add_library(am_documents DEPS am_model am_engine)\n',
+             'am_documents links am_engine'),
+        ]
+        for relative, text, expected in cases:
+            with self.subTest(relative):
+                status, output = run(self.tree({relative: text}))
+                self.assertEqual(status, 1)
+                self.assertIn(expected, output)
+
+    def test_the_repository_follows_the_layers(self):
+        root = os.path.join(os.path.dirname(SCRIPT), '..')
+        self.assertEqual(run(root), (0, ''))
+
+
+if __name__ == '__main__':
+    unittest.main()
