@@ -7,13 +7,11 @@
 // with the image columns (format, width, height, bits per pixel, resolutions, camera, exposure, aperture,
 // ISO) and "exiftool -fast2 -j FOLDER". Prints both times and their ratio.
 
-#include <fcntl.h>
-#include <sys/resource.h>
+#include "BenchTools.h"
+
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,66 +21,16 @@
 
 namespace {
 
-struct RunResult {
-    double seconds = 0;
-    int status = -1;
-};
-
-RunResult RunProgram(const std::vector<std::string>& args, const std::string& stdoutPath) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            close(fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return result;
-}
-
-RunResult BestOfThree(const std::vector<std::string>& args, const std::string& stdoutPath) {
-    RunResult best;
-    for (int i = 0; i < 3; ++i) {
-        const RunResult r = RunProgram(args, stdoutPath);
-        if (r.status != 0)
-            return r;
-        if (i == 0 || r.seconds < best.seconds)
-            best = r;
-    }
-    return best;
-}
-
-std::string ProgramPath(const char* argv0) {
-    std::error_code ec;
-    const auto self = std::filesystem::canonical("/proc/self/exe", ec);
-    const std::string folder =
-        ec ? std::filesystem::path(argv0).parent_path().string() : self.parent_path().string();
-    return folder + "/ambrelon";
-}
-
 bool MakeCameraJpeg(const std::string& path) {
-    const RunResult c = RunProgram({"convert", "-size", "4000x3000", "plasma:", "-attenuate", "0.3", "+noise",
-                                    "Gaussian", "-quality", "92", path},
+    const RunResult c = RunProgram({"/usr/bin/convert", "-size", "4000x3000", "plasma:", "-attenuate", "0.3",
+                                    "+noise", "Gaussian", "-quality", "92", path},
                                    "/dev/null");
     if (c.status != 0)
         return false;
     const RunResult e =
-        RunProgram({"exiftool", "-q", "-overwrite_original", "-Make=NIKON CORPORATION", "-Model=NIKON D90",
-                    "-DateTimeOriginal=2010:07:15 14:30:00", "-ExposureTime=1/125", "-FNumber=5.6",
-                    "-FocalLength=50", "-ISO=400", "-XResolution=300", "-YResolution=300",
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-Make=NIKON CORPORATION",
+                    "-Model=NIKON D90", "-DateTimeOriginal=2010:07:15 14:30:00", "-ExposureTime=1/125",
+                    "-FNumber=5.6", "-FocalLength=50", "-ISO=400", "-XResolution=300", "-YResolution=300",
                     "-ResolutionUnit=inches", "-LensModel=18-105mm", "-SerialNumber=1234567", path},
                    "/dev/null");
     return e.status == 0;
@@ -112,12 +60,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char tmpl[] = "/tmp/ambrelon-bench-media-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string work = tmpl;
+    const std::string work = MakeWorkFolder();
     const std::string folder = work + "/photos";
     mkdir(folder.c_str(), 0755);
     const std::string original = work + "/original.jpg";
@@ -157,7 +100,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ambrelon failed with status %d\n", a.status);
         return 1;
     }
-    const RunResult e = BestOfThree({"exiftool", "-fast2", "-j", folder}, work + "/exiftool.json");
+    const RunResult e = BestOfThree({"/usr/bin/exiftool", "-fast2", "-j", folder}, work + "/exiftool.json");
     if (e.status != 0) {
         std::fprintf(stderr, "exiftool failed with status %d\n", e.status);
         return 1;
