@@ -33,6 +33,19 @@ void CAmbrelonApp::ReadProgramIni(const QString& iniPath) {
     m_bUseLocalTemp = localTemp == 1;
 }
 
+void CAmbrelonApp::ShowCommandLineWindow() {
+    // The run's end, not the last window closed, ends the program: with the run's status.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_pDoc = std::make_unique<CAmbrelonDoc>(&m_bSuppressOptionChange, CAmListingPhases());
+    m_pDoc->m_config = m_config;
+    m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, true);
+    CAmCommandLineRun* run = m_pRun.get();
+    // Its Cancel command, and closing it, stop the run.
+    m_pFrame->SetCancelHandler([run] { run->Cancel(); });
+    m_pFrame->showMinimized();
+    m_pRun->SetProgressDisplay(m_pFrame.get());
+}
+
 bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     CAmGlobals& globals = Globals();
     // 1-2: the program folder and the program's own ini.
@@ -78,10 +91,14 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
                                                      ProgramFolders::GetTempFolder(m_bUseLocalTemp));
         CAmCommandLineRun* run = m_pRun.get();
         m_pSignals = std::make_unique<CAmStopSignals>([run](int) { run->Cancel(); });
+        if (!m_bHeadless)
+            ShowCommandLineWindow();
         if (!m_pRun->Start()) {
             m_nExitCode = m_pRun->ExitCode();
             return false;
         }
+        if (m_pFrame)
+            m_pFrame->SetBusy();
         m_bSuppressOptionChange = false;
         return true;
     }

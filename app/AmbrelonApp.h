@@ -39,7 +39,14 @@ public:
     // The configuration the document holds.
     CAmConfiguration m_config;
 
+    // The main window: with a display, the interactive one or the minimised progress display of a
+    // command-line save; null otherwise.
+    CMainFrame* MainFrame() const { return m_pFrame.get(); }
+
 private:
+    // A command-line save with a display: the main window, minimised, shows the run's progress.
+    void ShowCommandLineWindow();
+
     std::shared_ptr<CAmCmdLineInfo> m_pCmdLine;
     bool m_bHeadless;
     int m_nExitCode = 0;

@@ -3,7 +3,9 @@
 
 #include "app/CmdLineInfo.h"
 #include "app/Configuration.h"
+#include "app/DesktopOpen.h"
 #include "app/MessageBox.h"
+#include "app/SaveListingDialog.h"
 #include "engine/run/ListingMessages.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
@@ -17,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -83,12 +84,15 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
             m_nExitCode = EXIT_NEEDS_DIALOG;
             return false;
         }
-        output = QFileDialog::getSaveFileName(nullptr, QString(), QString(),
-                                              QStringLiteral("*") + GetOutputExtension(outputType));
+        output = CAmSaveListingDialog::Ask(nullptr, outputType,
+                                           SelectionFile::DefaultListingName(m_selection) +
+                                               GetOutputExtension(outputType),
+                                           m_config.m_bOpenAfterCreation);
         if (output.isEmpty()) {
             m_nExitCode = EXIT_STOPPED;
             return false;
         }
+        return true; // the dialog added the extension to a name without one
     }
     const QString ext = GetOutputExtension(outputType);
     if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
@@ -167,8 +171,13 @@ void CAmCommandLineRun::Finish(int exitCode) {
 }
 
 bool CAmCommandLineRun::event(QEvent* event) {
-    if (event->type() != ListingEventType(WM_AM_LISTING_DONE))
-        return QObject::event(event); // progress and phase messages: no progress display here
+    if (event->type() != ListingEventType(WM_AM_LISTING_DONE)) {
+        const bool progress = event->type() >= ListingEventType(WM_AM_PROGRESS) &&
+                              event->type() <= ListingEventType(WM_AM_PROGRESS_RESET);
+        if (progress && m_pDisplay)
+            return QCoreApplication::sendEvent(m_pDisplay, event);
+        return QObject::event(event);
+    }
     const auto* done = static_cast<CAmListingDoneEvent*>(event);
     if (m_bFinished)
         return true;
@@ -207,6 +216,8 @@ bool CAmCommandLineRun::event(QEvent* event) {
         Finish(EXIT_FAILED);
         return true;
     }
+    if (m_bCanShowDialogs && m_config.m_bOpenAfterCreation)
+        OpenWithDesktop(m_output.Target());
     Finish(EXIT_DONE);
     return true;
 }

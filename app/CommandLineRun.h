@@ -28,6 +28,8 @@ public:
     bool Start();
     // The Cancel command: stops the run under way.
     void Cancel();
+    // With a display: the window that shows the run's progress (its phase and progress events).
+    void SetProgressDisplay(QObject* display) { m_pDisplay = display; }
 
     int ExitCode() const { return m_nExitCode; }
 
@@ -51,4 +53,5 @@ private:
     int m_nOutputType = 0;
     int m_nExitCode = EXIT_DONE;
     bool m_bFinished = false;
+    QObject* m_pDisplay = nullptr;
 };

@@ -3,11 +3,13 @@
 #include "app/AboutDlg.h"
 #include "app/AmbrelonDoc.h"
 #include "app/ControlToolTips.h"
+#include "app/DesktopOpen.h"
 #include "app/FileFilter.h"
 #include "app/ListingPrinter.h"
 #include "app/MailSystem.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
+#include "app/SaveListingDialog.h"
 #include "app/SplitterKeyboardMove.h"
 #include "app/TreeView.h"
 #include "engine/run/ListingEngine.h"
@@ -77,6 +79,14 @@ QIcon CommandIcon(int id, QStyle* style) {
     return QIcon();
 }
 
+// The program's icon: the installed theme's, else the one built in.
+QIcon ProgramIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/ambrelon/ambrelon-48.png"), QSize(48, 48));
+    icon.addFile(QStringLiteral(":/ambrelon/ambrelon-256.png"), QSize(256, 256));
+    return QIcon::fromTheme(QStringLiteral("ambrelon"), icon);
+}
+
 QWidget* Placeholder(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -101,6 +111,7 @@ template <class View> void CopySelectionOrAll(View* view) {
 
 CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     : m_doc(doc), m_bCommandLineRun(commandLineRun), m_pPrinter(std::make_unique<CAmListingPrinter>()) {
+    setWindowIcon(ProgramIcon());
     resize(986, 600);
     setMinimumSize(790, 570);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -130,7 +141,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     file->addSeparator();
     AddCommand(file, ID_CANCEL_LISTING, QStringLiteral("&Cancel"));
     file->addSeparator();
-    AddCommand(file, ID_APP_EXIT, QStringLiteral("E&xit"));
+    AddCommand(file, ID_APP_EXIT, QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+Q")));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     AddCommand(edit, ID_COPY_LISTING, QStringLiteral("&Copy listing"),
                QKeySequence(QStringLiteral("Ctrl+C")));
@@ -317,11 +328,7 @@ void CMainFrame::ResetProgress() {
     m_pStateIcon->setToolTip(QString());
     m_pProgress->setRange(0, 14);
     m_pProgress->setValue(0);
-    if (m_pProgressDialog) {
-        m_pProgressDialog->hide();
-        m_pProgressDialog->deleteLater();
-        m_pProgressDialog = nullptr;
-    }
+    CloseProgressDialog();
     UpdateCommands();
 }
 
@@ -331,6 +338,10 @@ void CMainFrame::OnRefreshListing() {
 }
 
 void CMainFrame::OnCancelListing() {
+    if (m_cancel) {
+        m_cancel();
+        return;
+    }
     m_doc.OnCancelListing();
     // A run stopped before its worker took it up reports nothing: end it here. When the worker did report,
     // its event comes first and this one finds the frame idle.
@@ -378,7 +389,7 @@ void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) 
     switch (mode) {
     case RUN_SAVE:
         if (m_doc.m_config.m_bOpenAfterCreation && !outputPath.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(outputPath));
+            OpenWithDesktop(outputPath);
         if (m_bCommandLineRun) {
             close();
             return;
@@ -474,6 +485,8 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_cancel)
+        m_cancel();
     m_doc.StopListingThread();
     // The placement and the splitters go into the configuration: show command (1 normal, 3 maximised),
     // minimised and maximised positions, normal rectangle.
@@ -568,8 +581,8 @@ void CMainFrame::ConnectCommands() {
             return;
         }
         const QString path =
-            QFileDialog::getSaveFileName(this, QString(), ProposedListingName(m_pTreeView->Selection(), type),
-                                         QStringLiteral("*") + GetOutputExtension(type));
+            CAmSaveListingDialog::Ask(this, type, ProposedListingName(m_pTreeView->Selection(), type),
+                                      m_doc.m_config.m_bOpenAfterCreation);
         if (!path.isEmpty())
             OnSaveListing(path);
     });
@@ -635,11 +648,15 @@ void CMainFrame::OnCopyListing() {
 }
 
 void CMainFrame::CloseProgressDialog() {
-    if (m_pProgressDialog) {
-        m_pProgressDialog->hide();
-        m_pProgressDialog->deleteLater();
-        m_pProgressDialog = nullptr;
-    }
+    if (!m_pProgressDialog)
+        return;
+    // The dialog's show timer must not outlive it: a modal print or preview dialog that opens next runs
+    // its own event loop, where the deferred delete waits while the timer would still show the dialog.
+    m_pProgressDialog->disconnect(this);
+    m_pProgressDialog->reset();
+    m_pProgressDialog->hide();
+    m_pProgressDialog->deleteLater();
+    m_pProgressDialog = nullptr;
 }
 
 void CMainFrame::OnPrintListing() {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -83,6 +84,8 @@ public:
     QString SplittersText() const;
     void UpdateTitle(const QString& documentTitle);
     CAmListingPrinter& ListingPrinter() { return *m_pPrinter; }
+    // A command-line save runs outside the document: its Cancel command, and closing the window, call this.
+    void SetCancelHandler(std::function<void()> cancel) { m_cancel = std::move(cancel); }
 
     // The commands.
     void OnRefreshListing();
@@ -147,4 +150,5 @@ private:
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pStateIcon = nullptr;
     QProgressDialog* m_pProgressDialog = nullptr;
+    std::function<void()> m_cancel;
 };

@@ -79,7 +79,8 @@ CAmTreeView::CAmTreeView(CAmbrelonDoc& doc, bool commandLineRun, QWidget* parent
     });
     if (m_bCommandLineRun)
         return; // the selection comes from the command line's file; the tree stays empty
-    m_pTree->Model()->SetFolderLister(CAmTreeReader::MakeFolderLister(kListFolderTimeoutMs));
+    m_pTree->Model()->SetFolderLister(
+        CAmTreeReader::MakeFolderLister(kListFolderTimeoutMs, [this] { return FolderOptions(); }));
     m_pTree->SetOptionChanged([this] { m_doc.OnOptionChanged(0); });
     auto* reader = new CAmTreeReader(m_pTree->Model(), this);
     reader->WatchMounts();
@@ -89,6 +90,15 @@ CAmTreeView::CAmTreeView(CAmbrelonDoc& doc, bool commandLineRun, QWidget* parent
 CAmTreeView::~CAmTreeView() {
     std::lock_guard<std::mutex> lock(m_pLiveness->mutex);
     m_pLiveness->view = nullptr;
+}
+
+CAmTreeReader::FolderOptions CAmTreeView::FolderOptions() const {
+    const CAmOptionState& state = m_doc.m_config.m_state;
+    CAmTreeReader::FolderOptions options;
+    options.archivesAsDirs = state.Int(IDC_ARCHIVES_AS_DIRS) != 0;
+    options.linksAsDirs = state.Int(IDC_LINKS_AS_DIRS) != 0;
+    options.numericSort = state.Int(IDC_NUMERIC_SORT) != 0;
+    return options;
 }
 
 const SelectionMap& CAmTreeView::Selection() const {

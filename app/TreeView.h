@@ -25,6 +25,9 @@ public:
     CAmDirsTree* Tree() const { return m_pTree; }
     QCheckBox* WithSubdirsBox() const { return m_pWithSubdirs; }
     const SelectionMap& Selection() const;
+    // The behaviour options the tree reads a folder with: archives and directory links as folders, numbers
+    // recognised while sorting.
+    CAmTreeReader::FolderOptions FolderOptions() const;
 
     // A hint of the document: the collect hint copies the selection into the engine; others are ignored.
     void OnUpdate(int hint);

@@ -19,6 +19,9 @@ foreach(pair ${html_scripts})
   list(GET parts 1 to)
   list(APPEND copy_commands COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/node_modules/${from}
        ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HtmlOutput/${to})
+  # Installed where the build copies them: the program folder's HtmlOutput.
+  install(FILES ${web_dir}/node_modules/${from} DESTINATION ${AM_INSTALL_PROGRAM_FOLDER}/HtmlOutput
+          RENAME ${to})
 endforeach()
 
 add_custom_command(OUTPUT ${web_stamp}

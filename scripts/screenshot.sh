@@ -1,5 +1,6 @@
 #!/bin/sh
-# Takes docs/main-window.png: the main window after a preview of a small folder, on a virtual display.
+# Takes docs/main-window.png: the main window after a preview and a print preview of a small folder, on a
+# virtual display.
 # Needs Xvfb (xvfb), xdotool and import (imagemagick); they are not part of the build or the tests.
 # Usage: scripts/screenshot.sh [OUTPUT.png]   (build folder: $AM_BUILD_DIR, default build/)
 set -eu
@@ -56,6 +57,11 @@ xdotool key Home space
 sleep 0.3
 xdotool key F5
 sleep 3
+# Print preview (File menu), looked at a while and closed: the window stays as the preview left it.
+xdotool key alt+f v
+sleep 2
+xdotool key Escape
+sleep 1
 mkdir -p "$(dirname "$out")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
 echo "screenshot.sh: wrote $out"

@@ -1,7 +1,9 @@
 #include "options/tree/TreeReader.h"
 
+#include "engine/db/Collations.h"
 #include "engine/scan/MorNetFind.h"
 #include "engine/scan/MountTable.h"
+#include "model/Utilities.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 
@@ -46,6 +48,43 @@ bool IsSystemMountPoint(const QString& path) {
 bool LessName(const QString& a, const QString& b) {
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
+}
+
+enum class EntryKind { None, Folder, Archive };
+
+// What the folder tree makes of one directory entry: a folder (a link to one only when links count as
+// folders), an archive (a regular file, or a link to one, with a ZIP or RAR name, only when archives count
+// as folders), or nothing.
+EntryKind ClassifyEntry(int dirFd, const dirent* entry, const CAmTreeReader::FolderOptions& options) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..")
+        return EntryKind::None;
+    unsigned char type = entry->d_type;
+    struct stat st {};
+    if (type == DT_UNKNOWN) {
+        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return EntryKind::None;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : 0;
+    }
+    if (type == DT_DIR)
+        return EntryKind::Folder;
+    bool regular = type == DT_REG;
+    if (type == DT_LNK) {
+        if (!options.linksAsDirs && !options.archivesAsDirs)
+            return EntryKind::None;
+        if (fstatat(dirFd, entry->d_name, &st, 0) != 0)
+            return EntryKind::None; // a dangling link
+        if (S_ISDIR(st.st_mode))
+            return options.linksAsDirs ? EntryKind::Folder : EntryKind::None;
+        regular = S_ISREG(st.st_mode);
+    }
+    if (regular && options.archivesAsDirs && GetArchiveType(DecodeFileName(name)) != ARCHIVE_NONE)
+        return EntryKind::Archive;
+    return EntryKind::None;
+}
+
+std::u16string_view ToU16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
 }
 
 } // namespace
@@ -161,7 +200,8 @@ void CAmTreeReader::Apply(CAmDirsTreeModel& model, const QList<TopLevel>& entrie
     model.RefreshSelection();
 }
 
-std::optional<QList<CAmDirsTreeModel::Folder>> CAmTreeReader::ReadSubfolders(const QString& path) {
+std::optional<QList<CAmDirsTreeModel::Folder>> CAmTreeReader::ReadSubfolders(const QString& path,
+                                                                             const FolderOptions& options) {
     const std::string bytes = EncodeFileName(path);
     DIR* dir = opendir(bytes.c_str());
     if (!dir)
@@ -169,51 +209,52 @@ std::optional<QList<CAmDirsTreeModel::Folder>> CAmTreeReader::ReadSubfolders(con
     QList<CAmDirsTreeModel::Folder> folders;
     const int fd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
+        const EntryKind kind = ClassifyEntry(fd, entry, options);
+        if (kind == EntryKind::None)
             continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isDir = fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isDir)
-            continue;
-        // Probe for a first subfolder, so that only folders that have some show the expand button.
+        // A folder is probed for a first child the tree would show, so that only folders that have one
+        // show the expand button. An archive has none.
         bool hasSubfolders = false;
-        const int child = openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (child >= 0) {
-            if (DIR* sub = fdopendir(child)) {
-                while (const dirent* e = readdir(sub)) {
-                    const std::string_view n(e->d_name);
-                    if (n == "." || n == "..")
-                        continue;
-                    if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
-                        hasSubfolders = true;
-                        break;
+        if (kind == EntryKind::Folder) {
+            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.linksAsDirs ? 0 : O_NOFOLLOW);
+            const int child = openat(fd, entry->d_name, flags);
+            if (child >= 0) {
+                if (DIR* sub = fdopendir(child)) {
+                    while (const dirent* e = readdir(sub)) {
+                        if (ClassifyEntry(child, e, options) != EntryKind::None) {
+                            hasSubfolders = true;
+                            break;
+                        }
                     }
+                    closedir(sub);
+                } else {
+                    ::close(child);
                 }
-                closedir(sub);
-            } else {
-                ::close(child);
             }
         }
-        folders.append({DecodeFileName(name), hasSubfolders});
+        folders.append({DecodeFileName(entry->d_name), hasSubfolders});
     }
     closedir(dir);
-    std::sort(folders.begin(), folders.end(),
-              [](const auto& a, const auto& b) { return LessName(a.name, b.name); });
+    CAmCollations collations;
+    collations.SetRecognizeNumbers(options.numericSort);
+    std::sort(folders.begin(), folders.end(), [&collations](const auto& a, const auto& b) {
+        return collations.CompareText(ToU16(a.name), ToU16(b.name)) < 0;
+    });
     return folders;
 }
 
-CAmDirsTreeModel::FolderLister CAmTreeReader::MakeFolderLister(int timeoutMs) {
-    return [timeoutMs](const QString& path) -> std::optional<QList<CAmDirsTreeModel::Folder>> {
+CAmDirsTreeModel::FolderLister CAmTreeReader::MakeFolderLister(int timeoutMs,
+                                                               std::function<FolderOptions()> options) {
+    return [timeoutMs, options](const QString& path) -> std::optional<QList<CAmDirsTreeModel::Folder>> {
         using Result = std::optional<QList<CAmDirsTreeModel::Folder>>;
+        const FolderOptions current = options ? options() : FolderOptions();
         auto promise = std::make_shared<std::promise<Result>>();
         std::future<Result> answer = promise->get_future();
         try {
             // Left behind when it does not answer in time: a thread in a dead mount cannot be ended.
-            std::thread([promise, path] { promise->set_value(ReadSubfolders(path)); }).detach();
+            std::thread([promise, path, current] {
+                promise->set_value(ReadSubfolders(path, current));
+            }).detach();
         } catch (const std::system_error&) {
             return std::nullopt;
         }

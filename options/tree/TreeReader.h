@@ -12,11 +12,21 @@
 class CAmMountTable;
 class QSocketNotifier;
 
+// What a folder's children in the folder tree are besides its folders, and their order.
+struct TreeFolderOptions {
+    bool archivesAsDirs = false; // ZIP and RAR files shown as folders
+    bool linksAsDirs = false;    // links to folders shown as folders
+    bool numericSort = false;    // digit runs compared by value ("d2" before "d10")
+    bool operator==(const TreeFolderOptions&) const = default;
+};
+
 // Fills the top level of the folder tree: the home folder, "/", the mounted volumes and a network node
 // of the mounted network file systems. The mount table is read on a thread of its own and the result
 // applied on the user-interface thread; a change of the mounts reads it again.
 class CAmTreeReader : public QObject {
 public:
+    using FolderOptions = TreeFolderOptions;
+
     struct TopLevel {
         QString text;
         QString path;  // empty for a node that only groups its children
@@ -42,10 +52,14 @@ public:
     // their check states) kept.
     static void Apply(CAmDirsTreeModel& model, const QList<TopLevel>& entries);
     // A folder lister for the model: reads subfolders on a thread of its own and gives up after timeoutMs,
-    // so that a dead network mount costs one expansion, never the window.
-    static CAmDirsTreeModel::FolderLister MakeFolderLister(int timeoutMs);
-    // The subfolders of a folder, sorted without regard to case (symlinks to folders left out).
-    static std::optional<QList<CAmDirsTreeModel::Folder>> ReadSubfolders(const QString& path);
+    // so that a dead network mount costs one expansion, never the window. options, when set, is asked on
+    // the calling thread at every expansion.
+    static CAmDirsTreeModel::FolderLister MakeFolderLister(int timeoutMs,
+                                                           std::function<FolderOptions()> options = {});
+    // The subfolders of a folder, without regard to case and, with numericSort, digit runs by value. Links
+    // to folders only with linksAsDirs, ZIP and RAR files (without children) only with archivesAsDirs.
+    static std::optional<QList<CAmDirsTreeModel::Folder>> ReadSubfolders(const QString& path,
+                                                                         const FolderOptions& options = {});
 
 private:
     CAmDirsTreeModel* m_model;

@@ -10,6 +10,8 @@ ProgramRunner::ProgramRunner() {
 }
 
 QString ProgramRunner::Program() const {
+    if (!m_program.isEmpty())
+        return m_program;
     return QStringLiteral(AM_BIN_DIR) + QStringLiteral("/ambrelon");
 }
 

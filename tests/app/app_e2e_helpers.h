@@ -20,6 +20,8 @@ public:
     ProgramRunner();
     const QString& Home() const { return m_home; }
     QString Program() const;
+    // Runs another build of the program (an installed one) instead of the one in the build tree.
+    void SetProgram(const QString& program) { m_program = program; }
     QProcessEnvironment Environment() const;
     ProgramResult Run(const QStringList& args, int timeoutMs = 60000) const;
     // Starts the program without waiting.
@@ -28,6 +30,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_home;
+    QString m_program;
 };
 
 // Writes bytes into a file, creating its folders.

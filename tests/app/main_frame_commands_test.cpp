@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -164,6 +166,42 @@ TEST_F(MainFrameCommands, PrintPreviewOpensTheDialogWithPages) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return found && !m_frame->IsRunning(); }, 10000));
     EXPECT_GE(pages, 1);
     EXPECT_TRUE(m_frame->PreviewText().contains(QStringLiteral("alpha.txt")));
+}
+
+// The progress dialog of the run before a preview stays hidden while the modal preview runs its own
+// event loop, past the delay after which the dialog would show itself.
+TEST_F(MainFrameCommands, NoProgressDialogOverThePrintPreview) {
+    QElapsedTimer open;
+    bool progressMade = false;
+    bool progressVisible = false;
+    bool previewSeen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QPrintPreviewDialog* preview = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(w); dialog && dialog->isVisible())
+                preview = dialog;
+            if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
+                progressMade = true;
+                progressVisible = progressVisible || progress->isVisible();
+            }
+        }
+        if (!preview)
+            return;
+        if (!previewSeen)
+            open.start();
+        previewSeen = true;
+        // Past the delay after which a progress dialog shows itself (4 s before its first value).
+        if (open.elapsed() > 5000)
+            preview->reject();
+    });
+    poll.start(25);
+    m_frame->Action(ID_FILE_PRINT_PREVIEW)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previewSeen && !m_frame->IsRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    EXPECT_TRUE(progressMade); // the run made one: the case under test
+    EXPECT_FALSE(progressVisible);
+    EXPECT_EQ(m_frame->ProgressDialog(), nullptr);
 }
 
 TEST_F(MainFrameCommands, ConfigurationSaveAsAndLoad) {

@@ -50,12 +50,15 @@ protected:
         m_oldPath = qgetenv("PATH");
         const QString bin = m_dir.path() + QStringLiteral("/bin");
         QDir().mkpath(bin);
-        QFile script(bin + QStringLiteral("/xdg-email"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
-                     "mv \"$0.part\" \"$0.args\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // xdg-open as well: a listing opened after its creation starts nothing real.
+        for (const char* name : {"xdg-email", "xdg-open"}) {
+            QFile script(bin + u'/' + QLatin1String(name));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+                         "mv \"$0.part\" \"$0.args\"\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         qputenv("PATH", bin.toLocal8Bit() + ':' + m_oldPath);
         m_doc = std::make_unique<CAmbrelonDoc>(&m_suppress, m_phases.Make());
         m_doc->SetTempFolder(m_dir.path() + u'/');
@@ -74,6 +77,7 @@ protected:
         return QTest::qWaitFor([&] { return !m_frame->IsRunning(); }, 5000);
     }
     QString MailArgumentsFile() const { return m_dir.path() + QStringLiteral("/bin/xdg-email.args"); }
+    QString OpenArgumentsFile() const { return m_dir.path() + QStringLiteral("/bin/xdg-open.args"); }
 
     int m_argc = 1;
     char m_arg0[8] = "test";

@@ -70,4 +70,29 @@ TEST_F(MainFrame, ClosingDuringARunStopsIt) {
     EXPECT_TRUE(text.contains("\r\nSplitters="));
 }
 
+TEST_F(MainFrame, CtrlQExitsAndTheWindowHasTheProgramIcon) {
+    const QList<QSize> sizes = m_frame->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(48, 48)));
+    EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(m_frame->isVisible());
+}
+
+// A command-line save runs outside the document: its window hands the Cancel command and its closing to
+// the run.
+TEST_F(MainFrame, ACommandLineWindowHandsCancelAndCloseToItsRun) {
+    CMainFrame window(*m_doc, /*commandLineRun=*/true);
+    int cancels = 0;
+    window.SetCancelHandler([&] { ++cancels; });
+    window.SetBusy();
+    window.Action(ID_CANCEL_LISTING)->trigger();
+    EXPECT_EQ(cancels, 1);
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(window.ProgressDialog(), nullptr);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/run/ListingEngine.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
+#include "options/model/OptionState.h"
 #include "options/model/SelectionFile.h"
 #include "options/tree/DirsTree.h"
 #include "platform/FileNameCodec.h"
@@ -338,6 +339,69 @@ TEST(ProposedListingName, SelectionNameWithTheOutputExtension) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CMainFrame::ProposedListingName(c.selection, c.outputType), QString::fromUtf8(c.proposed));
+    }
+}
+
+// Under one folder: d2 and d10 (holding only x.zip), an archive a.zip, a file, and a link to d10. The
+// behaviour options decide which of them the tree shows, in which order, and which can be expanded; a
+// selection file naming the archive selects it only where the tree shows it.
+TEST_F(TreeView, TheBehaviourOptionsDecideTheChildrenAndTheirOrder) {
+    const QString folder = m_root + QStringLiteral("/opts");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/d2")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/d10")));
+    for (const char* file : {"a.zip", "notes.txt", "d10/x.zip"}) {
+        QFile f(folder + u'/' + QLatin1String(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(symlink("d10", EncodeFileName(folder + QStringLiteral("/link")).c_str()), 0);
+    const QString archiveSelection = m_dir.path() + QStringLiteral("/archive.ams");
+    {
+        QFile f(archiveSelection);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("3|" + folder.toUtf8() + "/a.zip\n");
+    }
+
+    auto doc = MakeDoc(false);
+    CAmTreeView view(*doc, false);
+    ASSERT_TRUE(WaitFirstFill(view));
+    // "name+" for an item that can be expanded.
+    const struct {
+        const char* name;
+        int archives, links, numbers;
+        QStringList children;
+    } cases[] = {
+        {"all off", 0, 0, 0, {"d10", "d2"}},
+        {"numbers", 0, 0, 1, {"d2", "d10"}},
+        {"archives", 1, 0, 0, {"a.zip", "d10+", "d2"}},
+        {"links", 0, 1, 0, {"d10", "d2", "link"}},
+        {"all on", 1, 1, 1, {"a.zip", "d2", "d10+", "link+"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAmOptionState& state = doc->m_config.m_state;
+        state.SetInt(1518, c.archives);
+        state.SetInt(1689, c.links);
+        state.SetInt(1568, c.numbers);
+        // A fresh tree with the folder ticked, then the folder read.
+        ASSERT_TRUE(view.LoadSelection(folder));
+        QStandardItem* item = FindItem(view.Tree()->Model()->invisibleRootItem(), folder);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(view.Tree()->Model()->ExpandItem(item));
+        QStringList children;
+        for (int row = 0; row < item->rowCount(); ++row) {
+            const QStandardItem* child = item->child(row);
+            children.append(child->text() + (child->hasChildren() ? QStringLiteral("+") : QString()));
+            EXPECT_EQ(CAmDirsTreeModel::ItemPath(child), folder + u'/' + child->text());
+            EXPECT_EQ(CAmDirsTreeModel::CheckState(child), CHECK_ALL); // the ticked folder's state
+        }
+        EXPECT_EQ(children, c.children);
+
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(view.LoadSelection(archiveSelection));
+        testing::internal::GetCapturedStderr();
+        const SelectionMap expected =
+            c.archives ? SelectionMap{{folder + QStringLiteral("/a.zip"), "3"}} : SelectionMap{};
+        EXPECT_EQ(view.Selection(), expected);
     }
 }
 

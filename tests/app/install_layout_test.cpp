@@ -1,0 +1,114 @@
+#include "tests/app/app_e2e_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+// The files under folder (relative paths), skipping the sub-folders named in skip.
+QStringList FilesUnder(const QString& folder, const QStringList& skip = {}) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(folder).relativeFilePath(it.next());
+        if (!skip.contains(relative.section(u'/', 0, 0)))
+            files.append(relative);
+    }
+    files.sort();
+    return files;
+}
+
+// cmake --install of the build tree into a fresh prefix gives the program, its folder's data files, the
+// desktop entry and the icon; the installed program finds its data folder and embeds the HTML scripts.
+TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
+    QTemporaryDir prefix;
+    QProcess install;
+    install.start(QStringLiteral(AM_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(AM_BUILD_DIR), QStringLiteral("--prefix"),
+                   prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    const QString root = prefix.path();
+
+    // The tree.
+    const QFileInfo program(root + QStringLiteral("/bin/ambrelon"));
+    EXPECT_TRUE(program.isFile() && program.isExecutable());
+    const QString data = root + QStringLiteral("/share/ambrelon");
+    for (const char* file :
+         {"share/applications/ambrelon.desktop", "share/icons/hicolor/48x48/apps/ambrelon.png",
+          "share/icons/hicolor/256x256/apps/ambrelon.png", "share/icons/hicolor/scalable/apps/ambrelon.svg"})
+        EXPECT_TRUE(QFileInfo(root + u'/' + QLatin1String(file)).isFile()) << file;
+    for (const int size : {48, 256}) {
+        const QImage icon(root + QStringLiteral("/share/icons/hicolor/%1x%1/apps/ambrelon.png").arg(size));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
+    // Every data file the build puts beside the executable is installed, byte for byte: the resources
+    // folder as it stands (the npm manifest aside) and the HTML listings' scripts.
+    const QString source = QStringLiteral(AM_SOURCE_DIR) + QStringLiteral("/resources");
+    QStringList expected = FilesUnder(source, {QStringLiteral("web")});
+    const QString built = QStringLiteral(AM_BIN_DIR) + QStringLiteral("/HtmlOutput");
+    for (const QString& script : QDir(built).entryList({QStringLiteral("*.js")}, QDir::Files))
+        expected.append(QStringLiteral("HtmlOutput/") + script);
+    expected.removeDuplicates();
+    expected.sort();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(FilesUnder(data), expected);
+    for (const QString& file : expected) {
+        const QString from = file.startsWith(QStringLiteral("HtmlOutput/"))
+                                 ? QStringLiteral(AM_BIN_DIR) + u'/' + file
+                                 : source + u'/' + file;
+        EXPECT_EQ(ReadFile(data + u'/' + file), ReadFile(from)) << file.toStdString();
+    }
+
+    // The desktop entry passes the desktop-file-utils check.
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"),
+                   {root + QStringLiteral("/share/applications/ambrelon.desktop")});
+    ASSERT_TRUE(validate.waitForFinished(30000)) << "desktop-file-validate (desktop-file-utils) is missing";
+    EXPECT_EQ(validate.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAllStandardOutput() + validate.readAllStandardError(), QByteArray());
+
+    // The installed program writes an HTML listing with every script of its data folder embedded.
+    ProgramRunner runner;
+    runner.SetProgram(program.filePath());
+    WriteFile(runner.Home() + QStringLiteral("/list/report.txt"), "text\n");
+    const QString out = runner.Home() + QStringLiteral("/out.html");
+    // 1716: the locked table header, whose scripts the listing embeds.
+    const ProgramResult result = runner.Run({QStringLiteral("-l"), runner.Home() + QStringLiteral("/list"),
+                                             out, QStringLiteral("-c"), QStringLiteral("1716=1")});
+    ASSERT_FALSE(result.crashed);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QByteArray html = ReadFile(out);
+    EXPECT_TRUE(html.contains("report.txt"));
+    const QStringList scripts =
+        QDir(data + QStringLiteral("/HtmlOutput")).entryList({QStringLiteral("*.js")});
+    ASSERT_FALSE(scripts.isEmpty());
+    for (const QString& script : scripts) {
+        // The script's first line, as the listing holds it (with CR LF line ends).
+        const QByteArray first =
+            ReadFile(data + QStringLiteral("/HtmlOutput/") + script).split('\n').value(0);
+        EXPECT_TRUE(html.contains(first.left(80))) << script.toStdString();
+    }
+    // Chromium runs them: the header plugin puts its container into the page.
+    QProcess chromium;
+    chromium.start(QStringLiteral("chromium"),
+                   {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                    QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
+                    QStringLiteral("--no-first-run"),
+                    QStringLiteral("--user-data-dir=") + runner.Home() + QStringLiteral("/chromium"),
+                    QStringLiteral("--dump-dom"), QUrl::fromLocalFile(out).toString()});
+    ASSERT_TRUE(chromium.waitForFinished(90000)) << "chromium is missing or did not finish";
+    const QByteArray dom = chromium.readAllStandardOutput();
+    EXPECT_TRUE(dom.contains("class=\"floatThead-container\"")) << dom.left(2000).toStdString();
+    EXPECT_FALSE(html.contains("class=\"floatThead-container\""));
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "tests/shellext/extension_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// A program folder with a stand-in program, a per-user folder, a runtime folder and three folders to
+// select, all in a temporary folder, and the environment pointing the extension at them. The extension
+// starts enabled.
+class ExtensionFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // The stand-in records its arguments (NUL-separated), the selection file's mode and bytes, then
+    // writes the "done" file.
+    std::string Recorded(const char* what) const { return m_record + "." + what; }
+    std::vector<std::string> RecordedArguments() const;
+    void SetEnabled(bool enable);
+    std::vector<NautilusFileInfo*> ThreeFolders() const;
+
+    TempFolder m_tmp;
+    std::string m_programFolder, m_program, m_configHome, m_userFolder, m_runtime, m_record;
+    std::vector<std::string> m_folders;
+};

@@ -1,0 +1,351 @@
+#include "tests/shellext/extension_fixture_helpers.h"
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kEnglishLabel = "Generate listing using";
+const std::string kEnglishTip = "Generate listing using Ambrelon and selected configuration.";
+
+std::vector<std::string> Labels(const std::vector<MenuEntry>& entries) {
+    std::vector<std::string> labels;
+    for (const MenuEntry& entry : entries)
+        labels.push_back(entry.label);
+    return labels;
+}
+
+// UTF-16LE of an ASCII text.
+std::string Utf16(const std::string& ascii) {
+    std::string bytes;
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+using MenuProvider = ExtensionFixture;
+
+TEST(ExtensionModule, OffersOneMenuProviderType) {
+    const LoadedExtension& extension = Extension();
+    ASSERT_NE(extension.module, nullptr);
+    EXPECT_EQ(extension.typeCount, 1);
+    EXPECT_TRUE(g_type_is_a(extension.providerType, NAUTILUS_TYPE_MENU_PROVIDER));
+    GObject* provider = G_OBJECT(g_object_new(extension.providerType, nullptr));
+    EXPECT_TRUE(NAUTILUS_IS_MENU_PROVIDER(provider));
+    g_object_unref(provider);
+}
+
+TEST(ExtensionModule, ExportsOnlyTheEntryPointsAndLinksNoQt) {
+    std::string symbols;
+    ASSERT_TRUE(RunTool({"nm", "-D", "--defined-only", AM_EXT_MODULE}, symbols));
+    std::vector<std::string> names;
+    for (size_t start = 0, end; (end = symbols.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = symbols.substr(start, end - start);
+        names.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"nautilus_module_initialize", "nautilus_module_list_types",
+                                               "nautilus_module_shutdown"}))
+        << symbols;
+
+    std::string dynamic;
+    ASSERT_TRUE(RunTool({"readelf", "-d", AM_EXT_MODULE}, dynamic));
+    EXPECT_NE(dynamic.find("libnautilus-extension.so"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("Qt"), std::string::npos) << dynamic;
+}
+
+TEST_F(MenuProvider, OnlyASelectionOfLocalFoldersGetsTheMenu) {
+    WriteBytes(m_programFolder + "/Default.amc", "");
+    WriteBytes(m_tmp / "file.txt", "x");
+    MakeFolder(m_tmp / "line\nfeed");
+    MakeFolder(m_tmp / "carriage\rreturn");
+    const struct {
+        const char* what;
+        std::function<std::vector<NautilusFileInfo*>()> items;
+        bool menu;
+    } cases[] = {
+        {"three folders", [&] { return ThreeFolders(); }, true},
+        {"one folder", [&] { return std::vector{LocalItem(m_folders[0], true)}; }, true},
+        {"a file among folders",
+         [&] {
+             return std::vector{LocalItem(m_folders[0], true), LocalItem(m_tmp / "file.txt", false),
+                                LocalItem(m_folders[1], true)};
+         },
+         false},
+        {"an item without a local path",
+         [&] {
+             return std::vector{LocalItem(m_folders[0], true), RemoteItem("sftp://host/share/dir")};
+         },
+         false},
+        {"a name with a line feed", [&] { return std::vector{LocalItem(m_tmp / "line\nfeed", true)}; },
+         false},
+        {"a name with a carriage return",
+         [&] { return std::vector{LocalItem(m_tmp / "carriage\rreturn", true)}; }, false},
+        {"nothing", [] { return std::vector<NautilusFileInfo*>{}; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProviderMenu menu(c.items());
+        if (!c.menu) {
+            EXPECT_TRUE(menu.Entries().empty());
+            continue;
+        }
+        ASSERT_EQ(menu.Entries().size(), 1u);
+        const MenuEntry& top = menu.Entries()[0];
+        EXPECT_EQ(top.label, kEnglishLabel);
+        EXPECT_EQ(top.tip, kEnglishTip);
+        EXPECT_EQ(top.icon, "ambrelon");
+        EXPECT_EQ(Labels(top.submenu), std::vector<std::string>{"Default"});
+    }
+}
+
+TEST_F(MenuProvider, SubmenuListsTheProgramFolderThenTheUserFolderEachByName) {
+    for (const char* name : {"b.amc", "A.amc", "my.conf.amc", "Upper.AMC", "notes.txt", "amc"})
+        WriteBytes(m_programFolder + "/" + name, "");
+    MakeFolder(m_programFolder + "/folder.amc");
+    MakeFolder(m_programFolder + "/sub");
+    WriteBytes(m_programFolder + "/sub/deep.amc", "");
+    symlink("b.amc", (m_programFolder + "/link.amc").c_str());
+    symlink("sub", (m_programFolder + "/linked folder.amc").c_str());
+    // Awkward names: menu labels are valid UTF-8 on one line; the paths stay whole.
+    for (const char* name : {"zz.amc", "0.amc", "R&D 100%.amc", "line\nfeed.amc", "caf\xE9.amc"})
+        WriteBytes(m_userFolder + "/" + name, "");
+
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    EXPECT_EQ(Labels(menu.Entries()[0].submenu),
+              (std::vector<std::string>{"A", "b", "link", "my.conf", "Upper", "0", "caf\xEF\xBF\xBD",
+                                        "line\xEF\xBF\xBD"
+                                        "feed",
+                                        "R&D 100%", "zz"}));
+    std::vector<std::string> names;
+    for (const MenuEntry& entry : menu.Entries()[0].submenu) {
+        EXPECT_EQ(entry.tip, kEnglishTip);
+        names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "item names are unique";
+}
+
+TEST_F(MenuProvider, WithoutConfigurationsTheSubmenuIsEmpty) {
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    EXPECT_EQ(menu.Entries()[0].label, kEnglishLabel);
+    EXPECT_TRUE(menu.Entries()[0].submenu.empty());
+}
+
+TEST_F(MenuProvider, ThousandsOfConfigurationsAreAllListed) {
+    for (int i = 0; i < 3000; ++i)
+        WriteBytes(m_userFolder + "/q" + std::to_string(10000 + i) + ".amc", "");
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    const std::vector<MenuEntry>& items = menu.Entries()[0].submenu;
+    ASSERT_EQ(items.size(), 3000u);
+    EXPECT_EQ(items.front().label, "q10000");
+    EXPECT_EQ(items.back().label, "q12999");
+}
+
+TEST_F(MenuProvider, MenuTextsComeFromTheUsersLanguage) {
+    const std::string ini = "\xEF\xBB\xBF[Settings]\r\n1414=1\r\nLanguage=Deutsch\r\nVersion=2.32\r\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string label = "Generate listing using=Auflistung erstellen mit";
+    const std::string tip =
+        "Generate listing using %am and selected configuration.=Mit %am und %am auflisten";
+    const std::string labelDe = "Auflistung erstellen mit";
+    const std::string tipDe = "Mit Ambrelon und %am auflisten";
+    const struct {
+        const char* what;
+        std::string ini, language, label, tip;
+    } cases[] = {
+        {"CR LF", ini, bom + "X=Y\r\n" + label + "\r\n" + tip + "\r\n", labelDe, tipDe},
+        {"LF only", ini, bom + label + "\n" + tip + "\n", labelDe, tipDe},
+        {"CR only", ini, bom + tip + "\r" + label + "\r", labelDe, tipDe},
+        {"no byte-order mark", ini, label + "\r\n" + tip + "\r\n", labelDe, tipDe},
+        {"the label's key missing", ini, bom + tip + "\r\n", kEnglishLabel, tipDe},
+        {"a value without its line end", ini, bom + tip + "\r\n" + label, kEnglishLabel, tipDe},
+        {"an empty value", ini, bom + "Generate listing using=\r\n", kEnglishLabel, kEnglishTip},
+        {"a key inside another line", ini, bom + "Hint=" + label + "\r\n", kEnglishLabel, kEnglishTip},
+        {"invalid UTF-8 in a value", ini, bom + "Generate listing using=Liste \xFF\r\n", "Liste \xEF\xBF\xBD",
+         kEnglishTip},
+        {"UTF-16", ini, "\xFF\xFE" + Utf16(label + "\r\n" + tip + "\r\n"), kEnglishLabel, kEnglishTip},
+        {"no language file", "\xEF\xBB\xBF[Settings]\r\nLanguage=Missing\r\n", "", kEnglishLabel,
+         kEnglishTip},
+        {"an ini without [Settings]", "\xEF\xBB\xBFLanguage=Deutsch\r\n", bom + label + "\r\n", kEnglishLabel,
+         kEnglishTip},
+        {"the language in another section", "[Other]\r\nLanguage=Deutsch\r\n[Settings]\r\n1414=1\r\n",
+         bom + label + "\r\n", kEnglishLabel, kEnglishTip},
+        {"a language name that is a path", "[Settings]\r\nLanguage=../bin/Deutsch\r\n", bom + label + "\r\n",
+         kEnglishLabel, kEnglishTip},
+        {"no ini", "", bom + label + "\r\n", kEnglishLabel, kEnglishTip},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& language = c.language;
+        if (c.ini.empty())
+            unlink((m_userFolder + "/ambrelon.ini").c_str());
+        else
+            WriteBytes(m_userFolder + "/ambrelon.ini", c.ini);
+        unlink((m_programFolder + "/Deutsch.lng").c_str());
+        if (!language.empty())
+            WriteBytes(m_programFolder + "/Deutsch.lng", language);
+        ProviderMenu menu(ThreeFolders());
+        ASSERT_EQ(menu.Entries().size(), 1u);
+        EXPECT_EQ(menu.Entries()[0].label, c.label);
+        EXPECT_EQ(menu.Entries()[0].tip, c.tip);
+    }
+}
+
+TEST_F(MenuProvider, ChoosingTheSecondConfigurationStartsTheProgramOnTheSelection) {
+    WriteBytes(m_programFolder + "/a first.amc", "");
+    WriteBytes(m_userFolder + "/second $(id) `x`.amc", "");
+    WriteBytes(m_userFolder + "/third.amc", "");
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    const std::vector<MenuEntry>& items = menu.Entries()[0].submenu;
+    ASSERT_EQ(Labels(items), (std::vector<std::string>{"a first", "second $(id) `x`", "third"}));
+
+    nautilus_menu_item_activate(items[1].item);
+    ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
+    const std::vector<std::string> args = RecordedArguments();
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[0], "-l");
+    EXPECT_EQ(args[2], "-o");
+    EXPECT_EQ(args[3], m_userFolder + "/second $(id) `x`.amc");
+    EXPECT_EQ(args[4], "-r");
+    // The selection file: new, in the runtime folder, the user's alone.
+    const std::string selection = args[1];
+    EXPECT_EQ(selection.rfind(m_runtime + "/ambrelon-", 0), 0u) << selection;
+    EXPECT_EQ(selection.substr(selection.size() - 4), ".ams");
+    EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
+    EXPECT_EQ(ReadBytes(Recorded("selection")), "\xEF\xBB\xBF"
+                                                "3|" +
+                                                    m_folders[0] + "\n3|" + m_folders[1] + "\n3|" +
+                                                    m_folders[2] + "\n");
+
+    // A second choice makes a second file: nothing is replaced.
+    unlink(Recorded("done").c_str());
+    nautilus_menu_item_activate(items[2].item);
+    ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
+    EXPECT_NE(RecordedArguments()[1], selection);
+    EXPECT_EQ(FolderEntries(m_runtime).size(), 2u);
+}
+
+TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFolder) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    unsetenv("XDG_RUNTIME_DIR");
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+    ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
+    const std::string selection = RecordedArguments().at(1);
+    const std::string folder = selection.substr(0, selection.rfind('/'));
+    EXPECT_EQ(folder.rfind(m_tmp / "tmp/ambrelon-ext-", 0), 0u) << selection;
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
+}
+
+TEST_F(MenuProvider, FailuresStartNothingAndLeaveNoFile) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    WriteBytes(m_tmp / "plain file", "");
+    const struct {
+        const char* what;
+        const char* runtime; // relative to the temporary folder
+        const char* program; // relative to the temporary folder; null for the stand-in
+        bool topItem;
+        const char* message; // the start of the warning; null for none
+    } cases[] = {
+        {"a runtime folder that cannot hold files", "plain file/sub", nullptr, false,
+         "Error creating temp file."},
+        {"a read-only runtime folder", "read-only", nullptr, false, "Error creating temp file."},
+        {"a missing program", "runtime", "nowhere/bin/ambrelon", false, "Error finding ambrelon"},
+        {"a program that is a folder", "runtime", "prog/bin", false, "Error finding ambrelon"},
+        {"the top item", "runtime", nullptr, true, nullptr},
+    };
+    MakeFolder(m_tmp / "read-only", 0500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.runtime) == "read-only" && geteuid() == 0)
+            continue; // the superuser writes into it all the same
+        setenv("XDG_RUNTIME_DIR", (m_tmp / c.runtime).c_str(), 1);
+        setenv("AMBRELON_EXT_PROGRAM", c.program ? (m_tmp / c.program).c_str() : m_program.c_str(), 1);
+        WarningLog warnings;
+        ProviderMenu menu(ThreeFolders());
+        ASSERT_EQ(menu.Entries().size(), 1u);
+        const MenuEntry& top = menu.Entries()[0];
+        ASSERT_EQ(top.submenu.size(), 1u);
+        nautilus_menu_item_activate(c.topItem ? top.item : top.submenu[0].item);
+        EXPECT_FALSE(WaitForFile(Recorded("done"), 500));
+        EXPECT_TRUE(FolderEntries(m_runtime).empty());
+        EXPECT_TRUE(FolderEntries(m_tmp / "read-only").empty());
+        EXPECT_TRUE(FolderEntries(m_tmp / "tmp").empty());
+        if (c.message) {
+            ASSERT_EQ(warnings.Messages().size(), 1u);
+            EXPECT_EQ(warnings.Messages()[0].rfind(c.message, 0), 0u) << warnings.Messages()[0];
+        } else {
+            EXPECT_TRUE(warnings.Messages().empty());
+        }
+    }
+}
+
+TEST_F(MenuProvider, LongPathsAndLargeSelectionsStayWhole) {
+    // Forty folders of about 300 bytes each: far beyond any fixed buffer, every path whole.
+    std::vector<std::string> folders;
+    std::vector<NautilusFileInfo*> items;
+    const std::string deep = m_tmp / (std::string(120, 'd') + "/" + std::string(120, 'e'));
+    for (int i = 0; i < 40; ++i) {
+        folders.push_back(deep + "/" + std::to_string(i) + std::string(60, 'f'));
+        MakeFolder(folders.back());
+        items.push_back(LocalItem(folders.back(), true));
+    }
+    const std::string configuration = m_userFolder + "/" + std::string(240, 'c') + ".amc";
+    WriteBytes(configuration, "");
+    ProviderMenu menu(items);
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    EXPECT_EQ(menu.Entries()[0].submenu[0].label, std::string(240, 'c'));
+    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+    ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
+    const std::vector<std::string> args = RecordedArguments();
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[3], configuration);
+    std::string expected = "\xEF\xBB\xBF";
+    for (const std::string& folder : folders)
+        expected += "3|" + folder + "\n";
+    EXPECT_GT(expected.size(), 7800u);
+    EXPECT_EQ(ReadBytes(Recorded("selection")), expected);
+}
+
+TEST_F(MenuProvider, AFailedWriteOfTheSelectionStartsNothing) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    WarningLog warnings;
+    // Files may not grow beyond the byte-order mark while the item is chosen.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 3;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(WaitForFile(Recorded("done"), 500));
+    EXPECT_TRUE(FolderEntries(m_runtime).empty());
+    ASSERT_EQ(warnings.Messages().size(), 1u);
+    EXPECT_EQ(warnings.Messages()[0].rfind("Error saving temp file.", 0), 0u) << warnings.Messages()[0];
+    EXPECT_NE(warnings.Messages()[0].find("File too large"), std::string::npos) << warnings.Messages()[0];
+}
+
+} // namespace
