@@ -181,52 +181,62 @@ bool ZipReader::Open(const QString& folder, const QString& fileName) {
     return true;
 }
 
-int ZipReader::ReadEndRecords(uint64_t position) {
+int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& out) {
+    out = ZipEndRecords{};
     unsigned char record[kZip64EndSize];
-    if (!m_target.Seek(position, 0) || !ReadExact(m_target, record, kEndRecordSize))
+    if (!target.Seek(position, 0) || !ReadExact(target, record, kEndRecordSize))
         return kZipIoError;
-    m_currentVolume = Le16(record + 4);
-    m_centralVolume = Le16(record + 6);
-    m_entryCount = Le16(record + 8);
+    out.thisDisk = Le16(record + 4);
+    out.centralDisk = Le16(record + 6);
+    out.entryCount = Le16(record + 8);
     const uint16_t totalEntries = Le16(record + 10);
-    m_centralSize = Le32(record + 12);
-    m_centralOffset = Le32(record + 16);
-    m_commentLength = Le16(record + 20);
-    if (totalEntries != m_entryCount)
+    out.centralSize = Le32(record + 12);
+    out.centralOffset = Le32(record + 16);
+    out.commentLength = Le16(record + 20);
+    out.directoryEnd = position;
+    if (totalEntries != out.entryCount)
         return kZipDamaged;
 
     // A zip64 locator right in front of the end record points to the zip64 end record.
-    bool zip64 = false;
-    if (position >= kZip64LocatorSize && m_target.Seek(position - kZip64LocatorSize, 0) &&
-        ReadExact(m_target, record, kZip64LocatorSize) && Le32(record) == kZip64LocatorSignature) {
+    if (position >= kZip64LocatorSize && target.Seek(position - kZip64LocatorSize, 0) &&
+        ReadExact(target, record, kZip64LocatorSize) && Le32(record) == kZip64LocatorSignature) {
         const uint64_t zip64Position = Le64(record + 8);
         unsigned char signature[4];
-        zip64 = zip64Position != 0 && m_target.Seek(zip64Position, 0) && ReadExact(m_target, signature, 4) &&
-                Le32(signature) == kZip64EndSignature;
-        if (zip64) {
-            if (!m_target.Seek(zip64Position, 0) || !ReadExact(m_target, record, kZip64EndSize))
+        out.zip64 = zip64Position != 0 && target.Seek(zip64Position, 0) && ReadExact(target, signature, 4) &&
+                    Le32(signature) == kZip64EndSignature;
+        if (out.zip64) {
+            if (!target.Seek(zip64Position, 0) || !ReadExact(target, record, kZip64EndSize))
                 return kZipIoError;
-            m_currentVolume = Le32(record + 16);
-            m_centralVolume = Le32(record + 20);
-            m_entryCount = Le64(record + 24);
+            out.thisDisk = Le32(record + 16);
+            out.centralDisk = Le32(record + 20);
+            out.entryCount = Le64(record + 24);
             const uint64_t total = Le64(record + 32);
-            m_centralSize = Le64(record + 40);
-            m_centralOffset = Le64(record + 48);
-            if (total != m_entryCount)
-                return kZipDamaged;
-            if (m_centralOffset > zip64Position || m_centralSize > zip64Position - m_centralOffset)
+            out.centralSize = Le64(record + 40);
+            out.centralOffset = Le64(record + 48);
+            out.directoryEnd = zip64Position;
+            if (total != out.entryCount)
                 return kZipDamaged;
         }
     }
-    if (!zip64) {
-        // Marker values that only a zip64 record can resolve. A central directory of exactly 65,535
-        // bytes is an ordinary size, not a marker.
-        if (m_entryCount == 0xFFFF || m_centralOffset == 0xFFFFFFFF)
-            return kZipDamaged;
-        if (m_centralOffset > position || m_centralSize > position - m_centralOffset)
-            return kZipDamaged;
-    }
+    // Marker values that only a zip64 record can resolve. A central directory of exactly 65,535
+    // bytes is an ordinary size, not a marker.
+    if (!out.zip64 && (out.entryCount == 0xFFFF || out.centralOffset == 0xFFFFFFFF))
+        return kZipDamaged;
+    if (out.centralOffset > out.directoryEnd || out.centralSize > out.directoryEnd - out.centralOffset)
+        return kZipDamaged;
     return kZipOk;
+}
+
+int ZipReader::ReadEndRecords(uint64_t position) {
+    ZipEndRecords records;
+    const int code = ReadZipEndRecords(m_target, position, records);
+    m_currentVolume = records.thisDisk;
+    m_centralVolume = records.centralDisk;
+    m_entryCount = records.entryCount;
+    m_centralSize = records.centralSize;
+    m_centralOffset = records.centralOffset;
+    m_commentLength = records.commentLength;
+    return code;
 }
 
 int ZipReader::ReadCentralEntry() {

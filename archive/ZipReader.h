@@ -15,6 +15,23 @@ struct ZipReadState;
 // open (a signature at offset 0 does not count). archiveSize receives the file's size.
 bool FindZipEndRecord(ZipFileTarget& target, uint64_t& archiveSize, uint64_t& position);
 
+// What the end records of an archive say about its central directory.
+struct ZipEndRecords {
+    uint32_t thisDisk = 0;
+    uint32_t centralDisk = 0; // the disk where the central directory starts
+    uint64_t entryCount = 0;
+    uint64_t centralSize = 0;
+    uint64_t centralOffset = 0; // from the start of the archive
+    uint32_t commentLength = 0; // of the archive comment
+    uint64_t directoryEnd = 0;  // file position of the record that follows the central directory
+    bool zip64 = false;         // the counts come from a zip64 end record
+};
+
+// Reads the end record at position and, when a zip64 locator stands in front of it, the zip64 end
+// record: 0, kZipIoError, or kZipDamaged when the counts disagree, a marker value has no zip64
+// record or the central directory does not end before the record that follows it.
+int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& out);
+
 // An MS-DOS date (high 16 bits) and time (low 16 bits), taken as local time, as a UTC file time; 0 when
 // the fields name no real time.
 FileTime DosTimeToUtcFileTime(uint32_t dosDateTime);

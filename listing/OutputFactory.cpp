@@ -5,6 +5,7 @@
 #include "writers/odbc/DatabaseOutput.h"
 #include "writers/text/CsvOutput.h"
 #include "writers/text/TextOutput.h"
+#include "writers/xlsx/ExcelOutput.h"
 
 #include <QDebug>
 
@@ -22,8 +23,7 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
     case OUTPUT_DATABASE:
         return std::make_unique<CAmDatabaseOutput>(engine);
     case OUTPUT_XLSX:
-        missing = QStringLiteral("Microsoft Excel");
-        break;
+        return std::make_unique<ExcelOutput>(engine);
     default:
         return std::make_unique<CAmTxtOutput>(engine);
     }

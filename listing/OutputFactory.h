@@ -7,9 +7,9 @@
 class CAmListingEngine;
 class CAmOutput;
 
-// The writer of an output type: 0 and any unknown value text, 2 CSV; 1 HTML
-// (Explorer mode by its option), 3 database and 4 XLSX are not built into this
-// program yet and give no writer, with errorText saying so.
+// The writer of an output type: 0 and any unknown value text, 1 HTML, 2 CSV,
+// 3 database, 4 XLSX; a type not built into this program yet (Explorer-mode
+// HTML) gives no writer, with errorText saying so.
 std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText = nullptr);
 
 // Creates the writer for the engine's output type into the engine's output

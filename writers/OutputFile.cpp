@@ -273,6 +273,15 @@ bool CAmOutputFile::Write(const QString& text, bool lineFeedMarks) {
     return !m_failed;
 }
 
+bool CAmOutputFile::WriteBytes(const QByteArray& bytes) {
+    if (m_fd < 0)
+        return true;
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= kFlushThreshold)
+        return Flush();
+    return !m_failed;
+}
+
 bool CAmOutputFile::Flush() {
     const char* data = m_buffer.constData();
     qsizetype left = m_buffer.size();

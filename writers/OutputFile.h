@@ -36,6 +36,9 @@ public:
     // With lineFeedMarks, the marks that KeepLineFeeds left are written as bare line feeds.
     bool Write(const QString& text, bool lineFeedMarks = false);
 
+    // Appends bytes as they stand (a file that is not text). True when there is no open file.
+    bool WriteBytes(const QByteArray& bytes);
+
     // Marks the line feeds of a value (a quoted CSV field) so that Write keeps them as they are
     // instead of making them line breaks. The mark is a lone surrogate, which no text that reaches
     // a listing can hold: lone surrogates are written as U+FFFD.

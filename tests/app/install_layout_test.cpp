@@ -50,20 +50,22 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
         EXPECT_EQ(icon.size(), QSize(size, size));
     }
     // Every data file the build puts beside the executable is installed, byte for byte: the resources
-    // folder as it stands (the npm manifest aside) and the HTML listings' scripts.
+    // folder as it stands (the npm manifest aside), the HTML listings' scripts and the workbook template.
     const QString source = QStringLiteral(AM_SOURCE_DIR) + QStringLiteral("/resources");
     QStringList expected = FilesUnder(source, {QStringLiteral("web")});
     const QString built = QStringLiteral(AM_BIN_DIR) + QStringLiteral("/HtmlOutput");
     for (const QString& script : QDir(built).entryList({QStringLiteral("*.js")}, QDir::Files))
         expected.append(QStringLiteral("HtmlOutput/") + script);
+    expected.append(QStringLiteral("ExcelTemplate.xlsx"));
     expected.removeDuplicates();
     expected.sort();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(FilesUnder(data), expected);
     for (const QString& file : expected) {
-        const QString from = file.startsWith(QStringLiteral("HtmlOutput/"))
-                                 ? QStringLiteral(AM_BIN_DIR) + u'/' + file
-                                 : source + u'/' + file;
+        const QString from =
+            file.startsWith(QStringLiteral("HtmlOutput/")) || file == QStringLiteral("ExcelTemplate.xlsx")
+                ? QStringLiteral(AM_BIN_DIR) + u'/' + file
+                : source + u'/' + file;
         EXPECT_EQ(ReadFile(data + u'/' + file), ReadFile(from)) << file.toStdString();
     }
 

@@ -1,0 +1,518 @@
+#include "engine/rows/RowBuilder.h"
+#include "listing/OutputFactory.h"
+#include "model/Globals.h"
+#include "platform/FileTime.h"
+#include "tests/support/listing_fixture.h"
+#include "tests/support/tool_helpers.h"
+#include "tests/support/writer_helpers.h"
+#include "tests/writers/xlsx/xlsx_test_helpers.h"
+#include "writers/OutputFile.h"
+#include "writers/xlsx/CoreProperties.h"
+#include "writers/xlsx/ExcelOutput.h"
+#include "writers/xlsx/SheetXml.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+// A listing fixture writing XLSX with the build's template.
+std::unique_ptr<ListingFixture> XlsxFixture(const QString& root) {
+    UseBuildProgramFolder();
+    auto fixture = std::make_unique<ListingFixture>(root);
+    fixture->engine->m_options.m_nOutputType = OUTPUT_XLSX;
+    return fixture;
+}
+
+QString WriteSheet(ListingFixture& fixture, const QString& path) {
+    fixture.Write(path);
+    return QString::fromUtf8(ReadWorkbookPart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+}
+
+// Text of the error, or empty when the XML is well-formed.
+QString XmlError(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.hasError() ? reader.errorString() : QString();
+}
+
+struct SheetCell {
+    QString style; // the s attribute, empty when none
+    QString text;  // <t> or <v> content as written
+};
+
+// The cells of each row of a sheet.
+std::vector<std::vector<SheetCell>> SheetRows(const QString& xml) {
+    std::vector<std::vector<SheetCell>> rows;
+    static const QRegularExpression rowPattern(QStringLiteral("<row r=\"(\\d+)\">(.*?)</row>"));
+    static const QRegularExpression cellPattern(
+        QStringLiteral("<c( t=\"\\w+\")?( s=\"(\\d+)\")?>(?:<is><t>(.*?)</t></is>|<v>(.*?)</v>)</c>"));
+    auto rowMatches = rowPattern.globalMatch(xml);
+    while (rowMatches.hasNext()) {
+        const auto row = rowMatches.next();
+        EXPECT_EQ(row.captured(1).toUInt(), rows.size() + 1) << "rows are numbered from 1 without gaps";
+        std::vector<SheetCell> cells;
+        auto cellMatches = cellPattern.globalMatch(row.captured(2));
+        while (cellMatches.hasNext()) {
+            const auto cell = cellMatches.next();
+            cells.push_back({cell.captured(3), cell.captured(4) + cell.captured(5)});
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+FileTime LocalTime(int year, int month, int day, int hour) {
+    SystemTime st;
+    st.year = static_cast<uint16_t>(year);
+    st.month = static_cast<uint16_t>(month);
+    st.day = static_cast<uint16_t>(day);
+    st.hour = static_cast<uint16_t>(hour);
+    FileTime ft = 0;
+    EXPECT_TRUE(LocalSystemTimeToFileTime(st, ft));
+    return ft;
+}
+
+void UseTimeZone(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+} // namespace
+
+TEST(ExcelSheetText, EscapesEntitiesAndReplacesWhatXmlForbids) {
+    const QString fffd(QChar(0xFFFD));
+    struct Case {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("a&b\"c'd<e>f"), QStringLiteral("a&amp;b&quot;c&#39;d&lt;e&gt;f")},
+        {QStringLiteral("two  blanks"), QStringLiteral("two  blanks")},
+        {QStringLiteral("tab\tlf\ncr\r"), QStringLiteral("tab\tlf\ncr\r")},
+        {QString::fromUtf8("\x01start\x1F"
+                           "end\x7F"),
+         fffd + QStringLiteral("start") + fffd + QStringLiteral("end\x7F")},
+        {QString(QChar(0xDC80)) + QStringLiteral("lone") + QChar(0xD800),
+         fffd + QStringLiteral("lone") + fffd},
+        {QString(QChar(0xFFFE)) + QChar(0xFFFF), fffd + fffd},
+        {QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9"), QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeSheetText(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(XmlError(QStringLiteral("<t>") + EscapeSheetText(c.in) + QStringLiteral("</t>")),
+                  QString());
+    }
+}
+
+TEST(ExcelDaySerial, Y2kMidnightAndNoonInLocalTime) {
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+        UseTimeZone(zone);
+        EXPECT_EQ(FormatDaySerial(LocalTime(2000, 1, 1, 0)), QStringLiteral("36526.000000000000")) << zone;
+        EXPECT_EQ(FormatDaySerial(LocalTime(2000, 1, 1, 12)), QStringLiteral("36526.500000000000")) << zone;
+        EXPECT_EQ(FormatDaySerial(LocalTime(1900, 3, 1, 6)), QStringLiteral("61.250000000000")) << zone;
+        // A time with seconds is not rounded below itself (10:01:05 is 0.417418981481... of a day).
+        const double serial =
+            FormatDaySerial(LocalTime(2024, 3, 1, 10) + 65 * kFileTimeTicksPerSecond).toDouble();
+        EXPECT_DOUBLE_EQ(serial, 45352.0 + (10 * 3600 + 65) / 86400.0) << zone;
+    }
+    UseTimeZone("UTC");
+}
+
+TEST(ExcelColumns, WidthsAndAnEmptyList) {
+    EXPECT_EQ(
+        BuildColumnElement(3, 10),
+        QStringLiteral("<col min=\"3\" max=\"3\" width=\"10.714286\" bestFit=\"1\" customWidth=\"1\"/>"));
+    // A listing with no column shown has no <cols> element at all.
+    auto engine = MakeEngine({});
+    for (CColumnCell& cell : engine->m_cells)
+        cell.m_bEnabled = false;
+    ExcelOutput writer(*engine);
+    EXPECT_EQ(writer.BuildColumnList(), QString());
+    const QString header = writer.GetHeader();
+    EXPECT_FALSE(header.contains(QStringLiteral("<cols"))) << header.toStdString();
+}
+
+TEST(ExcelCoreProperties, AccountAndTimeAreEscapedAndUtc) {
+    const QString xml =
+        BuildCoreProperties(QStringLiteral("a&b<c>\x01"), FileTimeFromUnixSeconds(1700000000) + 1234567);
+    EXPECT_EQ(XmlError(xml), QString());
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dc:creator>a&amp;b&lt;c&gt;\uFFFD</dc:creator>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(">2023-11-14T22:13:20.123Z</dcterms:created>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(">2023-11-14T22:13:20.123Z</dcterms:modified>")));
+    EXPECT_FALSE(CurrentAccountName().isEmpty());
+}
+
+TEST(ExcelOutput, DateCellsHoldLocalDaySerials) {
+    CTestFolder folder;
+    const QString root = folder.File(QStringLiteral("tree"));
+    QDir().mkpath(root);
+    for (const char* zone : {"UTC", "Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        auto fixture = XlsxFixture(root);
+        UseTimeZone(zone);
+        for (int hour : {0, 12}) {
+            const QString file = root + QStringLiteral("/h%1").arg(hour);
+            WriteAllBytes(file, "x");
+            const int64_t seconds = FileTimeToUnixSeconds(LocalTime(2000, 1, 1, hour));
+            const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        }
+        fixture->FillFromDisk();
+        ListingOptions& o = fixture->engine->m_options;
+        o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
+        o.m_bDirectoryRows = 0;
+        SetDateAndTimeFormat(o, 0, 0, true);
+        const QString sheet = WriteSheet(*fixture, folder.File(QStringLiteral("d.xlsx")));
+        const auto rows = SheetRows(sheet);
+        ASSERT_EQ(rows.size(), 2u) << sheet.toStdString();
+        EXPECT_EQ(rows[0][1].text, QStringLiteral("36526.000000000000"));
+        EXPECT_EQ(rows[1][1].text, QStringLiteral("36526.500000000000"));
+        EXPECT_EQ(rows[0][1].style, QStringLiteral("2"));
+    }
+    UseTimeZone("UTC");
+}
+
+TEST(ExcelOutput, DateCellsTakeTheStyleOfTheirFormats) {
+    CTestFolder folder;
+    struct Case {
+        int date;
+        int time;
+        bool showTime;
+        const char* style;
+    } cases[] = {
+        {0, 0, false, "1"}, {2, 1, true, "11"}, {2, 1, false, "9"}, {3, 2, true, "16"}, {1, 0, true, "6"}};
+    for (const Case& c : cases) {
+        auto fixture = XlsxFixture(folder.Path());
+        fixture->Fill({{"", {{"f.txt", 1}}}});
+        ListingOptions& o = fixture->engine->m_options;
+        o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
+        o.m_bDirectoryRows = 0;
+        SetDateAndTimeFormat(o, c.date, c.time, c.showTime);
+        const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("s.xlsx"))));
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].size(), 2u);
+        EXPECT_EQ(rows[0][1].style, QString::fromLatin1(c.style))
+            << c.date << " " << c.time << " " << c.showTime;
+    }
+}
+
+TEST(ExcelOutput, NameStylesFollowTheTreeDepth) {
+    CTestFolder folder;
+    const std::string deep(1, 'd');
+    for (bool tree : {true, false}) {
+        SCOPED_TRACE(tree);
+        auto fixture = XlsxFixture(folder.Path());
+        fixture->Fill({{"", {{"top.txt", 1}}}, {"/sub", {{"s.txt", 2}}}});
+        ListingOptions& o = fixture->engine->m_options;
+        o.m_bDrawDirsTree = tree ? 1 : 0;
+        o.m_bColumnNamesInHeader = 1;
+        const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("t.xlsx"))));
+        std::vector<QString> styles;
+        for (const auto& row : rows)
+            styles.push_back(row.at(0).style);
+        // Column names, the top folder, its file, the subfolder, its file.
+        ASSERT_EQ(rows.size(), 5u);
+        if (tree)
+            EXPECT_EQ(styles, (std::vector<QString>{"", "17", "18", "18", "19"}));
+        else
+            EXPECT_EQ(styles, (std::vector<QString>(5, QString())));
+    }
+}
+
+TEST(ExcelOutput, DepthStylesStopAtTheTemplatesLast) {
+    CTestFolder folder;
+    std::string path;
+    std::vector<std::string> paths;
+    for (int level = 0; level < ExcelOutput::kDepthStyles + 10; ++level) {
+        path += "/d";
+        paths.push_back(path);
+    }
+    std::vector<FolderSpec> specs{{"", {}}};
+    for (const std::string& p : paths)
+        specs.push_back({p.c_str(), {}});
+    specs.back().files = {{"deepest.txt", 1}};
+    auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
+    fixture->Fill(specs);
+    fixture->engine->m_options.m_bDrawDirsTree = 1;
+    const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("deep.xlsx"))));
+    ASSERT_EQ(rows.size(), paths.size() + 2);
+    const QString last = QString::number(ExcelOutput::kFirstDepthStyle + ExcelOutput::kDepthStyles - 1);
+    EXPECT_EQ(rows.back().at(0).style, last);
+    EXPECT_EQ(rows[static_cast<size_t>(ExcelOutput::kDepthStyles - 1)].at(0).style, last);
+    EXPECT_EQ(rows[static_cast<size_t>(ExcelOutput::kDepthStyles - 2)].at(0).style,
+              QString::number(last.toInt() - 1));
+}
+
+TEST(ExcelOutput, HeaderRowsAreEscapedAndNumberedFromOne) {
+    CTestFolder folder;
+    auto fixture = XlsxFixture(folder.Path());
+    fixture->Fill({{"", {{"a&b.txt", 1}}}});
+    fixture->engine->m_options.m_columnOn[COL_EXTENSION] = 1;
+    ListingOptions& o = fixture->engine->m_options;
+    o.m_strTitle = QStringLiteral("Tom & Jerry <\"quoted\"> 'x'");
+    o.m_bProgramInfoInHeader = 1;
+    o.m_bDisplaySummary = 1;
+    o.m_bColumnNamesInHeader = 1;
+    o.m_columnOn[COL_SIZE] = 1;
+    const QString path = folder.File(QStringLiteral("h.xlsx"));
+    const QString sheet = WriteSheet(*fixture, path);
+    EXPECT_EQ(XmlError(sheet), QString());
+    const auto rows = SheetRows(sheet);
+    ASSERT_EQ(rows.size(), 6u); // title, program information, summary, column names, folder, file
+    EXPECT_EQ(rows[0][0].text, QStringLiteral("Tom &amp; Jerry &lt;&quot;quoted&quot;&gt; &#39;x&#39;"));
+    EXPECT_TRUE(rows[1][0].text.endsWith(QStringLiteral(" Ambrelon v" AM_VERSION)));
+    EXPECT_EQ(rows[3][0].text, Globals().Column(COL_NAME).m_strName);
+    EXPECT_EQ(rows[5][0].text, QStringLiteral("a&amp;b.txt"));
+    EXPECT_EQ(rows[5][1].text, QStringLiteral("1"));
+    EXPECT_TRUE(sheet.endsWith(QStringLiteral("</sheetData></worksheet>\n")));
+
+    const QString core = QString::fromUtf8(ReadWorkbookPart(path, QStringLiteral("docProps/core.xml")));
+    EXPECT_EQ(XmlError(core), QString());
+    EXPECT_TRUE(core.contains(QStringLiteral("<dc:creator>") + EscapeSheetText(CurrentAccountName()) +
+                              QStringLiteral("</dc:creator>")));
+
+    // Without any header row the first data row is row 1.
+    o.m_strTitle.clear();
+    o.m_bProgramInfoInHeader = 0;
+    o.m_bDisplaySummary = 0;
+    o.m_bColumnNamesInHeader = 0;
+    const auto plain = SheetRows(WriteSheet(*fixture, path));
+    ASSERT_EQ(plain.size(), 2u);
+}
+
+TEST(ExcelOutput, SplitPathTakesOneNumberedColumnPerLevel) {
+    CTestFolder folder;
+    auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
+    fixture->Fill({{"", {}}, {"/one", {}}, {"/one/two", {{"file.dat", 5}}}});
+    ListingOptions& o = fixture->engine->m_options;
+    o.m_columnOn[COL_PATH] = 1;
+    o.m_bPathSeparateColumn = 1;
+    o.m_bSplitPath = 1;
+    o.m_columnOn[COL_SIZE] = 1;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    o.m_bAutoColumnWidths = 1;
+    o.m_bDirectoryRows = 0;
+    // What the scan finds: the levels of the deepest displayed path.
+    fixture->engine->m_nMaxDisplayDepth =
+        static_cast<int32_t>(
+            (folder.File(QStringLiteral("r/one/two")) + QLatin1Char('/')).count(QLatin1Char('/'))) -
+        1;
+    const QString sheet = WriteSheet(*fixture, folder.File(QStringLiteral("p.xlsx")));
+    static const QRegularExpression colPattern(
+        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\""));
+    std::vector<int> numbers;
+    auto matches = colPattern.globalMatch(sheet);
+    while (matches.hasNext()) {
+        const auto m = matches.next();
+        EXPECT_EQ(m.captured(1), m.captured(2));
+        numbers.push_back(m.captured(1).toInt());
+    }
+    const int levels = fixture->engine->m_nMaxDisplayDepth;
+    ASSERT_GT(levels, 1);
+    std::vector<int> expected;
+    for (int n = 1; n <= levels + 2; ++n)
+        expected.push_back(n);
+    EXPECT_EQ(numbers, expected) << sheet.toStdString();
+    const auto rows = SheetRows(sheet);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].size(), static_cast<size_t>(levels + 2));
+    // The measured widths: the name "file.dat" is 8 characters, the size "5" one, the last path
+    // level "two" three.
+    const QString cols = sheet.left(sheet.indexOf(QStringLiteral("</cols>")));
+    for (int w : {8, 1, 3})
+        EXPECT_TRUE(
+            cols.contains(QStringLiteral("width=\"%1\"").arg(QString::number((7.0 * w + 5) / 7, 'f', 6))))
+            << w << " " << cols.toStdString();
+}
+
+TEST(ExcelOutput, PreviewStopsAfterTenThousandRows) {
+    CTestFolder folder;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i)
+        names.push_back("f" + std::to_string(100000 + i));
+    FolderSpec spec{"", {}};
+    for (const std::string& name : names)
+        spec.files.emplace_back(name.c_str(), 1);
+    auto fixture = XlsxFixture(folder.Path());
+    fixture->Fill({spec});
+    ListingOptions& o = fixture->engine->m_options;
+    o.m_bDirectoryRows = 0;
+    o.m_bLimitHtmlPreview = 1;
+    o.m_bDisplaySummary = 1;
+    o.m_nSummaryPosition = 1;
+    struct Case {
+        int mode;
+        size_t rows;
+    } cases[] = {{RUN_PREVIEW, 10002}, {RUN_PRINT_PREVIEW, 10002}, {RUN_SAVE, 20001}};
+    for (const Case& c : cases) {
+        fixture->engine->m_nRunMode = c.mode;
+        const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("big.xlsx"))));
+        ASSERT_EQ(rows.size(), c.rows) << c.mode;
+        if (c.mode != RUN_SAVE) {
+            EXPECT_EQ(rows[10000][0].text, EscapeSheetText(Globals().Text(IDS_PREVIEW_TRUNCATED)));
+        }
+        EXPECT_EQ(rows.back()[0].text, EscapeSheetText(fixture->engine->m_strSummary[0]));
+    }
+}
+
+TEST(ExcelOutput, FailuresFailTheRun) {
+    CTestFolder folder;
+    const QString programFolder = folder.File(QStringLiteral("program"));
+    QDir().mkpath(programFolder);
+    struct Case {
+        const char* what;
+        QByteArray templateBytes; // empty: no template
+        bool outputExists;
+    } cases[] = {
+        {"missing template", QByteArray(), false},
+        {"template that is no archive", QByteArray("not a zip file\n").repeated(20), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(programFolder + QStringLiteral("/ExcelTemplate.xlsx"));
+        if (!c.templateBytes.isEmpty())
+            WriteAllBytes(programFolder + QStringLiteral("/ExcelTemplate.xlsx"), c.templateBytes);
+        auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
+        fixture->Fill({{"", {{"a.txt", 1}}}});
+        Globals().m_strProgramFolder = programFolder;
+        const QString output = folder.File(QStringLiteral("out.xlsx"));
+        QFile::remove(output);
+        CAmListingEngine& engine = *fixture->engine;
+        ASSERT_TRUE(CreateOutput(engine, output, false));
+        GenerateListing(engine);
+        EXPECT_FALSE(CloseOutput(engine));
+        ASSERT_EQ(engine.m_outputProblems.size(), 1);
+        EXPECT_TRUE(engine.m_outputProblems[0].contains(QStringLiteral("template")))
+            << engine.m_outputProblems[0].toStdString();
+        EXPECT_EQ(QFile::exists(output), c.outputExists);
+    }
+    UseBuildProgramFolder();
+}
+
+TEST(ExcelOutput, DiskFullFailsTheRunWithTheSystemsReason) {
+    CTestFolder folder;
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i)
+        names.push_back("file " + std::to_string(i * 7919 % 100003) + ".dat");
+    FolderSpec spec{"", {}};
+    for (const std::string& name : names)
+        spec.files.emplace_back(name.c_str(), 1);
+    auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
+    fixture->Fill({spec});
+    fixture->engine->m_options.m_columnOn[COL_SIZE] = 1;
+    const qint64 templateSize = QFileInfo(QStringLiteral(AM_BIN_DIR "/ExcelTemplate.xlsx")).size();
+    ASSERT_GT(templateSize, 0);
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(templateSize + 3000);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CAmListingEngine& engine = *fixture->engine;
+    const bool created = CreateOutput(engine, folder.File(QStringLiteral("full.xlsx")), false);
+    if (created)
+        GenerateListing(engine);
+    const bool closed = CloseOutput(engine);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(engine.m_outputProblems.size(), 1);
+    EXPECT_TRUE(engine.m_outputProblems[0].contains(QString::fromLocal8Bit(strerror(EFBIG))))
+        << engine.m_outputProblems[0].toStdString();
+}
+
+TEST(ExcelOutput, ReadOnlyTemplateGivesAWritableWorkbook) {
+    CTestFolder folder;
+    const QString programFolder = folder.File(QStringLiteral("program"));
+    QDir().mkpath(programFolder);
+    const QString installed = programFolder + QStringLiteral("/ExcelTemplate.xlsx");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(AM_BIN_DIR "/ExcelTemplate.xlsx"), installed));
+    ASSERT_EQ(chmod(QFile::encodeName(installed).constData(), 0444), 0);
+    auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
+    fixture->Fill({{"", {{"a.txt", 1}}}});
+    Globals().m_strProgramFolder = programFolder;
+    const QString output = folder.File(QStringLiteral("ro.xlsx"));
+    const QString sheet = WriteSheet(*fixture, output);
+    UseBuildProgramFolder();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<t>a</t>"))) << sheet.toStdString();
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(output).constData(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR);
+}
+
+TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
+    CTestFolder folder;
+    auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
+    fixture->Fill({{"", {{"a.txt", 1}}}});
+    const QString path = folder.File(QStringLiteral("listing"));
+    const QByteArray users = "the user's own workbook";
+    WriteAllBytes(path + QStringLiteral(".xlsx"), users);
+    {
+        ExcelOutput writer(*fixture->engine);
+        writer.SetReplaceOwnFilesOnly(true);
+        EXPECT_FALSE(writer.Open(path, true));
+        EXPECT_TRUE(writer.RefusedForeignFile());
+        EXPECT_FALSE(writer.Close());
+    }
+    EXPECT_EQ(ReadAllBytes(path + QStringLiteral(".xlsx")), users);
+
+    QFile::remove(path + QStringLiteral(".xlsx"));
+    for (int round = 0; round < 2; ++round) {
+        ExcelOutput writer(*fixture->engine);
+        writer.SetReplaceOwnFilesOnly(true);
+        ASSERT_TRUE(writer.Open(path, true)) << round;
+        writer.BeginListing();
+        writer.EndListing();
+        EXPECT_TRUE(writer.Close()) << writer.ErrorText().toStdString();
+        char value[8];
+        EXPECT_GT(getxattr(QFile::encodeName(path + QStringLiteral(".xlsx")).constData(),
+                           CAmOutputFile::ListingMarkAttribute(), value, sizeof value),
+                  0);
+    }
+    EXPECT_FALSE(ReadWorkbookPart(path + QStringLiteral(".xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"))
+                     .isEmpty());
+}
+
+namespace {
+
+// The writer with its row counter set, to reach the row limit of spreadsheet programs quickly.
+class CountedExcelOutput : public ExcelOutput {
+public:
+    using ExcelOutput::ExcelOutput;
+    void SetRowCount(uint32_t count) { m_nRowCount = count; }
+};
+
+} // namespace
+
+TEST(ExcelOutput, RowsBeyondWhatSpreadsheetsLoadAreReported) {
+    CTestFolder folder;
+    auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
+    fixture->Fill({{"", {{"a.txt", 1}}}});
+    for (uint32_t before : {ExcelOutput::kSheetRowLimit - 1, ExcelOutput::kSheetRowLimit}) {
+        fixture->engine->m_outputProblems.clear();
+        CountedExcelOutput writer(*fixture->engine);
+        ASSERT_TRUE(writer.Open(folder.File(QStringLiteral("rows.xlsx")), false));
+        writer.BeginListing();
+        writer.SetRowCount(before);
+        writer.Write(writer.BuildSheetRow(0, false, false, QStringLiteral("x")));
+        writer.EndListing();
+        EXPECT_TRUE(writer.Close());
+        EXPECT_EQ(fixture->engine->m_outputProblems.size(), before == ExcelOutput::kSheetRowLimit ? 1 : 0);
+    }
+}

@@ -1,0 +1,364 @@
+#include "writers/xlsx/ExcelOutput.h"
+
+#include "engine/db/DirInfo.h"
+#include "engine/db/FileInfo.h"
+#include "engine/db/ListingDb.h"
+#include "engine/rows/CellFormatting.h"
+#include "engine/rows/ListingSummary.h"
+#include "engine/rows/Placeholders.h"
+#include "engine/run/ListingEngine.h"
+#include "model/Globals.h"
+#include "platform/Paths.h"
+#include "writers/xlsx/CoreProperties.h"
+#include "writers/xlsx/SheetXml.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString kSheetEntry = QStringLiteral("xl/worksheets/sheet1.xml");
+const QString kCoreEntry = QStringLiteral("docProps/core.xml");
+
+// Columns whose formatted text is written rather than their number (rates, lengths, resolutions).
+bool WrittenAsText(int id) {
+    switch (id) {
+    case 45:
+    case 47:
+    case 50:
+    case 57:
+    case 62:
+    case 63:
+    case 66:
+    case 82:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString ZipCodeText(int code, int systemError) {
+    switch (code) {
+    case kZipIoError:
+        return systemError != 0 ? QString::fromLocal8Bit(strerror(systemError))
+                                : QStringLiteral("a read, write or seek failed");
+    case kZipDamaged:
+        return QStringLiteral("an entry too large for its header");
+    case kZipNoMemory:
+        return QStringLiteral("out of memory");
+    case kZipEmptyName:
+        return QStringLiteral("an empty entry name");
+    default:
+        return QStringLiteral("compression error %1").arg(code);
+    }
+}
+
+} // namespace
+
+ExcelOutput::ExcelOutput(CAmListingEngine& engine) : CAmHtmlOutput(engine) {
+    m_strDefaultExtension = QStringLiteral(".xlsx");
+}
+
+ExcelOutput::~ExcelOutput() {
+    if (m_bArchiveOpen)
+        Close();
+}
+
+const QString& ExcelOutput::TemplateName() {
+    static const QString name = QStringLiteral("ExcelTemplate.xlsx");
+    return name;
+}
+
+void ExcelOutput::Fail(const QString& what, int code) {
+    if (m_bFailed)
+        return;
+    m_bFailed = true;
+    m_strError = QStringLiteral("Cannot write the workbook \"%1\": %2").arg(m_strPath, what);
+    if (code != 0)
+        m_strError += QStringLiteral(": ") + ZipCodeText(code, m_archive.LastSystemError());
+}
+
+bool ExcelOutput::Failed() const {
+    return m_bFailed || m_file.Failed();
+}
+
+QString ExcelOutput::ErrorText() const {
+    return m_bFailed ? m_strError : m_file.ErrorText();
+}
+
+bool ExcelOutput::Measuring() const {
+    return Options().m_bAutoColumnWidths && m_pEngine->m_bMeasuringPass;
+}
+
+bool ExcelOutput::Open(const QString& path, bool appendExtension) {
+    m_strPath = appendExtension ? path + m_strDefaultExtension : path;
+
+    // The template is read first, so that nothing is replaced when it is missing.
+    const QString templatePath = JoinPath(Globals().m_strProgramFolder, TemplateName());
+    QFile source(templatePath);
+    QByteArray package;
+    if (source.open(QIODevice::ReadOnly))
+        package = source.readAll();
+    if (package.isEmpty()) {
+        Fail(QStringLiteral("cannot read the template \"%1\": %2").arg(templatePath, source.errorString()),
+             0);
+        return false;
+    }
+    // The copy is a file of our own (new mode bits, the listing mark), replaced as any listing file.
+    if (!m_file.Open(m_strPath, CAmOutputFile::EncodingAnsi,
+                     m_replaceOwnOnly ? CAmOutputFile::ReplaceOwnOnly : CAmOutputFile::Replace))
+        return false;
+    m_file.WriteBytes(package);
+    if (!m_file.Close(0))
+        return false;
+
+    if (!m_archive.OpenAppend(ParentPath(m_strPath), PathFileName(m_strPath))) {
+        Fail(QStringLiteral("the copy of the template is no archive that can be added to"), 0);
+        return false;
+    }
+    m_bArchiveOpen = true;
+    if (!WriteCoreProperties())
+        return false;
+    const int code = m_archive.AddEntry(kSheetEntry, ZipFileInfo{}, QString());
+    if (code != kZipOk) {
+        Fail(kSheetEntry, code);
+        return false;
+    }
+    return true;
+}
+
+bool ExcelOutput::WriteCoreProperties() {
+    const QString account = CurrentAccountName();
+    const FileTime now = CurrentFileTime();
+    int code = m_archive.AddEntry(kCoreEntry, ZipFileInfo{}, QString());
+    if (code == kZipOk)
+        code = m_archive.Write(BuildCoreProperties(account, now));
+    if (code == kZipOk)
+        code = m_archive.CloseEntry();
+    if (code != kZipOk)
+        Fail(kCoreEntry, code);
+    return code == kZipOk;
+}
+
+bool ExcelOutput::Write(const QString& text) {
+    if (text.isEmpty())
+        return true;
+    if (!m_bArchiveOpen || !m_archive.EntryOpen())
+        return false;
+    const int code = m_archive.Write(text);
+    if (code != kZipOk)
+        Fail(kSheetEntry, code);
+    return code == kZipOk;
+}
+
+bool ExcelOutput::Close() {
+    if (m_bArchiveOpen) {
+        m_bArchiveOpen = false;
+        if (m_archive.EntryOpen()) {
+            const int code = m_archive.CloseEntry();
+            if (code != kZipOk)
+                Fail(kSheetEntry, code);
+        }
+        const int code = m_archive.Close(QString());
+        if (code != kZipOk)
+            Fail(QStringLiteral("the central directory"), code);
+        if (!m_bFailed && m_nRowCount > kSheetRowLimit)
+            m_pEngine->m_outputProblems.append(
+                QStringLiteral(
+                    "The workbook \"%1\" has %2 rows; spreadsheet programs load only the first %3.")
+                    .arg(m_strPath)
+                    .arg(m_nRowCount)
+                    .arg(kSheetRowLimit));
+    }
+    return !Failed();
+}
+
+void ExcelOutput::BeginRow() {
+    for (int id = 0; id < COLUMN_COUNT; ++id)
+        Cell(id).m_bHasValue = false;
+}
+
+QString ExcelOutput::EscapeText(QString text) const {
+    return EscapeSheetText(text);
+}
+
+QString ExcelOutput::OpenSheetRow() {
+    ++m_nRowCount;
+    return QStringLiteral("<row r=\"%1\">").arg(m_nRowCount);
+}
+
+QString ExcelOutput::BuildTextRow(const QString& text) {
+    return OpenSheetRow() + QStringLiteral("<c t=\"inlineStr\"><is><t>") + text +
+           QStringLiteral("</t></is></c></row>");
+}
+
+int ExcelOutput::DateStyle() const {
+    const ListingOptions& o = Options();
+    const int date = std::clamp(o.m_nDateFormat, 0, 3);
+    if (!o.m_bShowTimeInDates)
+        return 4 * date + 1;
+    return 4 * date + 2 + std::clamp(o.m_nTimeFormat, 0, 2);
+}
+
+QString ExcelOutput::OpenCell(int type) const {
+    switch (type) {
+    case 1:
+    case 2:
+        return QStringLiteral("<c t=\"n\"><v>");
+    case 3:
+        return QStringLiteral("<c s=\"%1\"><v>").arg(DateStyle());
+    default:
+        return QStringLiteral("<c t=\"inlineStr\"><is><t>");
+    }
+}
+
+QString ExcelOutput::CloseCell(int type) {
+    return type >= 1 && type <= 3 ? QStringLiteral("</v></c>") : QStringLiteral("</t></is></c>");
+}
+
+QString ExcelOutput::BuildColumnList() const {
+    QString elements;
+    int n = 1;
+    const QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id < 0 || id >= COLUMN_COUNT || !IsShown(id))
+            continue;
+        if (id == COL_PATH) {
+            int part = 0;
+            elements += BuildPathCells([&](const QString&) {
+                const int width = part < levels.size() ? levels[part] : 0;
+                ++part;
+                return BuildColumnElement(n++, width);
+            });
+        } else {
+            elements += BuildColumnElement(n++, Cell(id).m_nWidth);
+        }
+    }
+    // A <cols> element without any <col> is not valid.
+    return elements.isEmpty() ? QString() : QStringLiteral("<cols>") + elements + QStringLiteral("</cols>");
+}
+
+QString ExcelOutput::GetHeader() {
+    const ListingOptions& o = Options();
+    const CAmListingEngine& e = *m_pEngine;
+    m_nRowCount = 0;
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+        " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+        " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac\""
+        " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\">");
+    xml += BuildColumnList();
+    xml += QStringLiteral("<sheetData>");
+    if (!o.m_strTitle.isEmpty())
+        xml += BuildTextRow(EscapeText(ExpandPlaceholders(e)));
+    if (o.m_bProgramInfoInHeader)
+        xml += BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                                       FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') +
+                                       Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
+        xml += BuildTextRow(EscapeText(e.m_strSummary[SUMMARY_LINE]));
+    if (o.m_bColumnNamesInHeader)
+        xml += BuildSheetRow(-1, true, false, EscapeText(Cell(COL_NAME).m_strText));
+    return xml;
+}
+
+QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const QString& name) {
+    const ListingOptions& o = Options();
+    const int32_t mode = m_pEngine->m_nRunMode;
+    if (o.m_bLimitHtmlPreview && (mode == RUN_PREVIEW || mode == RUN_PRINT_PREVIEW) &&
+        m_nRowCount >= kPreviewRowLimit) {
+        if (m_nRowCount == kPreviewRowLimit)
+            return BuildTextRow(EscapeText(Globals().Text(IDS_PREVIEW_TRUNCATED)));
+        return {};
+    }
+    const bool measuring = Measuring();
+    QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+    for (int id = 0; id < COLUMN_COUNT; ++id) {
+        QString& out = m_columnTexts[static_cast<size_t>(id)];
+        out.clear();
+        CColumnCell& cell = Cell(id);
+        if (!cell.m_bEnabled || cell.m_bInline)
+            continue;
+        qsizetype measured = 0;
+        if (id == COL_PATH) {
+            int part = 0;
+            out = BuildPathCells([&](const QString& text) {
+                if (measuring && part < levels.size())
+                    levels[part] = std::max<int32_t>(levels[part], static_cast<int32_t>(text.size()));
+                ++part;
+                return QStringLiteral("<c t=\"inlineStr\"><is><t>") + EscapeText(text) +
+                       QStringLiteral("</t></is></c>");
+            });
+        } else if (id == COL_NAME) {
+            measured = name.size();
+            if (o.m_bDrawDirsTree && depth >= 0)
+                out = QStringLiteral("<c t=\"inlineStr\" s=\"%1\"><is><t>")
+                          .arg(kFirstDepthStyle + std::min(depth, kDepthStyles - 1));
+            else
+                out = QStringLiteral("<c t=\"inlineStr\"><is><t>");
+            out += name + QStringLiteral("</t></is></c>");
+        } else {
+            int type = cell.m_nType;
+            if (type < 0 || type > 3 || header || WrittenAsText(id) || (id == COL_SIZE && subfolder))
+                type = 0;
+            out = OpenCell(type);
+            if (cell.m_bHasValue || header) {
+                QString value;
+                switch (type) {
+                case 1:
+                    value = QString::number(cell.m_nValue);
+                    measured = value.size();
+                    break;
+                case 2:
+                    value = QString::number(static_cast<qlonglong>(cell.m_llValue));
+                    measured = value.size();
+                    break;
+                case 3:
+                    value = FormatDaySerial(cell.m_ftDate);
+                    measured = o.m_bShowTimeInDates ? 11 + o.m_nTimeWidth : 10;
+                    break;
+                default:
+                    value = EscapeText(cell.m_strText);
+                    measured = cell.m_strText.size();
+                    break;
+                }
+                out += value;
+            }
+            out += CloseCell(type);
+        }
+        if (measuring)
+            cell.m_nWidth = std::max<int32_t>(cell.m_nWidth, static_cast<int32_t>(measured));
+    }
+    if (measuring)
+        return {};
+    QString row = OpenSheetRow();
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id >= 0 && id < COLUMN_COUNT)
+            row += m_columnTexts[static_cast<size_t>(id)];
+    }
+    return row + QStringLiteral("</row>");
+}
+
+QString ExcelOutput::GetFileRow(const CFileInfo& file) {
+    int depth = 0;
+    if (m_pEngine->m_pDb)
+        depth = std::max(0, m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId)) + 1;
+    const bool subfolder = m_pEngine->m_bCurrentRowIsSubdir || file.m_bIsFolder;
+    return BuildSheetRow(depth, false, subfolder, GetEscapedName(false));
+}
+
+QString ExcelOutput::GetFolderRow(const CDirInfo& folder) {
+    return BuildSheetRow(folder.m_nLevel, false, false, EscapeText(BuildFolderNameCell()));
+}
+
+QString ExcelOutput::GetFooter() {
+    const ListingOptions& o = Options();
+    QString xml;
+    if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
+        xml += BuildTextRow(EscapeText(m_pEngine->m_strSummary[SUMMARY_LINE]));
+    return xml + QStringLiteral("</sheetData></worksheet>");
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "archive/ZipWriter.h"
+#include "writers/html/HtmlOutput.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// An XLSX listing: the workbook template of the program folder copied to the output path, with the
+// document properties and one worksheet added to the copy. Each row becomes a sheet row of inline
+// strings, numbers and date serial numbers, whose cell formats the template carries by index: 1 to
+// 16 for the date and time formats, 17 onwards one indent per tree depth for the Name cell.
+class ExcelOutput : public CAmHtmlOutput {
+public:
+    explicit ExcelOutput(CAmListingEngine& engine);
+    // Finishes the archive when Close was not called.
+    ~ExcelOutput() override;
+
+    bool Open(const QString& path, bool appendExtension) override;
+    bool Write(const QString& text) override;
+    void BeginRow() override;
+    QString GetHeader() override;
+    QString GetFileRow(const CFileInfo& file) override;
+    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFooter() override;
+    QString EscapeText(QString text) const override;
+    // Finishes the sheet and the archive; false when the template could not be copied or any part of
+    // the workbook could not be written, with ErrorText saying why.
+    bool Close() override;
+    bool Failed() const override;
+    QString ErrorText() const override;
+
+    // The name of the template in the program folder.
+    static const QString& TemplateName();
+    // Cell formats of the template for tree depths (17 is depth 0); deeper rows take the last one.
+    static constexpr int kFirstDepthStyle = 17;
+    static constexpr int kDepthStyles = 128;
+    // Rows a spreadsheet program loads.
+    static constexpr uint32_t kSheetRowLimit = 1048576;
+
+    // The sheet row of the cells as the row builder filled them: depth the tree depth (-1 for the
+    // column-names row), header for the column-names row, subfolder for a file row that stands for a
+    // folder, name the escaped Name cell. Empty in the measuring pass and past the preview limit.
+    QString BuildSheetRow(int depth, bool header, bool subfolder, const QString& name);
+    QString BuildColumnList() const;
+
+private:
+    QString BuildTextRow(const QString& text);
+    QString OpenSheetRow();
+    QString OpenCell(int type) const;
+    static QString CloseCell(int type);
+    int DateStyle() const;
+    bool Measuring() const;
+    bool WriteCoreProperties();
+    void Fail(const QString& what, int code);
+
+    ZipWriter m_archive;
+    QString m_strPath;
+    bool m_bArchiveOpen = false;
+    bool m_bFailed = false;
+    QString m_strError;
+};

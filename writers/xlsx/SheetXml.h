@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/FileTime.h"
+
+#include <QString>
+
+// Text for an XML element or attribute of a workbook part: characters XML 1.0 does not allow
+// (control characters other than tab, line feed and carriage return, lone surrogates, U+FFFE and
+// U+FFFF) become U+FFFD, then & " ' < > their entities. Runs of blanks stay as they are.
+QString EscapeSheetText(const QString& text);
+
+// The spreadsheet day number of a UTC time seen in the system's local time: days since 1899-12-30
+// with the time of day as the fraction, written with twelve decimals ("36526.500000000000").
+QString FormatDaySerial(FileTime utc);
+
+// The <col> element of column number n (from 1) for a width of w characters.
+QString BuildColumnElement(int n, int w);
