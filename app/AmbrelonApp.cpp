@@ -56,8 +56,10 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     std::setlocale(LC_ALL, "C");
     std::setlocale(LC_CTYPE, "");
 
-    // 6: text table and column catalog.
+    // 6: text table, column catalog and codec names.
     globals.InitTextTableAndColumns();
+    globals.LoadFourCCNames();
+    globals.LoadTwoCCNames();
 
     // 10-11: the command line, and the screen's dots per inch.
     globals.m_cmdLineInfo = m_pCmdLine;

@@ -1,6 +1,7 @@
 #include "listing/OutputFactory.h"
 
 #include "engine/run/ListingEngine.h"
+#include "writers/html/ExplorerHtmlOutput.h"
 #include "writers/html/HtmlOutput.h"
 #include "writers/odbc/DatabaseOutput.h"
 #include "writers/text/CsvOutput.h"
@@ -8,6 +9,8 @@
 #include "writers/xlsx/ExcelOutput.h"
 
 #include <QDebug>
+
+#include <stdexcept>
 
 std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText) {
     const ListingOptions& o = engine.m_options;
@@ -18,8 +21,16 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
     case OUTPUT_HTML:
         if (!o.m_bExplorerMode)
             return std::make_unique<CAmHtmlOutput>(engine);
-        missing = QStringLiteral("Explorer-mode HTML");
-        break;
+        try {
+            // A template that cannot be used fails the run before the output file is made.
+            auto explorer = std::make_unique<CExplorerHtmlOutput>(engine);
+            explorer->LoadExplorerTemplate();
+            return explorer;
+        } catch (const std::exception& e) {
+            if (errorText)
+                *errorText = QString::fromUtf8(e.what());
+            return nullptr;
+        }
     case OUTPUT_DATABASE:
         return std::make_unique<CAmDatabaseOutput>(engine);
     case OUTPUT_XLSX:

@@ -25,6 +25,11 @@ public:
     // Fills the text table with the built-in English texts and the column catalog.
     void InitTextTableAndColumns();
 
+    // Fill the codec-name maps from FourCC.txt and TwoCC.txt in the program folder (UTF-8, an optional
+    // byte-order mark, LF or CR LF line ends). A missing file leaves its map empty.
+    void LoadFourCCNames();
+    void LoadTwoCCNames();
+
     // Catalog entry of a column id; throws std::out_of_range outside the catalog.
     const CColumnInfo& Column(int id) const { return m_columns.at(static_cast<size_t>(id)); }
     // Text of an id; empty (and the table unchanged) for an id the table lacks.

@@ -370,6 +370,8 @@ void ReadFolderRow(CDirInfo& d, sqlite3_stmt* row) {
     d.m_volume.m_strSerial = ColumnText(row, 33);
     d.m_volume.m_strFileSystem = ColumnText(row, 34);
     d.m_strType = ColumnText(row, 35);
+    // 36 and 37: the display parent and the level again, under their column names.
+    d.m_volume.m_strRootPath = ColumnText(row, 38);
 }
 
 bool FlushFile(CAmListingDb& db, const CFileInfo& file) {

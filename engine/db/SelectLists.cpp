@@ -39,8 +39,8 @@ QString FolderSelectList(const std::vector<CColumnInfo>& catalog) {
            n(COL_DRIVE_VOLUME) + QLatin1String(",VolumeSerial,FileSystem,(SELECT ") + n(COL_TYPE) +
            QLatin1String(" FROM Types WHERE Id=Folders.TypeId)") + n(COL_TYPE) +
            QLatin1String(",Folders.DisplayFolderId ") + n(COL_PARENT_FOLDER_ID) +
-           QLatin1String(",Folders.Level ") + n(COL_FOLDER_LEVEL) +
-           QLatin1String(" FROM Folders LEFT JOIN Volumes ON Volumes.Id=Folders.VolumeId");
+           QLatin1String(",Folders.Level ") + n(COL_FOLDER_LEVEL) + QLatin1String(",Volumes.") + n(COL_PATH) +
+           QLatin1String(" VolumeRoot FROM Folders LEFT JOIN Volumes ON Volumes.Id=Folders.VolumeId");
 }
 
 QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder, const ColumnSet& read,

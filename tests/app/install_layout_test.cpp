@@ -53,19 +53,23 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
     // folder as it stands (the npm manifest aside), the HTML listings' scripts and the workbook template.
     const QString source = QStringLiteral(AM_SOURCE_DIR) + QStringLiteral("/resources");
     QStringList expected = FilesUnder(source, {QStringLiteral("web")});
-    const QString built = QStringLiteral(AM_BIN_DIR) + QStringLiteral("/HtmlOutput");
-    for (const QString& script : QDir(built).entryList({QStringLiteral("*.js")}, QDir::Files))
-        expected.append(QStringLiteral("HtmlOutput/") + script);
+    for (const QString& folder : {QStringLiteral("HtmlOutput"), QStringLiteral("ExplorerMode")}) {
+        const QString built = QStringLiteral(AM_BIN_DIR) + u'/' + folder;
+        for (const QString& script :
+             QDir(built).entryList({QStringLiteral("*.js"), QStringLiteral("*.css")}, QDir::Files))
+            expected.append(folder + u'/' + script);
+    }
     expected.append(QStringLiteral("ExcelTemplate.xlsx"));
     expected.removeDuplicates();
     expected.sort();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(FilesUnder(data), expected);
     for (const QString& file : expected) {
-        const QString from =
-            file.startsWith(QStringLiteral("HtmlOutput/")) || file == QStringLiteral("ExcelTemplate.xlsx")
-                ? QStringLiteral(AM_BIN_DIR) + u'/' + file
-                : source + u'/' + file;
+        // The build's own files (the npm scripts, the tree skin, the workbook template) are only in the
+        // build tree.
+        const QString from = QFileInfo::exists(source + u'/' + file)
+                                 ? source + u'/' + file
+                                 : QStringLiteral(AM_BIN_DIR) + u'/' + file;
         EXPECT_EQ(ReadFile(data + u'/' + file), ReadFile(from)) << file.toStdString();
     }
 

@@ -10,7 +10,26 @@
 
 namespace {
 
-QString ScriptFileText(const QString& path) {
+// The files of a folder matching the pattern, each inside an element, in ordinal order of their paths.
+QString EmbedFolderFiles(const QString& folder, const QString& pattern, const QString& element,
+                         const QString& startTag) {
+    QDir dir(folder);
+    dir.setNameFilters({pattern});
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    QStringList paths;
+    for (const QString& name : dir.entryList())
+        paths << folder + name;
+    std::sort(paths.begin(), paths.end());
+    QString out;
+    for (const QString& path : paths)
+        out += startTag + NeutraliseRawText(ReadProgramTextFile(path), element) + QStringLiteral("</") +
+               element + QStringLiteral(">\n");
+    return out;
+}
+
+} // namespace
+
+QString ReadProgramTextFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -25,24 +44,17 @@ QString ScriptFileText(const QString& path) {
             line.chop(1);
         out += line + QLatin1Char('\n');
     }
-    return NeutraliseRawText(out, QStringLiteral("script"));
+    return out;
 }
 
-} // namespace
-
 QString EmbedScriptFiles(const QString& folder) {
-    QDir dir(folder);
-    dir.setNameFilters({QStringLiteral("*.js")});
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
-    QStringList paths;
-    for (const QString& name : dir.entryList())
-        paths << folder + name;
-    std::sort(paths.begin(), paths.end());
-    QString out;
-    for (const QString& path : paths)
-        out += QStringLiteral("<script type=\"text/javascript\">\n") + ScriptFileText(path) +
-               QStringLiteral("</script>\n");
-    return out;
+    return EmbedFolderFiles(folder, QStringLiteral("*.js"), QStringLiteral("script"),
+                            QStringLiteral("<script type=\"text/javascript\">\n"));
+}
+
+QString EmbedStyleFiles(const QString& folder) {
+    return EmbedFolderFiles(folder, QStringLiteral("*.css"), QStringLiteral("style"),
+                            QStringLiteral("<style type=\"text/css\">\n"));
 }
 
 QString FloatTheadReadyScript() {

@@ -9,5 +9,13 @@
 // that would close the element early is neutralised.
 QString EmbedScriptFiles(const QString& folder);
 
+// One style element per "*.css" file of the folder, in the same order and read the same way; text that
+// would close the element early is neutralised.
+QString EmbedStyleFiles(const QString& folder);
+
+// A text file of the program folder read as UTF-8 line by line, every line followed by "\n" (a CR before
+// the line feed dropped); empty when it cannot be read.
+QString ReadProgramTextFile(const QString& path);
+
 // The script element that locks the table header once the page has loaded (jQuery and floatThead).
 QString FloatTheadReadyScript();

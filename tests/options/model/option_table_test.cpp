@@ -110,6 +110,14 @@ TEST(OptionCollect, EnablingRulesGateTheirBoxes) {
              s.UpdateEnabling();
          },
          [](const ListingOptions& o) { return o.m_bDirectoryRows; }, 1},
+        {"Explorer mode leaves files together off",
+         [](CAmOptionState& s) {
+             s.SetInt(IDC_DIRECTORY_ROWS, 0);
+             s.SetInt(IDC_FILES_TOGETHER, 1);
+             s.SetInt(IDC_EXPLORER_MODE, 1);
+             s.UpdateEnabling();
+         },
+         [](const ListingOptions& o) { return o.m_bFilesAllTogether; }, 0},
         {"directory rows off without Explorer mode",
          [](CAmOptionState& s) { s.SetInt(IDC_DIRECTORY_ROWS, 0); },
          [](const ListingOptions& o) { return o.m_bDirectoryRows; }, 0},

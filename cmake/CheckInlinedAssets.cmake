@@ -1,0 +1,16 @@
+# cmake -DDIRS=<folder;folder...> -P CheckInlinedAssets.cmake: refuses the scripts and style sheets that
+# HTML listings inline when they hold text that would end their element early ("</script", "</style")
+# or look like a template placeholder ("<%").
+foreach(dir ${DIRS})
+  file(GLOB assets "${dir}/*.js" "${dir}/*.css")
+  foreach(asset ${assets})
+    file(READ "${asset}" text)
+    string(TOLOWER "${text}" lower)
+    foreach(bad "</script" "</style" "<%")
+      string(FIND "${lower}" "${bad}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${asset} holds \"${bad}\" and cannot be inlined into a listing page")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+// Values of a byte block read from a file, at a byte offset the caller has checked.
+inline uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Le64(const uint8_t* p) {
+    return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+}
+inline uint16_t Be16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+inline uint32_t Be32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+inline uint64_t Be64(const uint8_t* p) {
+    return (static_cast<uint64_t>(Be32(p)) << 32) | Be32(p + 4);
+}
+// A four-character code as a number with its first character in the low byte.
+constexpr uint32_t FourCC(const char (&code)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24);
+}

@@ -1,0 +1,139 @@
+#include "media/FlacReader.h"
+
+#include "media/CodecNames.h"
+#include "media/NumberText.h"
+#include "model/DocumentProperties.h"
+#include "model/MultimediaInfo.h"
+#include "model/MusicTagInfo.h"
+#include "model/VersionInfo.h"
+#include "platform/PosixFile.h"
+
+#include <FLAC/metadata.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// libFLAC reads through these callbacks from our own descriptor, which keeps the access time.
+struct FlacSource {
+    CAmReadOnlyFile file;
+    uint64_t offset = 0;
+    bool failed = false;
+};
+
+size_t SourceRead(void* ptr, size_t size, size_t count, FLAC__IOHandle handle) {
+    auto* source = static_cast<FlacSource*>(handle);
+    if (size == 0 || count == 0)
+        return 0;
+    const size_t wanted = size * count;
+    const int64_t n = source->file.ReadAt(source->offset, ptr, wanted);
+    if (n < 0) {
+        source->failed = true;
+        return 0;
+    }
+    source->offset += static_cast<uint64_t>(n);
+    return static_cast<size_t>(n) / size;
+}
+
+int SourceSeek(FLAC__IOHandle handle, FLAC__int64 offset, int whence) {
+    auto* source = static_cast<FlacSource*>(handle);
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<int64_t>(source->offset);
+    else if (whence == SEEK_END)
+        base = static_cast<int64_t>(source->file.Size());
+    else if (whence != SEEK_SET)
+        return -1;
+    if ((offset < 0 && -offset > base) || (offset > 0 && offset > INT64_MAX - base))
+        return -1;
+    source->offset = static_cast<uint64_t>(base + offset);
+    return 0;
+}
+
+FLAC__int64 SourceTell(FLAC__IOHandle handle) {
+    return static_cast<FLAC__int64>(static_cast<FlacSource*>(handle)->offset);
+}
+
+int SourceEof(FLAC__IOHandle handle) {
+    auto* source = static_cast<FlacSource*>(handle);
+    return source->failed || source->offset >= source->file.Size();
+}
+
+struct ChainDeleter {
+    void operator()(FLAC__Metadata_Chain* chain) const { FLAC__metadata_chain_delete(chain); }
+};
+struct IteratorDeleter {
+    void operator()(FLAC__Metadata_Iterator* iterator) const { FLAC__metadata_iterator_delete(iterator); }
+};
+
+void ApplyStreamInfo(const FLAC__StreamMetadata_StreamInfo& info, uint64_t fileSize, CMultimediaInfo& media) {
+    media.m_strAudioFormat = GetTwoCCName(0xF1AC);
+    if (info.sample_rate != 0)
+        media.m_nLength = static_cast<int64_t>(
+            static_cast<uint32_t>(static_cast<uint64_t>(info.total_samples) * 1000 / info.sample_rate));
+    media.m_nFrequency = static_cast<int32_t>(info.sample_rate / 10);
+    media.m_nChannels = static_cast<uint8_t>(info.channels & 0xFF);
+    media.m_nBPC = static_cast<uint8_t>(info.bits_per_sample & 0xFF);
+    if (media.m_nLength > 0)
+        media.m_nAudioRate = SaturateToInt32(fileSize * 8 / static_cast<uint64_t>(media.m_nLength));
+}
+
+void ApplyComments(const FLAC__StreamMetadata_VorbisComment& comments, const CAmPropertyRecords& records) {
+    for (FLAC__uint32 i = 0; i < comments.num_comments; ++i) {
+        const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
+        // Entries are converted by their length: they may hold NUL characters.
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(entry.entry),
+                                               static_cast<qsizetype>(entry.length));
+        const qsizetype equals = text.indexOf(u'=');
+        const QString name = (equals < 0 ? text : text.left(equals)).toUpper();
+        const QString value = equals < 0 ? QString() : text.mid(equals + 1);
+        if (name == u"TITLE")
+            records.document->m_strTitle = value;
+        else if (name == u"ARTIST")
+            records.tags->m_strArtist = value;
+        else if (name == u"ALBUM")
+            records.tags->m_strAlbum = value;
+        else if (name == u"TRACKNUMBER")
+            records.tags->m_strTrack = value;
+        else if (name == u"DATE")
+            records.tags->m_strYear = value;
+        else if (name == u"GENRE")
+            records.tags->m_strGenre = value;
+        else if (name == u"COMMENT")
+            records.document->m_strComments = value;
+        else if (name == u"COPYRIGHT")
+            records.version->m_strCopyright = value;
+    }
+}
+
+} // namespace
+
+bool ReadFlacProperties(const QString& path, const CAmPropertyRecords& records) {
+    FlacSource source;
+    if (!source.file.Open(path))
+        return false;
+    std::unique_ptr<FLAC__Metadata_Chain, ChainDeleter> chain(FLAC__metadata_chain_new());
+    std::unique_ptr<FLAC__Metadata_Iterator, IteratorDeleter> iterator(FLAC__metadata_iterator_new());
+    if (!chain || !iterator)
+        return true;
+    const FLAC__IOCallbacks callbacks{SourceRead, nullptr, SourceSeek, SourceTell, SourceEof, nullptr};
+    if (!FLAC__metadata_chain_read_with_callbacks(chain.get(), &source, callbacks))
+        return true;
+    FLAC__metadata_iterator_init(iterator.get(), chain.get());
+    bool haveInfo = false;
+    bool haveComments = false;
+    do {
+        const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(iterator.get());
+        if (block == nullptr)
+            break;
+        if (block->type == FLAC__METADATA_TYPE_STREAMINFO && !haveInfo) {
+            haveInfo = true;
+            ApplyStreamInfo(block->data.stream_info, source.file.Size(), *records.media);
+        } else if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !haveComments) {
+            haveComments = true;
+            ApplyComments(block->data.vorbis_comment, records);
+        }
+    } while (FLAC__metadata_iterator_next(iterator.get()));
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "media/AbstractProperties.h"
+#include "platform/FileTime.h"
+
+#include <vector>
+
+// Reader of Flash Video files: tag headers, Sorenson H.263 picture headers, MP3 frame headers and the
+// AMF0 metadata of script tags.
+class CFLVProperties : public CAbstractProperties {
+public:
+    using CAbstractProperties::CAbstractProperties;
+    // Opens the file, walks its tags and closes it; false when it cannot be opened or is no FLV file.
+    bool ReadProperties(const QString& path) override;
+
+    static QString FlvAudioFormatName(int32_t soundFormat);
+    static QString FlvVideoCodecName(int32_t codecId);
+    // Created date of a metadata text; 0 when no rule applies.
+    static FileTime ParseFlvDateText(const QString& text);
+
+private:
+    bool ReadFlvHeader();
+    bool ReadFlvTags();
+    bool ReadFlvTag();
+    bool ReadFlvAudioTag();
+    bool ReadFlvVideoTag();
+    bool ReadAmfValue(QString& text, bool& end, int depth);
+    bool ReadAmfString(uint32_t length, QString& text);
+    bool ReadAmfObject(int depth);
+    bool ReadAmfStrictArray(int depth);
+    void ApplyMetaDataValue(const QString& key, const QString& value);
+
+    // Reads inside the current tag only (the whole file outside a tag).
+    bool Take(uint8_t* buffer, uint32_t count);
+    bool TakeByte(uint8_t& value);
+    bool TakeWord(uint16_t& value);
+    bool Take24(uint32_t& value);
+    bool TakeDWord(uint32_t& value);
+    bool TakeQWord(uint64_t& value);
+
+    bool m_bHasAudio = false;
+    bool m_bHasVideo = false;
+    bool m_bAudioSeen = false;
+    bool m_bVideoSeen = false;
+    uint32_t m_nTagTime = 0;
+    std::vector<uint32_t> m_audioTimes;
+    std::vector<uint32_t> m_videoTimes;
+    uint64_t m_limit = UINT64_MAX; // end of the tag being read
+};
+
+// Reads an FLV file into the records.
+void ReadFlvProperties(const QString& path, const CAmPropertyRecords& records, const CAmReadContext& context);

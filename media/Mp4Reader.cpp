@@ -1,0 +1,766 @@
+#include "media/Mp4Reader.h"
+
+#include "media/AnsiText.h"
+#include "media/ByteOrder.h"
+#include "media/CodecNames.h"
+#include "media/NumberText.h"
+#include "model/DocumentProperties.h"
+#include "model/MultimediaInfo.h"
+#include "model/MusicTagInfo.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t Type(const char (&t)[5]) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(t[0])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 8) |
+           static_cast<uint32_t>(static_cast<uint8_t>(t[3]));
+}
+// Item names that start with the copyright sign (0xA9).
+constexpr uint32_t Item(const char (&t)[4]) {
+    return 0xA9000000u | (static_cast<uint32_t>(static_cast<uint8_t>(t[0])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8) |
+           static_cast<uint32_t>(static_cast<uint8_t>(t[2]));
+}
+
+constexpr uint32_t kVide = Type("vide");
+constexpr uint32_t kSoun = Type("soun");
+// Media information read again when its handler came late: a few per file, as real files need.
+constexpr int kMaxDeferredMediaInfo = 16;
+constexpr uint64_t kMaxText = 4096;
+
+// AC-3 nominal bit rates (kbit/s) by bit_rate_code, and channels by audio coding mode.
+constexpr int32_t kAc3Rates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                   192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr uint8_t kAcmodChannels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
+constexpr int32_t kAc3Frequency[4] = {4800, 4410, 3200, 0};
+
+// a * b / c rounded down, saturated to 64 bits; 0 for c = 0.
+uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
+    if (c == 0)
+        return 0;
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b / c;
+    return r > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
+                                                    : static_cast<uint64_t>(r);
+}
+
+// An atom type with its first character in the low byte, as the codec tables key it.
+uint32_t SwapBytes(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+int64_t ClampLength(uint64_t value) {
+    return static_cast<int64_t>(std::min<uint64_t>(value, std::numeric_limits<int64_t>::max()));
+}
+
+} // namespace
+
+bool ReadMp4Properties(const QString& path, const CAmPropertyRecords& records,
+                       const CAmReadContext& context) {
+    CMp4Reader reader(records, context);
+    return reader.Read(path);
+}
+
+CMp4Reader::CMp4Reader(const CAmPropertyRecords& records, const CAmReadContext& context)
+    : m_records(records), m_pContext(&context) {}
+
+bool CMp4Reader::Read(const QString& path) {
+    if (!m_file.Open(path)) {
+        m_file.Close();
+        return false;
+    }
+    const bool result = WalkMp4Atoms();
+    if (m_records.media->m_nLength != 0)
+        CompleteBitRates();
+    m_file.Close();
+    return result;
+}
+
+uint64_t CMp4Reader::Position() const {
+    return static_cast<uint64_t>(std::max<int64_t>(m_file.Position(), 0));
+}
+
+bool CMp4Reader::SkipTo(uint64_t end) {
+    return Position() >= end || m_file.SkipTo(end);
+}
+
+bool CMp4Reader::ReadBytes(uint8_t* buffer, uint32_t count) {
+    uint32_t got = count;
+    m_file.Read(buffer, got);
+    return got == count;
+}
+
+bool CMp4Reader::ReadFullBoxHeader(uint8_t& version, uint32_t& flags) {
+    return m_file.ReadByte(version) && m_file.Read24BE(flags);
+}
+
+QString CMp4Reader::ReadUtf8Text(uint64_t size) {
+    if (size >= kMaxText) {
+        SkipTo(Position() + size);
+        return QString();
+    }
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
+    uint32_t got = static_cast<uint32_t>(size);
+    m_file.Read(bytes.data(), got);
+    bytes.truncate(got);
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return QString::fromUtf8(bytes);
+}
+
+bool CMp4Reader::ReadMp4AtomHeader(Atom& atom) {
+    const uint64_t size = static_cast<uint64_t>(m_file.Size());
+    atom.start = Position();
+    uint32_t size32 = 0;
+    if (atom.start >= size || !m_file.ReadDWordBE(size32) || size32 > size - atom.start)
+        return false;
+    uint8_t type[4];
+    if (!ReadBytes(type, 4))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const bool printable = type[i] >= 0x20 && type[i] <= 0x7E;
+        if (!printable && !(i == 0 && type[i] == 0xA9))
+            return false;
+    }
+    atom.type = Be32(type);
+    uint64_t atomSize = size32;
+    uint64_t header = 8;
+    if (size32 == 1) {
+        if (!m_file.ReadQWordBE(atomSize))
+            return false;
+        header = 16;
+    } else if (size32 == 0) {
+        atomSize = size - atom.start;
+    }
+    if (atom.type == Type("uuid")) {
+        uint8_t extended[16];
+        if (!ReadBytes(extended, sizeof extended))
+            return false;
+        header += 16;
+    }
+    // An atom smaller than its own header, or running past the file, would send the walk backwards or
+    // nowhere: it ends the walk.
+    if (atomSize < header || atomSize > size - atom.start)
+        return false;
+    atom.end = atom.start + atomSize;
+    return true;
+}
+
+bool CMp4Reader::WalkMp4Atoms() {
+    const uint64_t size = static_cast<uint64_t>(m_file.Size());
+    for (;;) {
+        if (m_pContext->IsStopRequested())
+            return false;
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            return false;
+        if (atom.type == Type("moov"))
+            ReadMovie(atom);
+        if (!SkipTo(atom.end))
+            return false;
+        if (Position() >= size)
+            return true;
+    }
+}
+
+bool CMp4Reader::ReadMovie(const Atom& moov) {
+    while (Position() < moov.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            return false;
+        if (atom.type == Type("mvhd"))
+            ReadMovieHeader(atom);
+        else if (atom.type == Type("trak"))
+            ReadTrack(atom);
+        else if (atom.type == Type("udta"))
+            ReadUserData(atom);
+        if (!SkipTo(atom.end))
+            return false;
+    }
+    return true;
+}
+
+void CMp4Reader::ReadMovieHeader(const Atom&) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    if (!ReadFullBoxHeader(version, flags))
+        return;
+    uint32_t timeScale = 0;
+    uint64_t duration = 0;
+    if (version == 1) {
+        uint64_t creation = 0;
+        uint64_t modification = 0;
+        if (!m_file.ReadQWordBE(creation) || !m_file.ReadQWordBE(modification) ||
+            !m_file.ReadDWordBE(timeScale) || !m_file.ReadQWordBE(duration))
+            return;
+    } else {
+        uint32_t creation = 0;
+        uint32_t modification = 0;
+        uint32_t duration32 = 0;
+        if (!m_file.ReadDWordBE(creation) || !m_file.ReadDWordBE(modification) ||
+            !m_file.ReadDWordBE(timeScale) || !m_file.ReadDWordBE(duration32))
+            return;
+        duration = duration32;
+    }
+    if (timeScale != 0) {
+        const unsigned __int128 ms =
+            (static_cast<unsigned __int128>(duration) * 1000 + timeScale / 2) / timeScale;
+        m_records.media->m_nLength =
+            ClampLength(ms > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
+                                                                  : static_cast<uint64_t>(ms));
+    }
+    m_movieTimeScale = timeScale;
+    m_movieDuration = duration;
+}
+
+void CMp4Reader::ReadTrack(const Atom& trak) {
+    m_currentTrackId = 0;
+    m_hintReferenceTrackId = 0;
+    m_hintAverageBitRate = 0;
+    while (Position() < trak.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            break;
+        if (atom.type == Type("tkhd"))
+            ReadTrackHeader();
+        else if (atom.type == Type("mdia"))
+            ReadMedia(atom);
+        else if (atom.type == Type("tref"))
+            ReadTrackReferences(atom);
+        if (!SkipTo(atom.end))
+            break;
+    }
+    if (m_hintAverageBitRate != 0 && m_hintReferenceTrackId != 0) {
+        const int32_t rate = static_cast<int32_t>(m_hintAverageBitRate >> 10);
+        if (m_hintReferenceTrackId == m_videoTrackId)
+            m_records.media->m_nVideoRate = rate;
+        else if (m_hintReferenceTrackId == m_audioTrackId)
+            m_records.media->m_nAudioRate = rate;
+    }
+}
+
+void CMp4Reader::ReadTrackHeader() {
+    CMultimediaInfo& media = *m_records.media;
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    if (!ReadFullBoxHeader(version, flags))
+        return;
+    uint8_t head[32];
+    const uint32_t headSize = version == 1 ? 32 : 20;
+    if (!ReadBytes(head, headSize))
+        return;
+    m_currentTrackId = Be32(head + (version == 1 ? 16 : 8));
+    uint8_t rest[60];
+    if (!ReadBytes(rest, sizeof rest))
+        return;
+    const uint32_t width = Be32(rest + 52) >> 16;
+    const uint32_t height = Be32(rest + 56) >> 16;
+    if (media.m_nWidth == 0 && width != 0)
+        media.m_nWidth = static_cast<int32_t>(width);
+    if (media.m_nHeight == 0 && height != 0)
+        media.m_nHeight = static_cast<int32_t>(height);
+}
+
+void CMp4Reader::ReadMedia(const Atom& mdia) {
+    uint32_t handler = 0;
+    bool pending = false;
+    uint64_t minfStart = 0;
+    Atom minf;
+    while (Position() < mdia.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            return;
+        if (atom.type == Type("hdlr")) {
+            handler = ReadHandler();
+        } else if (atom.type == Type("minf")) {
+            if (handler != 0) {
+                ReadMediaInformation(atom, handler);
+            } else {
+                pending = true;
+                minfStart = Position();
+                minf = atom;
+            }
+        }
+        if (!SkipTo(atom.end))
+            return;
+    }
+    // The media information came before its handler: read it again, now that the handler is known.
+    if (pending && handler != 0 && m_deferredMediaInfo < kMaxDeferredMediaInfo) {
+        ++m_deferredMediaInfo;
+        const uint64_t resume = Position();
+        if (!m_file.Seek(static_cast<int64_t>(minfStart), CMorFile::kBegin))
+            return;
+        ReadMediaInformation(minf, handler);
+        if (Position() < resume)
+            m_file.Seek(static_cast<int64_t>(resume), CMorFile::kBegin);
+    }
+}
+
+uint32_t CMp4Reader::ReadHandler() {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint32_t predefined = 0;
+    uint32_t type = 0;
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(predefined) || !m_file.ReadDWordBE(type))
+        return 0;
+    if (type == kVide)
+        m_videoTrackId = m_currentTrackId;
+    else if (type == kSoun)
+        m_audioTrackId = m_currentTrackId;
+    return type;
+}
+
+void CMp4Reader::ReadTrackReferences(const Atom& tref) {
+    while (Position() < tref.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            return;
+        if (atom.type == Type("hint")) {
+            uint32_t id = 0;
+            while (Position() + 4 <= atom.end && m_file.ReadDWordBE(id))
+                m_hintReferenceTrackId = id;
+        }
+        if (!SkipTo(atom.end))
+            return;
+    }
+}
+
+void CMp4Reader::ReadMediaInformation(const Atom& minf, uint32_t handler) {
+    while (Position() < minf.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            return;
+        if (atom.type == Type("hmhd")) {
+            uint8_t version = 0;
+            uint32_t flags = 0;
+            uint8_t data[12];
+            if (ReadFullBoxHeader(version, flags) && ReadBytes(data, sizeof data))
+                m_hintAverageBitRate = Be32(data + 8);
+        } else if (atom.type == Type("stbl")) {
+            ReadSampleTable(atom, handler);
+        } else if (atom.type == Type("hdlr")) {
+            // A data handler: its track ids stay as the media handler set them.
+            const uint32_t videoTrack = m_videoTrackId;
+            const uint32_t audioTrack = m_audioTrackId;
+            const uint32_t type = ReadHandler();
+            if (type != kVide && type != kSoun) {
+                m_videoTrackId = videoTrack;
+                m_audioTrackId = audioTrack;
+            }
+        }
+        if (!SkipTo(atom.end))
+            return;
+    }
+}
+
+void CMp4Reader::ReadSampleTable(const Atom& stbl, uint32_t handler) {
+    while (Position() < stbl.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            return;
+        if (atom.type == Type("stsd"))
+            ReadSampleDescriptions(atom, handler);
+        else if (atom.type == Type("stts"))
+            ReadTimeToSample(atom, handler);
+        else if (atom.type == Type("stsz"))
+            ReadSampleSizes(atom, handler);
+        if (!SkipTo(atom.end))
+            return;
+    }
+}
+
+void CMp4Reader::ReadSampleDescriptions(const Atom& stsd, uint32_t handler) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint32_t count = 0;
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(count))
+        return;
+    // Each entry is an atom of at least 8 bytes inside the box.
+    for (uint32_t i = 0; i < count && Position() + 8 <= stsd.end; ++i) {
+        Atom entry;
+        if (!ReadMp4AtomHeader(entry))
+            return;
+        uint8_t reserved[8];
+        if (!ReadBytes(reserved, sizeof reserved))
+            return;
+        if (handler == kVide)
+            ReadVisualSampleEntry(entry);
+        else if (handler == kSoun)
+            ReadAudioSampleEntry(entry);
+        if (!SkipTo(entry.end))
+            return;
+    }
+}
+
+void CMp4Reader::ReadVisualSampleEntry(const Atom& entry) {
+    CMultimediaInfo& media = *m_records.media;
+    media.m_strVideoFormat = GetFourCCName(SwapBytes(entry.type));
+    uint8_t data[70];
+    if (!ReadBytes(data, sizeof data))
+        return;
+    const uint16_t width = Be16(data + 16);
+    const uint16_t height = Be16(data + 18);
+    if (width != 0)
+        media.m_nWidth = width;
+    if (height != 0)
+        media.m_nHeight = height;
+    media.m_nHorzResolution = static_cast<int32_t>(Be32(data + 20) >> 16);
+    media.m_nVertResolution = static_cast<int32_t>(Be32(data + 24) >> 16);
+    const uint16_t depth = Be16(data + 66);
+    media.m_nBPP = depth == 0 ? 24 : static_cast<uint8_t>(depth & 0xFF);
+    if (Position() + 8 <= entry.end) {
+        Atom child;
+        if (ReadMp4AtomHeader(child) && child.type == Type("esds"))
+            ReadEsds(child, true);
+    }
+}
+
+void CMp4Reader::ReadAudioSampleEntry(const Atom& entry) {
+    CMultimediaInfo& media = *m_records.media;
+    media.m_strAudioFormat = GetFourCCName(SwapBytes(entry.type));
+    uint8_t data[20];
+    if (!ReadBytes(data, sizeof data))
+        return;
+    media.m_nChannels = static_cast<uint8_t>(Be16(data + 8) & 0xFF);
+    media.m_nBPC = static_cast<uint8_t>(Be16(data + 10) & 0xFF);
+    media.m_nFrequency = static_cast<int32_t>((Be32(data + 16) >> 16) / 10);
+    if (Position() + 7 < entry.end) {
+        Atom child;
+        if (!ReadMp4AtomHeader(child))
+            return;
+        if (child.type == Type("dac3"))
+            ReadDac3(child);
+        else if (child.type == Type("dec3"))
+            ReadDec3(child);
+        else if (child.type == Type("esds"))
+            ReadEsds(child, false);
+    }
+}
+
+void CMp4Reader::ReadDac3(const Atom& dac3) {
+    CMultimediaInfo& media = *m_records.media;
+    uint32_t bits = 0;
+    if (Position() + 3 > dac3.end || !m_file.Read24BE(bits))
+        return;
+    const uint32_t fscod = (bits >> 22) & 3;
+    const uint32_t acmod = (bits >> 11) & 7;
+    const uint32_t lfeon = (bits >> 10) & 1;
+    const uint32_t bitRateCode = (bits >> 5) & 31;
+    if (bitRateCode < 19)
+        media.m_nAudioRate = kAc3Rates[bitRateCode];
+    media.m_nChannels = static_cast<uint8_t>(kAcmodChannels[acmod] + lfeon);
+    media.m_nFrequency = kAc3Frequency[fscod];
+}
+
+void CMp4Reader::ReadDec3(const Atom& dec3) {
+    CMultimediaInfo& media = *m_records.media;
+    uint16_t head = 0;
+    if (Position() + 2 > dec3.end || !m_file.ReadWordBE(head))
+        return;
+    media.m_nAudioRate = head >> 3;
+    const int substreams = (head & 7) + 1;
+    for (int i = 0; i < substreams; ++i) {
+        uint8_t first = 0;
+        uint16_t bits = 0;
+        if (Position() + 3 > dec3.end || !m_file.ReadByte(first) || !m_file.ReadWordBE(bits))
+            return;
+        const uint32_t acmod = (bits >> 9) & 7;
+        const uint32_t lfeon = (bits >> 8) & 1;
+        const uint32_t dependents = (bits >> 1) & 15;
+        media.m_nChannels = static_cast<uint8_t>(kAcmodChannels[acmod] + lfeon);
+        media.m_nFrequency = kAc3Frequency[first >> 6];
+        uint8_t location = 0;
+        if (dependents != 0 && (Position() >= dec3.end || !m_file.ReadByte(location)))
+            return;
+    }
+}
+
+void CMp4Reader::ReadEsds(const Atom& esds, bool video) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint8_t tag = 0;
+    uint8_t three[3];
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadByte(tag) || tag != 3 || !ReadBytes(three, 3))
+        return;
+    const bool longForm = (three[0] == 0x80 && three[1] == 0x80 && three[2] == 0x80) ||
+                          (three[0] == 0xFE && three[1] == 0xFE && three[2] == 0xFE);
+    uint8_t skip[3];
+    if (longForm && !ReadBytes(skip, 3))
+        return;
+    uint8_t esFlags = 0;
+    if (!m_file.ReadByte(esFlags) || !m_file.ReadByte(tag) || tag != 4 || !ReadBytes(three, 3))
+        return;
+    if (((three[0] == 0x80 && three[1] == 0x80 && three[2] == 0x80) ||
+         (three[0] == 0xFE && three[1] == 0xFE && three[2] == 0xFE)) &&
+        !ReadBytes(skip, 3))
+        return;
+    uint8_t config[11];
+    if (Position() + sizeof config > esds.end || !ReadBytes(config, sizeof config))
+        return;
+    const int32_t rate = static_cast<int32_t>(Be32(config + 7) >> 10);
+    int32_t& target = video ? m_records.media->m_nVideoRate : m_records.media->m_nAudioRate;
+    if (target == 0)
+        target = rate;
+}
+
+void CMp4Reader::ReadTimeToSample(const Atom& stts, uint32_t handler) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint32_t count = 0;
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(count))
+        return;
+    // The count is bounded by the entries the box holds.
+    const uint64_t entries = std::min<uint64_t>(count, (stts.end - std::min(stts.end, Position())) / 8);
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < entries; ++i) {
+        if ((i & 0xFFFF) == 0xFFFF && m_pContext->IsStopRequested())
+            return;
+        uint32_t samples = 0;
+        uint32_t delta = 0;
+        if (!m_file.ReadDWordBE(samples) || !m_file.ReadDWordBE(delta))
+            return;
+        total += samples;
+    }
+    if (handler == kVide) {
+        CMultimediaInfo& media = *m_records.media;
+        if (m_movieDuration != 0)
+            media.m_nFPS = SaturateToInt32(MulDiv(MulDiv(total, m_movieTimeScale, 1), 100, m_movieDuration));
+        media.m_nFrames = SaturateToInt32(total);
+    }
+}
+
+void CMp4Reader::ReadSampleSizes(const Atom& stsz, uint32_t handler) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint32_t sampleSize = 0;
+    uint32_t count = 0;
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(sampleSize) || !m_file.ReadDWordBE(count))
+        return;
+    uint64_t total = 0;
+    if (sampleSize != 0) {
+        total = static_cast<uint64_t>(sampleSize) * count;
+    } else {
+        const uint64_t entries = std::min<uint64_t>(count, (stsz.end - std::min(stsz.end, Position())) / 4);
+        for (uint64_t i = 0; i < entries; ++i) {
+            if ((i & 0xFFFF) == 0xFFFF && m_pContext->IsStopRequested())
+                return;
+            uint32_t size = 0;
+            if (!m_file.ReadDWordBE(size))
+                break;
+            total += size;
+        }
+    }
+    if (handler == kVide)
+        m_videoBytes = total;
+    else if (handler == kSoun)
+        m_audioBytes = total;
+}
+
+void CMp4Reader::ReadUserData(const Atom& udta) {
+    while (Position() < udta.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            return;
+        if (atom.type == Type("Xtra")) {
+            while (Position() < atom.end && ReadXtraEntry(atom.end)) {
+            }
+        } else if (atom.type == Type("meta")) {
+            ReadMp4Meta(atom);
+        }
+        if (!SkipTo(atom.end))
+            return;
+    }
+}
+
+void CMp4Reader::ReadMp4Meta(const Atom& meta) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    if (!ReadFullBoxHeader(version, flags))
+        return;
+    while (Position() < meta.end) {
+        Atom atom;
+        if (!ReadMp4AtomHeader(atom))
+            break;
+        if (atom.type == Type("hdlr")) {
+            const uint32_t videoTrack = m_videoTrackId;
+            const uint32_t audioTrack = m_audioTrackId;
+            const uint32_t type = ReadHandler();
+            if (type != kVide && type != kSoun) {
+                m_videoTrackId = videoTrack;
+                m_audioTrackId = audioTrack;
+            }
+        } else if (atom.type == Type("ilst")) {
+            ReadItemList(atom);
+        }
+        if (!SkipTo(atom.end))
+            break;
+    }
+    SkipTo(meta.end);
+}
+
+void CMp4Reader::ReadItemList(const Atom& ilst) {
+    static constexpr uint32_t kItems[] = {
+        Type("----"), Item("ART"), Item("alb"),  Type("gnre"), Item("trk"),  Type("disk"),
+        Type("cpil"), Item("nam"), Item("com"),  Item("gen"),  Type("trkn"), Item("too"),
+        Type("tmpo"), Item("grp"), Type("covr"), Item("cmt"),  Item("wrt"),  Item("day")};
+    while (Position() < ilst.end) {
+        if (m_pContext->IsStopRequested())
+            return;
+        Atom item;
+        if (!ReadMp4AtomHeader(item))
+            return;
+        if (std::find(std::begin(kItems), std::end(kItems), item.type) != std::end(kItems))
+            ReadItem(item);
+        if (!SkipTo(item.end))
+            return;
+    }
+}
+
+void CMp4Reader::ReadItem(const Atom& item) {
+    while (Position() < item.end) {
+        Atom child;
+        if (!ReadMp4AtomHeader(child))
+            return;
+        const uint64_t size = child.end - child.start;
+        if (child.type == Type("data") && size >= 16) {
+            uint8_t version = 0;
+            uint32_t type = 0;
+            uint32_t locale = 0;
+            if (!ReadFullBoxHeader(version, type) || !m_file.ReadDWordBE(locale))
+                return;
+            const uint64_t valueSize = child.end - Position();
+            if (type == 1) {
+                const QString text = ReadUtf8Text(valueSize);
+                switch (item.type) {
+                case Item("ART"):
+                    m_records.tags->m_strArtist = text;
+                    break;
+                case Item("alb"):
+                    m_records.tags->m_strAlbum = text;
+                    break;
+                case Item("nam"):
+                    m_records.document->m_strTitle = text;
+                    break;
+                case Item("gen"):
+                    m_records.tags->m_strGenre = text;
+                    break;
+                case Item("cmt"):
+                    m_records.document->m_strComments = text;
+                    break;
+                case Item("day"):
+                    m_records.tags->m_strYear = text;
+                    break;
+                default:
+                    break;
+                }
+            } else if (type == 0 && item.type == Type("trkn") && size == 24) {
+                uint16_t reserved = 0;
+                uint16_t track = 0;
+                if (m_file.ReadWordBE(reserved) && m_file.ReadWordBE(track))
+                    m_records.tags->m_strTrack = QString::number(track);
+            }
+        }
+        if (!SkipTo(child.end))
+            return;
+    }
+}
+
+bool CMp4Reader::ReadXtraEntry(uint64_t end) {
+    const uint64_t start = Position();
+    uint32_t entrySize = 0;
+    uint32_t nameLength = 0;
+    if (!m_file.ReadDWordBE(entrySize) || entrySize < 4 ||
+        entrySize > static_cast<uint64_t>(m_file.Size()) - start || start + entrySize > end ||
+        !m_file.ReadDWordBE(nameLength) || nameLength >= 260)
+        return false;
+    char name[260];
+    uint32_t got = nameLength;
+    m_file.Read(name, got);
+    if (got != nameLength)
+        return false;
+    const QString attribute = DecodeAnsiText(name, nameLength);
+    uint32_t values = 0;
+    if (!m_file.ReadDWordBE(values) || values >= 256)
+        return false;
+    QString text;
+    for (uint32_t i = 0; i < values; ++i) {
+        uint32_t valueSize = 0;
+        uint16_t valueType = 0;
+        if (!m_file.ReadDWordBE(valueSize) || !m_file.ReadWordBE(valueType))
+            return false;
+        if (valueType == 8) {
+            if (valueSize < 6)
+                return false;
+            const uint64_t size = valueSize - 6;
+            if (size >= kMaxText) {
+                if (!SkipTo(Position() + size))
+                    return false;
+            } else {
+                QByteArray bytes(static_cast<qsizetype>(size), '\0');
+                if (!ReadBytes(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(size)))
+                    return false;
+                QString value;
+                for (qsizetype k = 0; k + 1 < bytes.size(); k += 2) {
+                    const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(bytes[k]) |
+                                                             (static_cast<uint8_t>(bytes[k + 1]) << 8));
+                    if (c == 0)
+                        break;
+                    value.append(QChar(c));
+                }
+                text += value.trimmed() + u';';
+            }
+        } else if (valueType == 19 || valueType == 21) {
+            if (!SkipTo(Position() + 8))
+                return false;
+        } else if (valueType == 72) {
+            if (!SkipTo(Position() + 16))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    if (!text.isEmpty())
+        text.chop(1);
+    if (attribute == u"WM/SubTitle")
+        m_records.document->m_strSubject = text;
+    else if (attribute == u"WM/Category")
+        m_records.document->m_strCategory = text;
+    return Position() <= start + entrySize && SkipTo(start + entrySize);
+}
+
+void CMp4Reader::CompleteBitRates() {
+    CMultimediaInfo& media = *m_records.media;
+    if (media.m_nLength <= 0)
+        return;
+    const bool videoSet = !media.m_strVideoFormat.isEmpty();
+    const bool audioSet = !media.m_strAudioFormat.isEmpty();
+    if (videoSet && audioSet && media.m_nVideoRate == 0 && media.m_nAudioRate == 0 && m_videoBytes == 0 &&
+        m_audioBytes == 0)
+        return;
+    const uint64_t length = static_cast<uint64_t>(media.m_nLength);
+    const uint64_t fileRate = MulDiv(static_cast<uint64_t>(m_file.Size()), 8, length);
+    // The file's rate less the other stream's, never below 0.
+    const auto rest = [fileRate](int32_t other) {
+        const uint64_t o = static_cast<uint64_t>(std::max(other, 0));
+        return fileRate > o ? fileRate - o : 0;
+    };
+    if (videoSet) {
+        if (media.m_nVideoRate == 0)
+            media.m_nVideoRate = SaturateToInt32(m_videoBytes != 0 ? MulDiv(m_videoBytes, 8, length)
+                                                                   : rest(media.m_nAudioRate));
+        else if (m_videoBytes != 0)
+            media.m_nVideoRate = SaturateToInt32(MulDiv(m_videoBytes, 8, length));
+    }
+    if (audioSet) {
+        if (media.m_nAudioRate == 0)
+            media.m_nAudioRate = SaturateToInt32(m_audioBytes != 0 ? MulDiv(m_audioBytes, 8, length)
+                                                                   : rest(media.m_nVideoRate));
+        else if (m_audioBytes != 0)
+            media.m_nAudioRate = SaturateToInt32(MulDiv(m_audioBytes, 8, length));
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "media/AbstractProperties.h"
+
+// Reader of RIFF files: WAVE audio and AVI video.
+class CRiffProperties : public CAbstractProperties {
+public:
+    using CAbstractProperties::CAbstractProperties;
+    // Opens the file, parses it and closes it; the parse result, false when the file cannot be opened.
+    bool ReadProperties(const QString& path) override;
+
+private:
+    bool ParseRiff();
+    bool ParseWave();
+    bool ParseAvi(uint32_t riffSize);
+    // The texts of a LIST/INFO list whose chunks end at end.
+    bool ReadInfo(uint64_t end);
+    // A text chunk's value, cut at its first NUL and trimmed; false, target untouched, when none was read
+    // (a chunk of 1024 bytes or more is skipped unread).
+    bool ReadText(uint64_t paddedSize, QString& target);
+    // Audio format text of a format tag, when still empty.
+    void SetAudioName(uint16_t tag);
+    bool ReadLE32(uint32_t& value);
+    bool ExpectId(uint32_t id);
+};
+
+// Reads a WAVE or AVI file into the records.
+void ReadRiffProperties(const QString& path, const CAmPropertyRecords& records,
+                        const CAmReadContext& context);
