@@ -3,6 +3,7 @@
 #include "media/AsfReader.h"
 #include "media/FlacReader.h"
 #include "media/FlvProperties.h"
+#include "media/ImageReader.h"
 #include "media/MediaInfoBridge.h"
 #include "media/Mp4Reader.h"
 #include "media/RiffProperties.h"
@@ -53,6 +54,10 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
         case EC_ODF:
         case EC_HTML:
             break;
+        case EC_IMAGE:
+            ReadImageProperties(path, records, context);
+            ReadMediaInfo(path, records, context);
+            break;
         default:
             ReadMediaInfo(path, records, context);
             break;
@@ -63,6 +68,9 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     switch (kind) {
     case EC_UNKNOWN:
         return false;
+    case EC_IMAGE:
+        ReadImageProperties(path, records, context);
+        break;
     case EC_WAVE:
     case EC_AVI:
         ReadRiffProperties(path, records, context);
