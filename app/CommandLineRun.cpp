@@ -111,9 +111,18 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
                          MessageIcon::Error);
         return false;
     }
+    if (!IsFolder(path) && !IsRegularFile(path)) {
+        // A FIFO or a device would block or never end: it is never opened.
+        AmMessageBox(
+            QStringLiteral("\"%1\" is not a regular file: only a folder or a selection file (a text file "
+                           "named *.ams) can be listed.")
+                .arg(given),
+            MessageIcon::Error);
+        return false;
+    }
     if (!IsFolder(path)) {
         QByteArray head;
-        if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) || !IsRegularFile(path) ||
+        if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) ||
             (ReadHead(path, head) && !LooksLikeText(head))) {
             AmMessageBox(QStringLiteral("\"%1\" is neither a folder nor a selection file (a text file named "
                                         "*.ams).")

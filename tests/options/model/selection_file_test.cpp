@@ -116,7 +116,8 @@ TEST(SelectionFile, OnlyRegularFilesAreRead) {
         QStringList problems;
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(SelectionFile::Load(path, map, nullptr, nullptr, &problems), SelectionFile::LoadResult::NotFound);
+        EXPECT_EQ(SelectionFile::Load(path, map, nullptr, nullptr, &problems),
+                  SelectionFile::LoadResult::NotFound);
         EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_EQ(problems, QStringList{QStringLiteral("It is not a regular file.")}) << path.toStdString();
     }
@@ -129,7 +130,8 @@ TEST(SelectionFile, OverlongLinesAreSkippedByNumber) {
     Write(path, "3|" + dir.path().toUtf8() + "\n" + longest + "\n3|/" + QByteArray(4 << 20, 'y') + "\n");
     SelectionMap map;
     QStringList skipped, problems;
-    EXPECT_EQ(SelectionFile::Load(path, map, &skipped, &problems), SelectionFile::LoadResult::Loaded);
+    EXPECT_EQ(SelectionFile::Load(path, map, &skipped, nullptr, &problems),
+              SelectionFile::LoadResult::Loaded);
     EXPECT_TRUE(map.contains(dir.path()));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("Line 3 "))) << problems.at(0).toStdString();
