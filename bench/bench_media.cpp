@@ -1,11 +1,16 @@
 // Times the media columns of a listing against a peer tool reading the same files.
 //
 //   bench_media images [--files N] [--keep]
+//   bench_media mediainfo [--files N] [--keep]
 //
 // images: makes one camera-size JPEG (4000 x 3000, EXIF written by exiftool) and N names for it (hard
 // links, default 2,000) in a temporary folder, then runs, best of three each, "ambrelon -l FOLDER OUT.csv"
 // with the image columns (format, width, height, bits per pixel, resolutions, camera, exposure, aperture,
 // ISO) and "exiftool -fast2 -j FOLDER". Prints both times and their ratio.
+//
+// mediainfo: makes a WAVE and an MP4 file (sox, ffmpeg) and N names for them (default 500), then runs, best
+// of three each, the listing with "Use MediaInfo" and the media columns (MediaInfoLib in the program's
+// helper process, kept from file to file) and "mediainfo --Output=JSON" on the same files.
 
 #include "BenchTools.h"
 
@@ -36,15 +41,81 @@ bool MakeCameraJpeg(const std::string& path) {
     return e.status == 0;
 }
 
+int MediaInfoMode(const char* argv0, long files, bool keep) {
+    const std::string work = MakeWorkFolder();
+    const std::string folder = work + "/media";
+    mkdir(folder.c_str(), 0755);
+    const std::string wav = work + "/tone.wav";
+    const std::string mp4 = work + "/clip.mp4";
+    std::printf("Making media files and %ld names for them under %s ...\n", files, folder.c_str());
+    std::fflush(stdout);
+    if (RunProgram({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "3", "sine", "440"},
+                   "/dev/null")
+                .status != 0 ||
+        RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                    "testsrc=size=640x360:rate=25:duration=3", "-f", "lavfi", "-i",
+                    "sine=frequency=440:duration=3", "-shortest", "-c:v", "mpeg4", "-c:a", "aac", mp4},
+                   "/dev/null")
+                .status != 0) {
+        std::fprintf(stderr, "sox or ffmpeg failed\n");
+        return 1;
+    }
+    std::vector<std::string> names;
+    for (long f = 0; f < files; ++f) {
+        const bool video = f % 2 == 1;
+        const std::string name = folder + "/m" + std::to_string(10000 + f) + (video ? ".mp4" : ".wav");
+        if (link((video ? mp4 : wav).c_str(), name.c_str()) != 0) {
+            std::perror(name.c_str());
+            return 1;
+        }
+        names.push_back(name);
+    }
+    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    const std::string csv = work + "/listing.csv";
+    // CSV, file rows only: name, and the media columns read through MediaInfoLib.
+    const RunResult a = BestOfThree({ProgramPath(argv0), "-l",     folder,   csv,      "-c",     "1414=1",
+                                     "1714=1",           "1389=1", "1391=0", "1215=0", "1220=0", "1402=0",
+                                     "1514=0",           "1245=1", "1283=1", "1284=1", "1287=1", "1241=1",
+                                     "1233=1",           "1235=1", "1237=1", "1239=1", "1604=1", "1605=1"},
+                                    "/dev/null");
+    if (a.status != 0) {
+        std::fprintf(stderr, "ambrelon failed with status %d\n", a.status);
+        return 1;
+    }
+    std::vector<std::string> peer = {"/usr/bin/mediainfo", "--Output=JSON"};
+    peer.insert(peer.end(), names.begin(), names.end());
+    const RunResult m = BestOfThree(peer, work + "/mediainfo.json");
+    if (m.status != 0) {
+        std::fprintf(stderr, "mediainfo failed with status %d\n", m.status);
+        return 1;
+    }
+    std::printf("files: %ld (WAVE and MP4)\n", files);
+    std::printf("ambrelon CSV listing with Use MediaInfo: %.3f s (best of 3)\n", a.seconds);
+    std::printf("mediainfo --Output=JSON:                 %.3f s (best of 3)\n", m.seconds);
+    std::printf("ratio ambrelon/mediainfo:                %.2f\n",
+                m.seconds > 0 ? a.seconds / m.seconds : 0.0);
+    if (!keep)
+        std::filesystem::remove_all(work);
+    else
+        std::printf("kept %s\n", work.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     long files = 2000;
     bool keep = false;
-    if (argc < 2 || std::strcmp(argv[1], "images") != 0) {
-        std::fprintf(stderr, "usage: %s images [--files N] [--keep]\n", argv[0]);
+    const bool mediainfo = argc >= 2 && std::strcmp(argv[1], "mediainfo") == 0;
+    if (argc < 2 || (std::strcmp(argv[1], "images") != 0 && !mediainfo)) {
+        std::fprintf(stderr, "usage: %s images|mediainfo [--files N] [--keep]\n", argv[0]);
         return 2;
     }
+    if (mediainfo)
+        files = 500;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
             files = std::atol(argv[++i]);
@@ -59,6 +130,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "files must be at least 1\n");
         return 2;
     }
+    if (mediainfo)
+        return MediaInfoMode(argv[0], files, keep);
 
     const std::string work = MakeWorkFolder();
     const std::string folder = work + "/photos";
