@@ -7,6 +7,8 @@
 // "ambrelon -l FOLDER OUT.csv" with the media columns and "Use MediaInfo" off, and
 // "mediainfo --Output=JSON" on all N files. Prints both times and their ratio.
 
+#include "BenchTools.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,64 +25,8 @@
 
 namespace {
 
-struct RunResult {
-    double seconds = 0;
-    long maxRssKb = 0;
-    int status = -1;
-};
-
-RunResult RunProgram(const std::vector<std::string>& args, const std::string& stdoutPath) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            close(fd);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    struct rusage usage {};
-    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        result.maxRssKb = usage.ru_maxrss;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return result;
-}
-
-RunResult BestOfThree(const std::vector<std::string>& args, const std::string& stdoutPath) {
-    RunResult best;
-    for (int i = 0; i < 3; ++i) {
-        const RunResult r = RunProgram(args, stdoutPath);
-        if (r.status != 0)
-            return r;
-        if (i == 0 || r.seconds < best.seconds)
-            best.seconds = r.seconds;
-        if (r.maxRssKb > best.maxRssKb)
-            best.maxRssKb = r.maxRssKb;
-        best.status = 0;
-    }
-    return best;
-}
-
 bool Make(const std::vector<std::string>& args) {
     return RunProgram(args, "/dev/null").status == 0;
-}
-
-std::string ProgramPath(const char* argv0) {
-    std::error_code ec;
-    const auto self = std::filesystem::canonical("/proc/self/exe", ec);
-    const std::string folder =
-        ec ? std::filesystem::path(argv0).parent_path().string() : self.parent_path().string();
-    return folder + "/ambrelon";
 }
 
 } // namespace
