@@ -95,3 +95,10 @@ std::string MakeWorkFolder() {
     }
     return tmpl;
 }
+
+void UseHeadlessProgram(const std::string& work) {
+    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+}

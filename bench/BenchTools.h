@@ -21,3 +21,5 @@ void MakeTree(const std::string& root, long files, long folders);
 std::string ProgramPath(const char* argv0);
 // A new private folder under /tmp; exits the program when none can be made.
 std::string MakeWorkFolder();
+// Runs the program under test headless, with a configuration folder of its own below work.
+void UseHeadlessProgram(const std::string& work);

@@ -46,11 +46,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     MakeTree(tree, files, folders);
 
-    // A configuration home of its own, and no display: the program runs headless.
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    UseHeadlessProgram(work);
 
     const std::string program = ProgramPath(argv[0]);
     const std::string csv = work + "/listing.csv";

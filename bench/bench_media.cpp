@@ -70,10 +70,7 @@ int MediaInfoMode(const char* argv0, long files, bool keep) {
         }
         names.push_back(name);
     }
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    UseHeadlessProgram(work);
     const std::string csv = work + "/listing.csv";
     // CSV, file rows only: name, and the media columns read through MediaInfoLib.
     const RunResult a = BestOfThree({ProgramPath(argv0), "-l",     folder,   csv,      "-c",     "1414=1",
@@ -156,10 +153,7 @@ int main(int argc, char** argv) {
     struct stat st {};
     stat(original.c_str(), &st);
 
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    UseHeadlessProgram(work);
 
     const std::string program = ProgramPath(argv[0]);
     const std::string csv = work + "/listing.csv";

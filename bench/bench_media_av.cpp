@@ -49,12 +49,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char tmpl[] = "/tmp/ambrelon-bench-media-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string work = tmpl;
+    const std::string work = MakeWorkFolder();
     const std::string sources = work + "/sources";
     const std::string folder = work + "/media";
     mkdir(sources.c_str(), 0755);
@@ -101,11 +96,7 @@ int main(int argc, char** argv) {
         listed.push_back(path);
     }
 
-    // A configuration home of its own, and no display: the program runs headless.
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    UseHeadlessProgram(work);
 
     const std::string program = ProgramPath(argv[0]);
     const std::string csv = work + "/listing.csv";

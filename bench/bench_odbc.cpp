@@ -86,10 +86,7 @@ int main(int argc, char** argv) {
                "Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nCommLog=0\nDebug=0\n";
     }
     setenv("ODBCSYSINI", work.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    UseHeadlessProgram(work);
 
     const std::string connection = "1587=DRIVER={PostgreSQL Unicode};Servername=" + server + ";Port=" + port +
                                    ";Database=postgres;Username=postgres";

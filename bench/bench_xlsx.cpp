@@ -93,10 +93,7 @@ int main(int argc, char** argv) {
     MakeTree(tree, files, folders);
     MakeTree(small, files / 4, folders / 4);
 
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    UseHeadlessProgram(work);
 
     // The program runs as installed: bin/ambrelon beside share/ambrelon, which holds the template.
     const std::string built = ProgramPath(argv[0]);

@@ -65,7 +65,7 @@ void Walk(const EbmlSemanticContext& context, int level, std::map<std::string, D
     }
 }
 
-// Where libmatroska names an element otherwise than the Matroska specification.
+// Where libmatroska names an element otherwise than this table does.
 const std::map<std::string, std::string> kLibraryNames = {
     {"EBMLMaxIDLength", "EBMLMaxIdLength"},
     {"DocType", "EBMLDocType"},

@@ -1,6 +1,7 @@
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/writers/html/explorer_page_helpers.h"
+#include "tests/writers/html/html_listing_helpers.h"
 
 #include "model/Globals.h"
 
@@ -101,19 +102,12 @@ TEST(ExplorerChromium, TreeReachesEveryFolderAndTablesFill) {
     WriteAllBytes(copy, page);
 
     const QString profile = folder.File(QStringLiteral("profile"));
-    QProcess process;
-    process.start(chromium,
-                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                   QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
-                   QStringLiteral("--disable-component-update"), QStringLiteral("--no-first-run"),
-                   QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile,
-                   QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
-                   QStringLiteral("--dump-dom"), QUrl::fromLocalFile(copy).toString()});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(process.waitForFinished(90000)) << "chromium did not finish";
-    const QByteArray dom = process.readAllStandardOutput();
-    const QString log = QString::fromUtf8(process.readAllStandardError());
-    ASSERT_EQ(process.exitCode(), 0) << log.toStdString();
+    const ChromiumDump chromiumRun = DumpDomWithChromium(chromium, copy, profile);
+    ASSERT_TRUE(chromiumRun.started);
+    ASSERT_TRUE(chromiumRun.finished) << "chromium did not finish";
+    const QByteArray& dom = chromiumRun.dom;
+    const QString& log = chromiumRun.log;
+    ASSERT_EQ(chromiumRun.exitCode, 0) << log.toStdString();
     EXPECT_FALSE(log.contains(QLatin1String("Uncaught"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QLatin1String(":CONSOLE"))) << log.toStdString();
 

@@ -41,19 +41,12 @@ TEST(HtmlChromium, ListingRendersWithItsScripts) {
     WriteHtmlListing(*engine, entries, root, page);
 
     const QString profile = folder.File(QStringLiteral("profile"));
-    QProcess process;
-    process.start(chromium,
-                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                   QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
-                   QStringLiteral("--disable-component-update"), QStringLiteral("--no-first-run"),
-                   QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile,
-                   QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
-                   QStringLiteral("--dump-dom"), QUrl::fromLocalFile(page).toString()});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(process.waitForFinished(90000)) << "chromium did not finish";
-    const QByteArray dom = process.readAllStandardOutput();
-    const QString log = QString::fromUtf8(process.readAllStandardError());
-    ASSERT_EQ(process.exitCode(), 0) << log.toStdString();
+    const ChromiumDump chromiumRun = DumpDomWithChromium(chromium, page, profile);
+    ASSERT_TRUE(chromiumRun.started);
+    ASSERT_TRUE(chromiumRun.finished) << "chromium did not finish";
+    const QByteArray& dom = chromiumRun.dom;
+    const QString& log = chromiumRun.log;
+    ASSERT_EQ(chromiumRun.exitCode, 0) << log.toStdString();
     // Script errors reach the console log.
     EXPECT_FALSE(log.contains(QLatin1String("Uncaught"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QLatin1String(":CONSOLE"))) << log.toStdString();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QProcess>
+#include <QUrl>
 
 #include <algorithm>
 #include <dirent.h>
@@ -246,4 +248,24 @@ print(json.dumps([parse(p) for p in sys.argv[1:]]))
 
 QString PathHex(const QString& path) {
     return QString::fromLatin1(QByteArray::fromStdString(EncodeFileName(path)).toHex());
+}
+
+ChromiumDump DumpDomWithChromium(const QString& chromium, const QString& page, const QString& profile) {
+    ChromiumDump dump;
+    QProcess process;
+    process.start(chromium,
+                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                   QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
+                   QStringLiteral("--disable-component-update"), QStringLiteral("--no-first-run"),
+                   QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile,
+                   QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
+                   QStringLiteral("--dump-dom"), QUrl::fromLocalFile(page).toString()});
+    dump.started = process.waitForStarted(10000);
+    if (!dump.started)
+        return dump;
+    dump.finished = process.waitForFinished(90000);
+    dump.exitCode = process.exitCode();
+    dump.dom = process.readAllStandardOutput();
+    dump.log = QString::fromUtf8(process.readAllStandardError());
+    return dump;
 }

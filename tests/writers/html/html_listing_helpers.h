@@ -45,3 +45,14 @@ QJsonArray ParseListingPages(const QStringList& htmlPaths);
 
 // Hex of the bytes of a lossless file-name text.
 QString PathHex(const QString& path);
+
+// What headless Chromium made of a local page: the DOM after its scripts ran, and its log (console
+// messages and script errors). finished is false when it did not end within 90 s.
+struct ChromiumDump {
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray dom;
+    QString log;
+};
+ChromiumDump DumpDomWithChromium(const QString& chromium, const QString& page, const QString& profile);

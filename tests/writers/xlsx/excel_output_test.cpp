@@ -240,12 +240,12 @@ TEST(ExcelOutput, DepthStylesStopAtTheTemplatesLast) {
         path += "/d";
         paths.push_back(path);
     }
-    std::vector<FolderSpec> specs{{"", {}}};
+    std::vector<FolderSpec> folders{{"", {}}};
     for (const std::string& p : paths)
-        specs.push_back({p.c_str(), {}});
-    specs.back().files = {{"deepest.txt", 1}};
+        folders.push_back({p.c_str(), {}});
+    folders.back().files = {{"deepest.txt", 1}};
     auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
-    fixture->Fill(specs);
+    fixture->Fill(folders);
     fixture->engine->m_options.m_bDrawDirsTree = 1;
     const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("deep.xlsx"))));
     ASSERT_EQ(rows.size(), paths.size() + 2);
@@ -343,11 +343,11 @@ TEST(ExcelOutput, PreviewStopsAfterTenThousandRows) {
     std::vector<std::string> names;
     for (int i = 0; i < 20000; ++i)
         names.push_back("f" + std::to_string(100000 + i));
-    FolderSpec spec{"", {}};
+    FolderSpec rootFiles{"", {}};
     for (const std::string& name : names)
-        spec.files.emplace_back(name.c_str(), 1);
+        rootFiles.files.emplace_back(name.c_str(), 1);
     auto fixture = XlsxFixture(folder.Path());
-    fixture->Fill({spec});
+    fixture->Fill({rootFiles});
     ListingOptions& o = fixture->engine->m_options;
     o.m_bDirectoryRows = 0;
     o.m_bLimitHtmlPreview = 1;
@@ -407,11 +407,11 @@ TEST(ExcelOutput, DiskFullFailsTheRunWithTheSystemsReason) {
     std::vector<std::string> names;
     for (int i = 0; i < 5000; ++i)
         names.push_back("file " + std::to_string(i * 7919 % 100003) + ".dat");
-    FolderSpec spec{"", {}};
+    FolderSpec rootFiles{"", {}};
     for (const std::string& name : names)
-        spec.files.emplace_back(name.c_str(), 1);
+        rootFiles.files.emplace_back(name.c_str(), 1);
     auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
-    fixture->Fill({spec});
+    fixture->Fill({rootFiles});
     fixture->engine->m_options.m_columnOn[COL_SIZE] = 1;
     const qint64 templateSize = QFileInfo(QStringLiteral(AM_BIN_DIR "/ExcelTemplate.xlsx")).size();
     ASSERT_GT(templateSize, 0);

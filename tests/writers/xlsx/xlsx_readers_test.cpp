@@ -287,11 +287,11 @@ TEST_F(XlsxReadersTest, PreviewWorkbookEndsWithTheNotice) {
     std::vector<std::string> names;
     for (int i = 0; i < 12000; ++i)
         names.push_back("f" + std::to_string(100000 + i));
-    FolderSpec spec{"", {}};
+    FolderSpec rootFiles{"", {}};
     for (const std::string& name : names)
-        spec.files.emplace_back(name.c_str(), 1);
+        rootFiles.files.emplace_back(name.c_str(), 1);
     ListingFixture fixture(m_root);
-    fixture.Fill({spec});
+    fixture.Fill({rootFiles});
     ListingOptions& o = fixture.engine->m_options;
     o.m_nOutputType = OUTPUT_XLSX;
     o.m_bDirectoryRows = 0;
