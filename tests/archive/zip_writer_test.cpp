@@ -421,7 +421,7 @@ TEST_F(ZipWriterTest, EntriesBeyond4GiBGetZip64Offsets) {
     ZipReader reader;
     ASSERT_TRUE(reader.Open(archive));
     ASSERT_EQ(reader.Entries().size(), 2u);
-    const ZipEntryInfo& added = reader.Entries().at(QStringLiteral("new.txt"));
+    const ZipEntryInfo added = reader.Entries().at(QStringLiteral("new.txt"));
     EXPECT_GT(added.localHeaderOffset, 0xFFFFFFFFull);
     int readCode = 0;
     int closeCode = 0;
