@@ -244,6 +244,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::fflush(stdout);
+
     if (peakFiles > 0) {
         const std::string many = work + "/many";
         mkdir(many.c_str(), 0755);
