@@ -155,6 +155,9 @@ TEST_F(ArchiveScanTest, EntriesBecomeFolderAndFileRows) {
     EXPECT_EQ(files.at(Path("r.rar/dir/ro")).crc,
               BigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>("read only"), 9))));
     EXPECT_EQ(files.size(), 6u); // nothing else: no row for the archives themselves, none outside
+    // An archive is never read as a folder of the file system, so that gives no problem line.
+    for (const QString& line : h.engine.m_problems.FirstLines(100))
+        EXPECT_FALSE(line.contains(QStringLiteral("Not a directory"))) << line.toStdString();
 
     // A folder with an entry of its own takes that entry's time; one without takes its first file's.
     EXPECT_EQ(ziptest::FormatLocalLikeZipinfo(folders.at(Path("x.zip/a")).lastWrite),
