@@ -3,7 +3,9 @@
 #include <unicode/ucnv.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -29,22 +31,49 @@ struct ConverterClose {
 };
 using Converter = std::unique_ptr<UConverter, ConverterClose>;
 
-Converter OpenConverter(uint16_t codePage) {
-    std::vector<std::string> names;
+// The converter name of a code page, looked up once per code page ("" when ICU has none).
+std::string ConverterName(uint16_t codePage) {
+    static std::mutex mutex;
+    static std::unordered_map<uint16_t, std::string> names;
+    std::lock_guard lock(mutex);
+    const auto known = names.find(codePage);
+    if (known != names.end())
+        return known->second;
+    std::vector<std::string> candidates;
     for (const CodePageName& row : kNamedCodePages)
         if (row.codePage == codePage)
-            names.emplace_back(row.name);
+            candidates.emplace_back(row.name);
     const std::string number = std::to_string(codePage);
-    names.push_back("windows-" + number);
-    names.push_back("cp" + number);
-    names.push_back("ibm-" + number);
-    for (const std::string& name : names) {
+    candidates.push_back("windows-" + number);
+    candidates.push_back("cp" + number);
+    candidates.push_back("ibm-" + number);
+    std::string found;
+    for (const std::string& name : candidates) {
         UErrorCode status = U_ZERO_ERROR;
         UConverter* converter = ucnv_open(name.c_str(), &status);
-        if (U_SUCCESS(status) && converter)
-            return Converter(converter);
+        if (converter)
+            ucnv_close(converter);
+        if (U_SUCCESS(status) && converter) {
+            found = name;
+            break;
+        }
     }
-    return nullptr;
+    names.emplace(codePage, found);
+    return found;
+}
+
+Converter OpenConverter(uint16_t codePage) {
+    const std::string name = ConverterName(codePage);
+    if (name.empty())
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name.c_str(), &status);
+    if (U_FAILURE(status)) {
+        if (converter)
+            ucnv_close(converter);
+        return nullptr;
+    }
+    return Converter(converter);
 }
 
 QString Convert(UConverter* converter, const char* bytes, size_t size) {
