@@ -352,10 +352,13 @@ void CMainFrame::SetOutputView(int outputType, bool browserPreview) {
     if (kind == m_nViewKind)
         return;
     CAmOutputView* view =
-        OutputViewFactory::Make(static_cast<CAmOutputView::Kind>(kind), *m_pPrinter, m_pInner);
+        OutputViewFactory::Make(static_cast<CAmOutputView::Kind>(kind), *m_pPrinter, nullptr);
     if (m_pView) {
+        // The view replaced leaves the window at once (it answers no hint) and is deleted once its own
+        // events are done.
         QWidget* old = m_pInner->replaceWidget(1, view->Widget());
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     } else {
         m_pInner->addWidget(view->Widget());

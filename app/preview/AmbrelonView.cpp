@@ -9,9 +9,16 @@
 #include <QEventLoop>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+namespace {
+
+constexpr int kPrintTimeoutMs = 30000;
+
+} // namespace
 
 // Keeps the page on the listing: any other navigation is refused, and a clicked link goes to the desktop.
 class CAmbrelonView::Page : public QWebEnginePage {
@@ -62,8 +69,9 @@ void CAmbrelonView::OnLoadFinished(bool ok) {
     m_pPage->toPlainText([this](const QString& text) { m_strText = text; });
     const int pending = PendingAction();
     SetPendingAction(RUN_PREVIEW);
+    // Printing waits on the engine: not from within its own load notification.
     if (pending == RUN_PRINT || pending == RUN_PRINT_PREVIEW)
-        PrintLoaded(pending == RUN_PRINT_PREVIEW);
+        QTimer::singleShot(0, this, [this, pending] { PrintLoaded(pending == RUN_PRINT_PREVIEW); });
 }
 
 bool CAmbrelonView::Print(bool) {
@@ -80,11 +88,13 @@ void CAmbrelonView::PrintLoaded(bool preview) {
             success = ok;
             wait.quit();
         });
+        // An engine that cannot render (no graphics back end) never reports the end.
+        QTimer::singleShot(kPrintTimeoutMs, &wait, &QEventLoop::quit);
         print(&printer);
         wait.exec();
         disconnect(connection);
         if (!success && errorText)
-            *errorText = QStringLiteral("The web view could not print the page.");
+            *errorText = QStringLiteral("The web view did not print the page.");
         return success;
     };
     QString error;

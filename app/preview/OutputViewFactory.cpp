@@ -8,11 +8,20 @@
 #include "app/preview/AmbrelonView.h"
 #endif
 
+#include <QByteArray>
+
+#include <unistd.h>
+
 namespace OutputViewFactory {
 
 bool HasWebView() {
 #if defined(AM_WITH_WEBENGINE)
-    return true;
+    // The engine refuses to run as root with its sandbox on, and ends the process: as root the web view
+    // is made only when the sandbox was turned off on purpose.
+    if (geteuid() != 0)
+        return true;
+    return qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 ||
+           qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
 #else
     return false;
 #endif
@@ -34,10 +43,10 @@ CAmOutputView* Make(CAmOutputView::Kind kind, CAmListingPrinter& printer, QWidge
         return new CHTMLayoutView(printer, parent);
     case CAmOutputView::Kind::Web:
 #if defined(AM_WITH_WEBENGINE)
-        return new CAmbrelonView(printer, parent);
-#else
-        break;
+        if (HasWebView())
+            return new CAmbrelonView(printer, parent);
 #endif
+        break;
     }
     auto* view = new CHTMLayoutView(printer, parent);
     view->SetOpenInBrowser(true);

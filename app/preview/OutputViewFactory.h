@@ -7,7 +7,8 @@ class QWidget;
 // Which view shows a listing, and making it.
 namespace OutputViewFactory {
 
-// True when the program was built with the web engine.
+// True when the web view can be made: the program was built with the web engine, and it does not run as
+// root with the engine's sandbox on (which the engine refuses).
 bool HasWebView();
 // The view for an output type: HTML listings in the web view when browserPreview is set (never in a
 // command-line run, and without the web engine the HTML view, which then also opens the listing in the

@@ -5,7 +5,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +72,23 @@ bool CAmPageLoop::Print(const QTextDocument& document, QPagedPaintDevice& device
     QPainter painter;
     if (!painter.begin(&device))
         return fail(QStringLiteral("The printer cannot be started."));
+    // A document of plain lines is drawn line by line, each line on the one page its top lies on: drawn
+    // whole, a block that crosses a page break would stand (clipped) on both pages.
+    const bool plain = copy->rootFrame()->childFrames().isEmpty();
+    QTextBlock block = copy->begin();
+    int lineIndex = 0;
+    const auto drawLines = [&](double top, double bottom) {
+        for (; block.isValid(); block = block.next(), lineIndex = 0) {
+            const QTextLayout* layout = block.layout();
+            const QPointF origin = layout->position();
+            for (; lineIndex < layout->lineCount(); ++lineIndex) {
+                const QTextLine line = layout->lineAt(lineIndex);
+                if (origin.y() + line.y() >= bottom)
+                    return;
+                line.draw(&painter, QPointF(origin.x(), origin.y() - top));
+            }
+        }
+    };
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage()) {
             painter.end();
@@ -79,12 +98,17 @@ bool CAmPageLoop::Print(const QTextDocument& document, QPagedPaintDevice& device
         painter.translate(m_printable.topLeft());
         painter.scale(scale, scale);
         const QRectF view(0, page * pageHeight, m_nLayoutWidth, pageHeight);
-        painter.translate(0, -view.top());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        copy->documentLayout()->draw(&painter, context);
+        painter.setClipRect(QRectF(0, 0, view.width(), view.height()));
+        if (plain) {
+            painter.setPen(Qt::black);
+            drawLines(view.top(), view.bottom());
+        } else {
+            painter.translate(0, -view.top());
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = view;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            copy->documentLayout()->draw(&painter, context);
+        }
         painter.restore();
         if (m_bFrame) {
             // Lines along the printable rectangle's edges.

@@ -34,8 +34,11 @@ TEST(OutputViewKind, FollowsTheOutputTypeAndTheBrowserBox) {
 class OutputViewSwitch : public MainFrameFixture {
 protected:
     int ViewsInThePane() const {
-        return int(m_frame->findChildren<CRichOutputView*>().size() +
-                   m_frame->findChildren<CHTMLayoutView*>().size());
+        // The view classes have no meta-objects of their own: found by their C++ type.
+        int views = 0;
+        for (QWidget* widget : m_frame->findChildren<QWidget*>())
+            views += dynamic_cast<CAmOutputView*>(widget) != nullptr;
+        return views;
     }
 };
 
@@ -61,8 +64,9 @@ TEST_F(OutputViewSwitch, EachOutputTypeRunsIntoItsView) {
         // One view in the pane: the one replaced is gone and answers no hint.
         EXPECT_EQ(ViewsInThePane(), 1);
         EXPECT_EQ(m_frame->OutputView()->ListingFile(), m_doc->TempListingFile());
-        if (c.radio != 1713)
+        if (c.radio != 1713) {
             EXPECT_TRUE(m_frame->PreviewText().contains(QStringLiteral("alpha.txt"))) << c.radio;
+        }
     }
 }
 

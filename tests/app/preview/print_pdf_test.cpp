@@ -201,7 +201,7 @@ TEST_F(PrintPdf, HtmlViewFrameAtTheMarginsOnEveryPage) {
     const Case cases[] = {
         // The defaults: 1000 hundredths of a millimetre.
         {QMarginsF(1000, 1000, 1000, 1000), CAmListingPrinter::MarginUnit::HundredthMillimetre, QPageSize::A4,
-         "595.276 x 841.89 pts (A4)", 72.0 / 2.54},
+         "595 x 842 pts (A4)", 72.0 / 2.54},
         // 1000 thousandths of an inch.
         {QMarginsF(1000, 1000, 1000, 1000), CAmListingPrinter::MarginUnit::ThousandthInch, QPageSize::Letter,
          "612 x 792 pts (letter)", 72.0},

@@ -28,7 +28,7 @@ const char kMakeWorkbook[] = "import sys, zipfile, json, struct\n"
                              "        z.writestr(name, text)\n"
                              "if len(sys.argv) > 3:\n"
                              "    data = bytearray(open(sys.argv[1], 'rb').read())\n"
-                             "    name = b'xl/worksheets/sheet1.xml'\n"
+                             "    name = b'xl/worksheets/first.xml'\n"
                              "    for sig, size_at in ((b'PK\\x01\\x02', 24), (b'PK\\x03\\x04', 22)):\n"
                              "        i = data.find(sig)\n"
                              "        while i >= 0:\n"
@@ -47,6 +47,18 @@ const char kRelsXml[] =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId8\" Type=\"ws\" Target=\"worksheets/sheet1.xml\"/>"
     "<Relationship Id=\"rId7\" Type=\"ws\" Target=\"worksheets/first.xml\"/></Relationships>";
+
+// A python3 that has openpyxl (Debian's python3-openpyxl goes with /usr/bin/python3), empty when none.
+QString PythonWithOpenpyxl() {
+    QStringList candidates{QStringLiteral("/usr/bin/python3")};
+    candidates << QStandardPaths::findExecutable(QStringLiteral("python3"));
+    for (const QString& python : candidates) {
+        if (!python.isEmpty() &&
+            QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0)
+            return python;
+    }
+    return QString();
+}
 
 class XlsxView : public ::testing::Test {
 protected:
@@ -94,6 +106,9 @@ protected:
 };
 
 TEST_F(XlsxView, CellsEqualWhatOpenpyxlReadsFromALibreOfficeWorkbook) {
+    const QString python = PythonWithOpenpyxl();
+    if (python.isEmpty())
+        GTEST_SKIP() << "openpyxl (python3-openpyxl) is not installed";
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
@@ -125,7 +140,7 @@ TEST_F(XlsxView, CellsEqualWhatOpenpyxlReadsFromALibreOfficeWorkbook) {
               "            num = isinstance(c.value, (int, float))\n"
               "            out.append([c.row - 1, c.column - 1, num, c.value if num else str(c.value)])\n"
               "print(json.dumps(out))\n");
-    const QByteArray json = RunTool(m_python, {Path("read.py"), workbook});
+    const QByteArray json = RunTool(python, {Path("read.py"), workbook});
     const QJsonArray expected = QJsonDocument::fromJson(json).array();
     ASSERT_FALSE(expected.isEmpty()) << "openpyxl could not read the workbook";
 
@@ -192,9 +207,6 @@ TEST_F(XlsxView, DamagedWorkbooksShowPreviewNotAvailable) {
     WriteFile(Path("text.xlsx"), "not a workbook");
     const QString good = MakeWorkbook(QStringLiteral("good.xlsx"), sheet);
     WriteFile(Path("truncated.xlsx"), ReadFile(good).left(ReadFile(good).size() / 2));
-    struct Case {
-        QString path;
-    };
     const QString paths[] = {
         Path("text.xlsx"),
         Path("truncated.xlsx"),
