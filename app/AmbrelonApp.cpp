@@ -95,8 +95,8 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     else if (!ProgramFolders::IsPlainName(m_config.m_strLanguage))
         m_config.m_strLanguage.clear();
 
-    // 18: a command-line save; a command-line run never writes the configuration back.
-    if (m_pCmdLine->m_bList) {
+    // 18: a command-line save or mail; a command-line run never writes the configuration back.
+    if (m_pCmdLine->m_bList || m_pCmdLine->m_bMail) {
         m_pRun = std::make_unique<CAmCommandLineRun>(*m_pCmdLine, m_config, !m_bHeadless,
                                                      ProgramFolders::GetTempFolder(m_bUseLocalTemp));
         CAmCommandLineRun* run = m_pRun.get();
@@ -115,12 +115,6 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
             m_pFrame->SetBusy();
         m_bSuppressOptionChange = false;
         return true;
-    }
-    if (m_pCmdLine->m_bMail) {
-        AmMessageBox(QStringLiteral("Sending listings by e-mail is not available in this build."),
-                     MessageIcon::Error);
-        m_nExitCode = EXIT_FAILED;
-        return false;
     }
     // The interactive start needs a display.
     if (m_bHeadless) {

@@ -83,7 +83,20 @@ bool CAmbrelonDoc::OnFileSendMail() {
     const bool modified = IsModified();
     const bool started = StartListing(RUN_MAIL, m_strMailFile);
     SetModifiedFlag(modified);
+    m_bMailPending = true;
+    if (!started)
+        EndMailRun(false);
     return started;
+}
+
+void CAmbrelonDoc::EndMailRun(bool handedOver) {
+    if (!m_bMailPending)
+        return;
+    m_bMailPending = false;
+    if (!handedOver) {
+        CAmMailSystem::RemoveMailFile(m_strMailFile);
+        m_strMailFile.clear();
+    }
 }
 
 void CAmbrelonDoc::OnOptionChanged(int id) {

@@ -54,6 +54,9 @@ public:
     // folder; the modified flag stays as it was. False when no file could be made (reported).
     bool OnFileSendMail();
     const QString& MailFile() const { return m_strMailFile; }
+    // The end of a mail run: handed over, the file stays for the mail program (until the next send);
+    // otherwise (stopped, failed) it is removed now. Nothing happens when no mail run is pending.
+    void EndMailRun(bool handedOver);
 
     // After a configuration load: the options copied into the engine and the document (the collect hint),
     // the title from the configuration's file name.
@@ -92,6 +95,7 @@ private:
     std::function<void()> m_runStarted;
     QString m_strTempListingFile;
     QString m_strMailFile;
+    bool m_bMailPending = false;
     QString m_strTempFolder;
     QString m_strTitle;
 };

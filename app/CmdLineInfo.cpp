@@ -24,11 +24,15 @@ void CAmCmdLineInfo::Parse(const QStringList& params) {
 QString CAmCmdLineInfo::HelpText() {
     return QStringLiteral(
         "Usage: ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] [-l SELECTION [OUTPUT] [-r]]\n"
+        "       ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] -e SELECTION [RECIPIENT [SUBJECT]]\n"
         "  -o CONFIG            load this configuration (.amc is added to a name without a dot)\n"
         "                       instead of the per-user one\n"
         "  -l SELECTION [OUTPUT]\n"
         "                       list a selection file (.ams) or a folder with all its subfolders into\n"
         "                       OUTPUT; the output type's extension is added when OUTPUT lacks it\n"
+        "  -e SELECTION [RECIPIENT [SUBJECT]]\n"
+        "                       mail the listing: to RECIPIENT through sendmail, without one through\n"
+        "                       the desktop's mail program\n"
         "  -r                   with -l: delete the selection file once the listing has started\n"
         "                       (never a folder)\n"
         "  -j LANGUAGE          the language, a plain name of a .lng file in the program folder\n"

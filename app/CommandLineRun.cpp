@@ -4,8 +4,11 @@
 #include "app/CmdLineInfo.h"
 #include "app/Configuration.h"
 #include "app/DesktopOpen.h"
+#include "app/MailMessage.h"
+#include "app/MailSystem.h"
 #include "app/MessageBox.h"
 #include "app/SaveListingDialog.h"
+#include "app/Sendmail.h"
 #include "engine/run/ListingMessages.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
@@ -20,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 
 #include <QFile>
 
@@ -90,11 +94,87 @@ bool ReadHead(const QString& path, QByteArray& head) {
 CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config,
                                      bool canShowDialogs, QString tempFolder)
     : m_cmdLine(cmdLine), m_config(config), m_bCanShowDialogs(canShowDialogs),
-      m_strTempFolder(std::move(tempFolder)), m_pDocOptions(std::make_unique<CAmDocumentOptions>()) {}
+      m_strTempFolder(std::move(tempFolder)), m_pDocOptions(std::make_unique<CAmDocumentOptions>()),
+      m_bMail(cmdLine.m_bMail && !cmdLine.m_bList) {}
 
 CAmCommandLineRun::~CAmCommandLineRun() {
     if (m_pController)
         m_pController->StopListingThread();
+}
+
+bool CAmCommandLineRun::CheckMail() {
+    const QString& recipient = m_cmdLine.m_strSecond;
+    if (!CAmMailMessage::IsHeaderSafe(recipient) || !CAmMailMessage::IsHeaderSafe(m_cmdLine.m_strThird)) {
+        AmMessageBox(QStringLiteral("The recipient or the subject holds a line break: no mail is sent."),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    if (recipient.isEmpty()) {
+        // The mail program's dialog asks for the recipient.
+        if (!m_bCanShowDialogs) {
+            AmMessageBox(
+                QStringLiteral("No recipient was given, and the mail program cannot be shown without "
+                               "a display."),
+                MessageIcon::Error);
+            m_nExitCode = EXIT_NEEDS_DIALOG;
+            return false;
+        }
+        if (CAmMailSystem::FindProgram().isEmpty()) {
+            AmMessageBox(QStringLiteral("Unable to load mail system support: xdg-email was not found."),
+                         MessageIcon::Error);
+            m_nExitCode = EXIT_FAILED;
+            return false;
+        }
+        return true;
+    }
+    QByteArray probe;
+    QString error;
+    if (!CAmMailMessage::Build(recipient, m_cmdLine.m_strThird, QStringLiteral("x"), QByteArray(), probe,
+                               &error)) {
+        AmMessageBox(error + QStringLiteral(" No mail is sent."), MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    if (CAmSendmail::FindProgram().isEmpty()) {
+        AmMessageBox(QStringLiteral("sendmail was not found: install a mail transport agent."),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    return true;
+}
+
+int CAmCommandLineRun::SendMail() {
+    const QString name = Globals().Text(32814) + GetOutputExtension(m_nOutputType);
+    const QString subject = m_cmdLine.m_strThird.isEmpty() ? Globals().Text(32815) : m_cmdLine.m_strThird;
+    if (m_cmdLine.m_strSecond.isEmpty()) {
+        // The mail program reads the attachment after this program has ended: the file stays.
+        QProcess program;
+        program.setProgram(CAmMailSystem::FindProgram());
+        program.setArguments(CAmMailSystem::ListingArguments(m_strMailFile, subject));
+        program.setStandardInputFile(QProcess::nullDevice());
+        program.start();
+        if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit ||
+            program.exitCode() != 0) {
+            AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
+            CAmMailSystem::RemoveMailFile(m_strMailFile);
+            return EXIT_FAILED;
+        }
+        return EXIT_DONE;
+    }
+    QByteArray attachment;
+    QString error;
+    QByteArray message;
+    bool sent = ReadRegularFile(m_strMailFile, attachment, &error) &&
+                CAmMailMessage::Build(m_cmdLine.m_strSecond, subject, name, attachment, message, &error) &&
+                CAmSendmail::Send(message, &error);
+    CAmMailSystem::RemoveMailFile(m_strMailFile);
+    if (!sent) {
+        AmMessageBox(QStringLiteral("Send Mail failed to send message: %1").arg(error), MessageIcon::Error);
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
 }
 
 bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
@@ -201,18 +281,33 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
 
 bool CAmCommandLineRun::Start() {
     m_nExitCode = EXIT_FAILED;
+    if (m_bMail && !CheckMail())
+        return false;
     if (!LoadSelection(m_selection)) {
         DeleteSelectionFile();
         return false;
     }
     m_nOutputType = m_config.m_state.OutputType();
     QString output;
-    if (!ChooseOutput(m_nOutputType, output)) {
+    QString error;
+    if (m_bMail) {
+        if (m_nOutputType == OUTPUT_DATABASE) {
+            AmMessageBox(QStringLiteral("A database listing cannot be mailed."), MessageIcon::Error);
+            return false;
+        }
+        // Handed to the mail program, the file must outlive this program's private temporary folder.
+        const QString folder = m_cmdLine.m_strSecond.isEmpty() ? QDir::tempPath() : QString();
+        m_strMailFile = CAmMailSystem::CreateMailFile(GetOutputExtension(m_nOutputType), &error, folder);
+        if (m_strMailFile.isEmpty()) {
+            AmMessageBox(QStringLiteral("Couldn't create temporary filename! %1").arg(error),
+                         MessageIcon::Error);
+            return false;
+        }
+    } else if (!ChooseOutput(m_nOutputType, output)) {
         DeleteSelectionFile();
         return false;
     }
-    QString error;
-    if (m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
+    if (!m_bMail && m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
         AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(output, error),
                      MessageIcon::Error);
         m_nExitCode = EXIT_FAILED;
@@ -233,8 +328,10 @@ bool CAmCommandLineRun::Start() {
         if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())
             engine.m_options.m_strTableName = m_cmdLine.m_strSecond;
     });
-    if (!m_pController->StartListing(RUN_SAVE, m_output.TemporaryPath())) {
+    if (!m_pController->StartListing(m_bMail ? RUN_MAIL : RUN_SAVE,
+                                     m_bMail ? m_strMailFile : m_output.TemporaryPath())) {
         AmMessageBox(QStringLiteral("The listing could not be started."), MessageIcon::Error);
+        CAmMailSystem::RemoveMailFile(m_strMailFile);
         m_nExitCode = EXIT_FAILED;
         DeleteSelectionFile();
         return false;
@@ -279,6 +376,22 @@ bool CAmCommandLineRun::event(QEvent* event) {
     const auto* done = static_cast<CAmListingDoneEvent*>(event);
     if (m_bFinished)
         return true;
+    if (m_bMail) {
+        // A listing that is not sent is not left behind.
+        if (done->IsStopped() || done->IsFailed()) {
+            CAmMailSystem::RemoveMailFile(m_strMailFile);
+            if (done->IsStopped())
+                AmMessageBox(QStringLiteral("The listing was stopped."), MessageIcon::Information);
+            else
+                AmMessageBox(WithProblems(QStringLiteral("The listing could not be completed."), *done),
+                             MessageIcon::Error);
+            Finish(done->IsStopped() ? EXIT_STOPPED : EXIT_FAILED);
+            return true;
+        }
+        ReportUnread(*done);
+        Finish(SendMail());
+        return true;
+    }
     if (done->IsStopped()) {
         m_output.Discard();
         AmMessageBox(QStringLiteral("The listing was stopped."), MessageIcon::Information);

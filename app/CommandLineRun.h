@@ -19,8 +19,9 @@ enum ExitStatus : int { EXIT_DONE = 0, EXIT_STOPPED = 1, EXIT_NEEDS_DIALOG = 2, 
 // A command line that cannot be acted on.
 constexpr int EXIT_USAGE = 2;
 
-// A command-line save (-l): the selection loaded, the listing run into the output file, the program ended
-// with the run's status. SIGINT and SIGTERM stop the run like the Cancel command.
+// A command-line save (-l) or mail (-e): the selection loaded, the listing run into the output file (or
+// into a mail file that is then sent), the program ended with the run's status. SIGINT and SIGTERM stop the
+// run like the Cancel command.
 class CAmCommandLineRun : public QObject {
 public:
     CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config, bool canShowDialogs,
@@ -45,6 +46,10 @@ private:
     void DeleteSelectionFile();
     void Finish(int exitCode);
     void ReportUnread(const CAmListingDoneEvent& done);
+    // Before a mail run: the recipient and subject can stand in a message, and the means to send it exist.
+    bool CheckMail();
+    // After a mail run: the listing sent; the exit status.
+    int SendMail();
 
     const CAmCmdLineInfo& m_cmdLine;
     CAmConfiguration& m_config;
@@ -57,5 +62,7 @@ private:
     int m_nOutputType = 0;
     int m_nExitCode = EXIT_DONE;
     bool m_bFinished = false;
+    bool m_bMail = false;
+    QString m_strMailFile;
     QObject* m_pDisplay = nullptr;
 };

@@ -1,27 +1,14 @@
 #include "app/ListingPrinter.h"
 
-#include "platform/UnicodeTextFile.h"
+#include "app/preview/PageLoop.h"
 
-#include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
-#include <QUrl>
-
-namespace {
-
-// Half an inch on every side.
-constexpr double kMarginMm = 12.7;
-
-} // namespace
 
 CAmListingPrinter::CAmListingPrinter() : m_pPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    m_pPrinter->setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                               QPageLayout::Millimeter);
     m_ask = [](QPrinter& printer, QWidget* parent) {
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
@@ -30,48 +17,66 @@ CAmListingPrinter::CAmListingPrinter() : m_pPrinter(std::make_unique<QPrinter>(Q
 
 CAmListingPrinter::~CAmListingPrinter() = default;
 
-std::unique_ptr<QTextDocument> CAmListingPrinter::LoadListing(const QString& path) {
-    QString text;
-    if (path.isEmpty() || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ||
-        !ReadUnicodeTextFile(path, text))
-        return nullptr;
-    auto document = std::make_unique<QTextDocument>();
-    document->setMetaInformation(QTextDocument::DocumentUrl,
-                                 QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/').toString());
-    if (path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive)) {
-        document->setHtml(text);
-    } else {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSize(8);
-        document->setDefaultFont(font);
-        document->setPlainText(text);
-    }
-    return document;
+CAmListingPrinter::PaintJob CAmListingPrinter::DocumentJob(const QTextDocument& document,
+                                                           const CAmPageLoop& loop) {
+    return [&document, &loop](QPrinter& printer, QString* errorText) {
+        return loop.Print(document, printer, errorText);
+    };
 }
 
-CAmListingPrinter::Result CAmListingPrinter::Print(const QString& path, QWidget* parent) {
-    const std::unique_ptr<QTextDocument> document = LoadListing(path);
-    if (!document)
-        return Result::Unreadable;
+CAmListingPrinter::Result CAmListingPrinter::Print(const PaintJob& job, QWidget* parent, QString* errorText) {
     if (!m_ask(*m_pPrinter, parent))
         return Result::Cancelled;
-    document->print(m_pPrinter.get());
-    return Result::Done;
+    return job(*m_pPrinter, errorText) ? Result::Done : Result::Failed;
 }
 
-CAmListingPrinter::Result CAmListingPrinter::Preview(const QString& path, QWidget* parent) {
-    const std::unique_ptr<QTextDocument> document = LoadListing(path);
-    if (!document)
-        return Result::Unreadable;
+CAmListingPrinter::Result CAmListingPrinter::Preview(const PaintJob& job, QWidget* parent,
+                                                     QString* errorText) {
     QPrintPreviewDialog dialog(m_pPrinter.get(), parent);
-    QTextDocument* doc = document.get();
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [doc](QPrinter* printer) { doc->print(printer); });
+    bool painted = false;
+    bool failed = false;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* printer) {
+        QString error;
+        const bool ok = job(*printer, &error);
+        if (!painted && !ok) {
+            failed = true;
+            if (errorText)
+                *errorText = error;
+            dialog.reject();
+        }
+        painted = true;
+    });
+    // The dialog paints its first preview before it shows itself.
     dialog.exec();
-    return Result::Done;
+    return failed ? Result::Failed : Result::Done;
 }
 
-bool CAmListingPrinter::PageSetup(QWidget* parent) {
+QMarginsF CAmListingPrinter::MarginsInch(const QMarginsF& margins, MarginUnit unit) {
+    return unit == MarginUnit::ThousandthInch ? margins / 1000.0 : margins / 2540.0;
+}
+
+bool CAmListingPrinter::PageSetup(QWidget* parent, QMarginsF& margins, MarginUnit& unit) {
+    // The dialog edits the printer's margins: it starts from the view's.
+    m_pPrinter->setFullPage(false);
+    QPageLayout layout = m_pPrinter->pageLayout();
+    if (unit == MarginUnit::ThousandthInch) {
+        layout.setUnits(QPageLayout::Inch);
+        layout.setMargins(margins / 1000.0);
+    } else {
+        layout.setUnits(QPageLayout::Millimeter);
+        layout.setMargins(margins / 100.0);
+    }
+    m_pPrinter->setPageLayout(layout);
     QPageSetupDialog dialog(m_pPrinter.get(), parent);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QPageLayout chosen = m_pPrinter->pageLayout();
+    if (chosen.units() == QPageLayout::Inch) {
+        unit = MarginUnit::ThousandthInch;
+        margins = chosen.margins() * 1000.0;
+    } else {
+        unit = MarginUnit::HundredthMillimetre;
+        margins = chosen.margins(QPageLayout::Millimeter) * 100.0;
+    }
+    return true;
 }

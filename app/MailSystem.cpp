@@ -33,8 +33,9 @@ QStringList CAmMailSystem::SupportArguments() {
     return {QStringLiteral("--utf8"), QStringLiteral("--subject"), kSupportSubject, kSupportMailbox};
 }
 
-QString CAmMailSystem::CreateMailFile(const QString& extension, QString* errorText) {
-    const QString base = PrivateTempFolder();
+QString CAmMailSystem::CreateMailFile(const QString& extension, QString* errorText,
+                                      const QString& baseFolder) {
+    const QString base = baseFolder.isEmpty() ? PrivateTempFolder() : baseFolder;
     if (base.isEmpty()) {
         if (errorText)
             *errorText = QStringLiteral("Cannot create the temporary folder.");

@@ -19,9 +19,11 @@ public:
     // The arguments of a message to the support mailbox.
     static QStringList SupportArguments();
 
-    // A new private folder in the temporary folder holding an empty file named "Listing" + extension, so
-    // the attachment reaches the recipient under that name. Empty with errorText set on failure.
-    static QString CreateMailFile(const QString& extension, QString* errorText = nullptr);
+    // A new private folder holding an empty file named "Listing" + extension, so the attachment reaches
+    // the recipient under that name. The folder goes into base, by default the program's private temporary
+    // folder (removed when the program ends). Empty with errorText set on failure.
+    static QString CreateMailFile(const QString& extension, QString* errorText = nullptr,
+                                  const QString& base = QString());
     // Removes a file that CreateMailFile made, and its folder.
     static void RemoveMailFile(const QString& path);
 

@@ -12,11 +12,14 @@
 #include "app/SaveListingDialog.h"
 #include "app/SplitterKeyboardMove.h"
 #include "app/TreeView.h"
+#include "app/preview/OutputView.h"
+#include "app/preview/OutputViewFactory.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingMessages.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
+#include "options/model/OptionIds.h"
 #include "options/model/SelectionFile.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/TreeReader.h"
@@ -93,18 +96,6 @@ QWidget* Placeholder(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::StyledPanel);
     return label;
-}
-
-// Copies the selection, or the whole text when nothing is selected (and leaves nothing selected).
-template <class View> void CopySelectionOrAll(View* view) {
-    if (view->textCursor().hasSelection()) {
-        view->copy();
-        return;
-    }
-    const QTextCursor cursor = view->textCursor();
-    view->selectAll();
-    view->copy();
-    view->setTextCursor(cursor);
 }
 
 } // namespace
@@ -210,18 +201,8 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
         m_doc.SetUpdateAllViews([this](int hint) { m_pTreeView->OnUpdate(hint); });
     m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
     m_pInner->addWidget(Placeholder(QStringLiteral("Options"), m_pInner));
-    m_pPreview = new QStackedWidget(m_pInner);
-    m_pTextView = new QPlainTextEdit(m_pPreview);
-    m_pTextView->setReadOnly(true);
-    m_pTextView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(QStringLiteral("Monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    m_pTextView->setFont(mono);
-    m_pHtmlView = new QTextBrowser(m_pPreview);
-    m_pHtmlView->setOpenLinks(false);
-    m_pPreview->addWidget(m_pTextView);
-    m_pPreview->addWidget(m_pHtmlView);
-    m_pInner->addWidget(m_pPreview);
+    // The window starts with the rich-output view.
+    SetOutputView(OUTPUT_TEXT, false);
     m_pOuter->addWidget(m_pTreeView);
     m_pOuter->addWidget(m_pInner);
     // As the window's size changes, the folder pane and the options pane keep theirs.
@@ -317,6 +298,8 @@ void CMainFrame::UpdateTitle(const QString& documentTitle) {
 
 void CMainFrame::SetBusy() {
     m_bRunning = true;
+    // A run has collected the options: the preview pane follows the output type.
+    SetOutputViewFromOptions();
     m_pStateIcon->setText(QStringLiteral("\u25CF"));
     m_pStateIcon->setToolTip(QStringLiteral("Generating listing..."));
     UpdateCommands();
@@ -360,28 +343,47 @@ bool CMainFrame::OnSaveListing(const QString& path) {
 }
 
 QString CMainFrame::PreviewText() const {
-    return m_pPreview->currentWidget() == m_pTextView ? m_pTextView->toPlainText()
-                                                      : m_pHtmlView->toPlainText();
+    return m_pView->Text();
 }
 
-void CMainFrame::ShowListing(const QString& path) {
-    QString text;
-    ReadUnicodeTextFile(path, text);
-    if (path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive)) {
-        m_pHtmlView->setHtml(text);
-        m_pPreview->setCurrentWidget(m_pHtmlView);
+void CMainFrame::SetOutputView(int outputType, bool browserPreview) {
+    const int kind =
+        static_cast<int>(OutputViewFactory::KindFor(outputType, browserPreview, m_bCommandLineRun));
+    if (kind == m_nViewKind)
+        return;
+    CAmOutputView* view =
+        OutputViewFactory::Make(static_cast<CAmOutputView::Kind>(kind), *m_pPrinter, nullptr);
+    if (m_pView) {
+        // The view replaced leaves the window at once (it answers no hint) and is deleted once its own
+        // events are done.
+        QWidget* old = m_pInner->replaceWidget(1, view->Widget());
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     } else {
-        m_pTextView->setPlainText(text);
-        m_pPreview->setCurrentWidget(m_pTextView);
+        m_pInner->addWidget(view->Widget());
     }
+    m_pView = view;
+    m_nViewKind = kind;
+}
+
+void CMainFrame::SetOutputViewFromOptions() {
+    const CAmOptionState& state = m_doc.m_config.m_state;
+    SetOutputView(state.OutputType(), state.Int(IDC_BROWSER_PREVIEW) != 0);
+}
+
+void CMainFrame::ShowListing(int hint, const QString& path) {
+    m_pView->OnUpdate(hint, path);
 }
 
 void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) {
     if (result == LISTING_STOPPED) {
+        m_doc.EndMailRun(false);
         ResetProgress();
         return;
     }
     if (result == LISTING_FAILED) {
+        m_doc.EndMailRun(false);
         ResetProgress();
         AmMessageBox(QStringLiteral("The listing could not be completed."), MessageIcon::Error);
         return;
@@ -395,25 +397,22 @@ void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) 
             return;
         }
         if (m_doc.m_config.m_state.OutputType() == OUTPUT_DATABASE)
-            ShowListing(outputPath);
+            ShowListing(HINT_AM_SHOW_LISTING, outputPath);
         break;
     case RUN_PREVIEW:
-        ShowListing(outputPath);
+        ShowListing(HINT_AM_SHOW_LISTING, outputPath);
         break;
     case RUN_MAIL:
         CloseProgressDialog();
+        m_doc.EndMailRun(true);
         SendListingMail(outputPath);
         break;
     case RUN_PRINT:
     case RUN_PRINT_PREVIEW: {
         // The run is over before the modal print or preview dialog opens.
         CloseProgressDialog();
-        ShowListing(outputPath);
         ResetProgress();
-        const auto result =
-            mode == RUN_PRINT ? m_pPrinter->Print(outputPath, this) : m_pPrinter->Preview(outputPath, this);
-        if (result == CAmListingPrinter::Result::Unreadable)
-            AmMessageBox(QStringLiteral("This listing cannot be printed."), MessageIcon::Error);
+        ShowListing(mode == RUN_PRINT ? HINT_AM_PRINT_LISTING : HINT_AM_PREVIEW_LISTING, outputPath);
         return;
     }
     default:
@@ -536,7 +535,7 @@ bool CMainFrame::RestorePlacement(const QString& text) {
 }
 
 void CMainFrame::FocusNextPane(bool forward) {
-    QWidget* panes[] = {m_pOuter->widget(0), m_pInner->widget(0), m_pPreview->currentWidget()};
+    QWidget* panes[] = {m_pOuter->widget(0), m_pInner->widget(0), m_pView->Widget()};
     int current = -1;
     for (int i = 0; i < 3; ++i) {
         if (panes[i]->isAncestorOf(focusWidget()) || panes[i] == focusWidget())
@@ -641,10 +640,7 @@ void CMainFrame::RemoveMenuItem(QMenu* menu, QAction* action) {
 }
 
 void CMainFrame::OnCopyListing() {
-    if (m_pPreview->currentWidget() == m_pTextView)
-        CopySelectionOrAll(m_pTextView);
-    else
-        CopySelectionOrAll(m_pHtmlView);
+    m_pView->CopyListing();
 }
 
 void CMainFrame::CloseProgressDialog() {
@@ -670,7 +666,7 @@ void CMainFrame::OnPrintPreview() {
 }
 
 void CMainFrame::OnPageSetup() {
-    m_pPrinter->PageSetup(this);
+    m_pView->PageSetup();
 }
 
 void CMainFrame::OnSendListing() {

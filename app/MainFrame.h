@@ -12,17 +12,15 @@
 
 class CAmbrelonDoc;
 class CAmListingPrinter;
+class CAmOutputView;
 class CAmSplitterKeyboardMove;
 class CAmTreeView;
 class QAction;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QProgressDialog;
 class QSplitter;
-class QStackedWidget;
-class QTextBrowser;
 
 // Command ids of the main window's menus.
 enum CommandId : int {
@@ -71,8 +69,12 @@ public:
     void ResetProgress();
     // Closes the progress dialog before a listing is printed or mailed.
     void CloseProgressDialog();
-    // The view that shows the listing: plain text for text, CSV and the database log, a browser for HTML.
+    // The text the preview pane shows.
     QString PreviewText() const;
+    // Puts the view that serves the output type (and, for HTML, the browser-preview box) in the preview
+    // pane, replacing another one.
+    void SetOutputView(int outputType, bool browserPreview);
+    CAmOutputView* OutputView() const { return m_pView; }
     QProgressBar* ProgressBar() const { return m_pProgress; }
     QProgressDialog* ProgressDialog() const { return m_pProgressDialog; }
     void RestoreSplitters(const QString& text);
@@ -122,7 +124,8 @@ protected:
 
 private:
     void OnListingDone(int mode, int result, const QString& outputPath);
-    void ShowListing(const QString& path);
+    void ShowListing(int hint, const QString& path);
+    void SetOutputViewFromOptions();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& shortcut = {});
     void ConnectCommands();
     // The window's placement and the splitter positions into the configuration.
@@ -144,9 +147,8 @@ private:
     CAmSplitterKeyboardMove* m_pSplitMove = nullptr;
     QSplitter* m_pInner = nullptr;
     CAmTreeView* m_pTreeView = nullptr;
-    QStackedWidget* m_pPreview = nullptr;
-    QPlainTextEdit* m_pTextView = nullptr;
-    QTextBrowser* m_pHtmlView = nullptr;
+    CAmOutputView* m_pView = nullptr;
+    int m_nViewKind = -1;
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pStateIcon = nullptr;
     QProgressDialog* m_pProgressDialog = nullptr;

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     RemoveAbandonedTempFolders();
 
     // A command-line run can be stopped from its first moment on.
-    if (cmdLine->m_bList)
+    if (cmdLine->m_bList || cmdLine->m_bMail)
         CAmStopSignals::InstallHandlers();
 
     // Without a display a command-line run uses the offscreen platform and shows no window.
@@ -60,10 +60,13 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> app;
-    if (headless)
+    if (headless) {
         app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    else
+    } else {
+        // The web preview shares the window's graphics contexts.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("ambrelon"));
 
     CAmbrelonApp theApp(cmdLine, headless);

@@ -22,6 +22,8 @@ QProcessEnvironment ProgramRunner::Environment() const {
     env.insert(QStringLiteral("HOME"), m_home);
     env.insert(QStringLiteral("TMPDIR"), m_home + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (!m_pathPrefix.isEmpty())
+        env.insert(QStringLiteral("PATH"), m_pathPrefix + u':' + env.value(QStringLiteral("PATH")));
     return env;
 }
 

@@ -22,6 +22,8 @@ public:
     QString Program() const;
     // Runs another build of the program (an installed one) instead of the one in the build tree.
     void SetProgram(const QString& program) { m_program = program; }
+    // A folder searched before the PATH of the test (stand-in programs).
+    void SetPathPrefix(const QString& folder) { m_pathPrefix = folder; }
     QProcessEnvironment Environment() const;
     ProgramResult Run(const QStringList& args, int timeoutMs = 60000) const;
     // Starts the program without waiting.
@@ -31,6 +33,7 @@ private:
     QTemporaryDir m_dir;
     QString m_home;
     QString m_program;
+    QString m_pathPrefix;
 };
 
 // Writes bytes into a file, creating its folders.

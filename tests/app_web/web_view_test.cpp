@@ -1,0 +1,172 @@
+#include "app/AmbrelonDoc.h"
+#include "app/ListingPrinter.h"
+#include "app/MainFrame.h"
+#include "app/MessageBox.h"
+#include "app/preview/AmbrelonView.h"
+#include "model/Globals.h"
+#include "model/ListingOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+
+namespace {
+
+// The web engine needs its attributes before the application exists, and one application per process.
+void StartApplication() {
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = [] {
+        // Root in a container cannot use the engine's sandbox.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+class UrlReceiver : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public Q_SLOTS:
+    void Handle(const QUrl& url) { m_urls << url; }
+};
+
+class WebView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartApplication();
+        SetMessagesToStandardError(true);
+        m_pPrinter = std::make_unique<CAmListingPrinter>();
+        m_listing = m_dir.path() + QStringLiteral("/AMQ 1 #%.html");
+        QFile f(m_listing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                "<p id=\"name\">&lt;script&gt;x&lt;/script&gt; r\xC3\xA9sum\xC3\xA9</p>"
+                "<a id=\"web\" href=\"https://example.org/page\">web</a> "
+                "<a id=\"file\" href=\"other.html\">file</a> <a id=\"anchor\" href=\"#name\">anchor</a>"
+                "<table><tr><td>row00001</td></tr><tr><td>row00002</td></tr></table></body></html>");
+    }
+    // Loads the listing; false when the engine cannot start here.
+    bool Load(CAmbrelonView& view, int hint = HINT_AM_SHOW_LISTING) {
+        view.resize(400, 300);
+        view.show();
+        view.OnUpdate(hint, m_listing);
+        return QTest::qWaitFor([&] { return view.IsLoaded(); }, 30000);
+    }
+    QVariant Run(CAmbrelonView& view, const QString& script) {
+        QVariant result;
+        bool done = false;
+        view.page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 10000))
+            ADD_FAILURE() << "no answer from the script " << script.toStdString();
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_listing;
+    std::unique_ptr<CAmListingPrinter> m_pPrinter;
+};
+
+#define LOAD_OR_SKIP(view)                                                                                   \
+    if (!Load(view))                                                                                         \
+    GTEST_SKIP() << "QtWebEngine cannot load a page headless here"
+
+TEST_F(WebView, ClickedLinksGoToTheDesktopAndTheViewStaysOnTheListing) {
+    UrlReceiver receiver;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &receiver, "Handle");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "Handle");
+    CAmbrelonView view(*m_pPrinter);
+    LOAD_OR_SKIP(view);
+    const QUrl listing = QUrl::fromLocalFile(m_listing);
+    EXPECT_EQ(view.url(), listing);
+
+    Run(view, QStringLiteral("document.getElementById('web').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.m_urls.size() == 1; }, 10000));
+    EXPECT_EQ(receiver.m_urls.value(0), QUrl(QStringLiteral("https://example.org/page")));
+    Run(view, QStringLiteral("document.getElementById('file').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.m_urls.size() == 2; }, 10000));
+    EXPECT_EQ(receiver.m_urls.value(1), QUrl::fromLocalFile(m_dir.path() + QStringLiteral("/other.html")));
+    // An anchor inside the listing only scrolls.
+    Run(view, QStringLiteral("document.getElementById('anchor').click()"));
+    // A new window is refused; a script's navigation leaves the view on the listing (the engine reports
+    // it as a link click, so it goes to the desktop like one).
+    Run(view, QStringLiteral(
+                  "window.open('https://example.org/new'); location.href = 'https://example.org/moved'"));
+    QTest::qWait(500);
+    EXPECT_FALSE(receiver.m_urls.contains(QUrl(QStringLiteral("https://example.org/new"))));
+    EXPECT_TRUE(view.url().matches(listing, QUrl::RemoveFragment)) << view.url().toString().toStdString();
+    EXPECT_EQ(Run(view, QStringLiteral("document.getElementById('name').textContent")).toString(),
+              QStringLiteral("<script>x</script> r\u00E9sum\u00E9"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+TEST_F(WebView, LocalFilesCannotBeRead) {
+    CAmbrelonView view(*m_pPrinter);
+    LOAD_OR_SKIP(view);
+    const QVariant length =
+        Run(view, QStringLiteral("(function(){ try { var x = new XMLHttpRequest();"
+                                 " x.open('GET', 'file:///etc/hostname', false); x.send();"
+                                 " return x.responseText.length; } catch (e) { return -1; } })()"));
+    EXPECT_LE(length.toInt(), 0);
+}
+
+TEST_F(WebView, PrintsOnceThePageHasLoaded) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString pdf = m_dir.path() + QStringLiteral("/web.pdf");
+    int asked = 0;
+    m_pPrinter->SetAskPrinter([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return ++asked, true;
+    });
+    CAmbrelonView view(*m_pPrinter);
+    if (!Load(view, HINT_AM_PRINT_LISTING))
+        GTEST_SKIP() << "QtWebEngine cannot load a page headless here";
+    if (!QTest::qWaitFor([&] { return asked == 1 && QFile(pdf).size() > 0; }, 40000))
+        GTEST_SKIP() << "QtWebEngine did not print here (no graphics back end for its renderer)";
+    EXPECT_EQ(view.PendingAction(), 101);
+    QProcess tool;
+    tool.start(pdftotext, {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("row00001")) && text.contains(QStringLiteral("row00002")))
+        << text.toStdString();
+}
+
+TEST_F(WebView, TheFramePutsItForHtmlWithTheBrowserBox) {
+    if (Globals().m_columns.empty())
+        Globals().InitTextTableAndColumns();
+    bool suppress = false;
+    CAmbrelonDoc doc(&suppress, CAmListingPhases());
+    CMainFrame frame(doc, false);
+    EXPECT_EQ(frame.OutputView()->ViewKind(), CAmOutputView::Kind::RichOutput);
+    frame.SetOutputView(OUTPUT_HTML, true);
+    EXPECT_EQ(frame.OutputView()->ViewKind(), CAmOutputView::Kind::Web);
+    EXPECT_NE(frame.findChild<CAmbrelonView*>(), nullptr);
+    // A command-line run's window never makes one.
+    CMainFrame batch(doc, true);
+    batch.SetOutputView(OUTPUT_HTML, true);
+    EXPECT_EQ(batch.OutputView()->ViewKind(), CAmOutputView::Kind::Html);
+    EXPECT_EQ(batch.findChild<CAmbrelonView*>(), nullptr);
+}
+
+} // namespace
+
+#include "web_view_test.moc"
