@@ -6,6 +6,7 @@
 #include "media/ImageReader.h"
 #include "media/MediaInfoBridge.h"
 #include "media/Mp4Reader.h"
+#include "media/MxfProperties.h"
 #include "media/RiffProperties.h"
 #include "model/ListingOptions.h"
 #include "model/ReadContext.h"
@@ -87,13 +88,18 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_FLV:
         ReadFlvProperties(path, records, context);
         break;
+    case EC_MXF: {
+        CMxfProperties reader(records, context);
+        reader.ReadProperties(path);
+        break;
+    }
     // These kinds have no reader of the program's own; .mts and .m2ts go here until a reader of their
     // own exists.
     case EC_OTHER_MEDIA:
     case EC_M2TS:
         ReadMediaInfo(path, records, context);
         break;
-    // Matroska, MPEG, MP3 and MXF have no reader built in yet.
+    // Matroska, MPEG and MP3 have no reader built in yet.
     default:
         break;
     }
