@@ -6,6 +6,7 @@
 #include "media/ImageReader.h"
 #include "media/MediaInfoBridge.h"
 #include "media/Mp4Reader.h"
+#include "media/MxfProperties.h"
 #include "media/RiffProperties.h"
 #include "media/shell/ShellMediaProperties.h"
 #include "model/ListingOptions.h"
@@ -88,6 +89,11 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_FLV:
         ReadFlvProperties(path, records, context);
         break;
+    case EC_MXF: {
+        CMxfProperties reader(records, context);
+        reader.ReadProperties(path);
+        break;
+    }
     case EC_M2TS:
         ReadShellMediaProperties(path, records, context);
         break;
@@ -95,7 +101,7 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_OTHER_MEDIA:
         ReadMediaInfo(path, records, context);
         break;
-    // Matroska, MPEG, MP3 and MXF have no reader built in yet.
+    // Matroska, MPEG and MP3 have no reader built in yet.
     default:
         break;
     }
