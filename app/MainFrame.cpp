@@ -18,6 +18,7 @@
 #include "model/Globals.h"
 #include "model/RunMode.h"
 #include "options/model/SelectionFile.h"
+#include "options/pages/OptionsPane.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/TreeReader.h"
 #include "platform/Paths.h"
@@ -85,14 +86,6 @@ QIcon ProgramIcon() {
     icon.addFile(QStringLiteral(":/ambrelon/ambrelon-48.png"), QSize(48, 48));
     icon.addFile(QStringLiteral(":/ambrelon/ambrelon-256.png"), QSize(256, 256));
     return QIcon::fromTheme(QStringLiteral("ambrelon"), icon);
-}
-
-QWidget* Placeholder(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    label->setFrameShape(QFrame::StyledPanel);
-    return label;
 }
 
 // Copies the selection, or the whole text when nothing is selected (and leaves nothing selected).
@@ -209,7 +202,14 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     if (!commandLineRun)
         m_doc.SetUpdateAllViews([this](int hint) { m_pTreeView->OnUpdate(hint); });
     m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
-    m_pInner->addWidget(Placeholder(QStringLiteral("Options"), m_pInner));
+    m_pOptions = new CAmOptionsPane(
+        m_doc.m_config.m_state,
+        [this](int id) {
+            m_doc.OnOptionChanged(id);
+            UpdateCommands();
+        },
+        m_pInner);
+    m_pInner->addWidget(m_pOptions);
     m_pPreview = new QStackedWidget(m_pInner);
     m_pTextView = new QPlainTextEdit(m_pPreview);
     m_pTextView->setReadOnly(true);
@@ -756,6 +756,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
         return false;
     }
     m_doc.m_config.LoadSettings(path, nullptr);
+    m_pOptions->Refresh();
     m_doc.OnConfigurationLoaded();
     m_pTreeView->LoadOptions();
     ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);

@@ -12,6 +12,7 @@
 
 class CAmbrelonDoc;
 class CAmListingPrinter;
+class CAmOptionsPane;
 class CAmSplitterKeyboardMove;
 class CAmTreeView;
 class QAction;
@@ -112,6 +113,7 @@ public:
     static QString HelpFile();
 
     CAmTreeView* TreeView() const { return m_pTreeView; }
+    CAmOptionsPane* OptionsPane() const { return m_pOptions; }
     // The file name the "Save listing" dialog proposes: the selection's default listing name with the
     // output type's extension.
     static QString ProposedListingName(const SelectionMap& selection, int outputType);
@@ -144,6 +146,7 @@ private:
     CAmSplitterKeyboardMove* m_pSplitMove = nullptr;
     QSplitter* m_pInner = nullptr;
     CAmTreeView* m_pTreeView = nullptr;
+    CAmOptionsPane* m_pOptions = nullptr;
     QStackedWidget* m_pPreview = nullptr;
     QPlainTextEdit* m_pTextView = nullptr;
     QTextBrowser* m_pHtmlView = nullptr;
