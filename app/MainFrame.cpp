@@ -206,6 +206,10 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
         m_doc.m_config.m_state,
         [this](int id) {
             m_doc.OnOptionChanged(id);
+            if (id == 1255)
+                ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
+            else if (id == 1614)
+                OnRefreshDirectories(true);
             UpdateCommands();
         },
         m_pInner);
@@ -695,18 +699,24 @@ void CMainFrame::OnContactSupport() {
     });
 }
 
-void CMainFrame::OnRefreshDirectories() {
+void CMainFrame::OnRefreshDirectories(bool keepSelection) {
     // The folder tree is read afresh: the mounts on a thread of their own, the items (all new, nothing
-    // selected) put in on this thread. A refill asked for while one is under way is dropped.
+    // selected) put in on this thread. A refill asked for while one is under way is dropped. With
+    // keepSelection the selection made before the refill is applied to the new items.
     if (!m_bCommandLineRun && !m_bTreeRefilling) {
         m_bTreeRefilling = true;
         QPointer<CMainFrame> frame(this);
-        const auto refill = [frame](const QList<CAmTreeReader::TopLevel>& entries) {
+        const auto refill = [frame, keepSelection](const QList<CAmTreeReader::TopLevel>& entries) {
             if (!frame)
                 return;
             CAmDirsTreeModel* model = frame->m_pTreeView->Tree()->Model();
+            SelectionMap kept;
+            if (keepSelection)
+                model->CopySelection(kept);
             model->ClearItems();
             CAmTreeReader::Apply(*model, entries);
+            if (keepSelection)
+                model->ApplySelection(kept, false);
             frame->m_bTreeRefilling = false;
         };
         CAmTreeReader::ReadTopLevelAsync(refill);

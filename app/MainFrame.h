@@ -99,7 +99,7 @@ public:
     void OnPageSetup();
     void OnSendListing();
     void OnContactSupport();
-    void OnRefreshDirectories();
+    void OnRefreshDirectories(bool keepSelection = false);
     void OnHelpFinder();
     // The configuration and HTML-style commands once the file is chosen. A failure is shown in a message
     // box and gives false.

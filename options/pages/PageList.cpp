@@ -4,6 +4,7 @@
 #include "options/pages/PageDocumentColumns.h"
 #include "options/pages/PageMultimediaColumns.h"
 #include "options/pages/PageOtherColumns.h"
+#include "options/pages/PageProgram.h"
 #include "options/pages/PageStandardColumns.h"
 
 // One line per page: a new page adds its include above and its maker here.
@@ -21,7 +22,7 @@ const std::vector<PageEntry>& PageEntries() {
         {OptionPage::ColumnOrder, u"Column order", MakePage<CPageColumnOrder>},
         {OptionPage::FileFilters, u"File filters", nullptr},
         {OptionPage::FolderFilters, u"Directory filters", nullptr},
-        {OptionPage::Program, u"Program options", nullptr},
+        {OptionPage::Program, u"Program options", MakePage<CPageProgram>},
     };
     return entries;
 }
