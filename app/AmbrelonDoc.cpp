@@ -100,6 +100,28 @@ void CAmbrelonDoc::EndMailRun(bool handedOver) {
 }
 
 void CAmbrelonDoc::OnOptionChanged(int id) {
+    switch (id) {
+    case 1255: // tool tips
+    case 1258: // file manager integration
+    case 1614: // folder icons: the frame refills the tree, which is an option change of its own
+    case 1723: // save on exit
+        // Program options: the document takes them at once; no listing depends on them.
+        if (!*m_pSuppressOptionChange) {
+            CollectDocumentOptions(m_config.m_state, m_options);
+            SetModifiedFlag(true);
+        }
+        return;
+    case 1477: // automatic refresh: ticking it starts a preview at once
+        if (!*m_pSuppressOptionChange) {
+            CollectDocumentOptions(m_config.m_state, m_options);
+            SetModifiedFlag(true);
+            if (m_options.m_bAutoRefresh)
+                StartListing(RUN_PREVIEW, QString());
+        }
+        return;
+    default:
+        break;
+    }
     if (m_options.m_bAutoRefresh) {
         if (*m_pSuppressOptionChange)
             return;

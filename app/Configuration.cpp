@@ -8,6 +8,7 @@
 #include "platform/UnicodeTextFile.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 
@@ -213,7 +214,11 @@ QByteArray CAmConfiguration::SettingsText(const QString& path, bool full) const 
 }
 
 bool CAmConfiguration::SaveSettings(const QString& path, bool full, QString* errorText) {
-    if (!SaveFileAtomically(path, SettingsText(path, full), errorText))
+    // A connection string with a password makes the whole file a secret: only its owner may read it.
+    static const QRegularExpression password(QStringLiteral("(^|;)\\s*(PWD|PASSWORD)\\s*="),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const bool secret = password.match(m_state.Value(IDC_CONNECTION_STRING)).hasMatch();
+    if (!SaveFileAtomically(path, SettingsText(path, full), errorText, secret))
         return false;
     if (full) {
         m_strPathName = path;

@@ -21,6 +21,7 @@
 #include "model/RunMode.h"
 #include "options/model/OptionIds.h"
 #include "options/model/SelectionFile.h"
+#include "options/pages/OptionsPane.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/TreeReader.h"
 #include "platform/Paths.h"
@@ -88,14 +89,6 @@ QIcon ProgramIcon() {
     icon.addFile(QStringLiteral(":/ambrelon/ambrelon-48.png"), QSize(48, 48));
     icon.addFile(QStringLiteral(":/ambrelon/ambrelon-256.png"), QSize(256, 256));
     return QIcon::fromTheme(QStringLiteral("ambrelon"), icon);
-}
-
-QWidget* Placeholder(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    label->setFrameShape(QFrame::StyledPanel);
-    return label;
 }
 
 } // namespace
@@ -200,7 +193,18 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     if (!commandLineRun)
         m_doc.SetUpdateAllViews([this](int hint) { m_pTreeView->OnUpdate(hint); });
     m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
-    m_pInner->addWidget(Placeholder(QStringLiteral("Options"), m_pInner));
+    m_pOptions = new CAmOptionsPane(
+        m_doc.m_config.m_state,
+        [this](int id) {
+            m_doc.OnOptionChanged(id);
+            if (id == 1255)
+                ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
+            else if (id == 1614)
+                OnRefreshDirectories(true);
+            UpdateCommands();
+        },
+        m_pInner);
+    m_pInner->addWidget(m_pOptions);
     // The window starts with the rich-output view.
     SetOutputView(OUTPUT_TEXT, false);
     m_pOuter->addWidget(m_pTreeView);
@@ -691,18 +695,24 @@ void CMainFrame::OnContactSupport() {
     });
 }
 
-void CMainFrame::OnRefreshDirectories() {
+void CMainFrame::OnRefreshDirectories(bool keepSelection) {
     // The folder tree is read afresh: the mounts on a thread of their own, the items (all new, nothing
-    // selected) put in on this thread. A refill asked for while one is under way is dropped.
+    // selected) put in on this thread. A refill asked for while one is under way is dropped. With
+    // keepSelection the selection made before the refill is applied to the new items.
     if (!m_bCommandLineRun && !m_bTreeRefilling) {
         m_bTreeRefilling = true;
         QPointer<CMainFrame> frame(this);
-        const auto refill = [frame](const QList<CAmTreeReader::TopLevel>& entries) {
+        const auto refill = [frame, keepSelection](const QList<CAmTreeReader::TopLevel>& entries) {
             if (!frame)
                 return;
             CAmDirsTreeModel* model = frame->m_pTreeView->Tree()->Model();
+            SelectionMap kept;
+            if (keepSelection)
+                model->CopySelection(kept);
             model->ClearItems();
             CAmTreeReader::Apply(*model, entries);
+            if (keepSelection)
+                model->ApplySelection(kept, false);
             frame->m_bTreeRefilling = false;
         };
         CAmTreeReader::ReadTopLevelAsync(refill);
@@ -752,6 +762,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
         return false;
     }
     m_doc.m_config.LoadSettings(path, nullptr);
+    m_pOptions->Refresh();
     m_doc.OnConfigurationLoaded();
     m_pTreeView->LoadOptions();
     ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);

@@ -13,6 +13,7 @@
 class CAmbrelonDoc;
 class CAmListingPrinter;
 class CAmOutputView;
+class CAmOptionsPane;
 class CAmSplitterKeyboardMove;
 class CAmTreeView;
 class QAction;
@@ -100,7 +101,7 @@ public:
     void OnPageSetup();
     void OnSendListing();
     void OnContactSupport();
-    void OnRefreshDirectories();
+    void OnRefreshDirectories(bool keepSelection = false);
     void OnHelpFinder();
     // The configuration and HTML-style commands once the file is chosen. A failure is shown in a message
     // box and gives false.
@@ -114,6 +115,7 @@ public:
     static QString HelpFile();
 
     CAmTreeView* TreeView() const { return m_pTreeView; }
+    CAmOptionsPane* OptionsPane() const { return m_pOptions; }
     // The file name the "Save listing" dialog proposes: the selection's default listing name with the
     // output type's extension.
     static QString ProposedListingName(const SelectionMap& selection, int outputType);
@@ -149,6 +151,7 @@ private:
     CAmTreeView* m_pTreeView = nullptr;
     CAmOutputView* m_pView = nullptr;
     int m_nViewKind = -1;
+    CAmOptionsPane* m_pOptions = nullptr;
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pStateIcon = nullptr;
     QProgressDialog* m_pProgressDialog = nullptr;

@@ -39,7 +39,7 @@ const TextRow kBuiltInTexts[] = {
     {1440, u"Select character used for decimal separator"},
     {1255, u"Enable tool tips which are shown after you hold a mouse for a while over an option"},
     {1257, u"Save on exit and restore on enter currently selected directories"},
-    {1258, u"Enable Ambrelon items in Windows Explorer context menus. Please make sure you have administrative privileges while toggling this option."},
+    {1258, u"Enable Ambrelon items in the file manager's context menu of folders (Nautilus). Takes effect at once, for this user only."},
     {1281, u"Width of the field for text output"},
     {1282, u"Width of the field for text output"},
     {1288, u"Width of the field for text output"},

@@ -115,7 +115,7 @@ QStringList SplitTextLines(const QString& text) {
     return lines;
 }
 
-bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* errorText) {
+bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* errorText, bool ownerOnly) {
     const std::string target = EncodeFileName(path);
     const std::string::size_type slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
@@ -136,6 +136,8 @@ bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* er
         umask(mask);
         mode = 0666 & ~mask;
     }
+    if (ownerOnly)
+        mode &= 0700;
     bool ok = fchmod(fd, mode) == 0;
     const char* p = data.constData();
     qsizetype left = data.size();

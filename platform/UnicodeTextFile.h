@@ -18,5 +18,7 @@ QString DecodeUnicodeText(const QByteArray& bytes);
 QStringList SplitTextLines(const QString& text);
 
 // Writes data to a new file beside path and renames it over path, so that a failure leaves the old file
-// as it was. Permissions of an existing file are kept. False with errorText set on failure.
-bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* errorText = nullptr);
+// as it was. Permissions of an existing file are kept; ownerOnly takes away every right of group and
+// others (a file holding a secret). False with errorText set on failure.
+bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* errorText = nullptr,
+                        bool ownerOnly = false);

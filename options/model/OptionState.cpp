@@ -87,6 +87,8 @@ int CAmOptionState::CollectedInt(const OptionDef& def) const {
 }
 
 void CAmOptionState::UpdateEnabling() {
+    // The Name column is always listed: its box stays checked.
+    SetInt(IDC_COL_NAME, 1);
     // Explorer-mode HTML always has directory rows.
     if (OutputType() == 1 && Int(IDC_EXPLORER_MODE) == 1)
         SetInt(IDC_DIRECTORY_ROWS, 1);

@@ -32,8 +32,9 @@ public:
     // their range, lists out of range give -1.
     int CollectedInt(const OptionDef& def) const;
 
-    // The rules that change values as the pages' enabling does: "Directory rows" forced on in Explorer
-    // mode, the browser preview forced on in Explorer mode, the size box showing the chosen element's size.
+    // The rules that change values as the pages' enabling does: the Name box always checked, "Directory rows"
+    // forced on in Explorer mode, the browser preview forced on in Explorer mode, the size box showing the
+    // chosen element's size.
     void UpdateEnabling();
 
     // Portable mode disables the shell-integration box.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray ReadAll(const QString& path) {
@@ -169,3 +171,35 @@ TEST(Configuration, HtmlStyleAndPortableKeys) {
 }
 
 } // namespace
+
+TEST(Configuration, AConnectionStringWithAPasswordIsReadableByItsOwnerOnly) {
+    QTemporaryDir dir;
+    const mode_t mask = umask(022);
+    const struct {
+        const char* connection;
+        bool existed; // an existing 0644 file is replaced
+        int mode;
+    } cases[] = {
+        {"DSN=files", false, 0644},
+        {"DSN=files;UID=me;PWD=secret", false, 0600},
+        {"ODBC;DSN=files;pwd = secret", true, 0600},
+        {"DRIVER=SQLite3;Database=/tmp/x.db;Password=s", true, 0600},
+        {"DSN=PWDLESS;UID=pwd", true, 0644},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connection);
+        const QString path = dir.filePath(QStringLiteral("c%1.amc").arg(++n));
+        if (c.existed) {
+            WriteText(path, QStringLiteral("[Ambrelon]\r\n"));
+            ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        CAmConfiguration config = Customised();
+        config.m_state.SetValue(IDC_CONNECTION_STRING, QString::fromLatin1(c.connection));
+        ASSERT_TRUE(config.SaveSettings(path, true));
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode_t(c.mode));
+    }
+    umask(mask);
+}

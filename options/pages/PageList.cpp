@@ -1,0 +1,28 @@
+#include "options/pages/PageList.h"
+
+#include "options/pages/PageColumnOrder.h"
+#include "options/pages/PageDocumentColumns.h"
+#include "options/pages/PageMultimediaColumns.h"
+#include "options/pages/PageOtherColumns.h"
+#include "options/pages/PageProgram.h"
+#include "options/pages/PageStandardColumns.h"
+
+// One line per page: a new page adds its include above and its maker here.
+const std::vector<PageEntry>& PageEntries() {
+    static const std::vector<PageEntry> entries = {
+        {OptionPage::StandardColumns, u"Standard columns", MakePage<CPageStandardColumns>},
+        {OptionPage::DocumentColumns, u"Document columns", MakePage<CPageDocumentColumns>},
+        {OptionPage::MultimediaColumns, u"Multimedia columns", MakePage<CPageMultimediaColumns>},
+        {OptionPage::OtherColumns, u"Other columns", MakePage<CPageOtherColumns>},
+        {OptionPage::Display, u"Display", nullptr},
+        {OptionPage::Behavior, u"Behavior", nullptr},
+        {OptionPage::Format, u"Format && sorting", nullptr},
+        {OptionPage::OutputType, u"Output type", nullptr},
+        {OptionPage::Html, u"HTML", nullptr},
+        {OptionPage::ColumnOrder, u"Column order", MakePage<CPageColumnOrder>},
+        {OptionPage::FileFilters, u"File filters", nullptr},
+        {OptionPage::FolderFilters, u"Directory filters", nullptr},
+        {OptionPage::Program, u"Program options", MakePage<CPageProgram>},
+    };
+    return entries;
+}
