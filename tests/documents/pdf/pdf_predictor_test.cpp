@@ -53,8 +53,9 @@ TEST(PdfPredictor, UndoesThePngFiltersImageMagickWrote) {
         EXPECT_EQ(RunPython(QString::fromUtf8(ReadAllBytes(script)), {png, filtered}), QByteArray(c.header))
             << c.type << c.depth;
         const QByteArray pixels =
-            RunTool(QStringLiteral("convert"), {png, QStringLiteral("-depth"), QLatin1String(c.depth), QStringLiteral("-endian"), QStringLiteral("MSB"),
-                                                QLatin1String(c.map) + QStringLiteral(":-")});
+            RunTool(QStringLiteral("convert"),
+                    {png, QStringLiteral("-depth"), QLatin1String(c.depth), QStringLiteral("-endian"),
+                     QStringLiteral("MSB"), QLatin1String(c.map) + QStringLiteral(":-")});
         const QByteArray input = ReadAllBytes(filtered);
         std::vector<uint8_t> output;
         const int64_t written =
