@@ -2,6 +2,9 @@
 #include "tests/documents/pdf/pdf_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
 
+#include <QJsonArray>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,6 +145,46 @@ TEST_F(PdfReaderFiles, NotAPdf) {
         EXPECT_FALSE(ok) << name;
         EXPECT_EQ(p, DocumentProperties()) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+QString JoinedArray(const QJsonValue& value, const QString& separator) {
+    QStringList parts;
+    for (const QJsonValue& item : value.toArray())
+        parts << item.toString();
+    return value.isArray() ? parts.join(separator) : value.toString();
+}
+
+TEST_F(PdfReaderFiles, XmpFieldsAsExiftoolReadsThem) {
+    const DocumentProperties longest = ReadPdf(File("xmp_longest.pdf"));
+    const QJsonObject exif = Exiftool(File("xmp_longest.pdf"));
+    // The longer XMP title wins over the information dictionary's "Report" (which pdfinfo shows); the
+    // longer Author of the information dictionary stays.
+    EXPECT_EQ(longest.m_strTitle, exif[QStringLiteral("XMP-dc:Title")].toString());
+    EXPECT_EQ(longest.m_strTitle, QStringLiteral("Quarterly report"));
+    EXPECT_EQ(longest.m_strAuthor, exif[QStringLiteral("PDF:Author")].toString());
+    EXPECT_EQ(longest.m_strLastAuthor, exif[QStringLiteral("XMP-dc:Creator")].toArray().last().toString());
+    EXPECT_EQ(longest.m_strCompany, exif[QStringLiteral("XMP-pdfx:Company")].toString());
+    EXPECT_EQ(longest.m_strComments, exif[QStringLiteral("XMP-dc:Description")].toString());
+    EXPECT_EQ(longest.m_strAppName, exif[QStringLiteral("XMP-xmp:CreatorTool")].toString());
+    EXPECT_EQ(longest.m_ftCreated, IsoToFileTime(exif[QStringLiteral("XMP-xmp:CreateDate")].toString()));
+
+    const DocumentProperties creators = ReadPdf(File("xmp_creators.pdf"));
+    const QJsonObject exif2 = Exiftool(File("xmp_creators.pdf"));
+    EXPECT_EQ(creators.m_strAuthor,
+              JoinedArray(exif2[QStringLiteral("XMP-dc:Creator")], QStringLiteral(";")));
+    EXPECT_EQ(creators.m_strLastAuthor, QStringLiteral("Bob Smith"));
+    EXPECT_EQ(creators.m_strSubject,
+              JoinedArray(exif2[QStringLiteral("XMP-dc:Subject")], QStringLiteral(";")));
+    EXPECT_EQ(creators.m_strKeywords, exif2[QStringLiteral("XMP-pdf:Keywords")].toString());
+
+    // A metadata stream of 20,000 bytes is not read: the information dictionary's title stays.
+    const DocumentProperties big = ReadPdf(File("xmp_20000.pdf"));
+    EXPECT_EQ(big.m_strTitle, Pdfinfo(File("xmp_20000.pdf"))[QStringLiteral("Title")]);
+    EXPECT_EQ(big.m_pageCount.m_nValue, 2);
 }
 
 } // namespace
