@@ -226,6 +226,13 @@ def main(folder):
     pdf.data += b'1 0 obj\n' + CATALOG + b'\nendobj\nxref\n0 2000000000\n0000000000 65535 f \n'
     pdf.data += b'startxref\n%d\n%%%%EOF\n' % pdf.data.index(b'xref')
     put('table_count_huge.pdf', pdf)
+    # Six-byte table entries: more than the offset map takes from a file of this size.
+    pdf = Pdf()
+    pdf.data += b'1 0 obj\n' + CATALOG + b'\nendobj\n'
+    xref = len(pdf.data)
+    pdf.data += b'xref\n0 700000\n' + b'9 0 n\n' * 700000 + b'trailer\n<< /Size 700000 >>\n'
+    pdf.data += b'startxref\n%d\n%%%%EOF\n' % xref
+    put('table_dense.pdf', pdf)
     big = with_xmp(b'<< /Title (Info title) >>', b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Huge</rdf:li>'
                    b'</rdf:Alt></dc:title>', pad_to=20000)
     put('xmp_20000.pdf', big)

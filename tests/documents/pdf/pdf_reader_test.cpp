@@ -136,6 +136,18 @@ TEST_F(PdfReaderFiles, HostileCrossReferenceDataAddsNoEntries) {
     }
 }
 
+TEST_F(PdfReaderFiles, OffsetMapsAreBoundedByTheFileSize) {
+    // 700,000 entries of six bytes: a valid table entry takes 20 bytes, so the map stops at a twentieth
+    // of the file size (plus what cross-reference streams can add).
+    DocumentProperties properties;
+    PdfReader reader;
+    reader.ReadProperties(File("table_dense.pdf"), properties);
+    const int64_t size = static_cast<int64_t>(ReadAllBytes(File("table_dense.pdf")).size());
+    const int64_t bound = size / 20 + PdfReader::kMaxSections * 16384;
+    EXPECT_EQ(static_cast<int64_t>(reader.ObjectOffsets().size()), bound);
+    EXPECT_LT(bound, 700000);
+}
+
 TEST_F(PdfReaderFiles, NotAPdf) {
     WriteAllBytes(File("text.pdf"), "just text\n");
     WriteAllBytes(File("empty.pdf"), "");
