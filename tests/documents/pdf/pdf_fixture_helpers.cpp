@@ -3,10 +3,27 @@
 #include "documents/pdf/PdfReader.h"
 #include "tests/support/tool_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+
+namespace {
+
+// A tool run with minutes to finish: a loaded machine can make exiftool or pdfinfo slow to start.
+QByteArray RunCheckingTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+} // namespace
 
 void MakeHandPdfFixtures(const QString& folder) {
     const QByteArray script =
@@ -26,8 +43,8 @@ DocumentProperties ReadPdf(const QString& path, bool* succeeded) {
 std::map<QString, QString> Pdfinfo(const QString& path) {
     std::map<QString, QString> fields;
     const QString text = QString::fromUtf8(
-        RunTool(QStringLiteral("pdfinfo"),
-                {QStringLiteral("-isodates"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path}));
+        RunCheckingTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), QStringLiteral("-enc"),
+                                                    QStringLiteral("UTF-8"), path}));
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0)
@@ -47,8 +64,8 @@ FileTime IsoToFileTime(const QString& text) {
 }
 
 QJsonObject Exiftool(const QString& path) {
-    const QByteArray json = RunTool(QStringLiteral("exiftool"),
-                                    {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G1"),
+    const QByteArray json = RunCheckingTool(
+        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G1"),
                                      QStringLiteral("-PDF:all"), QStringLiteral("-XMP:all"), path});
     return QJsonDocument::fromJson(json).array().at(0).toObject();
 }
@@ -56,7 +73,7 @@ QJsonObject Exiftool(const QString& path) {
 QpdfXref QpdfShowXref(const QString& path) {
     QpdfXref xref;
     const QString text =
-        QString::fromUtf8(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-xref"), path}));
+        QString::fromUtf8(RunCheckingTool(QStringLiteral("qpdf"), {QStringLiteral("--show-xref"), path}));
     static const QRegularExpression uncompressed(
         QStringLiteral("^(\\d+)/\\d+: uncompressed; offset = (\\d+)"));
     static const QRegularExpression compressed(QStringLiteral("^(\\d+)/\\d+: compressed; stream = (\\d+)"));

@@ -3,6 +3,7 @@
 #include "tests/support/tool_helpers.h"
 
 #include <QJsonArray>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,16 @@ const char* kPostScript = R"(%!PS
 72 720 moveto (two) show showpage
 )";
 
+// LibreOffice with a profile of its own; a loaded machine can make it slow, so it gets minutes.
 void ConvertWithWriter(const CTestFolder& folder, const QString& filter, const QString& outFolder) {
-    RunTool(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=file://") + folder.File(QStringLiteral("profile")),
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
-             outFolder, folder.File(QStringLiteral("doc.fodt"))});
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    soffice.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + folder.File(QStringLiteral("profile")),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
+                   QStringLiteral("--outdir"), outFolder, folder.File(QStringLiteral("doc.fodt"))});
+    ASSERT_TRUE(soffice.waitForFinished(300000)) << soffice.readAll().toStdString();
+    ASSERT_EQ(soffice.exitCode(), 0) << soffice.readAll().toStdString();
 }
 
 void CompareWithPdfinfo(const QString& path) {
@@ -59,10 +65,11 @@ void CompareWithPdfinfo(const QString& path) {
 TEST(PdfToolFiles, ReadAsPopplerExiftoolAndQpdfReadThem) {
     CTestFolder folder;
     WriteAllBytes(folder.File(QStringLiteral("doc.fodt")), kWriterDocument);
-    ConvertWithWriter(folder, QStringLiteral("pdf"), folder.File(QStringLiteral("plain")));
-    ConvertWithWriter(
+    ASSERT_NO_FATAL_FAILURE(
+        ConvertWithWriter(folder, QStringLiteral("pdf"), folder.File(QStringLiteral("plain"))));
+    ASSERT_NO_FATAL_FAILURE(ConvertWithWriter(
         folder, QStringLiteral(R"(pdf:writer_pdf_Export:{"SelectPdfVersion":{"type":"long","value":"1"}})"),
-        folder.File(QStringLiteral("pdfa")));
+        folder.File(QStringLiteral("pdfa"))));
     const QString plain = folder.File(QStringLiteral("plain/doc.pdf"));
     const QString pdfa = folder.File(QStringLiteral("pdfa/doc.pdf"));
     WriteAllBytes(folder.File(QStringLiteral("a.ps")), kPostScript);
