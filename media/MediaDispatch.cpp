@@ -7,6 +7,7 @@
 #include "media/MediaInfoBridge.h"
 #include "media/Mp4Reader.h"
 #include "media/RiffProperties.h"
+#include "media/shell/ShellMediaProperties.h"
 #include "model/ListingOptions.h"
 #include "model/ReadContext.h"
 #include "platform/PosixFile.h"
@@ -87,10 +88,11 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_FLV:
         ReadFlvProperties(path, records, context);
         break;
-    // These kinds have no reader of the program's own; .mts and .m2ts go here until a reader of their
-    // own exists.
-    case EC_OTHER_MEDIA:
     case EC_M2TS:
+        ReadShellMediaProperties(path, records, context);
+        break;
+    // These kinds have no reader of the program's own.
+    case EC_OTHER_MEDIA:
         ReadMediaInfo(path, records, context);
         break;
     // Matroska, MPEG, MP3 and MXF have no reader built in yet.

@@ -56,6 +56,8 @@ const Parameter kParameters[] = {
     {MediaInfoLib::Stream_Video, "Video", L"FrameCount"},
     {MediaInfoLib::Stream_Video, "Video", L"FrameRate"},
     {MediaInfoLib::Stream_Video, "Video", L"BitRate"},
+    {MediaInfoLib::Stream_Video, "Video", L"Duration"},
+    {MediaInfoLib::Stream_Video, "Video", L"ChromaSubsampling"},
     {MediaInfoLib::Stream_Image, "Image", L"Format"},
     {MediaInfoLib::Stream_Image, "Image", L"Width"},
     {MediaInfoLib::Stream_Image, "Image", L"Height"},
@@ -69,6 +71,7 @@ const Parameter kParameters[] = {
     {MediaInfoLib::Stream_Audio, "Audio", L"Channel(s)"},
     {MediaInfoLib::Stream_Audio, "Audio", L"BitRate"},
     {MediaInfoLib::Stream_Audio, "Audio", L"BitRate_Mode"},
+    {MediaInfoLib::Stream_Audio, "Audio", L"Duration"},
 };
 
 void AppendUtf8(std::string& out, char32_t c) {

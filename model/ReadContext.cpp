@@ -1,6 +1,7 @@
 #include "model/ReadContext.h"
 
 #include "model/ListingOptions.h"
+#include "model/ShellPropertySource.h"
 #include "platform/Event.h"
 
 namespace {
@@ -30,4 +31,10 @@ void CAmReadContext::ReportProgress(uint64_t bytesOfFile, bool force) const {
 
 EXTENSION_CLASS CAmReadContext::ExtensionClassOf(const QString& name) const {
     return m_extensions ? GetExtensionClass(*m_extensions, name) : EC_UNKNOWN;
+}
+
+std::unique_ptr<CAmShellPropertySource> CAmReadContext::OpenShellSource(const QString& path) const {
+    if (m_shellSourceOpener)
+        return m_shellSourceOpener(path, *this);
+    return std::make_unique<CAmAttributeShellSource>(path);
 }

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CAmEvent;
+class CAmShellPropertySource;
 struct ListingOptions;
 
 // What a property reader gets of the run that calls it: the stop poll of its long loops, the progress
@@ -17,6 +19,9 @@ class CAmReadContext {
 public:
     // The bytes of the current file read so far; force lets the report through the throttle.
     using ProgressReport = std::function<void(uint64_t bytesOfFile, bool force)>;
+    // Opens the property source that stands in for the shell's property handlers of one file.
+    using ShellSourceOpener = std::function<std::unique_ptr<CAmShellPropertySource>(
+        const QString& path, const CAmReadContext& context)>;
 
     // A context that is never stopped, reports nothing and has default options.
     CAmReadContext();
@@ -32,9 +37,14 @@ public:
     const CAmEvent* StopEvent() const { return m_stopEvent; }
     const ProgressReport& Progress() const { return m_progress; }
 
+    void SetShellSourceOpener(ShellSourceOpener opener) { m_shellSourceOpener = std::move(opener); }
+    // The shell property source of the file at path: the opener's, else the file's extended attributes.
+    std::unique_ptr<CAmShellPropertySource> OpenShellSource(const QString& path) const;
+
 private:
     const ListingOptions* m_options;
     const ExtensionTable* m_extensions = nullptr;
     const CAmEvent* m_stopEvent = nullptr;
     ProgressReport m_progress;
+    ShellSourceOpener m_shellSourceOpener;
 };

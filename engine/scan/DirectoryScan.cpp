@@ -277,8 +277,10 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
             return; // a link back into a folder above: a loop
         if (found.networkItem)
             m_walkRoot = child; // a share chosen through its network level counts as selected
-        ScanFolder(child, true, rootLength, level + 1, &entry, true);
-        if (!entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0) && m_archiveScan)
+        // An archive gets its folder row here; its entries come from the archive scan below.
+        const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
+        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder);
+        if (!isFolder && m_archiveScan)
             m_archiveScan(*this, child, rootLength, archiveType);
     } catch (const std::exception& e) {
         // This child is skipped; the parent goes on with its next entry.
