@@ -1,5 +1,7 @@
 #include "documents/DocumentDispatch.h"
 
+#include "documents/pdf/PdfReader.h"
+
 #include "documents/OlePropertySets.h"
 #include "documents/shell/ShellSummaryDetails.h"
 #include "model/ListingOptions.h"
@@ -12,9 +14,10 @@ bool ReadDocumentProperties(const QString& path, DocumentProperties& properties,
         return false; // not wired yet: ReadOoxmlProperties(path, properties)
     case EC_ODF:
         return false; // not wired yet: ReadOdfProperties(path, properties)
-    case EC_PDF:
-        return false; // not wired yet: PdfReader built for the call, PdfReader::ReadProperties(path,
-                      // properties)
+    case EC_PDF: {
+        PdfReader reader;
+        return reader.ReadProperties(path, properties);
+    }
     case EC_DWG:
         return ReadShellPropertyStore(path, properties);
     case EC_EPUB:

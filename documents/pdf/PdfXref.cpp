@@ -1,0 +1,227 @@
+// Cross-reference sections: the tail of the file, tables and streams.
+#include "documents/pdf/PdfInflate.h"
+#include "documents/pdf/PdfPredictor.h"
+#include "documents/pdf/PdfReader.h"
+#include "documents/pdf/PdfText.h"
+
+#include <QStringList>
+
+namespace {
+
+// The blank-separated numbers of an array text.
+std::vector<int64_t> Numbers(const QString& text) {
+    std::vector<int64_t> numbers;
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    numbers.reserve(static_cast<size_t>(parts.size()));
+    for (const QString& part : parts)
+        numbers.push_back(PdfDecimal(part));
+    return numbers;
+}
+
+uint64_t BigEndian(const uint8_t* p, int64_t width) {
+    uint64_t value = 0;
+    for (int64_t i = 0; i < width; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+} // namespace
+
+int64_t PdfReader::MaxMapEntries() const {
+    // A table entry takes 20 bytes of the file; streams add at most their inflated bytes per section.
+    return m_file.Size() / 20 + kMaxSections * static_cast<int64_t>(kMaxInflated);
+}
+
+void PdfReader::StoreOffset(int64_t number, int64_t offset) {
+    if (number < 0 || offset < 0 || static_cast<int64_t>(m_objectOffsets.size()) >= MaxMapEntries())
+        return;
+    m_objectOffsets.emplace(number, offset);
+}
+
+void PdfReader::StoreCompressed(int64_t number, int64_t stream) {
+    if (number < 0 || stream < 0 || static_cast<int64_t>(m_compressedObjects.size()) >= MaxMapEntries())
+        return;
+    m_compressedObjects.emplace(number, stream);
+}
+
+bool PdfReader::ReadTail(QByteArray& tail, int64_t& tailStart) {
+    const int64_t size = m_file.Size();
+    tailStart = size > kTailSize ? size - kTailSize : 0;
+    if (!m_tokens.Seek(tailStart))
+        return false;
+    tail.resize(static_cast<qsizetype>(size - tailStart));
+    uint32_t count = static_cast<uint32_t>(tail.size());
+    m_file.Read(tail.data(), count);
+    tail.resize(count);
+    return count > 0;
+}
+
+int64_t PdfReader::FindLastSection() {
+    QByteArray tail;
+    int64_t tailStart = 0;
+    if (!ReadTail(tail, tailStart))
+        return -1;
+    const qsizetype eof = tail.lastIndexOf("%%EOF");
+    if (eof < 9)
+        return -1;
+    const qsizetype start = tail.lastIndexOf("startxref", eof);
+    if (start < 0)
+        return -1;
+    qsizetype p = start + 9;
+    while (p < tail.size() && (tail[p] == '\r' || tail[p] == '\n'))
+        ++p;
+    qsizetype end = p;
+    while (end < tail.size() && tail[end] != '\r' && tail[end] != '\n')
+        ++end;
+    const int64_t offset = PdfDecimal(QString::fromLatin1(tail.mid(p, end - p)));
+    bool valid = false;
+    if (m_tokens.Seek(offset) && m_tokens.Next())
+        valid = m_tokens.Current() == 'x' ? m_tokens.Expect("xref") : m_tokens.ReadObjectHeader();
+    if (valid)
+        return offset;
+    const int64_t fallback = FindXrefFallback();
+    return fallback >= 0 ? fallback : offset;
+}
+
+int64_t PdfReader::FindXrefFallback() {
+    QByteArray tail;
+    int64_t tailStart = 0;
+    if (!ReadTail(tail, tailStart))
+        return -1;
+    for (qsizetype at = tail.lastIndexOf("xref"); at >= 0;
+         at = at > 0 ? tail.lastIndexOf("xref", at - 1) : -1)
+        if (at == 0 || tail[at - 1] != 't')
+            return tailStart + at;
+    return -1;
+}
+
+bool PdfReader::ReadXrefSection() {
+    m_trailer.clear();
+    m_decodeParameters.clear();
+    if (!m_tokens.Next())
+        return false;
+    const bool isTable = m_tokens.Current() == 'x';
+    if (isTable)
+        ReadXrefTable();
+    else if (!m_tokens.ReadObjectHeader())
+        return false;
+    if (!m_tokens.Expect("<<"))
+        return false;
+    const bool ended = m_tokens.ReadPairs(
+        [this](const QByteArray& key, const QString& value) {
+            m_trailer[key] = value;
+            return CAmPdfTokenizer::PairStep::kGoOn;
+        },
+        [this](const QByteArray& key) -> PdfDictionary* {
+            return key == "DecodeParms" || key == "DP" ? &m_decodeParameters : nullptr;
+        });
+    if (!ended)
+        return false;
+    if (isTable)
+        return true;
+    if (!m_tokens.SkipWhitespace() || !m_tokens.Expect("stream") || !m_tokens.SkipWhitespace())
+        return false;
+    ReadXrefStream();
+    return true;
+}
+
+bool PdfReader::ReadXrefTable() {
+    if (!m_tokens.Expect("xref") || !m_tokens.SkipWhitespace())
+        return false;
+    // A token that fails ends the table: a huge count near the end of the file costs one failed read.
+    while (m_tokens.Current() != 't') {
+        QString firstText;
+        QString countText;
+        if (!m_tokens.ReadNumber(firstText) || !m_tokens.SkipWhitespace() || !m_tokens.ReadNumber(countText))
+            return false;
+        const int64_t first = PdfDecimal(firstText);
+        const int64_t count = PdfDecimal(countText);
+        if (count <= 0 || first < 0)
+            break;
+        for (int64_t i = 0; i < count; ++i) {
+            QString offset;
+            QString generation;
+            if (!m_tokens.SkipWhitespace() || !m_tokens.ReadNumber(offset) || !m_tokens.SkipWhitespace() ||
+                !m_tokens.ReadNumber(generation) || !m_tokens.SkipWhitespace())
+                return false;
+            if (m_tokens.Current() == 'n' && first <= INT64_MAX - i)
+                StoreOffset(first + i, PdfDecimal(offset));
+            if (!m_tokens.Next())
+                return false;
+        }
+        if (!m_tokens.SkipWhitespace())
+            return false;
+    }
+    return m_tokens.Expect("trailer") && m_tokens.SkipWhitespace() && m_tokens.Current() == '<';
+}
+
+bool PdfReader::ReadXrefStream() {
+    for (const char* key : {"Length", "Type", "Size", "W"})
+        if (!m_trailer.count(key))
+            return false;
+    const int64_t length = PdfDecimal(m_trailer["Length"]);
+    if (length < 1 || length > kMaxStreamLength)
+        return false;
+    std::vector<uint8_t> raw(static_cast<size_t>(length));
+    raw[0] = m_tokens.Current();
+    for (size_t i = 1; i < raw.size(); ++i) {
+        if (!m_tokens.Next())
+            return false;
+        raw[i] = m_tokens.Current();
+    }
+    std::vector<uint8_t> data;
+    if (!InflatePdfStream(raw.data(), raw.size(), data))
+        return false;
+
+    auto parameter = [this](const char* key, int64_t fallback) {
+        const auto it = m_decodeParameters.find(key);
+        return it == m_decodeParameters.end() ? fallback : PdfDecimal(it->second);
+    };
+    const int64_t predictor = parameter("Predictor", 1);
+    if (predictor == 2)
+        return false; // the TIFF predictor is not decoded: its entries are not used
+    if (predictor != 1) {
+        std::vector<uint8_t> decoded;
+        if (DecodePngPredictor(parameter("Colors", 1), parameter("BitsPerComponent", 8),
+                               parameter("Columns", 1), data.data(), data.size(), decoded) < 0)
+            return false;
+        data.swap(decoded);
+    }
+
+    const std::vector<int64_t> widths = Numbers(m_trailer["W"]);
+    if (widths.size() != 3)
+        return false;
+    for (const int64_t w : widths)
+        if (w < 0 || w > 8)
+            return false;
+    const int64_t entrySize = widths[0] + widths[1] + widths[2];
+    if (entrySize < 1)
+        return false;
+    std::vector<int64_t> index = {0, PdfDecimal(m_trailer["Size"])};
+    if (m_trailer.count("Index"))
+        index = Numbers(m_trailer["Index"]);
+
+    const int64_t dataSize = static_cast<int64_t>(data.size());
+    int64_t at = 0;
+    for (size_t pair = 0; pair + 1 < index.size(); pair += 2) {
+        const int64_t first = index[pair];
+        const int64_t count = index[pair + 1];
+        if (first < 0)
+            break;
+        for (int64_t i = 0; i < count && at + entrySize <= dataSize && first <= INT64_MAX - i; ++i) {
+            const uint8_t* entry = data.data() + at;
+            at += entrySize;
+            const uint64_t type = widths[0] == 0 ? 1 : BigEndian(entry, widths[0]);
+            const uint64_t value = BigEndian(entry + widths[0], widths[1]);
+            if (value > static_cast<uint64_t>(INT64_MAX))
+                continue;
+            if (type == 1)
+                StoreOffset(first + i, static_cast<int64_t>(value));
+            else if (type == 2)
+                StoreCompressed(first + i, static_cast<int64_t>(value));
+        }
+        if (at + entrySize > dataSize)
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,87 @@
+#include "documents/xml/ZipEntryXml.h"
+
+#include "archive/ZipReader.h"
+
+#include <vector>
+
+namespace {
+
+char16_t FoldAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+} // namespace
+
+bool MatchesWildcard(const QString& name, const QString& mask) {
+    // Greedy matching with one back-track point: linear in practice, never exponential.
+    qsizetype n = 0, m = 0;
+    qsizetype starMask = -1, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask.at(m) == u'*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() && (mask.at(m) == u'?' ||
+                                       FoldAscii(mask.at(m).unicode()) == FoldAscii(name.at(n).unicode()))) {
+            ++m;
+            ++n;
+        } else if (starMask >= 0) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask.at(m) == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+QString ResolveZipEntryName(const ZipReader& reader, const QString& nameOrMask) {
+    if (nameOrMask.startsWith(u'*')) {
+        for (const auto& [name, info] : reader.Entries()) {
+            if (MatchesWildcard(name, nameOrMask))
+                return name;
+        }
+    }
+    return nameOrMask;
+}
+
+bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string& bytes) {
+    bytes.clear();
+    const auto found = reader.Entries().find(ResolveZipEntryName(reader, nameOrMask));
+    if (found == reader.Entries().end())
+        return false;
+    const ZipEntryInfo& entry = found->second;
+    if (entry.uncompressedSize > kMaxXmlEntrySize)
+        return false;
+    reader.CloseEntry();
+    if (reader.OpenEntry(entry) != kZipOk) // also refuses methods other than stored and deflate
+        return false;
+    // The reader never delivers more than the declared size, so a deflate bomb stops there.
+    bytes.assign(static_cast<size_t>(entry.uncompressedSize), '\0');
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const int64_t n = reader.Read(bytes.data() + filled, static_cast<uint32_t>(bytes.size() - filled));
+        if (n <= 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    if (reader.CloseEntry() != kZipOk) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<XmlDocument> LoadZipEntryXml(ZipReader& reader, const QString& nameOrMask,
+                                             XmlEntryEncoding encoding) {
+    std::string bytes;
+    if (!ReadZipEntryBytes(reader, nameOrMask, bytes))
+        return nullptr;
+    auto document = std::make_unique<XmlDocument>();
+    const bool parsed =
+        encoding == XmlEntryEncoding::kByDeclared ? document->ParseDeclared(bytes) : document->Parse(bytes);
+    if (!parsed)
+        return nullptr;
+    return document;
+}

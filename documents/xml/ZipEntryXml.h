@@ -1,0 +1,37 @@
+#pragma once
+
+#include "documents/xml/XmlDocument.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ZipReader;
+
+// Entries larger than this are not loaded.
+constexpr uint64_t kMaxXmlEntrySize = 52428800;
+
+// Whole-name wildcard match, ASCII letters compared without case: "*" any run of characters (folder
+// separators included), "?" one character.
+bool MatchesWildcard(const QString& name, const QString& mask);
+
+// How the bytes of an entry become text for the parser.
+enum class XmlEntryEncoding {
+    kUtf8,       // always UTF-8, whatever the XML declaration says
+    kByDeclared, // by the byte-order mark or XML declaration (XmlBytesToUtf8)
+};
+
+// The name of the entry that name stands for: a name starting with "*" is a mask replaced by the first
+// entry (in the reader's map order) it matches wholly; otherwise, or when none matches, the name itself.
+QString ResolveZipEntryName(const ZipReader& reader, const QString& nameOrMask);
+
+// Reads the whole entry into bytes (which end at its declared size). False when there is no such entry,
+// it is larger than kMaxXmlEntrySize, its method is neither stored nor deflate, or the read or the
+// CRC-32 check fails. Bytes a short read did not deliver are 0. Closes any entry the reader had open.
+bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string& bytes);
+
+// The entry parsed as XML, or null when it cannot be read or does not parse.
+std::unique_ptr<XmlDocument> LoadZipEntryXml(ZipReader& reader, const QString& nameOrMask,
+                                             XmlEntryEncoding encoding = XmlEntryEncoding::kUtf8);

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Writes the hand-made PDF fixtures into the folder given as the only argument."""
+import os
+import sys
+import zlib
+
+
+class Pdf:
+    """A PDF built section by section: a base file, then incremental updates."""
+
+    def __init__(self, version=b'1.4'):
+        self.data = bytearray(b'%PDF-' + version + b'\n%\xe2\xe3\xcf\xd3\n')
+        self.last_xref = None
+
+    def add_object(self, number, body):
+        offset = len(self.data)
+        self.data += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+        return offset
+
+    def add_stream(self, number, dictionary, payload):
+        offset = len(self.data)
+        self.data += (b'%d 0 obj\n<<' % number + dictionary + b' /Length %d>>\nstream\n' % len(payload) +
+                      payload + b'\nendstream\nendobj\n')
+        return offset
+
+    def section(self, objects, trailer, streams=(), prev=None):
+        """Appends objects {number: body} (and (number, dict, payload) streams), then a table and trailer."""
+        offsets = {}
+        for number, body in objects.items():
+            offsets[number] = self.add_object(number, body)
+        for number, dictionary, payload in streams:
+            offsets[number] = self.add_stream(number, dictionary, payload)
+        xref = len(self.data)
+        self.data += b'xref\n'
+        if self.last_xref is None:
+            self.data += b'0 1\n0000000000 65535 f \n'
+        for number in sorted(offsets):
+            self.data += b'%d 1\n%010d 00000 n \n' % (number, offsets[number])
+        if self.last_xref is not None:
+            trailer += b' /Prev %d' % self.last_xref
+        self.data += b'trailer\n<<' + trailer + b'>>\nstartxref\n%d\n%%%%EOF\n' % xref
+        self.last_xref = xref
+        return offsets
+
+    def write(self, path):
+        with open(path, 'wb') as f:
+            f.write(self.data)
+
+
+CATALOG = b'<< /Type /Catalog /Pages 2 0 R >>'
+
+
+def pages(count):
+    return b'<< /Type /Pages /Kids [] /Count %d >>' % count
+
+
+def simple(info, count=1, catalog=CATALOG, extra_objects=None, trailer_extra=b''):
+    pdf = Pdf()
+    objects = {1: catalog, 2: pages(count), 3: info}
+    objects.update(extra_objects or {})
+    pdf.section(objects, b' /Size %d /Root 1 0 R /Info 3 0 R' % (max(objects) + 1) + trailer_extra)
+    return pdf
+
+
+def xmp_packet(description):
+    return (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+            b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+            b'<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" '
+            b'xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmlns:pdf="http://ns.adobe.com/pdf/1.3/" '
+            b'xmlns:pdfx="http://ns.adobe.com/pdfx/1.3/">' + description +
+            b'</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>')
+
+
+def with_xmp(info, description, pad_to=None):
+    packet = xmp_packet(description)
+    if pad_to:
+        packet = packet.replace(b'<?xpacket end', b' ' * (pad_to - len(packet)) + b'<?xpacket end')
+    pdf = Pdf()
+    offsets = {1: pdf.add_object(1, b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'),
+               2: pdf.add_object(2, pages(2)),
+               3: pdf.add_object(3, info)}
+    # The metadata length is an indirect object, as many producers write it.
+    offsets[4] = len(pdf.data)
+    pdf.data += b'4 0 obj\n<< /Type /Metadata /Subtype /XML /Length 5 0 R >>\nstream\n' + packet + \
+        b'\nendstream\nendobj\n'
+    offsets[5] = pdf.add_object(5, b'%d' % len(packet))
+    xref = len(pdf.data)
+    pdf.data += b'xref\n0 6\n0000000000 65535 f \n'
+    for n in range(1, 6):
+        pdf.data += b'%010d 00000 n \n' % offsets[n]
+    pdf.data += b'trailer\n<< /Size 6 /Root 1 0 R /Info 3 0 R >>\nstartxref\n%d\n%%%%EOF\n' % xref
+    return pdf
+
+
+def png_up_rows(rows, columns):
+    """Rows of `columns` bytes, each filtered with PNG Up (filter type 2)."""
+    out = bytearray()
+    previous = bytes(columns)
+    for row in rows:
+        out.append(2)
+        out += bytes((row[i] - previous[i]) & 0xFF for i in range(columns))
+        previous = row
+    return bytes(out)
+
+
+def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_override=None, w=b'[1 2 1]',
+                     size=None, index=None, object_stream=None, info=b'<< /Title (Stream Title) >>'):
+    """A PDF 1.5 file whose only section is a cross-reference stream (object 9)."""
+    pdf = Pdf(b'1.5')
+    offsets = {}
+    compressed = {}
+    objects = {1: CATALOG, 2: pages(4), 3: info}
+    if object_stream:
+        # object_stream: (stream number, [(number, body)], offset overrides)
+        number, members, overrides = object_stream
+        header = b''
+        body = b''
+        for i, (member, text) in enumerate(members):
+            header += b'%d %d ' % (member, overrides.get(member, len(body)))
+            body += text + b' '
+            compressed[member] = (number, i)
+            objects.pop(member, None)
+        first = len(header)
+        payload = zlib.compress(header + body)
+        offsets[number] = pdf.add_stream(number, b' /Type /ObjStm /N %d /First %d /Filter /FlateDecode' %
+                                         (len(members), first), payload)
+    for n, body in objects.items():
+        offsets[n] = pdf.add_object(n, body)
+    offsets[9] = len(pdf.data)
+    count = size or 10
+    rows = []
+    for n in range(count if raw_override is None else 0):
+        if n in offsets:
+            rows.append(bytes([1]) + offsets[n].to_bytes(2, 'big') + b'\x00')
+        elif n in compressed:
+            rows.append(bytes([2]) + compressed[n][0].to_bytes(2, 'big') + bytes([compressed[n][1]]))
+        else:
+            rows.append(b'\x00\x00\x00\x00')
+    if entries_for:
+        rows = entries_for(rows)
+    raw = png_up_rows(rows, min(columns, 4)) if predictor == 12 else b''.join(rows)
+    if raw_override is not None:
+        raw = raw_override
+    payload = zlib.compress(raw)
+    parms = b' /DecodeParms << /Columns %d /Predictor %d >>' % (columns, predictor) if predictor else b''
+    index_text = b' /Index %s' % index if index else b''
+    dictionary = (b'<< /Type /XRef /Size %d /W %s /Root 1 0 R /Info 3 0 R /Filter /FlateDecode%s%s%s /Length %d >>'
+                  % (count, w, parms, index_text, extra, len(payload)))
+    pdf.data += b'9 0 obj\n' + dictionary + b'\nstream\n' + payload + b'\nendstream\nendobj\n'
+    pdf.data += b'startxref\n%d\n%%%%EOF\n' % offsets[9]
+    return pdf
+
+
+def main(folder):
+    def put(name, pdf):
+        pdf.write(os.path.join(folder, name))
+
+    # Info values the tools agree on: escapes of one to three octal digits, a comment inside the
+    # dictionary, UTF-16 text, a zone without its closing apostrophe.
+    put('info_plain.pdf', simple(
+        b'<< /Title (Tab\\11Stop and \\101\\7) % a comment between entries\n'
+        b' /Author <FEFF00C9006C00E8006E0065> /Subject (Nested (paren) text) /Keywords (one, two)'
+        b' /Creator (Hand Writer) /CreationDate (D:20010315143000+05\'30)'
+        b' /ModDate (D:20200229235959-08\'00\') >>', count=3))
+    put('info_cp1252.pdf', simple(b'<< /Title (Caf\\351 \\223quoted\\224) /Author (\xc3\xa9t\xc3\xa9) >>'))
+    put('neg_count.pdf', simple(b'<< /Title (Negative) >>', catalog=CATALOG,
+                                extra_objects={2: b'<< /Type /Pages /Kids [] /Count -3 >>'}))
+
+    # Three incremental updates, each with a new title.
+    pdf = Pdf()
+    pdf.section({1: CATALOG, 2: pages(2), 3: b'<< /Title (First) >>'}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
+    pdf.section({3: b'<< /Title (Second) >>'}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
+    pdf.section({3: b'<< /Title (Third) /Author (Updater) >>'}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
+    put('updates3.pdf', pdf)
+
+    # Twelve sections: the catalog in the oldest (never reached), the information in the tenth newest.
+    pdf = Pdf()
+    pdf.section({1: CATALOG, 2: pages(5), 3: b'<< /Title (Oldest) >>'}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
+    pdf.section({4: b'(filler)'}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
+    pdf.section({3: b'<< /Title (Tenth newest) >>'}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
+    for n in range(9):
+        pdf.section({4: b'(filler %d)' % n}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
+    put('chain12.pdf', pdf)
+
+    # A Prev that points at its own section.
+    pdf = simple(b'<< /Title (Self) >>')
+    data = bytes(pdf.data)
+    xref = int(data[data.rindex(b'startxref') + 10:].split()[0])
+    pdf.data = bytearray(data.replace(b'/Info 3 0 R>>', b'/Info 3 0 R /Prev %010d>>' % xref))
+    put('prev_self.pdf', pdf)
+
+    # A startxref offset that points nowhere: the last "xref" keyword is used.
+    pdf = simple(b'<< /Title (Fallback) >>')
+    data = bytes(pdf.data)
+    start = data.rindex(b'startxref\n') + 10
+    end = data.index(b'\n', start)
+    pdf.data = bytearray(data[:start] + b'%d' % 20 + data[end:])
+    put('startxref_wrong.pdf', pdf)
+
+    # "%%EOF" before the last 4,096 bytes: not read.
+    pdf = simple(b'<< /Title (Hidden) >>')
+    pdf.data += b'%' + b'x' * 5000 + b'\n'
+    put('eof_early.pdf', pdf)
+
+    # Cross-reference streams: widths 1 2 1 with PNG Up over four columns; and the same without predictor.
+    put('xref_stream.pdf', xref_stream_file(None))
+    put('xref_stream_plain.pdf', xref_stream_file(None, predictor=None))
+    put('xref_stream_tiff.pdf', xref_stream_file(None, predictor=2))
+    # Catalog at offset 0 and information dictionary at the last offset of an object stream.
+    put('objstm.pdf', xref_stream_file(None, object_stream=(7, [(1, CATALOG), (3, b'<< /Title (In stream) >>')], {})))
+
+    # Hostile files.
+    put('nest_array.pdf', simple(b'<< /Title (Kept) /Junk ' + b'[' * 1000000 + b' >>'))
+    put('nest_dict.pdf', simple(b'<< /Title (Kept) /Junk ' + b'<< /a ' * 1000000 + b' >>'))
+    put('w000.pdf', xref_stream_file(None, predictor=None, w=b'[0 0 0]', size=2147483647,
+                                     raw_override=b'\x01\x00\x0f\x00'))
+    put('w_wide.pdf', xref_stream_file(None, predictor=None, w=b'[1 2 9]'))
+    put('columns_huge.pdf', xref_stream_file(None, columns=1 << 30))
+    put('index_negative.pdf', xref_stream_file(None, predictor=None, index=b'[-5 3 0 -7]'))
+    put('objstm_past_end.pdf', xref_stream_file(
+        None, object_stream=(7, [(1, CATALOG), (3, b'<< /Title (Lost) >>')], {3: 99999})))
+    put('inflate_16385.pdf', xref_stream_file(None, predictor=None, raw_override=b'\x00' * 16385))
+    put('inflate_16384.pdf', xref_stream_file(
+        lambda rows: rows + [b'\x00\x00\x00\x00'] * ((16384 - 4 * len(rows)) // 4), predictor=None, size=4096))
+    pdf = Pdf()
+    pdf.data += b'1 0 obj\n' + CATALOG + b'\nendobj\nxref\n0 2000000000\n0000000000 65535 f \n'
+    pdf.data += b'startxref\n%d\n%%%%EOF\n' % pdf.data.index(b'xref')
+    put('table_count_huge.pdf', pdf)
+    # Six-byte table entries: more than the offset map takes from a file of this size.
+    pdf = Pdf()
+    pdf.data += b'1 0 obj\n' + CATALOG + b'\nendobj\n'
+    xref = len(pdf.data)
+    pdf.data += b'xref\n0 700000\n' + b'9 0 n\n' * 700000 + b'trailer\n<< /Size 700000 >>\n'
+    pdf.data += b'startxref\n%d\n%%%%EOF\n' % xref
+    put('table_dense.pdf', pdf)
+    big = with_xmp(b'<< /Title (Info title) >>', b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Huge</rdf:li>'
+                   b'</rdf:Alt></dc:title>', pad_to=20000)
+    put('xmp_20000.pdf', big)
+
+    # XMP against the information dictionary: the longer text wins, a tie keeps the earlier.
+    put('xmp_longest.pdf', with_xmp(
+        b'<< /Title (Report) /Author (Info Author Longer Than XMP) /Creator (Writer) >>',
+        b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Quarterly report</rdf:li></rdf:Alt></dc:title>'
+        b'<dc:creator><rdf:Seq><rdf:li>X</rdf:li><rdf:li>Y</rdf:li><rdf:li>Z</rdf:li></rdf:Seq></dc:creator>'
+        b'<xmp:CreatorTool>Writer</xmp:CreatorTool><pdfx:Company>Acme Widgets</pdfx:Company>'
+        b'<dc:description><rdf:Alt><rdf:li xml:lang="x-default">A description</rdf:li></rdf:Alt>'
+        b'</dc:description><xmp:CreateDate>2001-03-15T14:30:00+05:30</xmp:CreateDate>'))
+    put('xmp_creators.pdf', with_xmp(
+        b'<< /Title (T) >>',
+        b'<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob Smith</rdf:li></rdf:Seq></dc:creator>'
+        b'<dc:subject><rdf:Bag><rdf:li>alpha</rdf:li><rdf:li>beta</rdf:li></rdf:Bag></dc:subject>'
+        b'<pdf:Keywords>k1 k2</pdf:Keywords>'))
+
+
+if __name__ == '__main__':
+    main(sys.argv[1])

@@ -1,0 +1,202 @@
+#include "documents/pdf/PdfReader.h"
+#include "tests/documents/pdf/pdf_fixture_helpers.h"
+#include "tests/support/tool_helpers.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PdfReaderFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new CTestFolder;
+        MakeHandPdfFixtures(s_folder->Path());
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    static QString File(const char* name) { return s_folder->File(QLatin1String(name)); }
+    static CTestFolder* s_folder;
+};
+CTestFolder* PdfReaderFiles::s_folder = nullptr;
+
+// Fixtures whose information dictionary poppler reads the same way: every field pdfinfo prints must
+// come out of our reader unchanged (dates compared as UTC).
+TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
+    for (const char* name : {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf",
+                             "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf"}) {
+        SCOPED_TRACE(name);
+        bool ok = false;
+        const DocumentProperties p = ReadPdf(File(name), &ok);
+        EXPECT_TRUE(ok);
+        std::map<QString, QString> info = Pdfinfo(File(name));
+        EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
+        EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
+        EXPECT_EQ(p.m_strSubject, info[QStringLiteral("Subject")]);
+        EXPECT_EQ(p.m_strKeywords, info[QStringLiteral("Keywords")]);
+        EXPECT_EQ(p.m_strAppName, info[QStringLiteral("Creator")]);
+        EXPECT_EQ(p.m_ftCreated, IsoToFileTime(info[QStringLiteral("CreationDate")]));
+        EXPECT_EQ(p.m_ftLastSaved, IsoToFileTime(info[QStringLiteral("ModDate")]));
+        ASSERT_TRUE(p.m_pageCount.m_bPresent);
+        EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
+    }
+    // The fixture holds escapes of one and two octal digits, a comment, UTF-16 and a zone without its
+    // last apostrophe: make sure the comparison saw them.
+    const DocumentProperties plain = ReadPdf(File("info_plain.pdf"));
+    EXPECT_EQ(plain.m_strTitle, QStringLiteral("Tab\tStop and A\x07"));
+    EXPECT_EQ(plain.m_strAuthor, QStringLiteral(u"\u00c9l\u00e8ne"));
+    EXPECT_NE(plain.m_ftCreated, 0);
+}
+
+struct Expected {
+    const char* file;
+    bool result;
+    const char* title;
+    int pages; // 0: no page count
+};
+
+// Where the reader differs from pdfinfo on purpose, or the file is damaged: what it reads, and why.
+TEST_F(PdfReaderFiles, ReadsWhatItCanAndStops) {
+    const Expected cases[] = {
+        // Only the ten newest sections are read: the catalog lies in the twelfth.
+        {"chain12.pdf", true, "Tenth newest", 0},
+        // "%%EOF" not among the last 4,096 bytes: the file is not read at all.
+        {"eof_early.pdf", false, "", 0},
+        // A negative page count is no page count.
+        {"neg_count.pdf", true, "Negative", 0},
+        // The TIFF predictor is not decoded: the stream gives no entries.
+        {"xref_stream_tiff.pdf", true, "", 0},
+        // Hostile files end with what was read before the damage.
+        {"nest_array.pdf", true, "Kept", 1},
+        {"nest_dict.pdf", true, "Kept", 1},
+        {"w000.pdf", true, "", 0},
+        {"w_wide.pdf", true, "", 0},
+        {"columns_huge.pdf", true, "", 0},
+        {"index_negative.pdf", true, "", 0},
+        {"objstm_past_end.pdf", true, "", 4},
+        {"inflate_16385.pdf", true, "", 0},
+        {"table_count_huge.pdf", true, "", 0},
+        {"prev_self.pdf", true, "Self", 1},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool ok = false;
+        const DocumentProperties p = ReadPdf(File(c.file), &ok);
+        EXPECT_EQ(ok, c.result);
+        EXPECT_EQ(p.m_strTitle, QLatin1String(c.title));
+        EXPECT_EQ(p.m_pageCount.m_bPresent != 0, c.pages != 0);
+        if (c.pages) {
+            EXPECT_EQ(p.m_pageCount.m_nValue, c.pages);
+        }
+    }
+}
+
+TEST_F(PdfReaderFiles, EightBitStringsAreUtf8OrWindows1252) {
+    // pdfinfo reads these bytes as PDFDocEncoding; this program reads eight-bit text inside files as
+    // UTF-8 when valid, else Windows-1252.
+    const DocumentProperties p = ReadPdf(File("info_cp1252.pdf"));
+    EXPECT_EQ(p.m_strTitle, QStringLiteral(u"Caf\u00e9 \u201cquoted\u201d"));
+    EXPECT_EQ(p.m_strAuthor, QStringLiteral(u"\u00e9t\u00e9"));
+}
+
+TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
+    // Widths 1 2 1 with the PNG Up predictor over four columns, the same without a predictor, an
+    // object stream whose first and last objects are read, and 16,384 inflated bytes (the most).
+    for (const char* name : {"xref_stream.pdf", "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf"}) {
+        SCOPED_TRACE(name);
+        DocumentProperties properties;
+        PdfReader reader;
+        reader.ReadProperties(File(name), properties);
+        const QpdfXref expected = QpdfShowXref(File(name));
+        ASSERT_FALSE(expected.offsets.empty());
+        const std::map<int64_t, int64_t> offsets(reader.ObjectOffsets().begin(),
+                                                 reader.ObjectOffsets().end());
+        const std::map<int64_t, int64_t> compressed(reader.CompressedObjects().begin(),
+                                                    reader.CompressedObjects().end());
+        EXPECT_EQ(offsets, expected.offsets);
+        EXPECT_EQ(compressed, expected.compressed);
+    }
+    const DocumentProperties inStream = ReadPdf(File("objstm.pdf"));
+    EXPECT_EQ(inStream.m_strTitle, QStringLiteral("In stream"));
+    EXPECT_EQ(inStream.m_pageCount.m_nValue, 4);
+}
+
+TEST_F(PdfReaderFiles, HostileCrossReferenceDataAddsNoEntries) {
+    for (const char* name : {"w000.pdf", "columns_huge.pdf", "inflate_16385.pdf", "table_count_huge.pdf"}) {
+        SCOPED_TRACE(name);
+        DocumentProperties properties;
+        PdfReader reader;
+        reader.ReadProperties(File(name), properties);
+        EXPECT_TRUE(reader.ObjectOffsets().empty());
+        EXPECT_TRUE(reader.CompressedObjects().empty());
+    }
+}
+
+TEST_F(PdfReaderFiles, OffsetMapsAreBoundedByTheFileSize) {
+    // 700,000 entries of six bytes: a valid table entry takes 20 bytes, so the map stops at a twentieth
+    // of the file size (plus what cross-reference streams can add).
+    DocumentProperties properties;
+    PdfReader reader;
+    reader.ReadProperties(File("table_dense.pdf"), properties);
+    const int64_t size = static_cast<int64_t>(ReadAllBytes(File("table_dense.pdf")).size());
+    const int64_t bound = size / 20 + PdfReader::kMaxSections * 16384;
+    EXPECT_EQ(static_cast<int64_t>(reader.ObjectOffsets().size()), bound);
+    EXPECT_LT(bound, 700000);
+}
+
+TEST_F(PdfReaderFiles, NotAPdf) {
+    WriteAllBytes(File("text.pdf"), "just text\n");
+    WriteAllBytes(File("empty.pdf"), "");
+    for (const char* name : {"text.pdf", "empty.pdf", "missing.pdf"}) {
+        bool ok = true;
+        const DocumentProperties p = ReadPdf(File(name), &ok);
+        EXPECT_FALSE(ok) << name;
+        EXPECT_EQ(p, DocumentProperties()) << name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+QString JoinedArray(const QJsonValue& value, const QString& separator) {
+    QStringList parts;
+    for (const QJsonValue& item : value.toArray())
+        parts << item.toString();
+    return value.isArray() ? parts.join(separator) : value.toString();
+}
+
+TEST_F(PdfReaderFiles, XmpFieldsAsExiftoolReadsThem) {
+    const DocumentProperties longest = ReadPdf(File("xmp_longest.pdf"));
+    const QJsonObject exif = Exiftool(File("xmp_longest.pdf"));
+    // The longer XMP title wins over the information dictionary's "Report" (which pdfinfo shows); the
+    // longer Author of the information dictionary stays.
+    EXPECT_EQ(longest.m_strTitle, exif[QStringLiteral("XMP-dc:Title")].toString());
+    EXPECT_EQ(longest.m_strTitle, QStringLiteral("Quarterly report"));
+    EXPECT_EQ(longest.m_strAuthor, exif[QStringLiteral("PDF:Author")].toString());
+    EXPECT_EQ(longest.m_strLastAuthor, exif[QStringLiteral("XMP-dc:Creator")].toArray().last().toString());
+    EXPECT_EQ(longest.m_strCompany, exif[QStringLiteral("XMP-pdfx:Company")].toString());
+    EXPECT_EQ(longest.m_strComments, exif[QStringLiteral("XMP-dc:Description")].toString());
+    EXPECT_EQ(longest.m_strAppName, exif[QStringLiteral("XMP-xmp:CreatorTool")].toString());
+    EXPECT_EQ(longest.m_ftCreated, IsoToFileTime(exif[QStringLiteral("XMP-xmp:CreateDate")].toString()));
+
+    const DocumentProperties creators = ReadPdf(File("xmp_creators.pdf"));
+    const QJsonObject exif2 = Exiftool(File("xmp_creators.pdf"));
+    EXPECT_EQ(creators.m_strAuthor,
+              JoinedArray(exif2[QStringLiteral("XMP-dc:Creator")], QStringLiteral(";")));
+    EXPECT_EQ(creators.m_strLastAuthor, QStringLiteral("Bob Smith"));
+    EXPECT_EQ(creators.m_strSubject,
+              JoinedArray(exif2[QStringLiteral("XMP-dc:Subject")], QStringLiteral(";")));
+    EXPECT_EQ(creators.m_strKeywords, exif2[QStringLiteral("XMP-pdf:Keywords")].toString());
+
+    // A metadata stream of 20,000 bytes is not read: the information dictionary's title stays.
+    const DocumentProperties big = ReadPdf(File("xmp_20000.pdf"));
+    EXPECT_EQ(big.m_strTitle, Pdfinfo(File("xmp_20000.pdf"))[QStringLiteral("Title")]);
+    EXPECT_EQ(big.m_pageCount.m_nValue, 2);
+}
+
+} // namespace

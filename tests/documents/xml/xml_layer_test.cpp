@@ -1,0 +1,370 @@
+#include "archive/ZipReader.h"
+#include "documents/xml/PropertyText.h"
+#include "documents/xml/TextEncoding.h"
+#include "documents/xml/XmlDocument.h"
+#include "documents/xml/XmlPath.h"
+#include "documents/xml/XmlQueries.h"
+#include "documents/xml/ZipEntryXml.h"
+#include "tests/support/tool_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <limits>
+#include <string>
+
+namespace {
+
+const char* const kPackageXml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<cp:coreProperties xmlns:cp="urn:cp" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:x="urn:cp">
+  <dc:title>First line
+second line  
+</dc:title>
+  <dc:creator>Ann</dc:creator>
+  <dc:creator>Bob</dc:creator>
+  <x:title>same namespace, other prefix</x:title>
+  <dc:subject><![CDATA[in CDATA]]></dc:subject>
+  <dc:description><!-- note -->after a comment</dc:description>
+  <cp:keywords>a</cp:keywords><cp:keywords/><cp:keywords>c</cp:keywords>
+  <cp:stat cp:pages="12" words="" />
+  <dc:rights>  </dc:rights>
+</cp:coreProperties>)";
+
+const char* const kNestedXml = R"(<root xmlns="urn:default">
+  <a><b>1</b><a><b>2</b></a><b>3</b></a>
+  <c><a><b>4</b></a></c>
+  <Template>Normal.dotm</Template>
+</root>)";
+
+const char* const kRdfXml = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="r" xmlns:dc="d">
+  <rdf:Description dc:title="Attr title">
+   <dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li/><rdf:li>Bob
+Smith</rdf:li></rdf:Seq></dc:creator>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>)";
+
+XmlDocument& Parsed(XmlDocument& document, const char* text) {
+    EXPECT_TRUE(document.Parse(text)) << text;
+    return document;
+}
+
+} // namespace
+
+TEST(XmlPath, SelectsByLiteralNamesAndJoinsTexts) {
+    XmlDocument package, nested, rdf;
+    Parsed(package, kPackageXml);
+    Parsed(nested, kNestedXml);
+    Parsed(rdf, kRdfXml);
+    struct Case {
+        const XmlDocument& document;
+        const char* path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {package, "/cp:coreProperties/dc:title",
+         "First line second line"}, // line break one blank, end trimmed
+        {package, "/cp:coreProperties/dc:creator", "Ann, Bob"},
+        {package, "/cp:coreProperties/x:title", "same namespace, other prefix"}, // prefix as written
+        {package, "/cp:coreProperties/title", ""},
+        {package, "/coreProperties/dc:title", ""},
+        {package, "/cp:coreProperties/dc:subject", ""},     // CDATA is not a text node
+        {package, "/cp:coreProperties/dc:description", ""}, // first child is a comment
+        {package, "/cp:coreProperties/cp:keywords", "a, , c"},
+        {package, "/cp:coreProperties/cp:stat/@cp:pages", "12"},
+        {package, "/cp:coreProperties/cp:stat/@pages", ""},
+        {package, "/cp:coreProperties/cp:stat/@words", ""},
+        {package, "/cp:coreProperties/dc:rights", ""}, // white space only
+        {package, "/dc:title", ""},                    // a single slash starts at the document
+        {package, "//dc:title", "First line second line"},
+        {package, "dc:creator", ""},
+        {nested, "/root/Template", "Normal.dotm"}, // unprefixed names in a default namespace
+        {nested, "//a/b", "1, 2, 3, 4"},           // document order across nesting
+        {nested, "/root/a/b", "1, 3"},
+        {nested, "//b", "1, 2, 3, 4"},
+        {nested, "/root/a/a/b", "2"},
+        // forms the evaluator does not take select nothing
+        {nested, "", ""},
+        {nested, "/", ""},
+        {nested, "//", ""},
+        {nested, "/root//b", ""},
+        {nested, "/root/a[1]/b", ""},
+        {nested, "/root/*/b", ""},
+        {nested, "/root/@x/b", ""},
+        {rdf, "//rdf:RDF/rdf:Description/@dc:title", "Attr title"},
+        {rdf, "/rdf:RDF/rdf:Description/@dc:title", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectNodesText(c.document, c.path), c.expected) << c.path;
+}
+
+TEST(XmlPath, ItemsJoinChildTextsWithSemicolons) {
+    XmlDocument rdf, nested;
+    Parsed(rdf, kRdfXml);
+    Parsed(nested, kNestedXml);
+    EXPECT_EQ(SelectNodeItems(rdf, "//rdf:RDF/rdf:Description/dc:creator/rdf:Seq"), "Ann;Bob Smith");
+    EXPECT_EQ(SelectNodeItems(rdf, "//rdf:Seq/rdf:li"), ""); // a leaf has no children with text
+    EXPECT_EQ(SelectNodeItems(nested, "/root/a"), "1;3");    // only the first match
+    EXPECT_EQ(SelectNodeItems(nested, "/root/none"), "");
+    EXPECT_EQ(SelectNodeItems(rdf, "//rdf:RDF/rdf:Description/@dc:title"), "");
+}
+
+TEST(XmlDocument, HostileInputNeitherExpandsNorFetchesNorRecursesWithoutBound) {
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol \"lol\">\n";
+    std::string previous = "lol";
+    for (int i = 1; i < 10; ++i) {
+        std::string refs;
+        for (int k = 0; k < 10; ++k)
+            refs += "&" + previous + ";";
+        previous = "lol" + std::to_string(i);
+        laughs += " <!ENTITY " + previous + " \"" + refs + "\">\n";
+    }
+    laughs += "]>\n<lolz><t>&" + previous + ";</t></lolz>";
+
+    const std::string external = "<?xml version=\"1.0\"?>\n"
+                                 "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">"
+                                 "<!ENTITY y SYSTEM \"http://127.0.0.1:9/never\">]>\n"
+                                 "<r><t>&x;&y;</t></r>";
+    std::string nested;
+    for (int i = 0; i < 10000; ++i)
+        nested += "<e>";
+    for (int i = 0; i < 10000; ++i)
+        nested += "</e>";
+    std::string shallow;
+    for (int i = 0; i < 90; ++i)
+        shallow += "<e>";
+    shallow += "x";
+    for (int i = 0; i < 90; ++i)
+        shallow += "</e>";
+
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string* text : {static_cast<const std::string*>(&laughs), &external}) {
+        XmlDocument document;
+        if (document.Parse(*text)) {
+            const QString value = SelectNodesText(document, "//t");
+            EXPECT_LT(value.size(), 100) << "entity expanded";
+            EXPECT_FALSE(value.contains(QStringLiteral("root:"))) << "external entity read";
+        }
+    }
+    XmlDocument tooDeep;
+    EXPECT_FALSE(tooDeep.Parse(nested));
+    EXPECT_TRUE(SelectNodes(tooDeep, "//e").empty());
+    XmlDocument deepEnough;
+    ASSERT_TRUE(deepEnough.Parse(shallow));
+    EXPECT_EQ(SelectNodes(deepEnough, "//e").size(), 90u);
+    EXPECT_EQ(SelectNodesText(deepEnough, "//e/e/e"), QStringLiteral(", ").repeated(87) + "x");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(XmlDocument, TextEndsAtFirstNulAndBrokenXmlDoesNotLoad) {
+    XmlDocument document;
+    EXPECT_TRUE(document.Parse(std::string_view("<a>x</a>\0garbage<", 18)));
+    EXPECT_EQ(SelectNodesText(document, "/a"), "x");
+    EXPECT_FALSE(document.Parse("<a><b></a>"));
+    EXPECT_EQ(SelectNodesText(document, "/a"), "");
+    EXPECT_FALSE(document.Parse(""));
+    EXPECT_FALSE(document.Parse("just text"));
+}
+
+TEST(TextEncoding, XmlIsDecodedByMarkThenDeclarationThenAsAnsi) {
+    struct Case {
+        std::string bytes;
+        QString expectedTitle;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>\xCF\xF0\xE8\xE2\xE5\xF2</t>", u"Привет"_qs},
+        {"<?xml version='1.0' encoding = 'KOI8-R'?><t>\xF0\xD2\xC9\xD7\xC5\xD4</t>", u"Привет"_qs},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>caf\xC3\xA9</t>", u"café"_qs},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>caf\xC3\xA9</t>",
+         u"café"_qs}, // mark wins
+        {std::string("\xFF\xFE<\0t\0>\0\xE9\0<\0/\0t\0>\0", 20), u"é"_qs},
+        {"<?xml version=\"1.0\"?><t>caf\xE9</t>", u"café"_qs},                    // not UTF-8: Windows-1252
+        {"<?xml version=\"1.0\" encoding=\"no-such-set\"?><t>\x80</t>", u"€"_qs}, // unknown name: as ANSI
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xE9</t>", u"café"_qs},
+    };
+    for (const Case& c : cases) {
+        XmlDocument document;
+        ASSERT_TRUE(document.ParseDeclared(c.bytes)) << c.bytes;
+        EXPECT_EQ(SelectNodesText(document, "/t"), c.expectedTitle) << c.bytes;
+    }
+    EXPECT_EQ(XmlDeclaredEncoding("<?xml version=\"1.0\"?><a encoding=\"x\"/>"), "");
+    EXPECT_EQ(AnsiToUtf8("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_FALSE(CharsetToUtf8("x", "no-such-set").has_value());
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80")); // an encoded surrogate
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));     // overlong
+    EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
+}
+
+TEST(PropertyText, TextToIntReadsTheLeadingNumber) {
+    struct Case {
+        const char16_t* text;
+        bool present;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {u"", false, 0},
+        {u"42", true, 42},
+        {u"  -7 pages", true, -7},
+        {u"+3", true, 3},
+        {u"abc", true, 0},
+        {u"12abc", true, 12},
+        {u"99999999999", true, std::numeric_limits<int32_t>::max()},
+        {u"-99999999999", true, std::numeric_limits<int32_t>::min()},
+    };
+    for (const Case& c : cases) {
+        OptionalInt32 target;
+        target.Set(555);
+        EXPECT_EQ(TextToInt(QString::fromUtf16(c.text), target), c.present)
+            << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(target.m_bPresent != 0, c.present);
+        EXPECT_EQ(target.m_nValue, c.value) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST(PropertyText, IsoDurationsInSeconds) {
+    struct Case {
+        const char16_t* text;
+        bool result;
+        int32_t seconds; // 777 = left as it was
+    };
+    const Case cases[] = {
+        {u"PT1H2M3S", true, 3723},
+        {u"P1DT12H", true, 129600},
+        {u"P2M", true, 5184000},
+        {u"PT2M", true, 120},
+        {u"P1Y", true, 365 * 86400},
+        {u"PT1.5S", true, 1}, // a fraction ends its component
+        {u"PT0,75H30M", true, 1800},
+        {u"PT12M30.250S", true, 750},
+        {u"PT5S5S", true, 5}, // a repeated component replaces the earlier one
+        {u"PT5S3", true, 5},  // trailing digits without a letter are dropped
+        {u"P", true, 0},
+        {u"P999999999Y", true, std::numeric_limits<int32_t>::max()},
+        {u"1H", false, 777},
+        {u"p1d", false, 777},
+        {u"", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t seconds = 777;
+        EXPECT_EQ(ParseIsoDuration(QString::fromUtf16(c.text), seconds), c.result)
+            << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(seconds, c.seconds) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST(ZipEntryXml, MasksMatchWholeNamesWithoutCase) {
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    };
+    const Case cases[] = {
+        {"content.opf", "*.opf", true},
+        {"OEBPS/Content.OPF", "*.opf", true},
+        {"content.opf.bak", "*.opf", false},
+        {"a.fb2", "*.FB2", true},
+        {"a.fb", "*.fb?", false},
+        {"a.fb2", "*.fb?", true},
+        {"a/b/c.xml", "*/c.xml", true},
+        {"abc", "a*b*c", true},
+        {"axxbxxd", "a*b*c", false},
+        {"", "*", true},
+        {"\xC3\x89T\xC3\x89.opf", "*.opf", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.match)
+            << c.name << " ~ " << c.mask;
+    // a long mask of stars against a long name stays quick
+    EXPECT_FALSE(MatchesWildcard(QString(5000, u'a'), QStringLiteral("*a").repeated(200) + "b"));
+}
+
+namespace {
+
+QString MakeZip(const CTestFolder& folder, const QString& name, const QJsonArray& entries) {
+    const QString path = folder.File(name);
+    RunTool(QStringLiteral("python3"),
+            {QStringLiteral(AM_SOURCE_DIR "/tests/tools/make_zip.py"), path,
+             QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact))});
+    return path;
+}
+
+// <?xml version="1.0" encoding="windows-1251"?><n>Пр</n> in windows-1251
+const QString kCyrillicXmlHex = QStringLiteral("3c3f786d6c2076657273696f6e3d22312e302220656e636f64696e673d227"
+                                               "7696e646f77732d31323531223f3e3c6e3ecff03c2f6e3e");
+
+QJsonObject Entry(const QString& name, const QString& text,
+                  const QString& method = QStringLiteral("deflate")) {
+    return QJsonObject{{"name", name}, {"text", text}, {"method", method}};
+}
+
+} // namespace
+
+TEST(ZipEntryXml, LoadsEntriesByNameOrFirstMaskMatch) {
+    CTestFolder folder;
+    const QString path =
+        MakeZip(folder, "book.epub",
+                {Entry("mimetype", "application/epub+zip", "store"),
+                 Entry("b/second.opf", "<package><n>b</n></package>"),
+                 Entry("a/first.opf", "<package><n>a</n></package>", "store"),
+                 Entry("OPS/Zed.opf", "<package><n>O</n></package>"),
+                 QJsonObject{{"name", "Docs/x.xml"}, {"hex", kCyrillicXmlHex}},
+                 Entry("broken.xml", "<a><b></a>"), Entry("packed.xml", "<a>bzip2</a>", "bzip2")});
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(ResolveZipEntryName(reader, "*.opf"), "OPS/Zed.opf"); // UTF-16 order: upper case first
+    auto opf = LoadZipEntryXml(reader, "*.opf");
+    ASSERT_TRUE(opf);
+    EXPECT_EQ(SelectNodesText(*opf, "/package/n"), "O");
+    auto exact = LoadZipEntryXml(reader, "a/first.opf");
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(SelectNodesText(*exact, "/package/n"), "a");
+    EXPECT_FALSE(LoadZipEntryXml(reader, "A/first.opf")); // names are exact
+    EXPECT_FALSE(LoadZipEntryXml(reader, "*.none"));      // the unmatched mask is looked up as a name
+    EXPECT_FALSE(LoadZipEntryXml(reader, "broken.xml"));
+    EXPECT_FALSE(LoadZipEntryXml(reader, "packed.xml")); // bzip2 is not read
+    // windows-1251 bytes: the plain load takes them as UTF-8 and loses the letters, the declared load
+    // converts them.
+    auto utf8 = LoadZipEntryXml(reader, "Docs/x.xml");
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(SelectNodesText(*utf8, "/n"), QString(2, QChar(0xFFFD)));
+    auto declared = LoadZipEntryXml(reader, "Docs/x.xml", XmlEntryEncoding::kByDeclared);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(SelectNodesText(*declared, "/n"), u"Пр"_qs);
+    reader.Close();
+}
+
+TEST(ZipEntryXml, DamagedAndOversizedEntriesGiveNoDocument) {
+    CTestFolder folder;
+    const QString path = MakeZip(
+        folder, "parts.zip",
+        {QJsonObject{{"name", "exact.xml"}, {"xml_size", 52428800}},
+         QJsonObject{{"name", "over.xml"}, {"xml_size", 52428801}},
+         QJsonObject{{"name", "badcrc.xml"}, {"text", "<a>crc</a>"}, {"bad_crc", true}},
+         QJsonObject{
+             {"name", "stored-badcrc.xml"}, {"text", "<a>crc</a>"}, {"bad_crc", true}, {"method", "store"}},
+         // a bomb that claims 64 bytes: the reader stops there
+         QJsonObject{{"name", "bomb.xml"}, {"xml_size", 5000000}, {"declared_size", 64}},
+         // one that admits 60 MiB is refused before anything is read
+         QJsonObject{{"name", "big-bomb.xml"}, {"xml_size", 5000000}, {"declared_size", 62914560}}});
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    auto exact = LoadZipEntryXml(reader, "exact.xml");
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(SelectNodes(*exact, "/a").size(), 1u);
+    exact.reset();
+    EXPECT_FALSE(LoadZipEntryXml(reader, "over.xml"));
+    EXPECT_FALSE(LoadZipEntryXml(reader, "badcrc.xml"));
+    EXPECT_FALSE(LoadZipEntryXml(reader, "stored-badcrc.xml"));
+    std::string bytes;
+    ReadZipEntryBytes(reader, "bomb.xml", bytes);
+    EXPECT_LE(bytes.size(), 64u);
+    EXPECT_FALSE(LoadZipEntryXml(reader, "bomb.xml"));
+    EXPECT_FALSE(ReadZipEntryBytes(reader, "big-bomb.xml", bytes));
+    EXPECT_TRUE(bytes.empty());
+    reader.Close();
+}

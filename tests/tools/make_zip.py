@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Writes a ZIP archive of the entries described by a JSON list, for the package-reader tests.
+
+make_zip.py OUT.zip '[{"name": "a.xml", "text": "<a/>"}, ...]'
+
+Each entry: "name"; its data as "text" (UTF-8), "hex" (bytes), or "xml_size" (an XML document of
+exactly that many bytes: "<a>" + blanks + "</a>"); "method": "deflate" (default), "store" or "bzip2";
+"declared_size": the uncompressed size written into both headers instead of the real one;
+"bad_crc": true to store a CRC-32 that does not match.
+"""
+import json
+import struct
+import sys
+import zipfile
+
+
+def entry_data(entry):
+    if "text" in entry:
+        return entry["text"].encode("utf-8")
+    if "hex" in entry:
+        return bytes.fromhex(entry["hex"])
+    size = entry["xml_size"]
+    return b"<a>" + b" " * (size - 7) + b"</a>"
+
+
+def patch(path, patches):
+    """Rewrites CRC-32 or uncompressed size in the local and central headers of named entries."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    for name, crc, size in patches:
+        encoded = name.encode("utf-8")
+        # signature, then the offsets of CRC-32, uncompressed size, name length and name
+        for signature, crc_at, size_at, len_at, name_at in ((b"PK\x03\x04", 14, 22, 26, 30),
+                                                            (b"PK\x01\x02", 16, 24, 28, 46)):
+            start = 0
+            while True:
+                at = data.find(signature, start)
+                if at < 0:
+                    break
+                start = at + 4
+                name_len = struct.unpack_from("<H", data, at + len_at)[0]
+                if bytes(data[at + name_at:at + name_at + name_len]) != encoded:
+                    continue
+                if crc is not None:
+                    struct.pack_into("<I", data, at + crc_at, crc)
+                if size is not None:
+                    struct.pack_into("<I", data, at + size_at, size)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main():
+    out, spec = sys.argv[1], json.loads(sys.argv[2])
+    methods = {"deflate": zipfile.ZIP_DEFLATED, "store": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2}
+    patches = []
+    with zipfile.ZipFile(out, "w") as archive:
+        for entry in spec:
+            data = entry_data(entry)
+            info = zipfile.ZipInfo(entry["name"], date_time=(2024, 5, 6, 7, 8, 10))
+            info.compress_type = methods[entry.get("method", "deflate")]
+            archive.writestr(info, data)
+            crc = (zipfile.crc32(data) ^ 0xFFFFFFFF) if entry.get("bad_crc") else None
+            size = entry.get("declared_size")
+            if crc is not None or size is not None:
+                patches.append((entry["name"], crc, size))
+    if patches:
+        patch(out, patches)
+
+
+if __name__ == "__main__":
+    main()
