@@ -28,6 +28,16 @@ QString Text(const char16_t* text) {
 
 constexpr int kIndent = 20;
 
+// A grid of rows: controls keep their natural width, a last empty column takes the rest.
+QGridLayout* NewGrid(QWidget* parent) {
+    auto* grid = parent ? new QGridLayout(parent) : new QGridLayout;
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(8, 1);
+    if (parent)
+        grid->setContentsMargins(6, 4, 6, 4);
+    return grid;
+}
+
 } // namespace
 
 // Where the next item goes: the page's columns, the current column, and its current grid.
@@ -184,6 +194,7 @@ QWidget* CAmOptionPage::MakeControl(const OptionDef& def, const PageItem& item) 
 void CAmOptionPage::Build(std::span<const PageItem> items) {
     Cursor c;
     c.columns = new QHBoxLayout(this);
+    c.columns->setContentsMargins(4, 4, 4, 4);
     const auto newColumn = [&c] {
         c.column = new QVBoxLayout;
         c.columns->addLayout(c.column, 1);
@@ -196,7 +207,7 @@ void CAmOptionPage::Build(std::span<const PageItem> items) {
     newColumn();
     const auto place = [&c, this](QWidget* w, unsigned flags) {
         if (!c.grid) {
-            c.grid = new QGridLayout;
+            c.grid = NewGrid(nullptr);
             c.column->addLayout(c.grid);
             c.row = -1;
         }
@@ -232,7 +243,7 @@ void CAmOptionPage::Build(std::span<const PageItem> items) {
         case PageItemKind::Group: {
             auto* group = new QGroupBox(Text(item.text), this);
             Register(group, item.id);
-            c.grid = new QGridLayout(group);
+            c.grid = NewGrid(group);
             c.row = -1;
             c.column->addWidget(group);
             if (item.flags & Hidden)

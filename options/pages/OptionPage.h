@@ -31,7 +31,7 @@ public:
 
     // The widget of a control, label, group or button id on this page; null when it has none.
     QWidget* Control(int id) const;
-    template <class W> W* ControlAs(int id) const { return qobject_cast<W*>(Control(id)); }
+    template <class W> W* ControlAs(int id) const { return dynamic_cast<W*>(Control(id)); }
     // The ids of this page's option controls, in table order.
     const std::vector<int>& ControlIds() const { return m_controlIds; }
 
