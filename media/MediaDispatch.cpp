@@ -4,8 +4,11 @@
 #include "media/FlacReader.h"
 #include "media/FlvProperties.h"
 #include "media/ImageReader.h"
+#include "media/MatroskaReader.h"
 #include "media/MediaInfoBridge.h"
+#include "media/Mp3Reader.h"
 #include "media/Mp4Reader.h"
+#include "media/MpegReader.h"
 #include "media/RiffProperties.h"
 #include "model/ListingOptions.h"
 #include "model/ReadContext.h"
@@ -87,13 +90,26 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_FLV:
         ReadFlvProperties(path, records, context);
         break;
+    case EC_MPEG: {
+        CMpegReader reader;
+        reader.Read(path, records.media, records.tags, context);
+        break;
+    }
+    case EC_MATROSKA: {
+        CMKVProperties reader(records, context);
+        reader.ReadProperties(path);
+        break;
+    }
+    case EC_MP3:
+        ReadMp3Properties(path, records, &context);
+        break;
     // These kinds have no reader of the program's own; .mts and .m2ts go here until a reader of their
     // own exists.
     case EC_OTHER_MEDIA:
     case EC_M2TS:
         ReadMediaInfo(path, records, context);
         break;
-    // Matroska, MPEG, MP3 and MXF have no reader built in yet.
+    // MXF has no reader built in yet.
     default:
         break;
     }
