@@ -156,8 +156,11 @@ bool CMpegReader::ParsePictureHeader() {
 }
 
 bool CMpegReader::ParseMpegAudio() {
-    uint64_t sync = 0;
-    while (Peek(12, sync) && sync == 0xFFF) {
+    uint64_t header = 0;
+    // Payload bytes that merely begin with the sync bits but hold a reserved layer, bit-rate index or
+    // sampling frequency are audio data, not a header.
+    while (Peek(32, header) && (header >> 20) == 0xFFF && ((header >> 17) & 3) != 0 &&
+           ((header >> 12) & 15) != 15 && ((header >> 10) & 3) != 3) {
         if (!KeepScanning(4) || !ParseMpegAudioHeader())
             return false;
     }
@@ -217,9 +220,12 @@ bool CMpegReader::ParseAc3Header() {
 bool CMpegReader::ParseDtsHeader() {
     m_pMedia->m_strAudioFormat = QStringLiteral("DTS");
     uint64_t cpf = 0, amode = 0, sfreq = 0, rate = 0, pcmr = 0;
-    // Substream header, sync word, FTYPE, SHORT.
-    if (!SkipBits(24) || !SkipBits(32) || !SkipBits(6) || !ReadBits(1, cpf) || !SkipBits(21) ||
-        !ReadBits(6, amode))
+    // Substream header and sync word: a packet that does not start with a frame holds no header.
+    uint64_t sync = 0;
+    if (!SkipBits(24) || !ReadBits(32, sync) || sync != 0x7FFE8001)
+        return false;
+    // FTYPE, SHORT, CPF, NBLKS, FSIZE.
+    if (!SkipBits(6) || !ReadBits(1, cpf) || !SkipBits(21) || !ReadBits(6, amode))
         return false;
     if (amode < 16)
         m_pMedia->m_nChannels = kDtsChannels[amode];

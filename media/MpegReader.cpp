@@ -193,8 +193,8 @@ bool CMpegReader::FindStartCode(uint32_t code) {
 
 // Detection.
 
-bool CMpegReader::LooksLikeTransportStream() {
-    if (m_current != 0x47 || !m_haveCurrent)
+bool CMpegReader::LooksLikeTransportStream(uint8_t firstByte) {
+    if (firstByte != 0x47)
         return false;
     // A later sync byte must follow where the file reaches it: a text file starting with "G" is no stream.
     for (uint64_t offset : {kPacketSize, 2 * kPacketSize}) {
@@ -215,7 +215,7 @@ bool CMpegReader::Parse() {
         return ParseProgramStream();
     if (code == kSequenceHeader)
         return ParseVideoStream();
-    if (LooksLikeTransportStream())
+    if (LooksLikeTransportStream(static_cast<uint8_t>(code >> 24)))
         return ParseTransportStream();
     for (int attempt = 0; attempt < 30; ++attempt) {
         if (!NextStartCode() || !Peek(32, code))

@@ -67,7 +67,8 @@ private:
     bool ParseTransportPacket();
     bool SkipAdaptationField();
     bool ParseVideoStream();
-    bool LooksLikeTransportStream();
+    // A first byte 0x47, repeated at the next two packet starts the file reaches.
+    bool LooksLikeTransportStream(uint8_t firstByte);
 
     // Video and audio headers.
     bool ParseSequence();

@@ -285,12 +285,17 @@ TEST_F(MpegReaderTest, AudioHeaders) {
         {"MPEG-1 Layer II", 0xC0, MpegAudio(1, 2, 12, 1, 0), "MPEG-1 Layer 2", 256, 4800, 2, 0},
         {"MPEG-2 Layer III", 0xC0, MpegAudio(0, 1, 8, 0, 3), "MPEG-2 Layer 3", 64, 2205, 1, 0},
         {"MPEG-2 Layer III 14", 0xC0, MpegAudio(0, 1, 14, 2, 1), "MPEG-2 Layer 3", 160, 1600, 2, 0},
-        {"free format", 0xC0, MpegAudio(1, 1, 0, 3, 0), "MPEG-1 Layer 3", 0, 0, 2, 0},
+        {"free format", 0xC0, MpegAudio(1, 1, 0, 0, 0), "MPEG-1 Layer 3", 0, 4410, 2, 0},
         {"AC-3", 0xBD, Ac3(0x0B77, 0, 20, 7), nullptr, 192, 4800, 5, 16},
         {"AC-3 bad sync", 0xBD, Ac3(0x1234, 0, 20, 7), nullptr, 0, 0, 0, 0},
         {"DTS rate 23", 0xBD, Dts(9, 13, 23, 5), "DTS", 1472, 4800, 5, 24},
         {"DTS rate 24", 0xBD, Dts(2, 8, 24, 0), "DTS", 1536, 4410, 2, 16},
         {"DTS rate 25", 0xBD, Dts(1, 4, 25, 7), "DTS", 0, 0, 2, 0},
+        // A packet that does not start with a frame: the format only.
+        {"DTS without sync", 0xBD, Dts(2, 8, 24, 0).replace(4, 4, "\x12\x34\x56\x78"), "DTS", 0, 0, 0, 0},
+        // Audio data that merely starts with the sync bits (reserved bit-rate index or frequency).
+        {"MPEG audio data", 0xC0, MpegAudio(1, 2, 15, 1, 0), "", 0, 0, 0, 0},
+        {"MPEG audio data 2", 0xC0, MpegAudio(1, 2, 12, 3, 0), "", 0, 0, 0, 0},
         {"LPCM", 0xBD, Lpcm(0, 0, 1), "DVD Audio (LPCM)", 1536, 4800, 2, 16},
         {"LPCM 24 96", 0xBD, Lpcm(2, 1, 5), "DVD Audio (LPCM)", 13824, 9600, 6, 24},
     };
@@ -354,7 +359,8 @@ TEST_F(MpegReaderTest, TransportStreamNeedsRepeatedSyncBytes) {
         source += "console.log(GREETING);\n";
     EXPECT_TRUE(Read(source, "greeting.ts").m_strVideoFormat.isEmpty());
     // A file too short to show a second sync byte is taken on its first.
-    EXPECT_EQ(Read("G", "g.ts").m_strVideoFormat, QStringLiteral("MPEG-2 Transport Stream"));
+    EXPECT_EQ(Read(QByteArray("G") + QByteArray(99, ' '), "g.ts").m_strVideoFormat,
+              QStringLiteral("MPEG-2 Transport Stream"));
 
     // Packets of PID 0x100 carrying video PES packets with time stamps 4 s apart.
     QByteArray ts;
