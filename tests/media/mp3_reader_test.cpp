@@ -2,6 +2,8 @@
 // Xing and sampled bit rates, ID3v1 and ID3v2 values, and tags that end before their fields do.
 #include "media/MediaDispatch.h"
 #include "media/Mp3Reader.h"
+#include "model/ListingOptions.h"
+#include "platform/Event.h"
 #include "platform/MorFile.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
@@ -253,6 +255,19 @@ TEST_F(Mp3ReaderTest, TagsThatEndEarly) {
     }
     // The odd byte of a UTF-16 text is dropped, its whole units kept.
     EXPECT_EQ(Read(Id3Tag(3, cases[3].frame) + audio).document.m_strTitle, QStringLiteral("A"));
+}
+
+TEST_F(Mp3ReaderTest, StopEndsTheFrameSearch) {
+    // No frame in 8 MiB: with the run asked to stop, the search ends within its first MiB or two.
+    const QString path = m_folder.File(QStringLiteral("noise.mp3"));
+    WriteAllBytes(path, QByteArray(8 << 20, '\x21'));
+    ListingOptions options;
+    CAmEvent stop(true, true);
+    const CAmReadContext context(options, nullptr, &stop, nullptr);
+    MediaRecords r;
+    const uint64_t before = CMorFile::TotalBytesTaken();
+    EXPECT_FALSE(ReadMp3Properties(path, r.Pointers(), &context));
+    EXPECT_LE(CMorFile::TotalBytesTaken() - before, 3u * CMorFile::kWindowSize);
 }
 
 } // namespace
