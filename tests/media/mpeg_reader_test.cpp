@@ -2,6 +2,7 @@
 // stamps and time codes, and files that are no streams at all.
 #include "media/CodecNames.h"
 #include "media/MpegReader.h"
+#include "media/RiffProperties.h"
 #include "model/ListingOptions.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
@@ -425,6 +426,24 @@ TEST_F(MpegReaderTest, StopEndsLongSearches) {
     const uint64_t before = CMorFile::TotalBytesTaken();
     EXPECT_FALSE(reader.Read(path, &media, nullptr, context));
     EXPECT_LE(CMorFile::TotalBytesTaken() - before, 3u * CMorFile::kWindowSize);
+}
+
+TEST_F(MpegReaderTest, VideoCdFileGoesToTheStreamReader) {
+    // A RIFF file of form CDXA holds the program stream in its data chunk.
+    const QByteArray stream = ProgramStream(
+        {Pes(0xE0, 0, VideoPayload()), Pes(0xC0, 0, MpegAudio(1, 2, 12, 1, 0)), Pes(0xE0, 450000, Slice())});
+    QByteArray riff = QByteArray("CDXA") + QByteArray("fmt \x10\0\0\0", 8) + QByteArray(16, '\0') + "data";
+    const uint32_t size = static_cast<uint32_t>(stream.size());
+    riff += QByteArray(reinterpret_cast<const char*>(&size), 4) + stream;
+    const uint32_t riffSize = static_cast<uint32_t>(riff.size());
+    const QString path = m_folder.File(QStringLiteral("avseq01.dat"));
+    WriteAllBytes(path, QByteArray("RIFF") + QByteArray(reinterpret_cast<const char*>(&riffSize), 4) + riff);
+    MediaRecords r;
+    ReadRiffProperties(path, r.Pointers(), m_context.Context());
+    EXPECT_EQ(r.media.m_strVideoFormat, QStringLiteral("MPEG-2"));
+    EXPECT_EQ(r.media.m_nWidth, 720);
+    EXPECT_EQ(r.media.m_strAudioFormat, QStringLiteral("MPEG-1 Layer 2"));
+    EXPECT_EQ(r.media.m_nLength, 5000);
 }
 
 } // namespace
