@@ -9,6 +9,8 @@
 #include "model/MusicTagInfo.h"
 #include "model/ReadContext.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -179,6 +181,13 @@ uint32_t CMp3Reader::ReadAt(uint64_t offset, uint8_t* destination, uint32_t coun
     return delivered;
 }
 
+bool CMp3Reader::PeekAt(uint64_t offset, uint8_t bytes[4]) {
+    // A positioned read leaves the sequential window where it is.
+    if (offset + 4 > static_cast<uint64_t>(m_file.Size()))
+        return false;
+    return ::pread(m_file.Descriptor(), bytes, 4, static_cast<off_t>(offset)) == 4;
+}
+
 int CMp3Reader::FindFrame(uint64_t start, uint64_t& found) {
     const uint64_t size = static_cast<uint64_t>(m_file.Size());
     if (size < start + 24 || m_buffer.size() < kFrameBufferSize)
@@ -200,7 +209,7 @@ int CMp3Reader::FindFrame(uint64_t start, uint64_t& found) {
             uint8_t bytes[4];
             if (next < count - 3)
                 std::memcpy(bytes, buffer + next, 4);
-            else if (ReadAt(windowStart + next, bytes, 4) != 4)
+            else if (!PeekAt(windowStart + next, bytes))
                 continue;
             Mp3FrameHeader confirming;
             if (!ParseFrameHeader(bytes, confirming) || confirming.layer != candidate.layer ||

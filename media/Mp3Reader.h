@@ -79,6 +79,8 @@ public:
 private:
     // Positioned read of up to count bytes; the number delivered.
     uint32_t ReadAt(uint64_t offset, uint8_t* destination, uint32_t count);
+    // The four bytes at offset, read without moving the file's window.
+    bool PeekAt(uint64_t offset, uint8_t bytes[4]);
     // The offset of the first frame at or after start that the next frame confirms, in found; 0 when none.
     int FindFrame(uint64_t start, uint64_t& found);
     int ReadXingHeader();

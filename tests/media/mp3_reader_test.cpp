@@ -165,6 +165,13 @@ TEST_F(Mp3ReaderTest, FrameSearch) {
     // Frames after a long run of bytes that are no frame; across window boundaries.
     EXPECT_EQ(Read(QByteArray(50000, '\xFF') + Frames(kLayer3, 20)).media.m_nFrequency, 4410);
 
+    // Unconfirmed candidates near the end of every 8192-byte window (windows overlap by two bytes): the
+    // search still reads the file once.
+    QByteArray decoys(4 << 20, '\0');
+    for (qsizetype at = 8150; at + 4 < decoys.size(); at += 8190)
+        decoys.replace(at, 4, kLayer3);
+    EXPECT_EQ(Read(decoys).media, CMultimediaInfo());
+
     // Two frame headers inside an ID3v1 tag of a 128-byte file: the audio size must not wrap.
     QByteArray tag = Id3v1("", "", 0, 0);
     const QByteArray layer1 = Header(0xFF, 0x14, 0x00); // 32-byte frames
