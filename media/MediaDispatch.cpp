@@ -4,9 +4,12 @@
 #include "media/FlacReader.h"
 #include "media/FlvProperties.h"
 #include "media/ImageReader.h"
+#include "media/MatroskaReader.h"
 #include "media/MediaInfoBridge.h"
+#include "media/Mp3Reader.h"
 #include "media/Mp4Reader.h"
 #include "media/MxfProperties.h"
+#include "media/MpegReader.h"
 #include "media/RiffProperties.h"
 #include "media/shell/ShellMediaProperties.h"
 #include "model/ListingOptions.h"
@@ -94,6 +97,19 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
         reader.ReadProperties(path);
         break;
     }
+    case EC_MPEG: {
+        CMpegReader reader;
+        reader.Read(path, records.media, records.tags, context);
+        break;
+    }
+    case EC_MATROSKA: {
+        CMKVProperties reader(records, context);
+        reader.ReadProperties(path);
+        break;
+    }
+    case EC_MP3:
+        ReadMp3Properties(path, records, &context);
+        break;
     case EC_M2TS:
         ReadShellMediaProperties(path, records, context);
         break;
@@ -101,7 +117,6 @@ bool ReadMultimediaProperties(const QString& path, const CAmPropertyRecords& rec
     case EC_OTHER_MEDIA:
         ReadMediaInfo(path, records, context);
         break;
-    // Matroska, MPEG and MP3 have no reader built in yet.
     default:
         break;
     }

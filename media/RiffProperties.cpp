@@ -3,6 +3,7 @@
 #include "media/AnsiText.h"
 #include "media/ByteOrder.h"
 #include "media/CodecNames.h"
+#include "media/MpegReader.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/Globals.h"
@@ -34,6 +35,7 @@ void ReadRiffProperties(const QString& path, const CAmPropertyRecords& records,
 }
 
 bool CRiffProperties::ReadProperties(const QString& path) {
+    m_path = path;
     if (!m_file.Open(path)) {
         m_file.Close();
         return false;
@@ -66,7 +68,12 @@ bool CRiffProperties::ParseRiff() {
         return ParseWave();
     if (form == FourCC("AVI "))
         return ParseAvi(riffSize);
-    // CDXA (video CD) belongs to the MPEG reader, which is not built in; any other form is not ours.
+    // A video CD file holds an MPEG program stream in its sectors.
+    if (form == FourCC("CDXA")) {
+        CMpegReader reader;
+        reader.Read(m_path, m_pMedia, m_pTags, *m_pContext);
+        return true;
+    }
     return false;
 }
 

@@ -22,6 +22,8 @@ private:
     void SetAudioName(uint16_t tag);
     bool ReadLE32(uint32_t& value);
     bool ExpectId(uint32_t id);
+
+    QString m_path;
 };
 
 // Reads a WAVE or AVI file into the records.

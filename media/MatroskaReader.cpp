@@ -1,0 +1,497 @@
+#include "media/MatroskaReader.h"
+
+#include "media/AnsiText.h"
+#include "media/ByteOrder.h"
+#include "media/CodecNames.h"
+#include "media/MatroskaElements.h"
+#include "media/Saturate.h"
+#include "model/MultimediaInfo.h"
+#include "model/Utilities.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+enum : uint32_t {
+    kTrackEntry = 0xAE,
+    kTrackType = 0x83,
+    kTrackNumber = 0xD7,
+    kDefaultDuration = 0x23E383,
+    kTrackTimecodeScale = 0x23314F,
+    kName = 0x536E,
+    kLanguage = 0x22B59C,
+    kCodecId = 0x86,
+    kCodecName = 0x258688,
+    kCodecPrivate = 0x63A2,
+    kPixelWidth = 0xB0,
+    kPixelHeight = 0xBA,
+    kChannels = 0x9F,
+    kBitDepth = 0x6264,
+    kSamplingFrequency = 0xB5,
+    kContentCompAlgo = 0x4254,
+    kContentCompSettings = 0x4255,
+    kTimecodeScale = 0x2AD7B1,
+    kDuration = 0x4489,
+    kClusterTimecode = 0xE7,
+    kBlock = 0xA1,
+    kSimpleBlock = 0xA3,
+};
+
+constexpr uint64_t kMaxString = 4095;
+constexpr uint64_t kPollSteps = 4096;
+constexpr uint8_t kEncoderSettingsUuid[16] = {0xDC, 0x45, 0xE9, 0xBD, 0xE6, 0xD9, 0x48, 0xB7,
+                                              0x96, 0x2C, 0xD8, 0x20, 0xD9, 0x23, 0xEE, 0xEF};
+
+bool IsTrackElement(uint32_t id) {
+    switch (id) {
+    case kTrackType:
+    case kTrackNumber:
+    case kDefaultDuration:
+    case kTrackTimecodeScale:
+    case kName:
+    case kLanguage:
+    case kCodecId:
+    case kCodecName:
+    case kCodecPrivate:
+    case kPixelWidth:
+    case kPixelHeight:
+    case kChannels:
+    case kBitDepth:
+    case kSamplingFrequency:
+    case kContentCompAlgo:
+    case kContentCompSettings:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int32_t ClampToInt32(uint64_t value) {
+    return static_cast<int32_t>(std::min<uint64_t>(value, INT32_MAX));
+}
+
+} // namespace
+
+bool CMKVProperties::ReadProperties(const QString& path) {
+    m_clustersRead = 0;
+    m_timecodeScale = 1000000;
+    m_duration = 1e-8;
+    m_lastClusterTimecode = 0;
+    if (!m_file.Open(path)) {
+        m_file.Close();
+        return false;
+    }
+    const bool result = ReadChildren(static_cast<uint64_t>(m_file.Size()), 0);
+    m_file.Close();
+    if (!m_abandoned)
+        Compose();
+    return result;
+}
+
+bool CMKVProperties::ReadVint(uint64_t& value, bool stripMarker) {
+    uint8_t first = 0;
+    if (!m_file.ReadByte(first) || first == 0)
+        return false;
+    const int length = std::countl_zero(first) + 1;
+    uint64_t result = stripMarker ? (first & (0xFFu >> length)) : first;
+    for (int i = 1; i < length; ++i) {
+        uint8_t byte = 0;
+        if (!m_file.ReadByte(byte))
+            return false;
+        result = (result << 8) | byte;
+    }
+    value = result;
+    return true;
+}
+
+bool CMKVProperties::ReadUnsigned(uint64_t size, uint64_t& value) {
+    value = 0;
+    if (size == 0 || size > 8)
+        return false;
+    for (uint64_t i = 0; i < size; ++i) {
+        uint8_t byte = 0;
+        if (!m_file.ReadByte(byte))
+            return false;
+        value = (value << 8) | byte;
+    }
+    return true;
+}
+
+bool CMKVProperties::ReadUtf8String(uint64_t size, QString& text) {
+    std::vector<char> bytes(static_cast<size_t>(size));
+    uint32_t count = static_cast<uint32_t>(size);
+    m_file.Read(bytes.data(), count);
+    if (count != size)
+        return false;
+    const auto end = std::find(bytes.begin(), bytes.end(), '\0');
+    text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(end - bytes.begin()));
+    return true;
+}
+
+bool CMKVProperties::SkipElement(uint64_t end) {
+    return m_file.SkipTo(end);
+}
+
+bool CMKVProperties::ReadChildren(uint64_t size, int depth) {
+    if (size == 0)
+        return true;
+    const uint64_t start = static_cast<uint64_t>(m_file.Position());
+    const uint64_t end = SaturatingAdd(start, size);
+    while (m_clustersRead < 10 && !m_abandoned && !m_stopped) {
+        if (++m_steps % kPollSteps == 0) {
+            ReportReadProgress();
+            if (m_pContext->IsStopRequested()) {
+                m_stopped = true;
+                break;
+            }
+        }
+        uint32_t id = 0;
+        if (!ReadElement(id, depth))
+            return false;
+        if (static_cast<uint64_t>(m_file.Position()) >= end)
+            break;
+    }
+    return !m_abandoned;
+}
+
+bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
+    uint64_t rawId = 0;
+    uint64_t size = 0;
+    if (!ReadVint(rawId, false) || rawId > UINT32_MAX || !ReadVint(size, true))
+        return false;
+    id = static_cast<uint32_t>(rawId);
+    const uint64_t start = static_cast<uint64_t>(m_file.Position());
+    const uint64_t end = SaturatingAdd(start, size);
+    const MKVElements* element = FindMatroskaElement(id);
+    if (element == nullptr)
+        return SkipElement(end);
+
+    uint64_t number = 0;
+    double real = 0;
+    QString text;
+    switch (element->type) {
+    case MKV_UINT:
+    case MKV_SINT:
+        if (size == 0 || size > 8) {
+            if (!SkipElement(end))
+                return false;
+        } else if (!ReadUnsigned(size, number)) {
+            return false;
+        }
+        break;
+    case MKV_FLOAT:
+        if (size == 4) {
+            uint32_t bits = 0;
+            if (!m_file.ReadDWordBE(bits))
+                return false;
+            real = std::bit_cast<float>(bits);
+        } else if (size == 8) {
+            uint64_t bits = 0;
+            if (!m_file.ReadQWordBE(bits))
+                return false;
+            real = std::bit_cast<double>(bits);
+        } else if (!SkipElement(end)) {
+            return false;
+        }
+        break;
+    case MKV_ASCII:
+        if (size > kMaxString) {
+            if (!SkipElement(end))
+                return false;
+        } else if (size > 0) {
+            std::vector<char> bytes(static_cast<size_t>(size));
+            uint32_t count = static_cast<uint32_t>(size);
+            m_file.Read(bytes.data(), count);
+            if (count != size)
+                return false;
+            text = DecodeAnsiText(bytes.data(), bytes.size());
+        }
+        break;
+    case MKV_UTF8:
+        if (size > kMaxString) {
+            if (!SkipElement(end))
+                return false;
+        } else if (size > 0 && !ReadUtf8String(size, text)) {
+            return false;
+        }
+        break;
+    case MKV_MASTER:
+    case MKV_BINARY:
+        break;
+    default:
+        return SkipElement(end);
+    }
+
+    if (IsTrackElement(id) && m_tracks.empty()) {
+        // Track values with no track to hold them: the file is not read.
+        m_abandoned = true;
+        return false;
+    }
+    MKVStream* track = m_tracks.empty() ? nullptr : &m_tracks.back();
+    bool consumed = true;
+    switch (id) {
+    case kTrackEntry:
+        // A file may not make the reader hold more tracks than any real one has.
+        if (m_tracks.size() < kMaxTracks)
+            m_tracks.emplace_back();
+        consumed = false;
+        break;
+    case kTrackType:
+        track->trackType = number;
+        break;
+    case kTrackNumber:
+        track->trackNumber = number;
+        break;
+    case kDefaultDuration:
+        track->defaultDuration = number;
+        break;
+    case kTrackTimecodeScale:
+        track->trackTimecodeScale = real;
+        break;
+    case kName:
+        track->name = text;
+        break;
+    case kLanguage:
+        track->language = text;
+        break;
+    case kCodecId:
+        track->codecId = text;
+        break;
+    case kCodecName:
+        track->codecName = text;
+        break;
+    case kCodecPrivate: {
+        if (size > kMaxString) {
+            consumed = false;
+            break;
+        }
+        std::vector<uint8_t> data(static_cast<size_t>(size));
+        uint32_t count = static_cast<uint32_t>(size);
+        if (size > 0) {
+            m_file.Read(data.data(), count);
+            if (count != size)
+                return false;
+        }
+        if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC")) {
+            // The length size is in the fifth byte of the decoder configuration; without one, 4.
+            track->nalLengthSize = data.size() >= 5 ? (data[4] & 3) + 1 : 4;
+        } else if (track->trackType == 1 && track->codecId == QLatin1String("V_MS/VFW/FOURCC")) {
+            std::memcpy(track->bitmapHeader.data(), data.data(),
+                        std::min(data.size(), track->bitmapHeader.size()));
+        } else if (track->trackType == 2) {
+            std::memcpy(track->waveFormat.data(), data.data(),
+                        std::min(data.size(), track->waveFormat.size()));
+        }
+        break;
+    }
+    case kPixelWidth:
+        track->pixelWidth = number;
+        break;
+    case kPixelHeight:
+        track->pixelHeight = number;
+        break;
+    case kChannels:
+        track->channels = number;
+        break;
+    case kBitDepth:
+        track->bitDepth = number;
+        break;
+    case kSamplingFrequency:
+        track->samplingFrequency = real;
+        break;
+    case kContentCompAlgo:
+        track->compressionAlgorithm = number;
+        break;
+    case kContentCompSettings: {
+        if (size > 8 || track->compressionAlgorithm != 3) {
+            consumed = false;
+            break;
+        }
+        uint64_t value = 0;
+        if (size > 0 && !ReadUnsigned(size, value))
+            return false;
+        track->strippedBytes = value;
+        track->strippedByteCount = static_cast<int32_t>(size);
+        break;
+    }
+    case kTimecodeScale:
+        m_timecodeScale = number;
+        break;
+    case kDuration:
+        m_duration = real;
+        break;
+    case kClusterTimecode:
+        m_lastClusterTimecode = number;
+        ++m_clustersRead;
+        break;
+    case kBlock:
+    case kSimpleBlock:
+        return ReadBlock(size);
+    default:
+        consumed = false;
+        break;
+    }
+    if (element->type == MKV_BINARY && !consumed)
+        return SkipElement(end);
+    if (element->type == MKV_MASTER) {
+        // Nesting deeper than any element tree is a crafted file: such masters are skipped whole.
+        if (element->descend && depth < kMaxDepth) {
+            ReadChildren(size, depth + 1);
+            return !m_abandoned;
+        }
+        return SkipElement(end);
+    }
+    return true;
+}
+
+bool CMKVProperties::ReadBlock(uint64_t size) {
+    const uint64_t start = static_cast<uint64_t>(m_file.Position());
+    const uint64_t end = SaturatingAdd(start, size);
+    uint64_t trackNumber = 0;
+    uint16_t timecode = 0;
+    uint8_t flags = 0;
+    if (ReadVint(trackNumber, true) && m_file.ReadWordBE(timecode) && m_file.ReadByte(flags)) {
+        const auto track = std::find_if(m_tracks.begin(), m_tracks.end(),
+                                        [&](const MKVStream& t) { return t.trackNumber == trackNumber; });
+        if (track != m_tracks.end()) {
+            track->blockBytes = SaturatingAdd(track->blockBytes, size);
+            if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC"))
+                ScanNalUnits(*track, size, end);
+        }
+    }
+    if (static_cast<uint64_t>(m_file.Position()) >= end)
+        return true;
+    return m_file.SkipTo(end);
+}
+
+void CMKVProperties::ScanNalUnits(MKVStream& track, uint64_t size, uint64_t end) {
+    const int extraBytes = track.nalLengthSize - track.strippedByteCount;
+    while (static_cast<uint64_t>(m_file.Position()) < end) {
+        if (++m_steps % kPollSteps == 0 && m_pContext->IsStopRequested()) {
+            m_stopped = true;
+            return;
+        }
+        uint64_t length = track.strippedBytes;
+        for (int i = 0; i < extraBytes; ++i) {
+            uint8_t byte = 0;
+            if (!m_file.ReadByte(byte))
+                return;
+            length = (length << 8) | byte;
+        }
+        uint8_t header = 0;
+        if (!m_file.ReadByte(header) || (header & 0x80))
+            return;
+        if ((header & 0x1F) == 6) {
+            // An SEI message: its type and size are sums of bytes up to the first below 255.
+            uint64_t sums[2] = {0, 0};
+            for (uint64_t& sum : sums) {
+                uint8_t byte = 0xFF;
+                while (byte == 0xFF) {
+                    if (static_cast<uint64_t>(m_file.Position()) >= end || !m_file.ReadByte(byte))
+                        return;
+                    sum += byte;
+                }
+            }
+            const uint64_t payloadType = sums[0];
+            const uint64_t payloadSize = sums[1];
+            if (payloadType != 5 || payloadSize > 1023 || payloadSize < 17)
+                return;
+            uint8_t uuid[16];
+            uint32_t count = sizeof uuid;
+            m_file.Read(uuid, count);
+            if (count != sizeof uuid || std::memcmp(uuid, kEncoderSettingsUuid, sizeof uuid) != 0)
+                return;
+            std::vector<char> bytes(static_cast<size_t>(payloadSize - 16));
+            count = static_cast<uint32_t>(bytes.size());
+            m_file.Read(bytes.data(), count);
+            const QString settings = DecodeAnsiText(bytes.data(), count);
+            const qsizetype at = settings.indexOf(QLatin1String("bitrate="));
+            if (at <= 0)
+                return;
+            QString value;
+            QString rest;
+            if (SplitString(settings.mid(at + 8), value, rest, u' ', false)) {
+                bool ok = false;
+                const uint64_t rate = value.toULongLong(&ok, 10);
+                if (ok && rate != 0)
+                    track.encoderBitRate = rate;
+            }
+            return;
+        }
+        // A unit must move the scan forward.
+        if (length == 0 || length >= size)
+            return;
+        if (!m_file.SkipTo(static_cast<uint64_t>(m_file.Position()) + length - 1))
+            return;
+    }
+}
+
+double CMKVProperties::BlockSpan(int64_t length) const {
+    double span = 0;
+    if (m_clustersRead >= 10)
+        span = static_cast<double>(m_lastClusterTimecode);
+    else if (length != 0)
+        span = m_duration;
+    else
+        return 0;
+    return span / 1000000 * static_cast<double>(m_timecodeScale);
+}
+
+void CMKVProperties::Compose() {
+    CMultimediaInfo& media = *m_pMedia;
+    const double scale = static_cast<double>(m_timecodeScale);
+    if (m_timecodeScale != 0)
+        media.m_nLength = SaturateToInt32(m_duration / 1000000 * scale);
+
+    const auto video =
+        std::find_if(m_tracks.begin(), m_tracks.end(), [](const MKVStream& t) { return t.trackType == 1; });
+    if (video != m_tracks.end()) {
+        if (video->defaultDuration > 100)
+            media.m_nFPS = SaturateToInt32(1e11 / static_cast<double>(video->defaultDuration) + 0.5);
+        media.m_strVideoFormat = video->codecId;
+        if (video->codecId == QLatin1String("V_MS/VFW/FOURCC")) {
+            media.m_strVideoFormat = GetFourCCName(Le32(video->bitmapHeader.data() + 16));
+            media.m_nBPP = static_cast<uint8_t>(Le16(video->bitmapHeader.data() + 14) & 0xFF);
+        } else if (video->codecId.startsWith(QLatin1String("V_"))) {
+            media.m_strVideoFormat = video->codecId.mid(2);
+        }
+        media.m_nWidth = ClampToInt32(video->pixelWidth);
+        media.m_nHeight = ClampToInt32(video->pixelHeight);
+        if (media.m_nLength != 0)
+            media.m_nFrames =
+                video->defaultDuration == 0
+                    ? 0
+                    : SaturateToInt32(scale * m_duration / static_cast<double>(video->defaultDuration) + 0.5);
+        media.m_nVideoRate = ClampToInt32(video->encoderBitRate);
+        if (video->encoderBitRate == 0) {
+            const double milliseconds = BlockSpan(media.m_nLength);
+            if (milliseconds != 0)
+                media.m_nVideoRate =
+                    SaturateToInt32(static_cast<double>(video->blockBytes) * 8 / milliseconds);
+        }
+    }
+
+    const auto audio =
+        std::find_if(m_tracks.begin(), m_tracks.end(), [](const MKVStream& t) { return t.trackType == 2; });
+    if (audio != m_tracks.end()) {
+        media.m_strAudioFormat = audio->codecId;
+        if (audio->codecId == QLatin1String("A_MS/ACM")) {
+            media.m_strAudioFormat = GetTwoCCName(Le16(audio->waveFormat.data()));
+            media.m_nAudioRate =
+                static_cast<int32_t>((Le32(audio->waveFormat.data() + 8) & 0x1FFFFFFF) / 125);
+        } else if (audio->codecId.startsWith(QLatin1String("A_"))) {
+            media.m_strAudioFormat = audio->codecId.mid(2);
+        }
+        media.m_nChannels = static_cast<uint8_t>(audio->channels & 0xFF);
+        media.m_nBPC = static_cast<uint8_t>(audio->bitDepth & 0xFF);
+        media.m_nFrequency = SaturateToInt32(audio->samplingFrequency / 10 + 0.5);
+        if (media.m_nAudioRate == 0) {
+            const double milliseconds = BlockSpan(media.m_nLength);
+            if (milliseconds != 0)
+                media.m_nAudioRate =
+                    SaturateToInt32(static_cast<double>(audio->blockBytes) * 8 / milliseconds);
+        }
+    }
+}

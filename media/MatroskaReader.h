@@ -1,0 +1,70 @@
+#pragma once
+
+#include "media/AbstractProperties.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One track of a Matroska file.
+struct MKVStream {
+    uint64_t trackType = 0; // 1 video, 2 audio
+    uint64_t trackNumber = 0;
+    uint64_t defaultDuration = 0; // ns per frame
+    double trackTimecodeScale = 0;
+    QString name;
+    QString language;
+    QString codecId;
+    QString codecName;
+    uint64_t blockBytes = 0;
+    uint64_t compressionAlgorithm = 0; // 3: header stripping
+    uint64_t strippedBytes = 0;        // the stripped bytes as a big-endian number
+    int32_t strippedByteCount = 0;
+    int32_t nalLengthSize = 4;
+    uint64_t pixelWidth = 0;
+    uint64_t pixelHeight = 0;
+    uint64_t encoderBitRate = 0; // kbit/s, from the encoder settings of the stream
+    std::array<uint8_t, 40> bitmapHeader{};
+    uint64_t bitDepth = 0;
+    uint64_t channels = 0;
+    double samplingFrequency = 0;
+    std::array<uint8_t, 18> waveFormat{};
+};
+
+// Reader of Matroska and WebM files: the segment information, the first video and audio tracks and the
+// bit rates counted from the blocks of the first ten clusters.
+class CMKVProperties : public CAbstractProperties {
+public:
+    using CAbstractProperties::CAbstractProperties;
+    bool ReadProperties(const QString& path) override;
+
+    static constexpr int kMaxDepth = 16;
+    static constexpr size_t kMaxTracks = 1024;
+
+private:
+    // Reads elements from the position until it reaches start + size; false when an element read failed.
+    bool ReadChildren(uint64_t size, int depth);
+    bool ReadElement(uint32_t& id, int depth);
+    // One EBML variable-length number; sizes drop the length marker, ids keep it.
+    bool ReadVint(uint64_t& value, bool stripMarker);
+    bool ReadUnsigned(uint64_t size, uint64_t& value);
+    bool ReadUtf8String(uint64_t size, QString& text);
+    bool ReadBlock(uint64_t size);
+    void ScanNalUnits(MKVStream& track, uint64_t size, uint64_t end);
+    bool SkipElement(uint64_t end);
+    void Compose();
+    // Milliseconds spanned by the blocks counted: the last cluster time after ten clusters, else the
+    // duration when the length is known; 0 when neither.
+    double BlockSpan(int64_t length) const;
+
+    std::vector<MKVStream> m_tracks;
+    int32_t m_clustersRead = 0;
+    uint64_t m_timecodeScale = 1000000;
+    double m_duration = 1e-8;
+    uint64_t m_lastClusterTimecode = 0;
+    bool m_abandoned = false;
+    bool m_stopped = false;
+    uint64_t m_steps = 0;
+};

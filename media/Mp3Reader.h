@@ -1,0 +1,121 @@
+#pragma once
+
+#include "model/PropertyRecords.h"
+#include "platform/MorFile.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CAmReadContext;
+
+// One MPEG audio frame header.
+struct Mp3FrameHeader {
+    int32_t channels = 0; // 2, or 1 in single-channel mode
+    int32_t lsf = 0;      // 1 for MPEG-2 and MPEG-2.5
+    int32_t mpeg25 = 0;
+    int32_t layer = 0;
+    int32_t crcProtected = 0;
+    int32_t samplingIndex = 0; // 0-8: MPEG-1, MPEG-2, MPEG-2.5 rates
+    int32_t bitRateIndex = 0;
+    int32_t padding = 0;
+    int32_t privateBit = 0;
+    int32_t channelMode = 0;
+    int32_t modeExtension = 0;
+    int32_t copyright = 0;
+    int32_t original = 0;
+    int32_t emphasis = 0;
+    int32_t frameSize = 0; // bytes
+};
+
+// The values of the ID3v1 and ID3v2 tags of a file.
+struct Id3Tags {
+    QString v1Artist, v1Album, v1Title, v1Comment, v1Genre, v1Year, v1Track;
+    QString v2Artist, v2Album, v2Title, v2Comment, v2Genre, v2Year, v2Track, v2Composer, v2Subtitle;
+};
+
+// Reader of MP3 files: the first frame confirmed by the next one, a Xing header or a sample of frames for
+// the length and bit rate, and the ID3v1 and ID3v2 tags.
+class CMp3Reader {
+public:
+    CMp3Reader() = default;
+    ~CMp3Reader();
+    CMp3Reader(const CMp3Reader&) = delete;
+    CMp3Reader& operator=(const CMp3Reader&) = delete;
+
+    // 1 when a frame was found and the values below are set; 0 when the file cannot be opened or holds no
+    // two consecutive matching frame headers. The context, when given, is polled to stop long searches.
+    int Parse(const QString& path, const CAmReadContext* context = nullptr);
+    // 1 for the four bytes of a valid frame header, decoded into header with its frame size.
+    static int ParseFrameHeader(const uint8_t bytes[4], Mp3FrameHeader& header);
+    // Sampling rate in Hz of a sampling index (0 to 8); 0 outside.
+    static int32_t SamplingRate(int index);
+
+    // Results of Parse.
+    int32_t m_nChannels = 0;
+    int32_t m_nFrequency = 0; // Hz
+    int32_t m_nLayer = 0;
+    int32_t m_nVersion = 0; // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+    int32_t m_nSamplesPerFrame = 0;
+    QString m_strVersion;
+    QString m_strLayer;
+    QString m_strChannelMode;
+    QString m_strEmphasis;
+    uint64_t m_nBitRate = 0; // kbit/s
+    int32_t m_nVBR = 0;
+    uint64_t m_nLength = 0; // ms
+    int32_t m_nXingFound = 0;
+    uint64_t m_nFrames = 0;
+    uint64_t m_nAverageFrameSize = 0;
+    uint64_t m_nAudioStart = 0;
+    uint64_t m_nAudioSize = 0;
+    Id3Tags m_tags;
+    int32_t m_nTagsPresent = 0; // bit 0 ID3v1, bit 1 ID3v2
+
+private:
+    // Positioned read of up to count bytes; the number delivered.
+    uint32_t ReadAt(uint64_t offset, uint8_t* destination, uint32_t count);
+    // The four bytes at offset, read without moving the file's window.
+    bool PeekAt(uint64_t offset, uint8_t bytes[4]);
+    // The offset of the first frame at or after start that the next frame confirms, in found; 0 when none.
+    int FindFrame(uint64_t start, uint64_t& found);
+    int ReadXingHeader();
+    int ReadId3v1();
+    int ReadId3v2();
+    int ReadId3v2Frames(QHash<QString, QString>& frames, const QStringList& wanted);
+    // Decodes the header of the frame at the start of bytes (6 bytes for version 2, else 10); 1 when valid.
+    int ParseId3v2FrameHeader(const uint8_t* bytes, QString& id);
+    bool StopRequested();
+
+    CMorFile m_file;
+    const CAmReadContext* m_pContext = nullptr;
+    uint64_t m_scanned = 0;
+    bool m_stopped = false;
+    int32_t m_rememberedChannels = -1;
+    int32_t m_rememberedLayer = -1;
+    int32_t m_rememberedSamplingIndex = -1;
+    Mp3FrameHeader m_header;
+    uint32_t m_xingFlags = 0;
+    uint32_t m_xingFrames = 0;
+    uint32_t m_xingBytes = 0;
+    uint32_t m_xingQuality = 0xFFFFFFFF;
+    std::array<uint8_t, 100> m_xingToc{};
+    std::vector<uint8_t> m_buffer;
+    int32_t m_id3Flags = 0;
+    int32_t m_id3Unsynchronised = 0;
+    int32_t m_id3ExtendedHeader = 0;
+    int32_t m_id3Experimental = 0;
+    int32_t m_id3Footer = 0;
+    uint32_t m_id3Size = 0;
+    int32_t m_id3MajorVersion = 0;
+    int32_t m_frameSize = 0;
+    int32_t m_frameUnsynchronised = 0;
+};
+
+// Reads an MP3 file into the records; false when no frame was found (the records are then untouched).
+bool ReadMp3Properties(const QString& path, const CAmPropertyRecords& records,
+                       const CAmReadContext* context = nullptr);

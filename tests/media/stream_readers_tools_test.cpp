@@ -1,0 +1,358 @@
+// The MPEG, Matroska and MP3 readers on files made by ffmpeg, compared with what mediainfo and ffprobe
+// say of the same files.
+#include "media/ByteOrder.h"
+#include "media/CodecNames.h"
+#include "tests/media/media_test_helpers.h"
+#include "tests/support/tool_helpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class StreamReadersTools : public ::testing::Test {
+protected:
+    // Made once per build tree, shared by the test processes: each is written under a private name and
+    // renamed into place.
+    static void SetUpTestSuite() {
+        s_folder = QStringLiteral(AM_BIN_DIR "/../media-fixtures");
+        QDir().mkpath(s_folder);
+        const QStringList common = {"-hide_banner", "-loglevel", "error", "-y", "-fflags", "+bitexact"};
+        const QStringList v = {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25"};
+        const QStringList a48 = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
+        const QStringList a44 = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"};
+        const QStringList mpeg2 = {"-c:v", "mpeg2video"};
+        const QStringList h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        const struct {
+            const char* name;
+            QStringList args;
+        } fixtures[] = {
+            {"ps-vcd.mpg", v + a44 + QStringList{"-t", "6", "-target", "pal-vcd"}},
+            {"ps-ac3.vob",
+             v + a48 + mpeg2 + QStringList{"-t", "6", "-c:a", "ac3", "-b:a", "192k", "-f", "vob"}},
+            {"ps-lpcm.vob",
+             v + a48 + mpeg2 + QStringList{"-t", "6", "-c:a", "pcm_dvd", "-ac", "2", "-f", "vob"}},
+            {"ps-dts.vob",
+             v + a48 + mpeg2 +
+                 QStringList{"-t", "2", "-c:a", "dca", "-strict", "-2", "-ac", "2", "-f", "vob"}},
+            {"ps-mpeg1.mpg", v + a44 +
+                                 QStringList{"-t", "6", "-c:v", "mpeg1video", "-b:v", "1000k", "-maxrate",
+                                             "1000k", "-bufsize", "500k", "-c:a", "mp2", "-f", "mpeg"}},
+            {"ps-mp2.vob",
+             v + a48 + mpeg2 + QStringList{"-t", "6", "-c:a", "mp2", "-b:a", "256k", "-f", "vob"}},
+            {"ps-small.mpg",
+             v + a44 + mpeg2 +
+                 QStringList{"-t", "2", "-b:v", "500k", "-c:a", "mp2", "-b:a", "128k", "-f", "vob"}},
+            {"ps-large.mpg",
+             v + a44 + mpeg2 + QStringList{"-t", "30", "-b:v", "3000k", "-c:a", "mp2", "-f", "vob"}},
+            {"ts-mpeg2.ts", v + a48 + mpeg2 + QStringList{"-t", "6", "-c:a", "mp2", "-f", "mpegts"}},
+            {"es-rate.mpg", v + mpeg2 +
+                                QStringList{"-t", "6", "-b:v", "1500k", "-maxrate", "1500k", "-bufsize",
+                                            "1000k", "-f", "mpeg2video"}},
+            {"es-norate.mpg", v + QStringList{"-t", "6", "-c:v", "mpeg1video", "-f", "mpeg1video"}},
+            {"mkv-abr.mkv",
+             v + a48 + h264 + QStringList{"-t", "6", "-b:v", "1000k", "-c:a", "ac3", "-b:a", "192k"}},
+            {"mkv-crf.mkv",
+             v + a48 + h264 + QStringList{"-t", "6", "-crf", "23", "-c:a", "ac3", "-b:a", "192k"}},
+            {"mkv-clusters.mkv",
+             v + a48 + h264 +
+                 QStringList{"-t", "6", "-crf", "23", "-c:a", "ac3", "-cluster_time_limit", "200"}},
+            {"mkv-vfw.mkv", v + a44 + QStringList{"-t", "4", "-c:v", "msvideo1", "-c:a", "adpcm_ms"}},
+            {"mp3-cbr.mp3", a44 + QStringList{"-t",
+                                              "8",
+                                              "-ac",
+                                              "2",
+                                              "-c:a",
+                                              "libmp3lame",
+                                              "-b:a",
+                                              "128k",
+                                              "-id3v2_version",
+                                              "3",
+                                              "-write_id3v1",
+                                              "1",
+                                              "-metadata",
+                                              "title=Song Title",
+                                              "-metadata",
+                                              "artist=The Artist",
+                                              "-metadata",
+                                              "album=An Album",
+                                              "-metadata",
+                                              "track=7",
+                                              "-metadata",
+                                              "genre=Rock",
+                                              "-metadata",
+                                              "date=2001",
+                                              "-metadata",
+                                              "comment=A comment"}},
+            {"mp3-vbr.mp3", a44 + QStringList{"-t", "8", "-ac", "2", "-c:a", "libmp3lame", "-q:a", "2"}},
+            {"mp3-22k.mp3", QStringList{"-f", "lavfi", "-i", "sine=sample_rate=22050", "-t", "8", "-c:a",
+                                        "libmp3lame", "-b:a", "32k"}},
+            {"mp3-8k.mp3", QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "8", "-c:a",
+                                       "libmp3lame", "-b:a", "16k"}},
+            {"mp3-layer2.mp3",
+             a48 + QStringList{"-t", "8", "-ac", "2", "-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}},
+        };
+        for (const auto& f : fixtures)
+            MakeOnce(f.name,
+                     [&](const QString& path) { RunTool("ffmpeg", common + f.args + QStringList{path}); });
+        // Written to a pipe: segment and clusters of unknown size, no duration.
+        MakeOnce("mkv-live.mkv", [&](const QString& path) {
+            WriteAllBytes(path, RunTool("ffmpeg", common + v + a48 + h264 +
+                                                      QStringList{"-t", "4", "-c:a", "ac3", "-f", "matroska",
+                                                                  "pipe:1"}));
+        });
+    }
+
+    template <typename Make> static void MakeOnce(const char* name, Make make) {
+        const QString path = File(name);
+        if (QFileInfo::exists(path))
+            return;
+        const QString temporary = s_folder +
+                                  QStringLiteral("/tmp-%1-").arg(QCoreApplication::applicationPid()) +
+                                  QString::fromLatin1(name);
+        make(temporary);
+        QFile::rename(temporary, path);
+    }
+
+    static QString File(const char* name) { return s_folder + u'/' + QString::fromLatin1(name); }
+
+    static QJsonObject MediaInfo(const char* name, const char* type) {
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(RunTool("mediainfo", {"--Output=JSON", File(name)}));
+        for (const QJsonValue track : doc.object()["media"].toObject()["track"].toArray()) {
+            if (track.toObject()["@type"].toString() == QLatin1String(type))
+                return track.toObject();
+        }
+        return QJsonObject();
+    }
+    static double Number(const QJsonObject& o, const char* key) { return o[key].toString().toDouble(); }
+
+    // The spans from the first to the last time stamp of each stream, in file order, in ms: the
+    // largest, and that of the video stream.
+    static QPair<int64_t, int64_t> PtsSpans(const char* name) {
+        const QJsonDocument doc = QJsonDocument::fromJson(RunTool(
+            "ffprobe", {"-v", "error", "-show_entries", "packet=stream_index,pts:stream=index,codec_type",
+                        "-of", "json", File(name)}));
+        QHash<int, QPair<int64_t, int64_t>> spans;
+        for (const QJsonValue p : doc.object()["packets"].toArray()) {
+            const QJsonObject packet = p.toObject();
+            if (!packet.contains("pts"))
+                continue;
+            const int stream = packet["stream_index"].toInt();
+            const int64_t pts = static_cast<int64_t>(packet["pts"].toDouble());
+            if (!spans.contains(stream))
+                spans[stream] = {pts, pts};
+            spans[stream].second = pts;
+        }
+        int64_t longest = 0;
+        int64_t video = 0;
+        for (const QJsonValue s : doc.object()["streams"].toArray()) {
+            const int index = s.toObject()["index"].toInt();
+            if (!spans.contains(index))
+                continue;
+            const int64_t span = (spans[index].second - spans[index].first) / 90;
+            longest = std::max(longest, span);
+            if (s.toObject()["codec_type"].toString() == QLatin1String("video"))
+                video = std::max(video, span);
+        }
+        return {longest, video};
+    }
+
+    static QString s_folder;
+};
+QString StreamReadersTools::s_folder;
+
+TEST_F(StreamReadersTools, MpegStreamsMatchMediaInfoAndFfprobe) {
+    // Known differences. A large file is read from its start only until the headers of the streams its
+    // system header announces are known, and a private-stream (AC-3, DTS, LPCM) or unannounced audio
+    // stream is not announced: its first time stamp and its first packets are then not read. So the
+    // video CD, whose first system header names the video stream alone, shows no audio, and the length
+    // lies between the video stream's span and the longest span.
+    const struct {
+        const char* name;
+        const char* videoFormat;
+        const char* audioFormat; // "": none found; "AC-3": the name of the codec table
+        int32_t videoRate;       // from the sequence header, kbit/s; -1: not compared
+        int32_t audioRate;       // kbit/s
+        uint8_t bits;
+    } cases[] = {
+        {"ps-vcd.mpg", "MPEG-1", "", 1150, 0, 0},
+        {"ps-mpeg1.mpg", "MPEG-1", "MPEG-1 Layer 2", 1000, 384, 0},
+        {"ps-ac3.vob", "MPEG-2", "AC-3", -1, 192, 16},
+        {"ps-lpcm.vob", "MPEG-2", "DVD Audio (LPCM)", -1, 1536, 16},
+        {"ps-dts.vob", "MPEG-2", "DTS", -1, 1411, 16},
+        {"ps-mp2.vob", "MPEG-2", "MPEG-1 Layer 2", -1, 256, 0},
+        {"ps-small.mpg", "MPEG-2", "MPEG-1 Layer 2", -1, 128, 0},
+        {"ps-large.mpg", "MPEG-2", "MPEG-1 Layer 2", -1, 384, 0},
+        // The sequence extension of MPEG-2 video renames the transport stream's format.
+        {"ts-mpeg2.ts", "MPEG-2 Video", "MPEG-1 Layer 2", -1, 384, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaRecords r = ReadThroughDispatch(File(c.name));
+        const QJsonObject video = MediaInfo(c.name, "Video");
+        const QJsonObject audio = MediaInfo(c.name, "Audio");
+        EXPECT_EQ(r.media.m_strVideoFormat, QString::fromLatin1(c.videoFormat));
+        EXPECT_EQ(r.media.m_nWidth, video["Width"].toString().toInt());
+        EXPECT_EQ(r.media.m_nHeight, video["Height"].toString().toInt());
+        EXPECT_EQ(r.media.m_nFPS, std::lround(Number(video, "FrameRate") * 100));
+        EXPECT_EQ(r.media.m_nBPP, 8);
+        if (c.videoRate >= 0) {
+            EXPECT_EQ(r.media.m_nVideoRate, c.videoRate);
+            EXPECT_EQ(r.media.m_nVideoRate * 1000, Number(video, "BitRate_Maximum"));
+        }
+        const QString audioFormat = QString::fromLatin1(c.audioFormat);
+        EXPECT_EQ(r.media.m_strAudioFormat,
+                  audioFormat == QLatin1String("AC-3") ? GetFourCCName(FourCC("AC-3")) : audioFormat);
+        if (!audioFormat.isEmpty()) {
+            EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
+            EXPECT_EQ(r.media.m_nChannels, audio["Channels"].toString().toInt());
+            EXPECT_EQ(r.media.m_nAudioRate, c.audioRate);
+            // DTS: mediainfo gives the exact 1411.2 kbit/s of the rate code the table holds as 1411.
+            EXPECT_NEAR(r.media.m_nAudioRate * 1000, Number(audio, "BitRate"), 2000);
+            EXPECT_EQ(r.media.m_nBPC, c.bits);
+        }
+        const auto [longest, videoSpan] = PtsSpans(c.name);
+        EXPECT_GT(videoSpan, 0);
+        EXPECT_GE(r.media.m_nLength, videoSpan);
+        EXPECT_LE(r.media.m_nLength, longest);
+    }
+}
+
+TEST_F(StreamReadersTools, VideoElementaryStreams) {
+    const struct {
+        const char* name;
+        const char* format;
+        bool rateInHeader;
+    } cases[] = {{"es-rate.mpg", "MPEG-2 Video", true}, {"es-norate.mpg", "MPEG-1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaRecords r = ReadThroughDispatch(File(c.name));
+        const QJsonObject video = MediaInfo(c.name, "Video");
+        const double size = QFileInfo(File(c.name)).size();
+        EXPECT_EQ(r.media.m_strVideoFormat, QString::fromLatin1(c.format));
+        EXPECT_EQ(r.media.m_nWidth, video["Width"].toString().toInt());
+        EXPECT_EQ(r.media.m_nFPS, std::lround(Number(video, "FrameRate") * 100));
+        if (c.rateInHeader) {
+            // The length is what the file would last at the header's (maximum) rate.
+            EXPECT_EQ(r.media.m_nVideoRate * 1000, Number(video, "BitRate_Maximum"));
+            EXPECT_EQ(r.media.m_nLength, static_cast<int64_t>(size * 8 / r.media.m_nVideoRate));
+        } else {
+            // From the first to the last group-of-pictures time code plus the first picture after it: the
+            // pictures of the last group (twelve here) are not counted.
+            EXPECT_LE(static_cast<double>(r.media.m_nLength), Number(video, "Duration") * 1000);
+            EXPECT_GE(static_cast<double>(r.media.m_nLength), Number(video, "Duration") * 1000 - 12 * 40);
+            EXPECT_EQ(r.media.m_nVideoRate, static_cast<int32_t>(size * 8 / r.media.m_nLength));
+        }
+    }
+}
+
+TEST_F(StreamReadersTools, MatroskaMatchesMediaInfoAndFfprobe) {
+    const struct {
+        const char* name;
+        int32_t videoRate; // the encoder's, kbit/s; 0: counted from the blocks
+        bool blockRates;   // below ten clusters: block bytes over the duration, as ffprobe's packets give
+    } cases[] = {
+        {"mkv-abr.mkv", 1000, true},
+        {"mkv-crf.mkv", 0, true},
+        {"mkv-clusters.mkv", 0, false},
+        {"mkv-vfw.mkv", 0, true},
+        // Written to a pipe: segment and clusters of unknown size.
+        {"mkv-live.mkv", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaRecords r = ReadThroughDispatch(File(c.name));
+        const QJsonObject general = MediaInfo(c.name, "General");
+        const QJsonObject video = MediaInfo(c.name, "Video");
+        const QJsonObject audio = MediaInfo(c.name, "Audio");
+        EXPECT_EQ(r.media.m_nWidth, video["Width"].toString().toInt());
+        EXPECT_EQ(r.media.m_nHeight, video["Height"].toString().toInt());
+        EXPECT_EQ(r.media.m_nFPS, std::lround(Number(video, "FrameRate") * 100));
+        EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
+        EXPECT_EQ(r.media.m_nChannels, audio["Channels"].toString().toInt());
+        // mediainfo rounds the segment duration, the reader truncates it.
+        EXPECT_NEAR(static_cast<double>(r.media.m_nLength), Number(general, "Duration") * 1000, 1);
+        EXPECT_NEAR(r.media.m_nFrames, Number(video, "FrameCount"), 1);
+        if (c.videoRate != 0) {
+            EXPECT_EQ(r.media.m_nVideoRate, c.videoRate);
+            EXPECT_EQ(r.media.m_nVideoRate * 1000, Number(video, "BitRate_Nominal"));
+        }
+        if (!c.blockRates)
+            continue;
+        // Each block is its frame and four bytes of block header.
+        for (const char* type : {"v", "a"}) {
+            const QStringList sizes =
+                QString::fromUtf8(RunTool("ffprobe", {"-v", "error", "-select_streams", type, "-show_entries",
+                                                      "packet=size", "-of", "csv=p=0", File(c.name)}))
+                    .split(u'\n', Qt::SkipEmptyParts);
+            double bytes = 0;
+            for (const QString& size : sizes)
+                bytes += size.toDouble() + 4;
+            const int32_t rate = static_cast<int32_t>(bytes * 8 / r.media.m_nLength);
+            if (type[0] == 'v' && c.videoRate == 0) {
+                EXPECT_EQ(r.media.m_nVideoRate, rate);
+            } else if (type[0] == 'a' && r.media.m_strAudioFormat != GetTwoCCName(2)) {
+                EXPECT_EQ(r.media.m_nAudioRate, rate);
+            }
+        }
+    }
+    const MediaRecords abr = ReadThroughDispatch(File("mkv-abr.mkv"));
+    EXPECT_EQ(abr.media.m_strVideoFormat, QStringLiteral("MPEG4/ISO/AVC"));
+    EXPECT_EQ(abr.media.m_strAudioFormat, QStringLiteral("AC3"));
+    const MediaRecords vfw = ReadThroughDispatch(File("mkv-vfw.mkv"));
+    EXPECT_EQ(vfw.media.m_strVideoFormat, GetFourCCName(FourCC("MSVC")));
+    EXPECT_EQ(vfw.media.m_strAudioFormat, GetTwoCCName(2));
+    // An ACM track's rate is its wave header's average bytes per second, as mediainfo shows it.
+    EXPECT_EQ(vfw.media.m_nAudioRate * 1000, Number(MediaInfo("mkv-vfw.mkv", "Audio"), "BitRate"));
+    EXPECT_FALSE(vfw.media.m_strAudioFormat.isEmpty());
+}
+
+TEST_F(StreamReadersTools, Mp3MatchesMediaInfo) {
+    const struct {
+        const char* name;
+        bool vbr;
+        double lengthTolerance; // ms
+    } cases[] = {
+        // A constant-rate file counts the encoder's leading information frame as audio.
+        {"mp3-cbr.mp3", false, 30}, {"mp3-vbr.mp3", true, 5},     {"mp3-22k.mp3", false, 30},
+        {"mp3-8k.mp3", false, 75},  {"mp3-layer2.mp3", false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaRecords r = ReadThroughDispatch(File(c.name));
+        const QJsonObject audio = MediaInfo(c.name, "Audio");
+        const QString version = audio["Format_Version"].toString();
+        EXPECT_EQ(r.media.m_strAudioFormat,
+                  QStringLiteral("MPEG-%1 %2").arg(version, audio["Format_Profile"].toString()));
+        EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
+        EXPECT_EQ(r.media.m_nChannels, audio["Channels"].toString().toInt());
+        EXPECT_EQ(r.media.m_bIsVBR, c.vbr ? 1 : 0);
+        EXPECT_NEAR(static_cast<double>(r.media.m_nLength), Number(audio, "Duration") * 1000,
+                    c.lengthTolerance);
+        const double rate = Number(audio, "BitRate") / 1000;
+        EXPECT_NEAR(r.media.m_nAudioRate, rate, c.vbr ? rate * 0.03 : 0);
+    }
+    // ID3v2.3 and ID3v1 from ffmpeg: the longer of the two values, as mediainfo shows them.
+    const MediaRecords r = ReadThroughDispatch(File("mp3-cbr.mp3"));
+    const QJsonObject general = MediaInfo("mp3-cbr.mp3", "General");
+    EXPECT_EQ(r.document.m_strTitle, general["Title"].toString());
+    EXPECT_EQ(r.tags.m_strArtist, general["Performer"].toString());
+    EXPECT_EQ(r.tags.m_strAlbum, general["Album"].toString());
+    EXPECT_EQ(r.tags.m_strTrack, general["Track_Position"].toString());
+    EXPECT_EQ(r.tags.m_strGenre, general["Genre"].toString());
+    EXPECT_EQ(r.tags.m_strYear, general["Recorded_Date"].toString());
+    EXPECT_EQ(r.document.m_strComments, general["Comment"].toString());
+    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Song Title"));
+}
+
+} // namespace
