@@ -196,7 +196,7 @@ def from_exiftool_html(file):
         "Title": get("Title"),
         "Author": get("Author"),
         "Keywords": get("Keywords"),
-        "Application": get("Application-name"),
+        "Application": get("ApplicationName"),
         "Subject": get("Description"),
     }
 
