@@ -42,6 +42,8 @@ list(APPEND copy_commands COMMAND ${CMAKE_COMMAND} -DSRC=${web_dir}/node_modules
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ExplorerMode/01-ui.fancytree.min.css
         DESTINATION ${AM_INSTALL_PROGRAM_FOLDER}/ExplorerMode)
 
+# The working folder must exist before the command runs (Make does not create it).
+file(MAKE_DIRECTORY ${web_dir})
 add_custom_command(OUTPUT ${web_stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_dir} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HtmlOutput
           ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ExplorerMode
