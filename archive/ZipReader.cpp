@@ -61,6 +61,98 @@ bool IsUnixLikeHost(uint8_t host) {
 
 } // namespace
 
+// The central directory read front to back through one buffer: one read call per window instead of
+// several calls per header.
+class ZipCentralInput {
+public:
+    ZipCentralInput(ZipFileTarget& target, uint64_t start) : m_target(target), m_start(start) {}
+
+    uint64_t Tell() const { return m_start + m_at; }
+
+    // Up to count bytes at the position (fewer only at the end of the file); the position moves past them.
+    uint32_t Read(void* buffer, uint32_t count) {
+        auto* out = static_cast<unsigned char*>(buffer);
+        uint32_t done = 0;
+        while (done < count) {
+            if (m_at == m_filled && !Refill())
+                break;
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count - done, m_filled - m_at));
+            std::memcpy(out + done, m_buffer.data() + m_at, n);
+            m_at += n;
+            done += n;
+        }
+        return done;
+    }
+
+    // A view of count bytes at the position, moved past them; nullptr (position unchanged) when the file
+    // ends first. The view lasts until the next call.
+    const unsigned char* Take(uint32_t count) {
+        static const unsigned char kNothing = 0;
+        if (count == 0)
+            return &kNothing;
+        if (m_filled - m_at < count) {
+            // Keep what is left and fill behind it.
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_at));
+            m_start += m_at;
+            m_filled -= m_at;
+            m_at = 0;
+            while (m_filled < count && Append()) {
+            }
+            if (m_filled < count)
+                return nullptr;
+        }
+        const unsigned char* view = m_buffer.data() + m_at;
+        m_at += count;
+        return view;
+    }
+
+    // Moves the position count bytes on (past the end of the file too, as a seek does).
+    void Skip(uint64_t count) {
+        if (count <= m_filled - m_at) {
+            m_at += count;
+            return;
+        }
+        m_start += m_at + count;
+        m_at = m_filled = 0;
+        m_buffer.clear();
+        m_seekNeeded = true;
+    }
+
+private:
+    static constexpr size_t kWindow = 256 * 1024;
+
+    // Replaces the consumed buffer by the next window of the file.
+    bool Refill() {
+        m_start += m_filled;
+        m_at = m_filled = 0;
+        m_buffer.clear();
+        return Append();
+    }
+
+    // Reads the next window behind what the buffer holds; false at the end of the file or on an error.
+    bool Append() {
+        if (m_seekNeeded || !m_positioned) {
+            if (!m_target.Seek(m_start + m_filled, 0))
+                return false;
+            m_seekNeeded = false;
+            m_positioned = true;
+        }
+        m_buffer.resize(m_filled + kWindow);
+        const uint32_t n = m_target.Read(m_buffer.data() + m_filled, static_cast<uint32_t>(kWindow));
+        m_filled += n;
+        m_buffer.resize(m_filled);
+        return n > 0;
+    }
+
+    ZipFileTarget& m_target;
+    std::vector<unsigned char> m_buffer;
+    uint64_t m_start;    // file position of the buffer's first byte
+    size_t m_at = 0;     // the position within the buffer
+    size_t m_filled = 0; // bytes the buffer holds
+    bool m_positioned = false;
+    bool m_seekNeeded = false;
+};
+
 struct ZipReadState {
     std::unique_ptr<unsigned char[]> input;
     uint32_t inputSize = 0; // 1 MiB, or the compressed size when that is smaller
@@ -171,9 +263,10 @@ bool ZipReader::Open(const QString& folder, const QString& fileName) {
     m_entries.clear();
     m_entryIndex = 0;
     if (m_target.Seek(m_centralOffset, 0)) {
+        ZipCentralInput input(m_target, m_centralOffset);
         int result;
         do {
-            result = ReadCentralEntry();
+            result = ReadCentralEntry(input);
             ++m_entryIndex;
         } while (result == kZipOk && m_entryIndex < m_entryCount);
     }
@@ -239,17 +332,12 @@ int ZipReader::ReadEndRecords(uint64_t position) {
     return code;
 }
 
-int ZipReader::ReadCentralEntry() {
-    const uint64_t start = m_target.Tell();
+int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
     unsigned char header[kCentralHeaderSize];
-    const uint32_t got = m_target.Read(header, sizeof header);
-    if (got >= 4 && Le32(header) != kCentralSignature) {
-        m_target.Seek(start, 0);
+    const uint32_t got = input.Read(header, sizeof header);
+    if (got >= 4 && Le32(header) != kCentralSignature)
         return kZipEndOfList;
-    }
-    int code = kZipOk;
-    if (got < sizeof header && !ReadExact(m_target, header + got, sizeof header - got))
-        code = kZipIoError;
+    int code = got < sizeof header ? kZipIoError : kZipOk;
 
     if (code == kZipOk) {
         ZipEntryInfo info;
@@ -267,9 +355,8 @@ int ZipReader::ReadCentralEntry() {
         info.localHeaderOffset = Le32(header + 42);
 
         // Name and extra field together: at most 2 x 65,535 bytes.
-        std::vector<unsigned char> variable(size_t(nameLength) + extraLength);
-        if (!variable.empty() &&
-            !ReadExact(m_target, variable.data(), static_cast<uint32_t>(variable.size())))
+        const unsigned char* variable = input.Take(uint32_t(nameLength) + extraLength);
+        if (variable == nullptr)
             code = kZipIoError;
 
         QString name;
@@ -280,12 +367,12 @@ int ZipReader::ReadCentralEntry() {
                 while (kept > 0 && (variable[kept] & 0xC0) == 0x80)
                     --kept; // do not cut a character in two
             }
-            name = DecodeZipEntryName(std::string_view(reinterpret_cast<const char*>(variable.data()), kept),
+            name = DecodeZipEntryName(std::string_view(reinterpret_cast<const char*>(variable), kept),
                                       (flags & 0x800) != 0, info.hostSystem);
         }
 
         // Extra blocks, each taken only as far as its own size reaches.
-        const unsigned char* extra = variable.data() + nameLength;
+        const unsigned char* extra = code == kZipOk ? variable + nameLength : nullptr;
         size_t consumed = 0;
         while (code == kZipOk && consumed + 4 <= extraLength) {
             const uint16_t tag = Le16(extra + consumed);
@@ -317,8 +404,8 @@ int ZipReader::ReadCentralEntry() {
             consumed += size_t(size) + 4;
         }
 
-        if (code == kZipOk && commentLength != 0 && !m_target.Seek(commentLength, 1))
-            code = kZipIoError;
+        if (code == kZipOk)
+            input.Skip(commentLength);
 
         if (code == kZipOk) {
             const FileTime dosTime = DosTimeToUtcFileTime(dosDateTime);
@@ -329,7 +416,7 @@ int ZipReader::ReadCentralEntry() {
             m_entries.insert_or_assign(std::move(name), info);
         }
     }
-    if (m_target.Tell() >= m_archiveSize)
+    if (input.Tell() >= m_archiveSize)
         return kZipEndOfList;
     return code;
 }

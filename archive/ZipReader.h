@@ -10,6 +10,7 @@
 #include <string_view>
 
 struct ZipReadState;
+class ZipCentralInput;
 
 // Finds the end-of-central-directory record within the last 65,557 bytes of the file the target has
 // open (a signature at offset 0 does not count). archiveSize receives the file's size.
@@ -55,9 +56,6 @@ public:
     bool Open(const QString& fullPath);
     bool Open(const QString& folder, const QString& fileName);
 
-    // Reads the central header at the target's position into the map: 0, kZipIoError or kZipEndOfList.
-    int ReadCentralEntry();
-
     // 0, kZipIoError, kZipDamaged or kZipSetupFailed.
     int OpenEntry(const ZipEntryInfo& entry);
     // Bytes delivered (0 at the end of the entry) or a negative code (kZipIoError, kZipEndOfList,
@@ -77,6 +75,8 @@ public:
 
 private:
     int ReadEndRecords(uint64_t position);
+    // Reads the central header at the input's position into the map: 0, kZipIoError or kZipEndOfList.
+    int ReadCentralEntry(ZipCentralInput& input);
     int RefillInput();
 
     EntryMap m_entries;

@@ -1,21 +1,15 @@
 #include "documents/Sha1.h"
 
+#include "documents/CpuFeatures.h"
 #include "documents/HashEndian.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-namespace {
-
-void TransformBytes(Sha1Context& ctx, const uint8_t* bytes) {
-    uint32_t block[16];
-    for (int i = 0; i < 16; ++i)
-        block[i] = hashendian::Load32BE(bytes + 4 * i);
-    Sha1Transform(ctx, block);
-}
-
-} // namespace
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 // The 80 rounds unrolled five at a time, the message schedule kept as a circular buffer of 16 words.
 #define AM_SHA1_W(t)                                                                                         \
@@ -80,8 +74,77 @@ void Sha1Transform(Sha1Context& ctx, const uint32_t block[16]) {
 #undef AM_SHA1_F2
 #undef AM_SHA1_F3
 
+void Sha1BlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count) {
+    Sha1Context ctx;
+    std::copy(state, state + 5, ctx.state);
+    for (; count > 0; --count, blocks += 64) {
+        uint32_t block[16];
+        for (int i = 0; i < 16; ++i)
+            block[i] = hashendian::Load32BE(blocks + 4 * i);
+        Sha1Transform(ctx, block);
+    }
+    std::copy(ctx.state, ctx.state + 5, state);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four rounds per sha1rnds4; the schedule word i of four: msg2(msg1(w[i-4], w[i-3]) ^ w[i-2], w[i-1]).
+__attribute__((target("sha,sse4.1,ssse3"))) void
+Sha1BlocksShaExtensions(uint32_t state[5], const uint8_t* blocks, size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abcdSaved = abcd;
+        const __m128i eSaved = e0;
+        __m128i w[20];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                                    byteSwap);
+        for (int i = 4; i < 20; ++i)
+            w[i] =
+                _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(w[i - 4], w[i - 3]), w[i - 2]), w[i - 1]);
+        __m128i e = _mm_add_epi32(e0, w[0]);
+        __m128i before = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e, 0);
+#define AM_SHA1_FOUR(i, f)                                                                                   \
+    e = _mm_sha1nexte_epu32(before, w[i]);                                                                   \
+    before = abcd;                                                                                           \
+    abcd = _mm_sha1rnds4_epu32(abcd, e, f)
+        AM_SHA1_FOUR(1, 0);
+        AM_SHA1_FOUR(2, 0);
+        AM_SHA1_FOUR(3, 0);
+        AM_SHA1_FOUR(4, 0);
+        AM_SHA1_FOUR(5, 1);
+        AM_SHA1_FOUR(6, 1);
+        AM_SHA1_FOUR(7, 1);
+        AM_SHA1_FOUR(8, 1);
+        AM_SHA1_FOUR(9, 1);
+        AM_SHA1_FOUR(10, 2);
+        AM_SHA1_FOUR(11, 2);
+        AM_SHA1_FOUR(12, 2);
+        AM_SHA1_FOUR(13, 2);
+        AM_SHA1_FOUR(14, 2);
+        AM_SHA1_FOUR(15, 3);
+        AM_SHA1_FOUR(16, 3);
+        AM_SHA1_FOUR(17, 3);
+        AM_SHA1_FOUR(18, 3);
+        AM_SHA1_FOUR(19, 3);
+#undef AM_SHA1_FOUR
+        e0 = _mm_sha1nexte_epu32(before, eSaved);
+        abcd = _mm_add_epi32(abcd, abcdSaved);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+    state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+}
+#else
+void Sha1BlocksShaExtensions(uint32_t state[5], const uint8_t* blocks, size_t count) {
+    Sha1BlocksPortable(state, blocks, count);
+}
+#endif
+
 void Sha1Init(Sha1Context& ctx) {
     ctx = Sha1Context{};
+    ctx.blocks = CpuHasShaExtensions() ? Sha1BlocksShaExtensions : Sha1BlocksPortable;
     ctx.state[0] = 0x67452301;
     ctx.state[1] = 0xefcdab89;
     ctx.state[2] = 0x98badcfe;
@@ -100,13 +163,15 @@ void Sha1Update(Sha1Context& ctx, const uint8_t* data, size_t n) {
         ctx.bufferCount += static_cast<uint32_t>(n);
         return;
     }
+    const Sha1BlockFunction blocks = ctx.blocks ? ctx.blocks : Sha1BlocksPortable;
     const size_t fill = 64 - ctx.bufferCount;
     std::memcpy(ctx.buffer + ctx.bufferCount, data, fill);
-    TransformBytes(ctx, ctx.buffer);
+    blocks(ctx.state, ctx.buffer, 1);
     data += fill;
     n -= fill;
-    for (; n >= 64; n -= 64, data += 64)
-        TransformBytes(ctx, data);
+    blocks(ctx.state, data, n / 64);
+    data += n / 64 * 64;
+    n %= 64;
     std::memcpy(ctx.buffer, data, n);
     ctx.bufferCount = static_cast<uint32_t>(n);
 }

@@ -1,9 +1,15 @@
 #include "documents/Sha256.h"
 
+#include "documents/CpuFeatures.h"
 #include "documents/HashEndian.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -17,14 +23,62 @@ constexpr uint32_t kK[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-void TransformBytes(Sha256Context& ctx, const uint8_t* bytes) {
-    uint32_t block[16];
-    for (int i = 0; i < 16; ++i)
-        block[i] = hashendian::Load32BE(bytes + 4 * i);
-    Sha256Transform(ctx, block);
+} // namespace
+
+void Sha256BlocksPortable(uint32_t state[8], const uint8_t* blocks, size_t count) {
+    Sha256Context ctx;
+    std::copy(state, state + 8, ctx.state);
+    for (; count > 0; --count, blocks += 64) {
+        uint32_t block[16];
+        for (int i = 0; i < 16; ++i)
+            block[i] = hashendian::Load32BE(blocks + 4 * i);
+        Sha256Transform(ctx, block);
+    }
+    std::copy(ctx.state, ctx.state + 8, state);
 }
 
-} // namespace
+#if defined(__x86_64__) || defined(__i386__)
+// The state as the rounds instruction takes it (ABEF, CDGH); four rounds per pair of sha256rnds2; the
+// schedule word i of four: msg2(msg1(w[i-4], w[i-3]) + (w[i-1]:w[i-2] shifted by one word), w[i-1]).
+__attribute__((target("sha,sse4.1,ssse3"))) void
+Sha256BlocksShaExtensions(uint32_t state[8], const uint8_t* blocks, size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+    const __m128i efgh =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+    __m128i abef = _mm_alignr_epi8(dcba, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, dcba, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefSaved = abef;
+        const __m128i cdghSaved = cdgh;
+        __m128i w[16];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                                    byteSwap);
+        for (int i = 4; i < 16; ++i)
+            w[i] = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w[i - 4], w[i - 3]),
+                                                      _mm_alignr_epi8(w[i - 1], w[i - 2], 4)),
+                                        w[i - 1]);
+        for (int i = 0; i < 16; ++i) {
+            __m128i words =
+                _mm_add_epi32(w[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kK + 4 * i)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+            words = _mm_shuffle_epi32(words, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+        }
+        abef = _mm_add_epi32(abef, abefSaved);
+        cdgh = _mm_add_epi32(cdgh, cdghSaved);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+#else
+void Sha256BlocksShaExtensions(uint32_t state[8], const uint8_t* blocks, size_t count) {
+    Sha256BlocksPortable(state, blocks, count);
+}
+#endif
 
 void Sha256Transform(Sha256Context& ctx, const uint32_t block[16]) {
     uint32_t w[64];
@@ -65,6 +119,7 @@ void Sha256Transform(Sha256Context& ctx, const uint32_t block[16]) {
 
 void Sha256Init(Sha256Context& ctx) {
     ctx = Sha256Context{};
+    ctx.blocks = CpuHasShaExtensions() ? Sha256BlocksShaExtensions : Sha256BlocksPortable;
     static constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                           0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     std::memcpy(ctx.state, kInit, sizeof kInit);
@@ -81,13 +136,15 @@ void Sha256Update(Sha256Context& ctx, const uint8_t* data, size_t n) {
         ctx.bufferCount += static_cast<uint32_t>(n);
         return;
     }
+    const Sha256BlockFunction blocks = ctx.blocks ? ctx.blocks : Sha256BlocksPortable;
     const size_t fill = 64 - ctx.bufferCount;
     std::memcpy(ctx.buffer + ctx.bufferCount, data, fill);
-    TransformBytes(ctx, ctx.buffer);
+    blocks(ctx.state, ctx.buffer, 1);
     data += fill;
     n -= fill;
-    for (; n >= 64; n -= 64, data += 64)
-        TransformBytes(ctx, data);
+    blocks(ctx.state, data, n / 64);
+    data += n / 64 * 64;
+    n %= 64;
     std::memcpy(ctx.buffer, data, n);
     ctx.bufferCount = static_cast<uint32_t>(n);
 }

@@ -17,8 +17,18 @@ CAmListingPhases StandardListingPhases() {
     phases.prepareStatements = [](CAmListingEngine& engine) { engine.m_pDb->PrepareListingStatements(); };
     phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
     phases.walkSelection = [](CAmListingEngine& engine) {
-        CAmScopedTransaction transaction(engine.m_pDb->Connection());
-        return ScanSelection(engine);
+        CAmListingDb& db = *engine.m_pDb;
+        CAmScopedTransaction transaction(db.Connection());
+        db.DeferFileIndexes();
+        bool scanned = false;
+        try {
+            scanned = ScanSelection(engine);
+        } catch (...) {
+            db.BuildDeferredIndexes();
+            throw;
+        }
+        db.BuildDeferredIndexes();
+        return scanned;
     };
     phases.deleteStale = [](CAmListingEngine& engine) { engine.m_pDb->DeleteStale(); };
     phases.postProcess = [](CAmListingEngine& engine) {

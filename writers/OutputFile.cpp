@@ -221,16 +221,22 @@ void CAmOutputFile::AppendUtf8(const QString& text, bool lineFeedMarks) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     const char16_t mark = lineFeedMarks ? kLineFeedMark.unicode() : 0;
+    // At most three bytes for each code unit: "\r\n" for a line feed, three for any other unit of the
+    // basic plane or a lone surrogate, four for a pair.
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + 3 * n);
+    char* const first = m_buffer.data() + start;
+    char* out = first;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = s[i];
         if (c < 0x80) {
             if (c == u'\n')
-                m_buffer.append('\r');
-            m_buffer.append(static_cast<char>(c));
+                *out++ = '\r';
+            *out++ = static_cast<char>(c);
             continue;
         }
         if (mark != 0 && c == mark) {
-            m_buffer.append('\n');
+            *out++ = '\n';
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF &&
@@ -241,17 +247,18 @@ void CAmOutputFile::AppendUtf8(const QString& text, bool lineFeedMarks) {
             c = 0xFFFD;
         }
         if (c < 0x800) {
-            m_buffer.append(static_cast<char>(0xC0 | (c >> 6)));
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            m_buffer.append(static_cast<char>(0xE0 | (c >> 12)));
-            m_buffer.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         } else {
-            m_buffer.append(static_cast<char>(0xF0 | (c >> 18)));
-            m_buffer.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            m_buffer.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            *out++ = static_cast<char>(0xF0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         }
-        m_buffer.append(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    m_buffer.resize(start + (out - first));
 }
 
 bool CAmOutputFile::Write(const QString& text, bool lineFeedMarks) {

@@ -88,6 +88,10 @@ public:
     // True when the last MarkAllStale found no file rows: the run's scan only adds new ones.
     bool FilesStartedEmpty() const { return m_bFilesStartedEmpty; }
     void DeleteStale();
+    // Around the scan of a run that started without file rows: the index of the files by display folder,
+    // which the scan never reads, is dropped first and built once after it instead of row by row.
+    void DeferFileIndexes();
+    void BuildDeferredIndexes();
     // True when the folder's row was written in this run.
     bool IsFolderListed(const QString& path);
     void FixParentIds();

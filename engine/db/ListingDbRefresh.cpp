@@ -1,5 +1,6 @@
 #include "engine/db/ListingDb.h"
 
+#include "engine/db/ListingSchema.h"
 #include "engine/run/ListingEngine.h"
 #include "model/ColumnCatalog.h"
 #include "model/ListingOptions.h"
@@ -35,6 +36,15 @@ void CAmListingDb::MarkAllStale() {
     ExecSql(QLatin1String("UPDATE Folders SET ") + size + QLatin1String("=-1;"));
     ExecSql(QLatin1String("UPDATE Files SET ") + size + QLatin1String("=-1;"));
     m_bFilesStartedEmpty = sqlite3_changes(m_db) == 0;
+}
+
+void CAmListingDb::DeferFileIndexes() {
+    if (m_bFilesStartedEmpty)
+        ExecSql(QStringLiteral("DROP INDEX IF EXISTS FILEDISPARID;"));
+}
+
+void CAmListingDb::BuildDeferredIndexes() {
+    ExecSql(FileDisplayFolderIndexStatement());
 }
 
 void CAmListingDb::DeleteStale() {

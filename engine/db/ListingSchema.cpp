@@ -57,6 +57,10 @@ QString FilePropertiesColumnDefinitions(const std::vector<CColumnInfo>& catalog)
     return text;
 }
 
+QString FileDisplayFolderIndexStatement() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
+}
+
 QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     QStringList s;
@@ -103,7 +107,7 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
              QLatin1String(" NUMERIC(8),") + n(COL_LAST_ACCESS_DATE) + QLatin1String(" NUMERIC(8),") +
              n(COL_ATTRIBUTES) + QLatin1String(" TEXT,UNIQUE(FolderId,") + n(COL_NAME) +
              QLatin1String(" COLLATE BINARY));");
-    s << QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
+    s << FileDisplayFolderIndexStatement();
     // A file whose size or modification time changed since its properties were read gets them read
     // again: its stored properties and read-once flags go with the change. Marking a file stale sets its
     // size to -1, so the size it had is kept aside for the comparison when the scan writes it again.

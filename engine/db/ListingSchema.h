@@ -17,3 +17,6 @@ QString FilePropertiesColumnDefinitions(const std::vector<CColumnInfo>& catalog)
 
 // The DROP statements, then the CREATE statements, in the order they run.
 QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog);
+
+// The index of the files by display folder (the listing reads each folder's files through it).
+QString FileDisplayFolderIndexStatement();

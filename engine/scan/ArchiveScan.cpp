@@ -3,6 +3,7 @@
 #include "engine/db/DirInfo.h"
 #include "engine/db/ListingDb.h"
 #include "engine/run/ListingEngine.h"
+#include "engine/scan/ArchiveFolders.h"
 #include "engine/scan/DirectoryScan.h"
 #include "engine/scan/MorFileFind.h"
 #include "platform/Paths.h"
@@ -37,53 +38,68 @@ void ScanArchiveContents(CAmListingEngine& engine, CAmDirectoryScan& scan, const
         ScanRarArchive(engine, scan, path, rootLength);
 }
 
+namespace {
+
+// Lists one archive through lister, its folder records kept in memory until its last entry is added.
+template <typename Lister>
+void ScanArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path, int32_t rootLength,
+                 Lister lister) {
+    CAmArchiveFolders folders(*engine.m_pDb);
+    try {
+        lister(ToLongPath(path), [&](const ArchiveEntry& entry) {
+            AddArchiveEntry(scan, folders, path, entry, rootLength);
+            return !engine.IsStopRequested();
+        });
+    } catch (...) {
+        folders.StoreChanged(); // what the entries added so far changed
+        throw;
+    }
+    folders.StoreChanged();
+}
+
+} // namespace
+
 void ScanZipArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
                     int32_t rootLength) {
-    ListZipArchive(ToLongPath(path), [&](const ArchiveEntry& entry) {
-        AddArchiveEntry(engine, scan, path, entry, rootLength);
-        return !engine.IsStopRequested();
-    });
+    ScanArchive(engine, scan, path, rootLength, ListZipArchive);
 }
 
 void ScanRarArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
                     int32_t rootLength) {
     if (engine.IsStopRequested())
         return;
-    ListRarArchive(ToLongPath(path), [&](const ArchiveEntry& entry) {
-        AddArchiveEntry(engine, scan, path, entry, rootLength);
-        return !engine.IsStopRequested();
-    });
+    ScanArchive(engine, scan, path, rootLength, ListRarArchive);
 }
 
-void AddArchiveEntry(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& archivePath,
+void AddArchiveEntry(CAmDirectoryScan& scan, CAmArchiveFolders& folders, const QString& archivePath,
                      const ArchiveEntry& entry, int32_t rootLength) {
     // The entry's name is a path that stays inside the archive (ArchiveEntryPath).
     const CAmArchiveEntryFind finder(entry);
-    CAmListingDb& db = *engine.m_pDb;
 
     // The folders above the entry, from the top down, each made once per run.
     const QStringList segments = entry.name.split(QLatin1Char('/'));
     QString folder = archivePath;
     for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
         folder = JoinPath(folder, segments[i]);
-        if (!db.IsFolderListed(folder))
+        if (!folders.IsListed(folder)) {
             scan.ScanFolder(folder, false, rootLength, 0, &finder, false);
+            folders.Remember(folder);
+        }
     }
 
     if (entry.folder) {
         const QString path = JoinPath(archivePath, entry.name);
-        if (db.IsFolderListed(path)) {
+        if (folders.IsListed(path)) {
             // Made as an implicit folder of an earlier entry: the folder's own entry sets it.
-            CDirInfo record = CDirInfo::LoadByPath(path, &db);
+            CDirInfo& record = folders.Record(path);
             scan.SetFolderAttributes(record, &finder);
             record.m_bMatchesFilter = scan.PassesFolderFilters(record) ? 1 : 0;
-            record.Store();
         } else {
             scan.ScanFolder(path, false, rootLength, 0, &finder, false);
+            folders.Remember(path);
         }
         return;
     }
-    CDirInfo record = CDirInfo::LoadByPath(segments.size() > 1 ? folder : archivePath, &db);
+    CDirInfo& record = folders.Record(segments.size() > 1 ? folder : archivePath);
     scan.RecordEntry(record, finder, 0, entry.crc32);
-    record.Store();
 }

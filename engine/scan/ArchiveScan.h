@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class CAmArchiveFolders;
 class CAmDirectoryScan;
 class CAmListingEngine;
 
@@ -19,6 +20,7 @@ void ScanZipArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QStr
                     int32_t rootLength);
 void ScanRarArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
                     int32_t rootLength);
-// Records one entry of the archive at archivePath, with the folders above it.
-void AddArchiveEntry(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& archivePath,
+// Records one entry of the archive at archivePath, with the folders above it; the folder records it
+// changes stay in folders until they are stored.
+void AddArchiveEntry(CAmDirectoryScan& scan, CAmArchiveFolders& folders, const QString& archivePath,
                      const ArchiveEntry& entry, int32_t rootLength);

@@ -3,10 +3,8 @@
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
-#include "platform/ThreadPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -281,71 +279,26 @@ bool CMorFileFind::FindFile(const QString& folder) {
     return true;
 }
 
-// Entries are read from the folder in windows of up to 512. The entries of a window are examined in
-// chunks: the shared pool takes them in order while the caller goes on with the entries already
-// examined; an entry whose chunk nobody has taken yet is examined by the caller itself.
+// Entries are read from the folder in windows of up to 512 names; each is examined when it becomes the next.
 struct CMorFileFind::EntryWindow {
     static constexpr size_t kSize = 512;
-    static constexpr size_t kChunk = 16;
-    enum : uint32_t { kFree, kClaimed, kDone, kDropped };
 
     struct Slot {
         std::string name;
         unsigned char type = DT_UNKNOWN;
-        bool examined = false;
-        int error = 0;
-        FoundEntry found;
     };
 
-    int dirFd = -1;
-    DosSource dos = DosSource::None;
     std::vector<Slot> slots;
-    std::unique_ptr<std::atomic<uint32_t>[]> chunks;
-    size_t chunkCount = 0;
     size_t next = 0; // the next slot to hand out
-
-    // Examines chunk k unless someone else has taken it.
-    void TryRun(size_t k) {
-        uint32_t expected = kFree;
-        if (!chunks[k].compare_exchange_strong(expected, kClaimed, std::memory_order_acquire))
-            return;
-        const size_t last = std::min(slots.size(), (k + 1) * kChunk);
-        for (size_t i = k * kChunk; i < last; ++i) {
-            Slot& slot = slots[i];
-            errno = 0;
-            slot.examined = StatEntryImpl(dirFd, slot.name.c_str(), slot.found, dos);
-            slot.error = slot.examined ? 0 : errno;
-        }
-        chunks[k].store(kDone, std::memory_order_release);
-        chunks[k].notify_all();
-    }
-
-    // Returns when chunk k is examined.
-    void Await(size_t k) {
-        TryRun(k);
-        while (chunks[k].load(std::memory_order_acquire) == kClaimed)
-            chunks[k].wait(kClaimed, std::memory_order_acquire);
-    }
-
-    // No chunk is started any more, and none is still being examined: the folder may be closed.
-    void Drop() {
-        for (size_t k = 0; k < chunkCount; ++k) {
-            uint32_t expected = kFree;
-            chunks[k].compare_exchange_strong(expected, kDropped);
-        }
-        for (size_t k = 0; k < chunkCount; ++k)
-            while (chunks[k].load(std::memory_order_acquire) == kClaimed)
-                chunks[k].wait(kClaimed, std::memory_order_acquire);
-    }
 };
 
 void CMorFileFind::FillWindow() {
-    DropWindow();
-    auto window = std::make_shared<EntryWindow>();
-    window->dirFd = dirfd(m_dir);
-    window->dos = static_cast<DosSource>(m_dosSource);
-    window->slots.reserve(EntryWindow::kSize);
-    while (window->slots.size() < EntryWindow::kSize) {
+    if (!m_window)
+        m_window = std::make_unique<EntryWindow>();
+    EntryWindow& window = *m_window;
+    window.slots.clear();
+    window.next = 0;
+    while (window.slots.size() < EntryWindow::kSize) {
         errno = 0;
         const struct dirent* entry = readdir(m_dir);
         if (!entry) {
@@ -353,31 +306,11 @@ void CMorFileFind::FillWindow() {
             m_endErrno = errno;
             break;
         }
-        EntryWindow::Slot slot;
-        slot.name = entry->d_name;
-        slot.type = entry->d_type;
-        window->slots.push_back(std::move(slot));
+        window.slots.push_back({entry->d_name, entry->d_type});
     }
-    window->chunkCount = (window->slots.size() + EntryWindow::kChunk - 1) / EntryWindow::kChunk;
-    window->chunks.reset(new std::atomic<uint32_t>[window->chunkCount]());
-    if (window->chunkCount > 1) {
-        // The caller takes the first chunk itself. Two helpers take the others in order, each one
-        // the next chunk nobody has taken: few tasks, as every task costs a wake-up of a pool thread.
-        constexpr size_t kHelpers = 2;
-        m_examiners = std::make_unique<CAmTaskGroup>(CAmThreadPool::Shared());
-        for (size_t h = 0; h < std::min(kHelpers, window->chunkCount - 1); ++h)
-            m_examiners->Run([window] {
-                for (size_t k = 1; k < window->chunkCount; ++k)
-                    window->TryRun(k);
-            });
-    }
-    m_window = std::move(window);
 }
 
 void CMorFileFind::DropWindow() {
-    if (m_window)
-        m_window->Drop();
-    m_examiners.reset(); // the group's queued tasks find their chunks dropped
     m_window.reset();
 }
 
@@ -395,21 +328,21 @@ bool CMorFileFind::ReadAhead() {
             FillWindow();
             continue;
         }
-        EntryWindow& window = *m_window;
-        const size_t i = window.next++;
-        window.Await(i / EntryWindow::kChunk);
-        EntryWindow::Slot& slot = window.slots[i];
-        if (slot.examined) {
-            m_next = std::move(slot.found);
+        const EntryWindow::Slot& slot = m_window->slots[m_window->next++];
+        errno = 0;
+        FoundEntry found;
+        if (StatEntryImpl(dirfd(m_dir), slot.name.c_str(), found, static_cast<DosSource>(m_dosSource))) {
+            m_next = std::move(found);
             m_hasNext = true;
             return true;
         }
-        if (slot.error == ENOENT)
+        const int error = errno;
+        if (error == ENOENT)
             continue; // removed since the folder was read
         // Listed but unreadable: report the name with what the directory entry tells.
         m_next = FoundEntry{};
         m_next.name = DecodeFileName(slot.name.c_str());
-        m_next.error = slot.error;
+        m_next.error = error;
         if (slot.type == DT_DIR)
             m_next.attributes = kAttrDirectory;
         if (slot.name[0] == '.')
@@ -422,7 +355,7 @@ bool CMorFileFind::ReadAhead() {
 bool CMorFileFind::FindNextFile() {
     if (!m_hasNext)
         return false;
-    m_found = m_next;
+    m_found = std::move(m_next);
     ReadAhead();
     return m_hasNext;
 }

@@ -8,8 +8,6 @@
 #include <memory>
 #include <sys/types.h>
 
-class CAmTaskGroup;
-
 // Attribute bits of a found entry (the values a listing's attribute text and filters are built on).
 constexpr uint32_t kAttrReadOnly = 0x1;
 constexpr uint32_t kAttrHidden = 0x2;
@@ -101,9 +99,8 @@ private:
     bool m_hasNext = false;
     bool m_started = false;
     int m_dosSource = 0;
-    // Entries read ahead of the current one, and the pool's tasks examining them.
-    std::shared_ptr<EntryWindow> m_window;
-    std::unique_ptr<CAmTaskGroup> m_examiners;
+    // Names read from the folder ahead of the current entry.
+    std::unique_ptr<EntryWindow> m_window;
     bool m_dirEnded = false;
     int m_endErrno = 0;
 };

@@ -714,3 +714,32 @@ TEST(ZipEntryNameTest, CodePage437MatchesPython) {
 }
 
 } // namespace
+
+// The central directory is read through a buffer: headers with long names, extra fields and comments of
+// every length fall across its refills at every offset, and single headers need more than one refill.
+TEST_F(ZipReaderTest, HeadersAcrossBufferRefillsListLikeZipinfo) {
+    const char* const script = R"PY(
+import struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(2500):
+        info = zipfile.ZipInfo("dir%d/%s%d.txt" % (i % 7, "n" * (i * 37 % 900), i), (2001, 2, 3, 4, 5, 6))
+        extra = b"e" * (i * 53 % 700)
+        info.extra = struct.pack("<HH", 0xCAFE, len(extra)) + extra
+        info.comment = b"c" * (i * 29 % 600)
+        z.writestr(info, b"%d" % i)
+    big = zipfile.ZipInfo("big/headers.txt", (2002, 3, 4, 5, 6, 8))
+    big.extra = struct.pack("<HH", 0xCAFE, 60000) + b"x" * 60000
+    big.comment = b"y" * 65000
+    z.writestr(big, b"payload")
+    z.writestr("after/big.txt", b"last")
+)PY";
+    const QString archive = Path(QStringLiteral("refills.zip"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(script), {archive}));
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    EXPECT_EQ(reader.EntryCount(), 2502u);
+    ExpectListsLikeZipinfo(archive, reader);
+    const ReadBack last = ReadWhole(reader, QStringLiteral("after/big.txt"));
+    EXPECT_EQ(last.readCode, 0);
+    EXPECT_EQ(last.data, QByteArray("last"));
+}

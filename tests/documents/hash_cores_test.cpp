@@ -1,3 +1,4 @@
+#include "documents/CpuFeatures.h"
 #include "documents/Crc32.h"
 #include "documents/Md5.h"
 #include "documents/Sha1.h"
@@ -201,4 +202,63 @@ TEST(HashCores, EmptyUpdatesChangeNothing) {
     WhirlpoolFinish(wp, out);
     EXPECT_EQ(Q(out, 64), whole[7]);
     EXPECT_EQ(UpdateCrc32Register(0x12345678u, data.data(), 0), 0x12345678u);
+}
+
+// SHA-1 and SHA-256 through each block function: the portable code everywhere, the x86 SHA extensions where
+// this CPU has them (/proc/cpuinfo "sha_ni"), whole and in pieces, against rhash.
+TEST(HashCores, ShaBlockFunctionsMatchRhash) {
+    struct Path {
+        const char* name;
+        Sha1BlockFunction sha1;
+        Sha256BlockFunction sha256;
+        bool available;
+    };
+    const Path paths[] = {
+        {"portable", Sha1BlocksPortable, Sha256BlocksPortable, true},
+        {"SHA extensions", Sha1BlocksShaExtensions, Sha256BlocksShaExtensions, CpuHasShaExtensions()},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    std::map<QString, std::vector<uint8_t>> contents;
+    for (size_t n : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 4096u, 65537u}) {
+        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
+        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 99);
+        WriteFile(path, contents[path]);
+        files << path;
+    }
+    const auto rhash = RhashDigests(files);
+    int ran = 0;
+    for (const Path& path : paths) {
+        if (!path.available)
+            continue;
+        ++ran;
+        for (const QString& file : files) {
+            ASSERT_TRUE(rhash.count(file)) << file.toStdString();
+            const std::vector<uint8_t>& data = contents[file];
+            for (size_t piece : {size_t(0), size_t(1), size_t(64), size_t(100)}) {
+                Sha1Context sha1;
+                Sha256Context sha256;
+                Sha1Init(sha1);
+                Sha256Init(sha256);
+                sha1.blocks = path.sha1;
+                sha256.blocks = path.sha256;
+                for (size_t pos = 0; pos < data.size();) {
+                    const size_t n = piece == 0 ? data.size() : std::min(piece, data.size() - pos);
+                    Sha1Update(sha1, data.data() + pos, n);
+                    Sha256Update(sha256, data.data() + pos, n);
+                    pos += n;
+                }
+                QByteArray one(20, '\0'), two(32, '\0');
+                Sha1Final(sha1, U(one));
+                Sha256Final(sha256, U(two));
+                const std::string where =
+                    file.toStdString() + " " + path.name + " pieces " + std::to_string(piece);
+                EXPECT_EQ(Hex(one), rhash.at(file)[DIGEST_SHA1]) << where;
+                EXPECT_EQ(Hex(two), rhash.at(file)[DIGEST_SHA256]) << where;
+            }
+        }
+    }
+    if (ran < 2)
+        GTEST_SKIP() << "this CPU has no SHA extensions: only the portable code was checked";
 }

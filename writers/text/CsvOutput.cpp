@@ -65,14 +65,25 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
             m_columnTexts[i] = field;
         }
     }
-    QString line;
+    qsizetype length = 1;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
         if (id >= 0 && id < COLUMN_COUNT)
-            line += m_columnTexts[id];
+            length += m_columnTexts[id].size();
     }
-    line.remove(0, 1);
-    return line + QLatin1Char('\n');
+    // The first field's separator is left out.
+    QString line;
+    line.reserve(length);
+    bool first = true;
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[id].isEmpty())
+            continue;
+        line += first ? QStringView(m_columnTexts[id]).mid(1) : QStringView(m_columnTexts[id]);
+        first = false;
+    }
+    line += QLatin1Char('\n');
+    return line;
 }
 
 QString CAmCsvOutput::GetHeader() {

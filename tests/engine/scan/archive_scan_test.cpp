@@ -184,3 +184,44 @@ TEST_F(ArchiveScanTest, ArchivesAreFilesUnlessEnteredOrSelected) {
 }
 
 } // namespace
+
+// Each folder inside an archive counts the files directly in it and their sizes, as zipinfo lists them,
+// whether the folder has an entry of its own or is only implied by the paths below it.
+TEST_F(ArchiveScanTest, FoldersInsideArchivesCountTheirFilesLikeZipinfo) {
+    const char* const script = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("p/", b"")
+    for i in range(300):
+        folder = ["p", "p/q", "p/q/r", "s", "s/t"][i % 5]
+        z.writestr("%s/f%d.bin" % (folder, i), b"z" * (i * 7 % 500))
+    z.writestr("root.txt", b"12345")
+)PY";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath(QStringLiteral("counts.zip"));
+    ASSERT_TRUE(ziptest::RunPython(QString::fromUtf8(script), {archive}));
+    ArchiveHarness h;
+    ASSERT_TRUE(h.Walk(dir.path()));
+
+    std::map<QString, std::pair<int64_t, int64_t>> expected; // folder -> files, bytes
+    for (const ziptest::ListedEntry& e : ziptest::ZipinfoVerbose(archive)) {
+        if (e.name.endsWith(QLatin1Char('/')))
+            continue;
+        const qsizetype slash = e.name.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? archive : archive + QLatin1Char('/') + e.name.left(slash);
+        expected[folder].first += 1;
+        expected[folder].second += static_cast<int64_t>(e.uncompressedSize);
+    }
+    ASSERT_EQ(expected.size(), 6u);
+
+    StatementPtr s;
+    h.engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT Path, FileCount, Size FROM Folders"));
+    std::map<QString, std::pair<int64_t, int64_t>> got;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const QString path = ColumnText(s.get(), 0);
+        if (path.startsWith(archive))
+            got[path] = {ColumnInt64(s.get(), 1), ColumnInt64(s.get(), 2)};
+    }
+    EXPECT_EQ(got, expected);
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Whether this CPU has the x86 SHA extensions (SHA-1 and SHA-256 rounds) with SSSE3 and SSE4.1 beside
+// them; false on every other architecture.
+bool CpuHasShaExtensions();
