@@ -7,7 +7,7 @@
 // A parsed XML document. Only the five predefined entities and character references are expanded; a
 // document type declaration is kept as an opaque node, so no DTD is read, no entity it declares is
 // expanded and nothing is ever fetched. Elements nest at most 100 deep (deeper input does not parse).
-// Text is kept as written; text nodes of white space only between elements are dropped.
+// Text is kept as written.
 class XmlDocument {
 public:
     XmlDocument();

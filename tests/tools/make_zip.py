@@ -2,6 +2,7 @@
 """Writes a ZIP archive of the entries described by a JSON list, for the package-reader tests.
 
 make_zip.py OUT.zip '[{"name": "a.xml", "text": "<a/>"}, ...]'
+make_zip.py --many '{"OUT.zip": [entries ...], ...}'
 
 Each entry: "name"; its data as "text" (UTF-8), "hex" (bytes), or "xml_size" (an XML document of
 exactly that many bytes: "<a>" + blanks + "</a>"); "method": "deflate" (default), "store" or "bzip2";
@@ -49,8 +50,7 @@ def patch(path, patches):
         f.write(data)
 
 
-def main():
-    out, spec = sys.argv[1], json.loads(sys.argv[2])
+def write(out, spec):
     methods = {"deflate": zipfile.ZIP_DEFLATED, "store": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2}
     patches = []
     with zipfile.ZipFile(out, "w") as archive:
@@ -65,6 +65,14 @@ def main():
                 patches.append((entry["name"], crc, size))
     if patches:
         patch(out, patches)
+
+
+def main():
+    if sys.argv[1] == "--many":
+        for out, spec in json.loads(sys.argv[2]).items():
+            write(out, spec)
+    else:
+        write(sys.argv[1], json.loads(sys.argv[2]))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,346 @@
+#include "documents/xml/PackageReaders.h"
+#include "model/DocumentProperties.h"
+#include "platform/FileTime.h"
+#include "tests/support/tool_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+using Reader = std::function<bool(const QString&, DocumentProperties&)>;
+
+const QString kTools = QStringLiteral(AM_SOURCE_DIR "/tests/tools/");
+const QString kData = QStringLiteral(AM_TEST_DATA "/documents/");
+
+// Dates without a zone are local time to the date parser: the comparisons run in UTC.
+class UtcZone : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+};
+const auto* const kUtc = ::testing::AddGlobalTestEnvironment(new UtcZone);
+
+qint64 UnixSeconds(FileTime time) {
+    return time == 0 ? 0 : (time - 116444736000000000LL) / 10000000;
+}
+
+QJsonArray Count(const OptionalInt32& value) {
+    return {value.m_bPresent != 0, value.m_nValue};
+}
+
+// The record in the shape tests/tools/document_fields.py prints.
+QJsonObject FieldsOf(const DocumentProperties& p) {
+    return {{"Title", p.m_strTitle},
+            {"Subject", p.m_strSubject},
+            {"Author", p.m_strAuthor},
+            {"Keywords", p.m_strKeywords},
+            {"Comments", p.m_strComments},
+            {"Template", p.m_strTemplate},
+            {"LastAuthor", p.m_strLastAuthor},
+            {"Revision", p.m_strRevision},
+            {"Manager", p.m_strManager},
+            {"Company", p.m_strCompany},
+            {"Application", p.m_strAppName},
+            {"Category", p.m_strCategory},
+            {"LastPrinted", UnixSeconds(p.m_ftLastPrinted)},
+            {"Created", UnixSeconds(p.m_ftCreated)},
+            {"LastSaved", UnixSeconds(p.m_ftLastSaved)},
+            {"EditTime", Count(p.m_editTime)},
+            {"Pages", Count(p.m_pageCount)},
+            {"Words", Count(p.m_wordCount)},
+            {"Characters", Count(p.m_charCount)},
+            {"Security", Count(p.m_security)}};
+}
+
+// The fields each tool sees, keyed by file: one run for all files (kind, file, kind, file ...).
+QJsonObject ToolFields(const QStringList& kindsAndFiles) {
+    const QByteArray out =
+        RunTool(QStringLiteral("python3"), QStringList{kTools + "document_fields.py"} + kindsAndFiles);
+    return QJsonDocument::fromJson(out).object();
+}
+
+// Every field the tool reports must be what the reader filled.
+void ExpectSameFields(const QJsonObject& expected, const QJsonObject& actual, const QString& file,
+                      const QStringList& skip = {}) {
+    ASSERT_FALSE(expected.isEmpty()) << file.toStdString();
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (skip.contains(it.key()))
+            continue;
+        EXPECT_EQ(actual.value(it.key()), it.value())
+            << file.toStdString() << " field " << it.key().toStdString() << ": reader "
+            << QJsonDocument(QJsonArray{actual.value(it.key())}).toJson(QJsonDocument::Compact).toStdString()
+            << ", tool "
+            << QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString();
+    }
+}
+
+// Archives to make with one run of the generator.
+class ZipBatch {
+public:
+    explicit ZipBatch(const CTestFolder& folder) : m_folder(folder) {}
+    QString Add(const QString& name, const QJsonArray& entries) {
+        const QString path = m_folder.File(name);
+        m_archives.insert(path, entries);
+        return path;
+    }
+    void Make() {
+        RunTool(QStringLiteral("python3"),
+                {kTools + "make_zip.py", "--many",
+                 QString::fromUtf8(QJsonDocument(m_archives).toJson(QJsonDocument::Compact))});
+    }
+
+private:
+    const CTestFolder& m_folder;
+    QJsonObject m_archives;
+};
+
+QJsonObject Text(const QString& name, const QString& text) {
+    return {{"name", name}, {"text", text}};
+}
+QJsonObject Bytes(const QString& name, const QByteArray& bytes) {
+    return {{"name", name}, {"hex", QString::fromLatin1(bytes.toHex())}};
+}
+
+QString Core(const QString& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+           "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:dcterms=\"http://purl.org/dc/"
+           "terms/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" +
+           body + "</cp:coreProperties>";
+}
+
+QString App(const QString& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Properties xmlns=\"http://"
+           "schemas.openxmlformats.org/officeDocument/2006/extended-properties\">" +
+           body + "</Properties>";
+}
+
+QString Meta(const QString& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta xmlns:office=\"urn:oasis:names:"
+           "tc:opendocument:xmlns:office:1.0\" xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" office:version=\"1.3\"><office:meta>" +
+           body + "</office:meta></office:document-meta>";
+}
+
+const QJsonObject kContentTypes = Text("[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://"
+                                                              "schemas.openxmlformats.org/package/2006/"
+                                                              "content-types\"/>");
+
+} // namespace
+
+TEST(PackageReaders, FieldsMatchExiftool) {
+    CTestFolder folder;
+    ZipBatch zips(folder);
+    const QString fullCore =
+        Core("<dc:title>First line\nsecond line  \n</dc:title><dc:subject>Subject</dc:subject>"
+             "<dc:creator>Ann Author</dc:creator><dc:creator>Bob Builder</dc:creator>"
+             "<cp:keywords>alpha, beta</cp:keywords><dc:description>Described</dc:description>"
+             "<cp:lastModifiedBy>Carl</cp:lastModifiedBy><cp:revision>12</cp:revision>"
+             "<cp:category>Reports</cp:category><cp:contentStatus>Final</cp:contentStatus>"
+             "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2020-01-02T03:04:05Z</dcterms:created>"
+             "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2021-02-03T04:05:06Z</dcterms:modified>"
+             "<cp:lastPrinted>2022-03-04T05:06:07Z</cp:lastPrinted>");
+    const QString fullApp =
+        App("<Template>Normal.dotm</Template><TotalTime>12</TotalTime><Pages>3</Pages>"
+            "<Words>456</Words><Characters>7890</Characters><Application>Microsoft Office "
+            "Word</Application><DocSecurity>2</DocSecurity><Manager>Meg</Manager>"
+            "<Company>Acme &amp; Sons</Company>");
+    const QString full = zips.Add(
+        "full.docx", {kContentTypes, Text("docProps/core.xml", fullCore), Text("docProps/app.xml", fullApp)});
+    const QString noApp = zips.Add(
+        "no-app.xlsx", {kContentTypes, Text("docProps/core.xml", Core("<dc:title>Only core</dc:title>"))});
+    const QString noTotal =
+        zips.Add("no-total.pptx", {kContentTypes, Text("docProps/core.xml", Core("<dc:title>T</dc:title>")),
+                                   Text("docProps/app.xml", App("<Pages>1</Pages>"))});
+    const QString fraction =
+        zips.Add("fraction.odt",
+                 {Text("mimetype", "application/vnd.oasis.opendocument.text"),
+                  Text("meta.xml",
+                       Meta("<dc:title>Half</dc:title><meta:editing-duration>PT1M1.5S</meta:editing-duration>"
+                            "<meta:document-statistic meta:page-count=\"4\" meta:word-count=\"\"/>"))});
+
+    zips.Make();
+    struct Case {
+        QString file;
+        Reader reader;
+        QStringList skip;
+    };
+    const Case cases[] = {
+        // exiftool reports the custom property "Category" of LibreOffice's docx under the same name
+        {kData + "props.docx", ReadOoxmlProperties, {"Category"}},
+        {kData + "props.xlsx", ReadOoxmlProperties, {}},
+        {kData + "props.pptx", ReadOoxmlProperties, {}},
+        {kData + "props.odt", ReadOdfProperties, {}},
+        {kData + "props.ods", ReadOdfProperties, {}},
+        {full, ReadOoxmlProperties, {}},
+        {noApp, ReadOoxmlProperties, {}},
+        {noTotal, ReadOoxmlProperties, {}},
+        {fraction, ReadOdfProperties, {}},
+    };
+    QStringList request;
+    for (const Case& c : cases)
+        request << "exiftool" << c.file;
+    const QJsonObject expected = ToolFields(request);
+    for (const Case& c : cases) {
+        DocumentProperties properties;
+        EXPECT_TRUE(c.reader(c.file, properties)) << c.file.toStdString();
+        ExpectSameFields(expected.value(c.file).toObject(), FieldsOf(properties), c.file, c.skip);
+    }
+
+    // What the table checks, spelled out for the cases the readers' rules single out.
+    DocumentProperties p;
+    ASSERT_TRUE(ReadOoxmlProperties(full, p));
+    EXPECT_EQ(p.m_strAuthor, "Ann Author, Bob Builder");
+    EXPECT_EQ(p.m_strTitle, "First line second line");
+    EXPECT_EQ(p.m_editTime, (OptionalInt32{720, 1}));
+    DocumentProperties q;
+    ASSERT_TRUE(ReadOoxmlProperties(noTotal, q));
+    EXPECT_EQ(q.m_editTime, (OptionalInt32{0, 0}));
+    DocumentProperties r;
+    r.m_security.Set(5);
+    ASSERT_TRUE(ReadOdfProperties(fraction, r));
+    EXPECT_EQ(r.m_editTime, (OptionalInt32{61, 1}));
+    EXPECT_EQ(r.m_security.m_bPresent, 0);
+    EXPECT_EQ(r.m_wordCount, (OptionalInt32{0, 0}));
+}
+
+namespace {
+
+QByteArray Windows1251(const QString& text) {
+    return RunTool(QStringLiteral("iconv"), {"-f", "UTF-8", "-t", "WINDOWS-1251"}, text.toUtf8());
+}
+
+const QString kFb2 =
+    QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n"
+                   "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
+                   "xmlns:l=\"http://www.w3.org/1999/xlink\">"
+                   "<description><title-info><genre>sf_history</genre><genre>prose</genre>"
+                   "<author><first-name>Лев</first-name><last-name>Толстой</last-name></author>"
+                   "<author><first-name>Ann</first-name></author>"
+                   "<book-title>Война и мир</book-title>"
+                   "<annotation><p>Первый абзац.</p><p>Second <emphasis>emphasised</emphasis> one.</p>"
+                   "<empty-line/><p>  </p></annotation>"
+                   "<date value=\"1869-01-01\">1869</date></title-info>"
+                   "<document-info><program-used>FB Editor</program-used>%2</document-info></description>"
+                   "<body><section><p>Text</p></section></body></FictionBook>\n");
+
+} // namespace
+
+TEST(PackageReaders, BooksMatchAnXmlReaderOfTheirOwn) {
+    CTestFolder folder;
+    ZipBatch zips(folder);
+    const QString withDate = kFb2.arg("windows-1251", "<date value=\"2010-05-06\">6 May 2010</date>");
+    const QString textDate = kFb2.arg("windows-1251", "<date>2011-07-08</date>");
+    const QString noDate = kFb2.arg("windows-1251", "<date></date>");
+    const QString utf8 = kFb2.arg("UTF-8", "");
+
+    const QString plain1251 = folder.File("war.fb2");
+    WriteAllBytes(plain1251, Windows1251(withDate));
+    const QString plainTextDate = folder.File("text-date.fb2");
+    WriteAllBytes(plainTextDate, Windows1251(textDate));
+    const QString plainUtf8 = folder.File("utf8.fb2");
+    WriteAllBytes(plainUtf8, utf8.toUtf8());
+    const QString zipped1251 = zips.Add("war.fb2.zip", {Bytes("war.fb2", Windows1251(withDate))});
+    const QString zippedNoDate = zips.Add("nodate.fb2.zip", {Bytes("book/x.FB2", Windows1251(noDate))});
+
+    const QString opf =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+        "version=\"2.0\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">%1</metadata>"
+        "</package>";
+    const QString epub = zips.Add(
+        "book.epub",
+        {Text("mimetype", "application/epub+zip"),
+         Text("OEBPS/content.opf", opf.arg("<dc:title>Second OPF</dc:title><dc:creator>Nobody</dc:creator>")),
+         Text(
+             "OEBPS/Book.opf",
+             opf.arg("<dc:title>Chosen\nbook</dc:title><dc:creator>Mary Shelley</dc:creator><dc:creator>Percy"
+                     "</dc:creator><dc:subject>Gothic</dc:subject><dc:description>A tale</dc:description>"
+                     "<dc:contributor>Calibre (6.13)</dc:contributor><dc:date>1818-01-01T00:00:00+00:00"
+                     "</dc:date>"))});
+
+    zips.Make();
+    struct Case {
+        QString file;
+        QString kind;
+        Reader reader;
+    };
+    const Case cases[] = {
+        {plain1251, "fb2", ReadFb2Properties},       {plainTextDate, "fb2", ReadFb2Properties},
+        {plainUtf8, "fb2", ReadFb2Properties},       {zipped1251, "fb2", ReadFb2ZipProperties},
+        {zippedNoDate, "fb2", ReadFb2ZipProperties}, {epub, "epub", ReadEpubProperties},
+    };
+    QStringList request;
+    for (const Case& c : cases)
+        request << c.kind << c.file;
+    const QJsonObject expected = ToolFields(request);
+    for (const Case& c : cases) {
+        DocumentProperties properties;
+        EXPECT_TRUE(c.reader(c.file, properties)) << c.file.toStdString();
+        ExpectSameFields(expected.value(c.file).toObject(), FieldsOf(properties), c.file);
+    }
+
+    DocumentProperties p;
+    ASSERT_TRUE(ReadFb2ZipProperties(zipped1251, p));
+    EXPECT_EQ(p.m_strTitle, u"Война и мир"_qs);
+    EXPECT_EQ(p.m_strAuthor, u"Лев, Ann Толстой"_qs);
+    EXPECT_EQ(p.m_strComments, u"Первый абзац. Second emphasised one."_qs);
+    DocumentProperties e;
+    ASSERT_TRUE(ReadEpubProperties(epub, e));
+    EXPECT_EQ(e.m_strTitle, "Chosen book"); // "OEBPS/Book.opf" sorts before "OEBPS/content.opf"
+}
+
+TEST(PackageReaders, MissingOrDamagedPartsAssignNothing) {
+    CTestFolder folder;
+    ZipBatch zips(folder);
+    const QString notZip = folder.File("not.docx");
+    WriteAllBytes(notZip, "plain text, not an archive");
+    const QString empty = zips.Add("empty.odt", {Text("mimetype", "x")});
+    const QString broken = zips.Add("broken.docx", {Text("docProps/core.xml", "<cp:coreProperties>")});
+    const QString badCrc = zips.Add(
+        "crc.epub",
+        {QJsonObject{{"name", "a.opf"}, {"text", "<package><metadata/></package>"}, {"bad_crc", true}}});
+    const QString bzip = zips.Add(
+        "bz.fb2.zip", {QJsonObject{{"name", "a.fb2"}, {"text", "<FictionBook/>"}, {"method", "bzip2"}}});
+    const QString badFb2 = folder.File("bad.fb2");
+    WriteAllBytes(badFb2, "<FictionBook><description>");
+    zips.Make();
+
+    struct Case {
+        QString file;
+        Reader reader;
+    };
+    const Case cases[] = {
+        {notZip, ReadOoxmlProperties},
+        {notZip, ReadOdfProperties},
+        {notZip, ReadEpubProperties},
+        {notZip, ReadFb2ZipProperties},
+        {folder.File("missing.fb2"), ReadFb2Properties},
+        {empty, ReadOdfProperties},
+        {empty, ReadOoxmlProperties},
+        {empty, ReadEpubProperties},
+        {empty, ReadFb2ZipProperties},
+        {broken, ReadOoxmlProperties},
+        {badCrc, ReadEpubProperties},
+        {bzip, ReadFb2ZipProperties},
+        {badFb2, ReadFb2Properties},
+    };
+    for (const Case& c : cases) {
+        DocumentProperties properties;
+        properties.m_strTitle = "kept";
+        properties.m_pageCount.Set(9);
+        EXPECT_FALSE(c.reader(c.file, properties)) << c.file.toStdString();
+        EXPECT_EQ(properties.m_strTitle, "kept") << c.file.toStdString();
+        EXPECT_EQ(properties.m_pageCount, (OptionalInt32{9, 1})) << c.file.toStdString();
+    }
+}
