@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& stdoutPath) {
@@ -101,4 +102,85 @@ void UseHeadlessProgram(const std::string& work) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
+}
+
+bool RunQuietly(const std::vector<std::string>& args) {
+    return RunProgram(args, "/dev/null").status == 0;
+}
+
+bool BestOfThreeOrReport(const char* name, const std::vector<std::string>& args,
+                         const std::string& stdoutPath, RunResult& result) {
+    result = BestOfThree(args, stdoutPath);
+    if (result.status == 0)
+        return true;
+    std::fprintf(stderr, "%s failed with status %d\n", name, result.status);
+    return false;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
+}
+
+bool ParseFilesAndKeep(int argc, char** argv, int first, long& files, bool& keep, const char* extraName,
+                       long* extra) {
+    for (int i = first; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
+            files = std::atol(argv[++i]);
+        else if (extraName && !std::strcmp(argv[i], extraName) && i + 1 < argc)
+            *extra = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep"))
+            keep = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+bool HardLink(const std::string& source, const std::string& name) {
+    if (link(source.c_str(), name.c_str()) == 0)
+        return true;
+    std::perror(name.c_str());
+    return false;
+}
+
+bool LinkOrCopy(const std::string& source, const std::string& name) {
+    if (link(source.c_str(), name.c_str()) == 0)
+        return true;
+    std::error_code ec;
+    if (std::filesystem::copy_file(source, name, ec))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), ec.message().c_str());
+    return false;
+}
+
+void RemoveOrKeep(const std::string& work, bool keep) {
+    if (!keep)
+        std::filesystem::remove_all(work);
+    else
+        std::printf("kept %s\n", work.c_str());
+}
+
+std::vector<std::string> MediaColumnsListing(const std::string& program, const std::string& folder,
+                                             const std::string& csv) {
+    return {program,  "-l",     folder,   csv,      "-c",     "1414=1", "1402=0", "1514=0",
+            "1714=0", "1389=1", "1245=1", "1283=1", "1284=1", "1241=1", "1243=1", "1233=1",
+            "1235=1", "1254=1", "1237=1", "1239=1", "1604=1", "1605=1"};
+}
+
+std::vector<std::string> MediainfoJson(const std::vector<std::string>& files) {
+    return Concat({"/usr/bin/mediainfo", "--Output=JSON"}, files);
+}
+
+void PrintMediaTimes(long files, const RunResult& ambrelon, const RunResult& mediainfo) {
+    std::printf("files: %ld\n", files);
+    std::printf("ambrelon CSV listing with media columns: %.3f s (best of 3), peak memory %.1f MiB\n",
+                ambrelon.seconds, ambrelon.maxRssKb / 1024.0);
+    std::printf("mediainfo --Output=JSON:                 %.3f s (best of 3)\n", mediainfo.seconds);
+    std::printf("ratio ambrelon/mediainfo:                %.2f\n",
+                Ratio(ambrelon.seconds, mediainfo.seconds));
 }

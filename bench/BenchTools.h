@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// What the benchmark programs share: running a program with its time and peak memory, and a generated tree.
+// What the benchmark programs share: running a program with its time and peak memory, a generated tree,
+// fixture links, argument parsing and the printed comparisons.
 
 struct RunResult {
     double seconds = 0;
@@ -23,3 +24,31 @@ std::string ProgramPath(const char* argv0);
 std::string MakeWorkFolder();
 // Runs the program under test headless, with a configuration folder of its own below work.
 void UseHeadlessProgram(const std::string& work);
+
+// Runs args with its standard output discarded; true when it exits with status 0.
+bool RunQuietly(const std::vector<std::string>& args);
+// BestOfThree, or on failure "NAME failed with status S" on standard error and false.
+bool BestOfThreeOrReport(const char* name, const std::vector<std::string>& args,
+                         const std::string& stdoutPath, RunResult& result);
+// a followed by b.
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b);
+// a / b, or 0 when b is not positive.
+double Ratio(double a, double b);
+// Reads "--files N", "--keep" and, when extraName is given, "extraName N" into extra, from argv[first] on;
+// false on any other argument.
+bool ParseFilesAndKeep(int argc, char** argv, int first, long& files, bool& keep,
+                       const char* extraName = nullptr, long* extra = nullptr);
+// A hard link name to source; on failure perror(name) and false.
+bool HardLink(const std::string& source, const std::string& name);
+// A hard link name to source, or else a copy; on failure "NAME: REASON" on standard error and false.
+bool LinkOrCopy(const std::string& source, const std::string& name);
+// Removes work, or with keep prints "kept WORK".
+void RemoveOrKeep(const std::string& work, bool keep);
+// "ambrelon -l folder csv" with file rows of name and the video, audio, length and rate columns, "Use
+// MediaInfo" off.
+std::vector<std::string> MediaColumnsListing(const std::string& program, const std::string& folder,
+                                             const std::string& csv);
+// "mediainfo --Output=JSON" on files.
+std::vector<std::string> MediainfoJson(const std::vector<std::string>& files);
+// The files line, the ambrelon media listing and mediainfo times, and their ratio.
+void PrintMediaTimes(long files, const RunResult& ambrelon, const RunResult& mediainfo);

@@ -10,7 +10,6 @@
 #include "BenchTools.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,13 +96,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(sub);
         const std::string name =
             sub + "/doc" + std::to_string(10000 + f) + std::filesystem::path(source).extension().string();
-        if (link(source.c_str(), name.c_str()) != 0) {
-            std::error_code ec;
-            if (!std::filesystem::copy_file(source, name, ec)) {
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), ec.message().c_str());
-                return 1;
-            }
-        }
+        if (!LinkOrCopy(source, name))
+            return 1;
     }
     UseHeadlessProgram(work);
     // CSV, file rows only: name and the document columns.
@@ -120,27 +114,19 @@ int main(int argc, char** argv) {
                                          "1402=0",
                                          "1514=0"};
     ambrelon.insert(ambrelon.end(), kColumns.begin(), kColumns.end());
-    const RunResult a = BestOfThree(ambrelon, "/dev/null");
-    if (a.status != 0) {
-        std::fprintf(stderr, "ambrelon failed with status %d\n", a.status);
+    RunResult a;
+    if (!BestOfThreeOrReport("ambrelon", ambrelon, "/dev/null", a))
         return 1;
-    }
     std::vector<std::string> peer = {"/usr/bin/exiftool", "-r", "-csv"};
     peer.insert(peer.end(), kExiftoolFields.begin(), kExiftoolFields.end());
     peer.push_back(folder);
-    const RunResult e = BestOfThree(peer, work + "/exiftool.csv");
-    if (e.status != 0) {
-        std::fprintf(stderr, "exiftool failed with status %d\n", e.status);
+    RunResult e;
+    if (!BestOfThreeOrReport("exiftool", peer, work + "/exiftool.csv", e))
         return 1;
-    }
     std::printf("files: %ld (%s)\n", files, kindNames.c_str());
     std::printf("ambrelon CSV listing with document columns: %.3f s (best of 3)\n", a.seconds);
     std::printf("exiftool -r -csv of the same fields:        %.3f s (best of 3)\n", e.seconds);
-    std::printf("ratio exiftool/ambrelon:                    %.2f\n",
-                a.seconds > 0 ? e.seconds / a.seconds : 0.0);
-    if (!keep)
-        std::filesystem::remove_all(work);
-    else
-        std::printf("kept %s\n", work.c_str());
+    std::printf("ratio exiftool/ambrelon:                    %.2f\n", Ratio(e.seconds, a.seconds));
+    RemoveOrKeep(work, keep);
     return 0;
 }

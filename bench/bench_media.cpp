@@ -15,10 +15,8 @@
 #include "BenchTools.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -64,40 +62,28 @@ int MediaInfoMode(const char* argv0, long files, bool keep) {
     for (long f = 0; f < files; ++f) {
         const bool video = f % 2 == 1;
         const std::string name = folder + "/m" + std::to_string(10000 + f) + (video ? ".mp4" : ".wav");
-        if (link((video ? mp4 : wav).c_str(), name.c_str()) != 0) {
-            std::perror(name.c_str());
+        if (!HardLink(video ? mp4 : wav, name))
             return 1;
-        }
         names.push_back(name);
     }
     UseHeadlessProgram(work);
     const std::string csv = work + "/listing.csv";
     // CSV, file rows only: name, and the media columns read through MediaInfoLib.
-    const RunResult a = BestOfThree({ProgramPath(argv0), "-l",     folder,   csv,      "-c",     "1414=1",
-                                     "1714=1",           "1389=1", "1391=0", "1215=0", "1220=0", "1402=0",
-                                     "1514=0",           "1245=1", "1283=1", "1284=1", "1287=1", "1241=1",
-                                     "1233=1",           "1235=1", "1237=1", "1239=1", "1604=1", "1605=1"},
-                                    "/dev/null");
-    if (a.status != 0) {
-        std::fprintf(stderr, "ambrelon failed with status %d\n", a.status);
+    RunResult a;
+    RunResult m;
+    if (!BestOfThreeOrReport("ambrelon",
+                             {ProgramPath(argv0), "-l",     folder,   csv,      "-c",     "1414=1",
+                              "1714=1",           "1389=1", "1391=0", "1215=0", "1220=0", "1402=0",
+                              "1514=0",           "1245=1", "1283=1", "1284=1", "1287=1", "1241=1",
+                              "1233=1",           "1235=1", "1237=1", "1239=1", "1604=1", "1605=1"},
+                             "/dev/null", a) ||
+        !BestOfThreeOrReport("mediainfo", MediainfoJson(names), work + "/mediainfo.json", m))
         return 1;
-    }
-    std::vector<std::string> peer = {"/usr/bin/mediainfo", "--Output=JSON"};
-    peer.insert(peer.end(), names.begin(), names.end());
-    const RunResult m = BestOfThree(peer, work + "/mediainfo.json");
-    if (m.status != 0) {
-        std::fprintf(stderr, "mediainfo failed with status %d\n", m.status);
-        return 1;
-    }
     std::printf("files: %ld (WAVE and MP4)\n", files);
     std::printf("ambrelon CSV listing with Use MediaInfo: %.3f s (best of 3)\n", a.seconds);
     std::printf("mediainfo --Output=JSON:                 %.3f s (best of 3)\n", m.seconds);
-    std::printf("ratio ambrelon/mediainfo:                %.2f\n",
-                m.seconds > 0 ? a.seconds / m.seconds : 0.0);
-    if (!keep)
-        std::filesystem::remove_all(work);
-    else
-        std::printf("kept %s\n", work.c_str());
+    std::printf("ratio ambrelon/mediainfo:                %.2f\n", Ratio(a.seconds, m.seconds));
+    RemoveOrKeep(work, keep);
     return 0;
 }
 
@@ -113,15 +99,9 @@ int main(int argc, char** argv) {
     }
     if (mediainfo)
         files = 500;
-    for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
-            files = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep"))
-            keep = true;
-        else {
-            std::fprintf(stderr, "usage: %s images [--files N] [--keep]\n", argv[0]);
-            return 2;
-        }
+    if (!ParseFilesAndKeep(argc, argv, 2, files, keep)) {
+        std::fprintf(stderr, "usage: %s images [--files N] [--keep]\n", argv[0]);
+        return 2;
     }
     if (files < 1) {
         std::fprintf(stderr, "files must be at least 1\n");
@@ -142,13 +122,8 @@ int main(int argc, char** argv) {
     }
     for (long f = 0; f < files; ++f) {
         const std::string name = folder + "/DSC_" + std::to_string(10000 + f) + ".jpg";
-        if (link(original.c_str(), name.c_str()) != 0) {
-            std::error_code ec;
-            if (!std::filesystem::copy_file(original, name, ec)) {
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), ec.message().c_str());
-                return 1;
-            }
-        }
+        if (!LinkOrCopy(original, name))
+            return 1;
     }
     struct stat st {};
     stat(original.c_str(), &st);
@@ -162,24 +137,16 @@ int main(int argc, char** argv) {
                                                "1389=1", "1391=1", "1215=0", "1220=0", "1402=0", "1514=0",
                                                "1245=1", "1283=1", "1284=1", "1287=1", "1623=1", "1285=1",
                                                "1617=1", "1636=1", "1635=1", "1638=1"};
-    const RunResult a = BestOfThree(ambrelon, "/dev/null");
-    if (a.status != 0) {
-        std::fprintf(stderr, "ambrelon failed with status %d\n", a.status);
+    RunResult a;
+    RunResult e;
+    if (!BestOfThreeOrReport("ambrelon", ambrelon, "/dev/null", a) ||
+        !BestOfThreeOrReport("exiftool", {"/usr/bin/exiftool", "-fast2", "-j", folder},
+                             work + "/exiftool.json", e))
         return 1;
-    }
-    const RunResult e = BestOfThree({"/usr/bin/exiftool", "-fast2", "-j", folder}, work + "/exiftool.json");
-    if (e.status != 0) {
-        std::fprintf(stderr, "exiftool failed with status %d\n", e.status);
-        return 1;
-    }
     std::printf("files: %ld JPEGs of %.1f MiB\n", files, double(st.st_size) / (1 << 20));
     std::printf("ambrelon CSV listing with image columns: %.3f s (best of 3)\n", a.seconds);
     std::printf("exiftool -fast2 -j:                      %.3f s (best of 3)\n", e.seconds);
-    std::printf("ratio ambrelon/exiftool:                 %.2f\n",
-                e.seconds > 0 ? a.seconds / e.seconds : 0.0);
-    if (!keep)
-        std::filesystem::remove_all(work);
-    else
-        std::printf("kept %s\n", work.c_str());
+    std::printf("ratio ambrelon/exiftool:                 %.2f\n", Ratio(a.seconds, e.seconds));
+    RemoveOrKeep(work, keep);
     return 0;
 }

@@ -11,11 +11,8 @@
 #include "BenchTools.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,17 +21,9 @@ int main(int argc, char** argv) {
     long files = 50;
     long seconds = 16;
     bool keep = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
-            files = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
-            seconds = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep"))
-            keep = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--files N] [--seconds S] [--keep]\n", argv[0]);
-            return 2;
-        }
+    if (!ParseFilesAndKeep(argc, argv, 1, files, keep, "--seconds", &seconds)) {
+        std::fprintf(stderr, "usage: %s [--files N] [--seconds S] [--keep]\n", argv[0]);
+        return 2;
     }
     if (files < 1 || seconds < 1) {
         std::fprintf(stderr, "files and seconds must be at least 1\n");
@@ -95,10 +84,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (long f = 0; f < files; ++f) {
         const std::string name = folder + "/m" + std::to_string(10000 + f) + ".mxf";
-        if (link((f % 2 ? dnxhd : mpeg).c_str(), name.c_str()) != 0) {
-            std::perror(name.c_str());
+        if (!HardLink(f % 2 ? dnxhd : mpeg, name))
             return 1;
-        }
         names.push_back(name);
     }
     std::printf("file sizes: %.1f MB and %.1f MB\n", std::filesystem::file_size(mpeg) / 1e6,
@@ -107,46 +94,13 @@ int main(int argc, char** argv) {
     UseHeadlessProgram(work);
     const std::string csv = work + "/listing.csv";
     // CSV of file rows: name, and the video, audio, length and rate columns; "Use MediaInfo" off.
-    const RunResult a = BestOfThree({ProgramPath(argv[0]),
-                                     "-l",
-                                     folder,
-                                     csv,
-                                     "-c",
-                                     "1414=1",
-                                     "1402=0",
-                                     "1514=0",
-                                     "1714=0",
-                                     "1389=1",
-                                     "1245=1",
-                                     "1283=1",
-                                     "1284=1",
-                                     "1241=1",
-                                     "1243=1",
-                                     "1233=1",
-                                     "1235=1",
-                                     "1254=1",
-                                     "1237=1",
-                                     "1239=1",
-                                     "1604=1",
-                                     "1605=1"},
-                                    "/dev/null");
-    if (a.status != 0) {
-        std::fprintf(stderr, "ambrelon failed with status %d\n", a.status);
+    RunResult a;
+    RunResult m;
+    if (!BestOfThreeOrReport("ambrelon", MediaColumnsListing(ProgramPath(argv[0]), folder, csv), "/dev/null",
+                             a) ||
+        !BestOfThreeOrReport("mediainfo", MediainfoJson(names), work + "/mediainfo.json", m))
         return 1;
-    }
-    std::vector<std::string> mediainfo = {"/usr/bin/mediainfo", "--Output=JSON"};
-    mediainfo.insert(mediainfo.end(), names.begin(), names.end());
-    const RunResult m = BestOfThree(mediainfo, work + "/mediainfo.json");
-    if (m.status != 0) {
-        std::fprintf(stderr, "mediainfo failed with status %d\n", m.status);
-        return 1;
-    }
-    std::printf("files: %ld\n", files);
-    std::printf("ambrelon CSV listing with media columns: %.3f s (best of 3), peak memory %.1f MiB\n",
-                a.seconds, a.maxRssKb / 1024.0);
-    std::printf("mediainfo --Output=JSON:                 %.3f s (best of 3)\n", m.seconds);
-    std::printf("ratio ambrelon/mediainfo:                %.2f\n",
-                m.seconds > 0 ? a.seconds / m.seconds : 0.0);
+    PrintMediaTimes(files, a, m);
     if (!keep)
         std::filesystem::remove_all(work);
     else

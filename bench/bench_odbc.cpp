@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -50,15 +49,9 @@ void WriteInserts(const std::string& tree, const std::string& path) {
 int main(int argc, char** argv) {
     long files = 100000;
     bool keep = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
-            files = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep"))
-            keep = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--files N] [--keep]\n", argv[0]);
-            return 2;
-        }
+    if (!ParseFilesAndKeep(argc, argv, 1, files, keep)) {
+        std::fprintf(stderr, "usage: %s [--files N] [--keep]\n", argv[0]);
+        return 2;
     }
     if (files < 100) {
         std::fprintf(stderr, "files must be at least 100\n");
@@ -113,7 +106,7 @@ int main(int argc, char** argv) {
     std::printf("ambrelon database listing: %.3f s (status %d, log in %s)\n", a.seconds, a.status,
                 (work + "/ambrelon.log").c_str());
     std::printf("psql --single-transaction: %.3f s (status %d)\n", p.seconds, p.status);
-    std::printf("ratio ambrelon/psql:       %.2f\n", p.seconds > 0 ? a.seconds / p.seconds : 0.0);
+    std::printf("ratio ambrelon/psql:       %.2f\n", Ratio(a.seconds, p.seconds));
     if (!keep && a.status == 0)
         std::filesystem::remove_all(work);
     return a.status == 0 && p.status == 0 ? 0 : 1;

@@ -12,11 +12,8 @@
 #include "BenchTools.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,15 +58,9 @@ bool MakeKinds(const std::string& work, std::vector<std::string>& kinds) {
 int main(int argc, char** argv) {
     long files = 2000;
     bool keep = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
-            files = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep"))
-            keep = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--files N] [--keep]\n", argv[0]);
-            return 2;
-        }
+    if (!ParseFilesAndKeep(argc, argv, 1, files, keep)) {
+        std::fprintf(stderr, "usage: %s [--files N] [--keep]\n", argv[0]);
+        return 2;
     }
     if (files < 1) {
         std::fprintf(stderr, "files must be at least 1\n");
@@ -88,59 +79,51 @@ int main(int argc, char** argv) {
     for (long f = 0; f < files; ++f) {
         const std::string& kind = kinds[static_cast<size_t>(f) % kinds.size()];
         const std::string name = folder + "/doc" + std::to_string(10000 + f) + ".pdf";
-        if (link(kind.c_str(), name.c_str()) != 0) {
-            std::perror(name.c_str());
+        if (!HardLink(kind, name))
             return 1;
-        }
     }
     UseHeadlessProgram(work);
     const std::string csv = work + "/listing.csv";
     // CSV, file rows only: name and the document columns (title, subject, author, keywords, comments,
     // company, last author, created, last saved, pages, application).
-    const RunResult a = BestOfThree({ProgramPath(argv[0]),
-                                     "-l",
-                                     folder,
-                                     csv,
-                                     "-c",
-                                     "1414=1",
-                                     "1389=1",
-                                     "1391=0",
-                                     "1215=0",
-                                     "1220=0",
-                                     "1402=0",
-                                     "1514=0",
-                                     "1228=1",
-                                     "1231=1",
-                                     "1227=1",
-                                     "1232=1",
-                                     "1268=1",
-                                     "1593=1",
-                                     "1270=1",
-                                     "1273=1",
-                                     "1274=1",
-                                     "1230=1",
-                                     "1277=1"},
-                                    "/dev/null");
-    if (a.status != 0) {
-        std::fprintf(stderr, "ambrelon failed with status %d\n", a.status);
+    RunResult a;
+    if (!BestOfThreeOrReport("ambrelon",
+                             {ProgramPath(argv[0]),
+                              "-l",
+                              folder,
+                              csv,
+                              "-c",
+                              "1414=1",
+                              "1389=1",
+                              "1391=0",
+                              "1215=0",
+                              "1220=0",
+                              "1402=0",
+                              "1514=0",
+                              "1228=1",
+                              "1231=1",
+                              "1227=1",
+                              "1232=1",
+                              "1268=1",
+                              "1593=1",
+                              "1270=1",
+                              "1273=1",
+                              "1274=1",
+                              "1230=1",
+                              "1277=1"},
+                             "/dev/null", a))
         return 1;
-    }
-    const RunResult e = BestOfThree({"/usr/bin/exiftool", "-r", "-csv", "-Title", "-Subject", "-Author",
-                                     "-Creator", "-Keywords", "-Description", "-Company", "-CreateDate",
-                                     "-ModifyDate", "-PageCount", "-CreatorTool", folder},
-                                    work + "/exiftool.csv");
-    if (e.status != 0) {
-        std::fprintf(stderr, "exiftool failed with status %d\n", e.status);
+    RunResult e;
+    if (!BestOfThreeOrReport("exiftool",
+                             {"/usr/bin/exiftool", "-r", "-csv", "-Title", "-Subject", "-Author", "-Creator",
+                              "-Keywords", "-Description", "-Company", "-CreateDate", "-ModifyDate",
+                              "-PageCount", "-CreatorTool", folder},
+                             work + "/exiftool.csv", e))
         return 1;
-    }
     std::printf("files: %ld PDFs of %zu kinds\n", files, kinds.size());
     std::printf("ambrelon CSV listing with document columns: %.3f s (best of 3)\n", a.seconds);
     std::printf("exiftool -r -csv of the same fields:        %.3f s (best of 3)\n", e.seconds);
-    std::printf("ratio ambrelon/exiftool:                    %.3f\n",
-                e.seconds > 0 ? a.seconds / e.seconds : 0.0);
-    if (!keep)
-        std::filesystem::remove_all(work);
-    else
-        std::printf("kept %s\n", work.c_str());
+    std::printf("ratio ambrelon/exiftool:                    %.3f\n", Ratio(a.seconds, e.seconds));
+    RemoveOrKeep(work, keep);
     return 0;
 }
