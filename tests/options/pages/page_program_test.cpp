@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,7 +20,6 @@ namespace {
 // The program page over its own state, with the extension's switch and messages under the test's hand.
 struct ProgramPage {
     explicit ProgramPage(bool enabledAtStart = false) : enabled(enabledAtStart) {
-        TestApp();
         page.SetExtensionSwitch(
             [this](bool enable, std::string& error) {
                 calls.push_back(enable);
@@ -34,6 +34,7 @@ struct ProgramPage {
     }
     QAbstractButton* Box() const { return page.ControlAs<QAbstractButton>(IDC_SHELL_INTEGRATION); }
 
+    QApplication& app = TestApp(); // before any widget
     CAmOptionState state;
     std::vector<int> notices;
     CAmOptionPages pages{state, [this](int id) { notices.push_back(id); }};
