@@ -9,13 +9,18 @@
 #include "app/ProgramFolders.h"
 #include "app/SettingsStore.h"
 #include "app/StopSignals.h"
+#include "app/UpdateCheck.h"
 #include "model/Globals.h"
+#include "platform/FileNameCodec.h"
+#include "shellext/state/ExtensionState.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <clocale>
+#include <ctime>
 
 CAmbrelonApp::CAmbrelonApp(std::shared_ptr<CAmCmdLineInfo> cmdLine, bool headless)
     : m_pCmdLine(std::move(cmdLine)), m_bHeadless(headless) {}
@@ -31,6 +36,13 @@ void CAmbrelonApp::ReadProgramIni(const QString& iniPath) {
     ini.GetIntSetting(QStringLiteral("UseLocalTemp"), localTemp, portable);
     m_bPortable = portable == 1;
     m_bUseLocalTemp = localTemp == 1;
+    m_strUpdateCheckAddress = ini.GetStringSetting(QStringLiteral("UpdateCheckAddress"));
+    m_strDownloadPage = ini.GetStringSetting(QStringLiteral("DownloadPage"));
+}
+
+void CAmbrelonApp::OnCheckForUpdates() {
+    if (m_pUpdate)
+        m_pUpdate->Start(false);
 }
 
 void CAmbrelonApp::ShowCommandLineWindow() {
@@ -136,6 +148,17 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     // The splitters are placed once the window has its size.
     if (!m_config.m_strSplitters.isEmpty())
         m_pFrame->RestoreSplitters(m_config.m_strSplitters);
+
+    // 18: the update check: by the user's command, and automatically at most once a month.
+    m_pUpdate = std::make_unique<CAmUpdateCheck>(m_strUpdateCheckAddress, m_strDownloadPage, m_pFrame.get());
+    m_pFrame->SetUpdateCheckAvailable(m_pUpdate->IsAvailable());
+    QObject::connect(m_pFrame->Action(ID_CHECK_FOR_UPDATES), &QAction::triggered, m_pFrame.get(),
+                     [this] { OnCheckForUpdates(); });
+    const QString dataFolder = ProgramFolders::GetAppDataFolder(m_bPortable, globals.m_strProgramFolder);
+    if (!dataFolder.isEmpty())
+        m_pUpdate->StartAutomatic(m_pDoc->m_options.m_bUpdateCheck != 0,
+                                  static_cast<int64_t>(std::time(nullptr)),
+                                  ExtensionState::StateFilePath(EncodeFileName(dataFolder)));
     m_bSuppressOptionChange = false;
     return true;
 }

@@ -12,6 +12,7 @@ class CAmCommandLineRun;
 class CAmbrelonDoc;
 class CMainFrame;
 class CAmStopSignals;
+class CAmUpdateCheck;
 
 // The application object: brings the program up in its fixed order, then runs a command-line save or
 // (with a display) the window.
@@ -26,14 +27,18 @@ public:
     bool InitInstance(const QString& executableFolder);
     int ExitCode() const { return m_nExitCode; }
 
-    // Reads "Portable" and "UseLocalTemp" from the program's ini (a missing file gives both off).
+    // Reads "Portable", "UseLocalTemp", and the update check's "UpdateCheckAddress" and "DownloadPage"
+    // from the program's ini (a missing file gives both flags off and no update check).
     void ReadProgramIni(const QString& iniPath);
+    // The user's "Check for updates".
+    void OnCheckForUpdates();
+    CAmUpdateCheck* UpdateCheck() const { return m_pUpdate.get(); }
 
     bool m_bPortable = false;
     bool m_bUseLocalTemp = false;
     bool m_bSuppressOptionChange = true;
-    int64_t m_nLastUpdateCheck = 0;
-    QString m_strUpdateAnswer;
+    QString m_strUpdateCheckAddress;
+    QString m_strDownloadPage;
     bool m_bShuttingDown = false;
 
     // The configuration the document holds.
@@ -54,4 +59,6 @@ private:
     std::unique_ptr<CAmStopSignals> m_pSignals;
     std::unique_ptr<CAmbrelonDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pFrame;
+    // Destroyed first: a check still running when the window closes is aborted.
+    std::unique_ptr<CAmUpdateCheck> m_pUpdate;
 };

@@ -9,6 +9,8 @@
 #include "app/MailSystem.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
+#include "app/QuickConfigDialog.h"
+#include "app/QuickMenu.h"
 #include "app/SaveListingDialog.h"
 #include "app/SplitterKeyboardMove.h"
 #include "app/TreeView.h"
@@ -103,6 +105,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
 
     // Menus and commands.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_pFileMenu = file;
     AddCommand(file, ID_FILE_SAVE_AS, QStringLiteral("&Save listing..."),
                QKeySequence(QStringLiteral("Ctrl+S")));
     AddCommand(file, ID_FILE_PRINT, QStringLiteral("&Print listing..."),
@@ -113,9 +116,11 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     AddCommand(file, ID_LOAD_CONFIGURATION, QStringLiteral("Load configuration"));
     AddCommand(file, ID_SAVE_CONFIGURATION, QStringLiteral("Save configuration"));
     AddCommand(file, ID_SAVE_CONFIGURATION_AS, QStringLiteral("Save configuration as..."));
+    AddCommand(file, ID_SAVE_QUICK_CONFIGURATION, QStringLiteral("Save as quick configuration"));
     file->addSeparator();
     AddCommand(file, ID_LOAD_HTML_STYLE, QStringLiteral("Load HTML style"));
     AddCommand(file, ID_SAVE_HTML_STYLE, QStringLiteral("Save HTML style"));
+    AddCommand(file, ID_SAVE_QUICK_STYLE, QStringLiteral("Save as quick HTML style"));
     file->addSeparator();
     AddCommand(file, ID_LOAD_SELECTION, QStringLiteral("Load directories selection"));
     AddCommand(file, ID_SAVE_SELECTION, QStringLiteral("Save directories selection"));
@@ -141,6 +146,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     help->addSeparator();
     AddCommand(help, ID_VISIT_HOMEPAGE, QStringLiteral("&Visit Homepage"));
     AddCommand(help, ID_VISIT_FORUM, QStringLiteral("Visit &Forum"));
+    AddCommand(help, ID_CHECK_FOR_UPDATES, QStringLiteral("Check for &updates"));
     help->addSeparator();
     AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About Ambrelon..."));
     for (const bool forward : {true, false}) {
@@ -186,6 +192,8 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
         RemoveMenuItem(help, Action(ID_CONTACT_SUPPORT));
     }
     ConnectCommands();
+    BuildQuickConfigMenu();
+    BuildQuickStyleMenu();
 
     // Folder pane | (options pane / preview).
     m_pOuter = new QSplitter(Qt::Horizontal, this);
@@ -279,6 +287,9 @@ void CMainFrame::UpdateCommands() {
         case ID_CONTACT_SUPPORT:
             enabled = HasMailSystem();
             break;
+        case ID_CHECK_FOR_UPDATES:
+            enabled = m_bUpdateCheckAvailable;
+            break;
         case ID_APP_EXIT:
         case ID_WINDOW_SPLIT:
         case ID_REFRESH_DIRECTORIES:
@@ -292,6 +303,10 @@ void CMainFrame::UpdateCommands() {
             break;
         }
         action->setEnabled(enabled);
+    }
+    for (const CAmQuickMenu::Kind* kind : {&CAmQuickMenu::Configurations(), &CAmQuickMenu::Styles()}) {
+        if (QMenu* quick = CAmQuickMenu::Find(m_pFileMenu, *kind))
+            quick->menuAction()->setEnabled(idle);
     }
 }
 
@@ -616,6 +631,8 @@ void CMainFrame::ConnectCommands() {
         if (!path.isEmpty())
             SaveHtmlStyle(path);
     });
+    on(ID_SAVE_QUICK_CONFIGURATION, [this] { OnSaveQuickConfiguration(); });
+    on(ID_SAVE_QUICK_STYLE, [this] { OnSaveQuickStyle(); });
     on(ID_CANCEL_LISTING, [this] { OnCancelListing(); });
     on(ID_APP_EXIT, [this] { close(); });
     on(ID_COPY_LISTING, [this] { OnCopyListing(); });
@@ -810,5 +827,89 @@ bool CMainFrame::SaveHtmlStyle(const QString& path) {
                      MessageIcon::Error);
         return false;
     }
+    return true;
+}
+
+void CMainFrame::SetUpdateCheckAvailable(bool available) {
+    m_bUpdateCheckAvailable = available;
+    UpdateCommands();
+}
+
+QString CMainFrame::QuickUserFolder() const {
+    return ProgramFolders::GetAppDataFolder(m_doc.m_config.m_bPortable, Globals().m_strProgramFolder);
+}
+
+void CMainFrame::BuildQuickConfigMenu() {
+    const bool portable = m_doc.m_config.m_bPortable;
+    m_nNextQuickConfigId = CAmQuickMenu::Build(
+        m_pFileMenu, CAmQuickMenu::Configurations(), Globals().m_strProgramFolder,
+        portable ? QString() : QuickUserFolder(), [this](int id) { OnQuickConfiguration(id); });
+    UpdateCommands();
+}
+
+void CMainFrame::BuildQuickStyleMenu() {
+    const bool portable = m_doc.m_config.m_bPortable;
+    m_nNextQuickStyleId =
+        CAmQuickMenu::Build(m_pFileMenu, CAmQuickMenu::Styles(), Globals().m_strProgramFolder,
+                            portable ? QString() : QuickUserFolder(), [this](int id) { OnQuickStyle(id); });
+    UpdateCommands();
+}
+
+void CMainFrame::OnQuickConfiguration(int id) {
+    const CAmQuickMenu::Kind& kind = CAmQuickMenu::Configurations();
+    if (m_bRunning || id < kind.firstId || id >= m_nNextQuickConfigId)
+        return;
+    const QString path =
+        CAmQuickMenu::FileOfItem(m_pFileMenu, kind, id, Globals().m_strProgramFolder, QuickUserFolder());
+    if (!path.isEmpty())
+        LoadConfiguration(path);
+}
+
+void CMainFrame::OnQuickStyle(int id) {
+    const CAmQuickMenu::Kind& kind = CAmQuickMenu::Styles();
+    if (m_bRunning || id < kind.firstId || id >= m_nNextQuickStyleId)
+        return;
+    const QString path =
+        CAmQuickMenu::FileOfItem(m_pFileMenu, kind, id, Globals().m_strProgramFolder, QuickUserFolder());
+    if (!path.isEmpty())
+        LoadHtmlStyle(path);
+}
+
+void CMainFrame::OnSaveQuickConfiguration() {
+    if (m_bRunning)
+        return;
+    CQuickConfigDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        SaveQuick(false, dialog.Name());
+}
+
+void CMainFrame::OnSaveQuickStyle() {
+    if (m_bRunning)
+        return;
+    CQuickConfigDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        SaveQuick(true, dialog.Name());
+}
+
+bool CMainFrame::SaveQuick(bool style, const QString& name) {
+    if (m_bRunning)
+        return false;
+    const CAmQuickMenu::Kind& kind = style ? CAmQuickMenu::Styles() : CAmQuickMenu::Configurations();
+    QString error;
+    const QString path = CAmQuickMenu::SaveTarget(QuickUserFolder(), name, kind, &error);
+    if (path.isEmpty()) {
+        AmMessageBox(error, MessageIcon::Error);
+        return false;
+    }
+    if (!style)
+        StorePlacement();
+    if (!m_doc.m_config.SaveSettings(path, !style, &error)) {
+        AmMessageBox(QStringLiteral("Cannot save \"%1\": %2").arg(path, error), MessageIcon::Error);
+        return false;
+    }
+    if (style)
+        BuildQuickStyleMenu();
+    else
+        BuildQuickConfigMenu();
     return true;
 }

@@ -33,6 +33,8 @@ enum CommandId : int {
     ID_SAVE_CONFIGURATION_AS = 32828,
     ID_LOAD_HTML_STYLE = 32818,
     ID_SAVE_HTML_STYLE = 32819,
+    ID_SAVE_QUICK_CONFIGURATION = 32824,
+    ID_SAVE_QUICK_STYLE = 32827,
     ID_LOAD_SELECTION = 32805,
     ID_SAVE_SELECTION = 32806,
     ID_FILE_PRINT_PREVIEW = 32817,
@@ -47,6 +49,7 @@ enum CommandId : int {
     ID_CONTACT_SUPPORT = 32797,
     ID_VISIT_HOMEPAGE = 32801,
     ID_VISIT_FORUM = 32798,
+    ID_CHECK_FOR_UPDATES = 32822,
     ID_APP_ABOUT = 57664,
 };
 
@@ -65,6 +68,8 @@ public:
     // Enables and disables the commands by the run state, the output type and the mail system.
     void UpdateCommands();
     bool HasMailSystem() const { return !m_strMailProgram.isEmpty(); }
+    // "Check for updates" is enabled only when the program's ini names the server to ask.
+    void SetUpdateCheckAvailable(bool available);
     // Busy state on: called when a run starts.
     void SetBusy();
     void ResetProgress();
@@ -110,6 +115,17 @@ public:
     bool SaveConfigurationAs(const QString& path);
     bool LoadHtmlStyle(const QString& path);
     bool SaveHtmlStyle(const QString& path);
+    // The quick-configuration and quick-HTML-style submenus and their commands.
+    void BuildQuickConfigMenu();
+    void BuildQuickStyleMenu();
+    void OnQuickConfiguration(int id);
+    void OnQuickStyle(int id);
+    void OnSaveQuickConfiguration();
+    void OnSaveQuickStyle();
+    // Writes the quick file of a name typed in the name dialog and rebuilds its submenu; a refused name
+    // or a failed write is shown in a message box and gives false.
+    bool SaveQuick(bool style, const QString& name);
+    QMenu* FileMenu() const { return m_pFileMenu; }
     // The help file of the program folder (the help text's name with ".html" for ".chm"); empty when the
     // folder holds none.
     static QString HelpFile();
@@ -136,6 +152,7 @@ private:
     static void RemoveMenuItem(QMenu* menu, QAction* action);
     bool LoadSettingsFile(const QString& path);
     QString AskFileName(bool save, uint32_t filterText, const QString& suffix);
+    QString QuickUserFolder() const;
     void SendListingMail(const QString& path);
 
     CAmbrelonDoc& m_doc;
@@ -156,4 +173,8 @@ private:
     QLabel* m_pStateIcon = nullptr;
     QProgressDialog* m_pProgressDialog = nullptr;
     std::function<void()> m_cancel;
+    QMenu* m_pFileMenu = nullptr;
+    bool m_bUpdateCheckAvailable = false;
+    int m_nNextQuickConfigId = 700;
+    int m_nNextQuickStyleId = 800;
 };

@@ -114,7 +114,7 @@ const TextRow kBuiltInTexts[] = {
     {1571, u"Put a backslash after each directory name. This does not impact subdirectories listed as part of directory contents."},
     {1572, u"Do not display subdirectories deeper than selected value when listing subdirectories of a top-selected directory. This option calculates all columns for all subdirectories, but just doesn't display all levels"},
     {1579, u"By default Internet Explorer control is used to preview HTML pages. Uncheck to use HTMLayout control. See help for consequences."},
-    {1580, u"Please provide the name of quick configuration. This configuration will be available from the Quick configuration menu of Ambrelon and from the context menu of Windows Explorer."},
+    {1580, u"Please provide the name of quick configuration. This configuration will be available from the Quick configuration menu of Ambrelon and from the context menu of the file manager."},
     {1581, u"OK"},
     {1582, u"Cancel"},
     {1583, u"You can wrap each link with additional text eg. http://www.example.com/my_page/<LINK> will provide links directly to a web page. Change also the Path option accordingly on the Display page."},

@@ -286,7 +286,8 @@ TEST_F(MainFrameCommands, MailItemsFollowTheMailProgram) {
                                             QStringLiteral("&Print listing..."), QStringLiteral("-")}));
     EXPECT_EQ(helps, QStringList({QStringLiteral("&Help Topics"), QStringLiteral("-"),
                                   QStringLiteral("&Visit Homepage"), QStringLiteral("Visit &Forum"),
-                                  QStringLiteral("-"), QStringLiteral("&About Ambrelon...")}));
+                                  QStringLiteral("Check for &updates"), QStringLiteral("-"),
+                                  QStringLiteral("&About Ambrelon...")}));
     EXPECT_FALSE(frame.Action(ID_FILE_SEND_MAIL)->isEnabled());
     EXPECT_FALSE(frame.Action(ID_CONTACT_SUPPORT)->isEnabled());
     frame.close();

@@ -1,0 +1,223 @@
+#include "app/UpdateCheck.h"
+
+#include "app/MessageBox.h"
+#include "app/UpdateDialog.h"
+#include "model/Globals.h"
+#include "shellext/state/StateFile.h"
+
+#include <QDesktopServices>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSysInfo>
+#include <QUrlQuery>
+#include <QWidget>
+
+#include <charconv>
+
+namespace {
+
+// Answers of 1 to this many bytes count; anything longer is no answer.
+constexpr qint64 kMaxAnswer = 65535;
+constexpr int kTransferTimeout = 30000;
+
+bool IsLoopback(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool StartsWithNoCase(const QString& text, QLatin1String prefix) {
+    return text.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CAmUpdateCheck::CAmUpdateCheck(const QString& checkAddress, const QString& downloadPage, QWidget* window)
+    : m_strCheckAddress(checkAddress.trimmed()), m_strDownloadPage(downloadPage.trimmed()), m_pWindow(window),
+      m_pNetwork(new QNetworkAccessManager(this)) {
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    m_pNetwork->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_showDialog = [this](const QString& version, const QString& changes) {
+        CUpdateDialog dialog(version, changes, m_pWindow);
+        return dialog.exec();
+    };
+    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+CAmUpdateCheck::~CAmUpdateCheck() {
+    Abort();
+}
+
+bool CAmUpdateCheck::IsAllowedUrl(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && IsLoopback(url.host()));
+}
+
+bool CAmUpdateCheck::IsAvailable() const {
+    return !m_strCheckAddress.isEmpty() && IsAllowedUrl(CheckUrl(m_strCheckAddress, KernelVersion()));
+}
+
+QUrl CAmUpdateCheck::CheckUrl(const QString& checkAddress, const QString& osVersion) {
+    QString base = checkAddress;
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    QUrl url(base + QStringLiteral("checkversion.php"), QUrl::StrictMode);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("version"), QStringLiteral(AM_VERSION));
+    query.addQueryItem(QStringLiteral("os"), osVersion);
+    url.setQuery(query);
+    return url;
+}
+
+QString CAmUpdateCheck::KernelVersion() {
+    // "6.1.0-18-amd64" gives "6.1".
+    const QStringList parts = QSysInfo::kernelVersion().split(u'.');
+    unsigned major = 0;
+    unsigned minor = 0;
+    const auto number = [](const QString& text) {
+        unsigned value = 0;
+        const QByteArray digits = text.toLatin1();
+        std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+        return value;
+    };
+    if (!parts.isEmpty())
+        major = number(parts.at(0));
+    if (parts.size() > 1)
+        minor = number(parts.at(1));
+    return QStringLiteral("%1.%2").arg(major).arg(minor);
+}
+
+bool CAmUpdateCheck::Start(bool automatic) {
+    if (!IsAvailable())
+        return false;
+    // A second check replaces the first, which then answers nothing.
+    Abort();
+    m_strUpdateAnswer.clear();
+    QNetworkRequest request(CheckUrl(m_strCheckAddress, KernelVersion()));
+    request.setRawHeader("Accept", "text/*");
+    request.setRawHeader("User-Agent", "AmbrelonUpdateChecker");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(kTransferTimeout);
+    QNetworkReply* reply = m_pNetwork->get(request);
+    m_pReply = reply;
+    // An answer longer than the limit is not read to its end.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswer) {
+            reply->setProperty("overlong", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, automatic] { OnFinished(reply, automatic); });
+    return true;
+}
+
+void CAmUpdateCheck::Abort() {
+    if (QNetworkReply* reply = m_pReply) {
+        m_pReply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void CAmUpdateCheck::OnFinished(QNetworkReply* reply, bool automatic) {
+    if (reply != m_pReply)
+        return;
+    m_pReply = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->property("overlong").toBool()) {
+        m_strUpdateAnswer.clear();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        m_strUpdateAnswer = reply->errorString().left(1024);
+    } else if (status < 200 || status > 299) {
+        m_strUpdateAnswer = QStringLiteral("The server answered with status %1.").arg(status);
+    } else {
+        QByteArray body = reply->read(kMaxAnswer + 1);
+        if (body.isEmpty() || body.size() > kMaxAnswer || !reply->atEnd()) {
+            m_strUpdateAnswer.clear();
+        } else {
+            // The answer ends at a NUL byte, as a C string would.
+            const qsizetype nul = body.indexOf('\0');
+            if (nul >= 0)
+                body.truncate(nul);
+            m_strUpdateAnswer = QString::fromUtf8(body);
+        }
+    }
+    OnUpdateCheckResult(automatic);
+}
+
+CAmUpdateCheck::Outcome CAmUpdateCheck::Judge(const QString& answer, bool automatic, QString* version,
+                                              QString* changes) {
+    if (StartsWithNoCase(answer, QLatin1String("UPDATE"))) {
+        const qsizetype lineFeed = answer.indexOf(u'\n');
+        const QString first = lineFeed < 0 ? answer : answer.left(lineFeed);
+        if (version)
+            *version = first.mid(7);
+        if (changes)
+            *changes = lineFeed < 0 ? QString() : answer.mid(lineFeed + 1);
+        return Outcome::Dialog;
+    }
+    if (automatic)
+        return Outcome::Nothing;
+    if (StartsWithNoCase(answer, QLatin1String("NO UPDATE")))
+        return Outcome::NoUpdate;
+    return Outcome::Error;
+}
+
+void CAmUpdateCheck::OnUpdateCheckResult(bool automatic) {
+    QString version;
+    QString changes;
+    const Outcome outcome = Judge(m_strUpdateAnswer, automatic, &version, &changes);
+    switch (outcome) {
+    case Outcome::Dialog:
+        if (m_showDialog(version, changes) == CUpdateDialog::Yes) {
+            // The download page of the ini opens in the browser; the window closes only once it did.
+            const QUrl page(m_strDownloadPage, QUrl::StrictMode);
+            if (m_strDownloadPage.isEmpty() || !IsAllowedUrl(page) || !m_openUrl(page)) {
+                AmMessageBox(
+                    QStringLiteral("The download page \"%1\" could not be opened.").arg(m_strDownloadPage),
+                    MessageIcon::Error);
+            } else if (m_pWindow) {
+                m_pWindow->close();
+            }
+        }
+        break;
+    case Outcome::NoUpdate:
+        AmMessageBox(Globals().Text(5026), MessageIcon::Information, Globals().Text(5027));
+        break;
+    case Outcome::Error:
+        AmMessageBox(Globals().Text(5031), MessageIcon::Information, Globals().Text(5028));
+        break;
+    case Outcome::Nothing:
+        break;
+    }
+    if (m_answered)
+        m_answered(outcome);
+}
+
+bool CAmUpdateCheck::StartAutomatic(bool optionOn, int64_t now, const std::string& stateFile) {
+    if (!optionOn || !IsAvailable())
+        return false;
+    int64_t last = 0;
+    std::string value;
+    if (StateFile::ReadValue(stateFile, "LastUpdateCheck", value)) {
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), last);
+        if (ec != std::errc() || end != value.data() + value.size())
+            last = 0;
+    }
+    if (now - last < kCheckInterval)
+        return false;
+    const bool started = Start(true);
+    std::string error;
+    StateFile::WriteValue(stateFile, "LastUpdateCheck", std::to_string(now), error);
+    return started;
+}
