@@ -126,6 +126,10 @@ TEST_F(WebView, LocalFilesCannotBeRead) {
 }
 
 TEST_F(WebView, PrintsOnceThePageHasLoaded) {
+    // Without a graphics back end the engine's print job never ends and still paints on the printer
+    // when the process exits (a crash at exit): run it only where the renderer can draw.
+    if (qEnvironmentVariableIsEmpty("AMBRELON_WEB_PRINT_TEST"))
+        GTEST_SKIP() << "needs a graphics back end for QtWebEngine's renderer; set AMBRELON_WEB_PRINT_TEST=1";
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
