@@ -5,6 +5,7 @@
 #include "media/MediaDispatch.h"
 #include "model/Utilities.h"
 #include "platform/MorFile.h"
+#include "tests/media/byte_builders.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 
@@ -20,36 +21,6 @@
 
 namespace {
 
-QByteArray Be32(uint32_t v) {
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-QByteArray Be64(uint64_t v) {
-    QByteArray b(8, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-QByteArray Be16(uint16_t v) {
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-QByteArray Le16(uint16_t v) {
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray Le32(uint32_t v) {
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray Le64(uint64_t v) {
-    QByteArray b(8, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
 QByteArray Zeros(qsizetype n) {
     return QByteArray(n, '\0');
 }

@@ -5,6 +5,7 @@
 #include "model/ListingOptions.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
+#include "tests/media/byte_builders.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 
@@ -34,12 +35,6 @@ QByteArray SyncSafe(uint32_t size) {
         b[i] = static_cast<char>(size & 0x7F);
         size >>= 7;
     }
-    return b;
-}
-
-QByteArray Be32(uint32_t v) {
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
     return b;
 }
 

@@ -4,6 +4,7 @@
 #include "model/Utilities.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
+#include "tests/media/byte_builders.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 
@@ -187,21 +188,6 @@ QByteArray Bytes(std::initializer_list<int> bytes) {
     for (int b : bytes)
         out.append(static_cast<char>(b));
     return out;
-}
-QByteArray Be16(uint16_t v) {
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-QByteArray Be32(uint32_t v) {
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-QByteArray Be64(uint64_t v) {
-    QByteArray b(8, '\0');
-    qToBigEndian(v, b.data());
-    return b;
 }
 QByteArray Uid(uint64_t hi, uint64_t lo) {
     return Be64(hi) + Be64(lo);

@@ -50,11 +50,11 @@ def patch(path, patches):
         f.write(data)
 
 
-def write(out, spec):
+def write(out, entries):
     methods = {"deflate": zipfile.ZIP_DEFLATED, "store": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2}
     patches = []
     with zipfile.ZipFile(out, "w") as archive:
-        for entry in spec:
+        for entry in entries:
             data = entry_data(entry)
             info = zipfile.ZipInfo(entry["name"], date_time=(2024, 5, 6, 7, 8, 10))
             info.compress_type = methods[entry.get("method", "deflate")]
@@ -69,8 +69,8 @@ def write(out, spec):
 
 def main():
     if sys.argv[1] == "--many":
-        for out, spec in json.loads(sys.argv[2]).items():
-            write(out, spec)
+        for out, entries in json.loads(sys.argv[2]).items():
+            write(out, entries)
     else:
         write(sys.argv[1], json.loads(sys.argv[2]))
 
