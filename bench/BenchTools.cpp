@@ -176,6 +176,21 @@ std::vector<std::string> MediainfoJson(const std::vector<std::string>& files) {
     return Concat({"/usr/bin/mediainfo", "--Output=JSON"}, files);
 }
 
+bool CompareMediaListing(const std::string& program, const std::string& work, const std::string& folder,
+                         const std::vector<std::string>& files, const std::vector<std::string>& extraSettings,
+                         long count) {
+    UseHeadlessProgram(work);
+    const std::string csv = work + "/listing.csv";
+    RunResult a;
+    RunResult m;
+    if (!BestOfThreeOrReport("ambrelon", Concat(MediaColumnsListing(program, folder, csv), extraSettings),
+                             "/dev/null", a) ||
+        !BestOfThreeOrReport("mediainfo", MediainfoJson(files), work + "/mediainfo.json", m))
+        return false;
+    PrintMediaTimes(count, a, m);
+    return true;
+}
+
 void PrintMediaTimes(long files, const RunResult& ambrelon, const RunResult& mediainfo) {
     std::printf("files: %ld\n", files);
     std::printf("ambrelon CSV listing with media columns: %.3f s (best of 3), peak memory %.1f MiB\n",

@@ -52,3 +52,8 @@ std::vector<std::string> MediaColumnsListing(const std::string& program, const s
 std::vector<std::string> MediainfoJson(const std::vector<std::string>& files);
 // The files line, the ambrelon media listing and mediainfo times, and their ratio.
 void PrintMediaTimes(long files, const RunResult& ambrelon, const RunResult& mediainfo);
+// In work: the media listing of folder (the extra "-c" settings appended) and mediainfo on files, best of
+// three each, then their times for a count of files. False when either run failed.
+bool CompareMediaListing(const std::string& program, const std::string& work, const std::string& folder,
+                         const std::vector<std::string>& files, const std::vector<std::string>& extraSettings,
+                         long count);

@@ -71,19 +71,10 @@ int main(int argc, char** argv) {
         listed.push_back(path);
     }
 
-    UseHeadlessProgram(work);
-
-    const std::string program = ProgramPath(argv[0]);
-    const std::string csv = work + "/listing.csv";
     // CSV of file rows: name, and the video, audio, length, rate and tag columns; "Use MediaInfo" off.
-    const std::vector<std::string> ambrelon =
-        Concat(MediaColumnsListing(program, folder, csv), {"1228=1", "1395=1", "1259=1"});
-    RunResult a;
-    RunResult m;
-    if (!BestOfThreeOrReport("ambrelon", ambrelon, "/dev/null", a) ||
-        !BestOfThreeOrReport("mediainfo", MediainfoJson(listed), work + "/mediainfo.json", m))
+    if (!CompareMediaListing(ProgramPath(argv[0]), work, folder, listed, {"1228=1", "1395=1", "1259=1"},
+                             files))
         return 1;
-    PrintMediaTimes(files, a, m);
     RemoveOrKeep(work, keep);
     return 0;
 }

@@ -91,16 +91,10 @@ int main(int argc, char** argv) {
     std::printf("file sizes: %.1f MB and %.1f MB\n", std::filesystem::file_size(mpeg) / 1e6,
                 std::filesystem::file_size(dnxhd) / 1e6);
 
-    UseHeadlessProgram(work);
-    const std::string csv = work + "/listing.csv";
     // CSV of file rows: name, and the video, audio, length and rate columns; "Use MediaInfo" off.
-    RunResult a;
-    RunResult m;
-    if (!BestOfThreeOrReport("ambrelon", MediaColumnsListing(ProgramPath(argv[0]), folder, csv), "/dev/null",
-                             a) ||
-        !BestOfThreeOrReport("mediainfo", MediainfoJson(names), work + "/mediainfo.json", m))
+    if (!CompareMediaListing(ProgramPath(argv[0]), work, folder, names, {}, files))
         return 1;
-    PrintMediaTimes(files, a, m);
+    const std::string csv = work + "/listing.csv";
     if (!keep)
         std::filesystem::remove_all(work);
     else
