@@ -2,9 +2,15 @@
 
 #include "documents/HashEndian.h"
 
+#include "documents/CpuFeatures.h"
+
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -42,6 +48,7 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
 }
 
 struct Tables {
+    std::array<uint8_t, 256> s{};
     std::array<std::array<uint64_t, 256>, 8> c{};
     std::array<uint64_t, 11> rc{};
 };
@@ -50,6 +57,7 @@ constexpr Tables MakeTables() {
     const std::array<uint8_t, 256> s = MakeSBox();
     constexpr uint8_t row[8] = {1, 1, 4, 1, 8, 5, 2, 9}; // the circulant MDS matrix
     Tables t;
+    t.s = s;
     for (int x = 0; x < 256; ++x) {
         uint64_t v = 0;
         for (int j = 0; j < 8; ++j)
@@ -76,32 +84,149 @@ inline uint64_t Round(const uint64_t* in, int i) {
            c[6][(in[(i - 6) & 7] >> 8) & 0xFF] ^ c[7][in[(i - 7) & 7] & 0xFF];
 }
 
+#if defined(__x86_64__)
+
+// Byte p = 8i + j of a vector holds row i, column j of the 8x8 matrix.
+struct VectorTables {
+    // Round r's key constant: row 0 holds S-box entries 8(r-1)..8(r-1)+7, the other rows zero.
+    std::array<std::array<uint8_t, 64>, 11> rc{};
+    // P_d: ShiftColumns followed by taking, for output (i, j), column (j - d) of the shifted row, i.e.
+    // input ((i - j + d) mod 8, (j - d) mod 8). MixRows is the sum over d of c[d] times P_d.
+    std::array<std::array<uint8_t, 64>, 8> permute{};
+    // Reverses the bytes of each 64-bit word (a row between its word form and the vector form).
+    std::array<uint8_t, 64> swap{};
+};
+
+constexpr VectorTables MakeVectorTables() {
+    VectorTables v;
+    for (int r = 1; r <= 10; ++r)
+        for (int j = 0; j < 8; ++j)
+            v.rc[r][j] = kTables.s[8 * (r - 1) + j];
+    for (int d = 0; d < 8; ++d)
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                v.permute[d][8 * i + j] = static_cast<uint8_t>(8 * ((i - j + d + 16) % 8) + (j - d + 8) % 8);
+    for (int p = 0; p < 64; ++p)
+        v.swap[p] = static_cast<uint8_t>((p & ~7) % 16 + 7 - (p & 7));
+    return v;
+}
+
+constexpr VectorTables kVector = MakeVectorTables();
+
+// The 8x8 bit matrix of multiplication by c, as GF2P8AFFINEQB takes it: byte 7 - i selects the input
+// bits that sum to output bit i.
+constexpr uint64_t MulMatrix(uint8_t c) {
+    uint64_t m = 0;
+    for (int i = 0; i < 8; ++i) {
+        uint64_t row = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if ((GfMul(c, static_cast<uint8_t>(1u << bit)) >> i) & 1)
+                row |= 1u << bit;
+        m |= row << (8 * (7 - i));
+    }
+    return m;
+}
+
+#define AM_WHIRLPOOL_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
+
+struct VectorConstants {
+    __m512i s0, s1, s2, s3;
+    __m512i p[8];
+    __m512i mul2, mul4, mul8;
+};
+
+// Byte permute; the all-ones zero mask form, as the plain one trips GCC 12's uninitialized-value warning.
+AM_WHIRLPOOL_TARGET inline __m512i Permute(__m512i index, __m512i a) {
+    return _mm512_maskz_permutexvar_epi8(~__mmask64(0), index, a);
+}
+
+// SubBytes, ShiftColumns and MixRows of one matrix.
+AM_WHIRLPOOL_TARGET inline __m512i Mix(__m512i a, const VectorConstants& k) {
+    const __mmask64 high = _mm512_movepi8_mask(a);
+    const __m512i low = _mm512_permutex2var_epi8(k.s0, a, k.s1);
+    const __m512i upper = _mm512_permutex2var_epi8(k.s2, a, k.s3);
+    const __m512i b = _mm512_mask_blend_epi8(high, low, upper);
+    const __m512i b2 = _mm512_gf2p8affine_epi64_epi8(b, k.mul2, 0);
+    const __m512i b4 = _mm512_gf2p8affine_epi64_epi8(b, k.mul4, 0);
+    const __m512i b8 = _mm512_gf2p8affine_epi64_epi8(b, k.mul8, 0);
+    const __m512i b5 = _mm512_xor_si512(b4, b);
+    const __m512i b9 = _mm512_xor_si512(b8, b);
+    // Circulant row 1, 1, 4, 1, 8, 5, 2, 9.
+    const __m512i t0 =
+        _mm512_ternarylogic_epi64(Permute(k.p[0], b), Permute(k.p[1], b), Permute(k.p[2], b4), 0x96);
+    const __m512i t1 =
+        _mm512_ternarylogic_epi64(Permute(k.p[3], b), Permute(k.p[4], b8), Permute(k.p[5], b5), 0x96);
+    const __m512i t2 = _mm512_xor_si512(Permute(k.p[6], b2), Permute(k.p[7], b9));
+    return _mm512_ternarylogic_epi64(t0, t1, t2, 0x96);
+}
+
+#endif
+
 } // namespace
 
-void WhirlpoolTransform(WhirlpoolContext& ctx) {
-    uint64_t block[8], key[8], state[8], next[8];
-    for (int i = 0; i < 8; ++i) {
-        block[i] = hashendian::Load64BE(ctx.buffer + 8 * i);
-        key[i] = ctx.hash[i];
-        state[i] = block[i] ^ key[i];
-    }
-    for (int r = 1; r <= 10; ++r) {
+void WhirlpoolBlocksPortable(uint64_t hash[8], const uint8_t* blocks, size_t count) {
+    for (; count != 0; --count, blocks += 64) {
+        uint64_t block[8], key[8], state[8], next[8];
+        for (int i = 0; i < 8; ++i) {
+            block[i] = hashendian::Load64BE(blocks + 8 * i);
+            key[i] = hash[i];
+            state[i] = block[i] ^ key[i];
+        }
+        for (int r = 1; r <= 10; ++r) {
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            next[i] = Round(key, i);
-        next[0] ^= kTables.rc[r];
-        std::memcpy(key, next, sizeof key);
+            for (int i = 0; i < 8; ++i)
+                next[i] = Round(key, i);
+            next[0] ^= kTables.rc[r];
+            std::memcpy(key, next, sizeof key);
 #pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                next[i] = Round(state, i) ^ key[i];
+            std::memcpy(state, next, sizeof state);
+        }
         for (int i = 0; i < 8; ++i)
-            next[i] = Round(state, i) ^ key[i];
-        std::memcpy(state, next, sizeof state);
+            hash[i] ^= state[i] ^ block[i];
     }
-    for (int i = 0; i < 8; ++i)
-        ctx.hash[i] ^= state[i] ^ block[i];
 }
+
+#if defined(__x86_64__)
+AM_WHIRLPOOL_TARGET void WhirlpoolBlocksAvx512(uint64_t hash[8], const uint8_t* blocks, size_t count) {
+    VectorConstants k;
+    k.s0 = _mm512_loadu_si512(kTables.s.data());
+    k.s1 = _mm512_loadu_si512(kTables.s.data() + 64);
+    k.s2 = _mm512_loadu_si512(kTables.s.data() + 128);
+    k.s3 = _mm512_loadu_si512(kTables.s.data() + 192);
+    for (int d = 0; d < 8; ++d)
+        k.p[d] = _mm512_loadu_si512(kVector.permute[size_t(d)].data());
+    k.mul2 = _mm512_set1_epi64(static_cast<long long>(MulMatrix(2)));
+    k.mul4 = _mm512_set1_epi64(static_cast<long long>(MulMatrix(4)));
+    k.mul8 = _mm512_set1_epi64(static_cast<long long>(MulMatrix(8)));
+    __m512i rc[11];
+    for (int r = 1; r <= 10; ++r)
+        rc[r] = _mm512_loadu_si512(kVector.rc[size_t(r)].data());
+    const __m512i swap = _mm512_loadu_si512(kVector.swap.data());
+    __m512i h = _mm512_shuffle_epi8(_mm512_loadu_si512(hash), swap);
+    for (; count != 0; --count, blocks += 64) {
+        const __m512i m = _mm512_loadu_si512(blocks);
+        __m512i key = h;
+        __m512i state = _mm512_xor_si512(m, h);
+#pragma GCC unroll 10
+        for (int r = 1; r <= 10; ++r) {
+            key = _mm512_xor_si512(Mix(key, k), rc[r]);
+            state = _mm512_xor_si512(Mix(state, k), key);
+        }
+        h = _mm512_ternarylogic_epi64(h, state, m, 0x96);
+    }
+    _mm512_storeu_si512(hash, _mm512_shuffle_epi8(h, swap));
+}
+#else
+void WhirlpoolBlocksAvx512(uint64_t hash[8], const uint8_t* blocks, size_t count) {
+    WhirlpoolBlocksPortable(hash, blocks, count);
+}
+#endif
 
 void WhirlpoolInit(WhirlpoolContext& ctx) {
     ctx = WhirlpoolContext{};
+    ctx.blocks = CpuHasAvx512Gfni() ? WhirlpoolBlocksAvx512 : WhirlpoolBlocksPortable;
 }
 
 void WhirlpoolAdd(const uint8_t* data, uint64_t nBits, WhirlpoolContext& ctx) {
@@ -112,35 +237,38 @@ void WhirlpoolAdd(const uint8_t* data, uint64_t nBits, WhirlpoolContext& ctx) {
         ctx.bitLength[i] = static_cast<uint8_t>(carry);
         carry >>= 8;
     }
+    const WhirlpoolBlockFunction blocks = ctx.blocks ? ctx.blocks : WhirlpoolBlocksPortable;
     uint64_t n = nBits / 8;
-    while (n > 0) {
+    if (ctx.bufferPos != 0) {
         const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(n, 64 - ctx.bufferPos));
         std::memcpy(ctx.buffer + ctx.bufferPos, data, take);
         ctx.bufferPos += take;
-        ctx.bufferBits += 8 * take;
         data += take;
         n -= take;
-        if (ctx.bufferPos == 64) {
-            WhirlpoolTransform(ctx);
-            ctx.bufferPos = 0;
-            ctx.bufferBits = 0;
-        }
+        if (ctx.bufferPos < 64)
+            return;
+        blocks(ctx.hash, ctx.buffer, 1);
+        ctx.bufferPos = 0;
     }
+    blocks(ctx.hash, data, n / 64);
+    data += n / 64 * 64;
+    n %= 64;
+    std::memcpy(ctx.buffer, data, n);
+    ctx.bufferPos = static_cast<uint32_t>(n);
 }
 
 void WhirlpoolFinish(WhirlpoolContext& ctx, uint8_t out[64]) {
+    const WhirlpoolBlockFunction blocks = ctx.blocks ? ctx.blocks : WhirlpoolBlocksPortable;
     ctx.buffer[ctx.bufferPos++] = 0x80;
-    ctx.bufferBits += 1;
     if (ctx.bufferPos > 32) {
         std::memset(ctx.buffer + ctx.bufferPos, 0, 64 - ctx.bufferPos);
-        WhirlpoolTransform(ctx);
+        blocks(ctx.hash, ctx.buffer, 1);
         ctx.bufferPos = 0;
     }
     std::memset(ctx.buffer + ctx.bufferPos, 0, 32 - ctx.bufferPos);
     std::memcpy(ctx.buffer + 32, ctx.bitLength, 32);
-    WhirlpoolTransform(ctx);
+    blocks(ctx.hash, ctx.buffer, 1);
     for (int i = 0; i < 8; ++i)
         hashendian::Store64BE(out + 8 * i, ctx.hash[i]);
     ctx.bufferPos = 0;
-    ctx.bufferBits = 0;
 }

@@ -262,3 +262,77 @@ TEST(HashCores, ShaBlockFunctionsMatchRhash) {
     if (ran < 2)
         GTEST_SKIP() << "this CPU has no SHA extensions: only the portable code was checked";
 }
+
+// Whirlpool through each block function: the portable tables everywhere, AVX-512 with GFNI where this CPU
+// has them; the ISO/IEC 10118-3 example messages and random files up to 3,000,000 bytes, whole and in
+// pieces, against rhash.
+TEST(HashCores, WhirlpoolBlockFunctionsMatchRhash) {
+    struct Path {
+        const char* name;
+        WhirlpoolBlockFunction blocks;
+        bool available;
+    };
+    const Path paths[] = {
+        {"portable", WhirlpoolBlocksPortable, true},
+        {"AVX-512 GFNI", WhirlpoolBlocksAvx512, CpuHasAvx512Gfni()},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    std::map<QString, std::vector<uint8_t>> contents;
+    const char* examples[] = {"",
+                              "a",
+                              "abc",
+                              "message digest",
+                              "abcdefghijklmnopqrstuvwxyz",
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                              "1234567890123456789012345678901234567890123456789012345678901234567890123456"
+                              "7890",
+                              "abcdbcdecdefdefgefghfghighijhijk"};
+    int index = 0;
+    for (const char* text : examples) {
+        const QString path = dir.filePath(QString("example_%1.txt").arg(index++));
+        contents[path] = Bytes(text);
+        WriteFile(path, contents[path]);
+        files << path;
+    }
+    const QString million = dir.filePath("million_a.txt");
+    contents[million] = std::vector<uint8_t>(1000000, 'a');
+    WriteFile(million, contents[million]);
+    files << million;
+    for (size_t n : {31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 4095u, 65536u, 1048577u, 3000000u}) {
+        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
+        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 5);
+        WriteFile(path, contents[path]);
+        files << path;
+    }
+    const auto rhash = RhashDigests(files);
+    int ran = 0;
+    for (const Path& path : paths) {
+        if (!path.available)
+            continue;
+        ++ran;
+        for (const QString& file : files) {
+            ASSERT_TRUE(rhash.count(file)) << file.toStdString();
+            const std::vector<uint8_t>& data = contents[file];
+            for (size_t piece : {size_t(0), size_t(1), size_t(64), size_t(100), size_t(4097)}) {
+                if (piece == 1 && data.size() > 65536)
+                    continue;
+                WhirlpoolContext ctx;
+                WhirlpoolInit(ctx);
+                ctx.blocks = path.blocks;
+                for (size_t pos = 0; pos < data.size();) {
+                    const size_t n = piece == 0 ? data.size() : std::min(piece, data.size() - pos);
+                    WhirlpoolAdd(data.data() + pos, 8 * n, ctx);
+                    pos += n;
+                }
+                QByteArray out(64, '\0');
+                WhirlpoolFinish(ctx, U(out));
+                EXPECT_EQ(Hex(out), rhash.at(file)[DIGEST_WHIRLPOOL])
+                    << file.toStdString() << " " << path.name << " pieces " << piece;
+            }
+        }
+    }
+    if (ran < 2)
+        GTEST_SKIP() << "this CPU has no AVX-512 with GFNI: only the portable code was checked";
+}
