@@ -2,6 +2,8 @@
 // which sits in the page cache. Usage: bench_checksums [size in MiB, default 1024] [existing file]
 // Many small files: bench_checksums small [count, default 20000]: files of 0 to 4 KiB, all eight digests,
 // one job per file as the listing runs them, against one rhash over the same folder.
+// One core alone: bench_checksums core <sha3-512, whirlpool, ...> <file>, for `perf stat` beside
+// `rhash --<name> <file>`.
 #include "documents/ChecksumJob.h"
 #include "documents/Crc32.h"
 #include "platform/PosixFile.h"
@@ -161,7 +163,21 @@ int SmallFiles(int count) {
 
 } // namespace
 
+int OneCore(const char* name, const QString& path) {
+    for (int k = 0; k < DIGEST_COUNT; ++k) {
+        if (std::strcmp(kRhashAll[k] + 2, name) != 0)
+            continue;
+        const double seconds = CoreSeconds(path, k);
+        std::printf("%s: %.3f s, %.0f MB/s\n", name, seconds, double(QFile(path).size()) / 1e6 / seconds);
+        return seconds > 0 ? 0 : 3;
+    }
+    std::fprintf(stderr, "unknown algorithm %s\n", name);
+    return 2;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 3 && std::strcmp(argv[1], "core") == 0)
+        return OneCore(argv[2], QString::fromLocal8Bit(argv[3]));
     if (argc > 1 && std::strcmp(argv[1], "small") == 0)
         return SmallFiles(argc > 2 ? std::atoi(argv[2]) : 20000);
     const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;

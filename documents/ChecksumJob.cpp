@@ -9,10 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
-#include <optional>
 
 namespace {
 
@@ -39,6 +40,34 @@ uint32_t FillBlock(CMorFile& reader, uint8_t* block) {
     reader.Read(block, count);
     return count;
 }
+
+// Blocks of a file in flight at once: the reader fills one while the algorithms hash the others, each at
+// its own pace, at most this many blocks apart.
+constexpr int kSlots = 4;
+
+// The calling thread's blocks, kept for its life and never zero-filled: pages of a block that no file
+// reached are never touched.
+uint8_t* SlotBuffer(int slot) {
+    thread_local std::unique_ptr<uint8_t[]> buffers[kSlots];
+    std::unique_ptr<uint8_t[]>& buffer = buffers[slot];
+    if (!buffer)
+        buffer.reset(new uint8_t[ChecksumJob::kBlockSize]);
+    return buffer.get();
+}
+
+// What the reader and the algorithm lanes of one file share. Block b sits in slot b % kSlots; a lane hashes
+// the blocks in order while there are read blocks it has not hashed, then ends; the reader queues it again
+// with the next block. A slot is refilled once every lane has hashed it.
+struct BlockRing {
+    std::mutex mutex;
+    std::condition_variable freed;
+    uint64_t read = 0; // blocks published so far
+    uint8_t* data[kSlots] = {};
+    uint32_t count[kSlots] = {};
+    int pending[kSlots] = {}; // lanes yet to hash the slot's block
+    uint64_t next[DIGEST_COUNT] = {};
+    bool queued[DIGEST_COUNT] = {}; // a task of the lane is queued or running
+};
 
 QString ErrnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -124,33 +153,16 @@ bool ChecksumJob::Run(CMorFile& reader) {
 }
 
 bool ChecksumJob::HashBlocks(CMorFile& reader) {
-    // Two blocks per thread, kept for its life and never zero-filled: the next block is read while the
-    // tasks hash the current one. Pages of a block that no file reached are never touched.
-    thread_local const std::unique_ptr<uint8_t[]> blocks[2] = {
-        std::unique_ptr<uint8_t[]>(new uint8_t[kBlockSize]),
-        std::unique_ptr<uint8_t[]>(new uint8_t[kBlockSize])};
-    int current = 0;
-    uint64_t taken = 0;
-    uint32_t count = FillBlock(reader, blocks[current].get());
-    if (count != 0 && count < kBlockSize && count <= kSerialLimit && !reader.ReadFailed() && !StopSet()) {
-        // The whole file in one small block: queueing a task per algorithm costs more than it saves.
-        if (m_run.reportFileProgress)
-            m_run.reportFileProgress(count, false);
-        HashSerial(blocks[current].get(), count);
-        count = 0;
-    }
-    std::optional<CAmTaskGroup> group;
-    while (count != 0 && !reader.ReadFailed() && !StopSet()) {
-        taken += count;
-        if (m_run.reportFileProgress)
-            m_run.reportFileProgress(taken, false);
-        if (!group)
-            group.emplace(m_run.pool ? *m_run.pool : CAmThreadPool::Shared());
-        StartBlockTasks(*group, blocks[current].get(), count);
-        const uint32_t next = count == kBlockSize ? FillBlock(reader, blocks[1 - current].get()) : 0;
-        group->Wait();
-        current = 1 - current;
-        count = next;
+    const uint32_t count = FillBlock(reader, SlotBuffer(0));
+    if (count != 0 && !reader.ReadFailed() && !StopSet()) {
+        if (count < kBlockSize && count <= kSerialLimit) {
+            // The whole file in one small block: queueing a task per algorithm costs more than it saves.
+            if (m_run.reportFileProgress)
+                m_run.reportFileProgress(count, false);
+            HashSerial(SlotBuffer(0), count);
+        } else {
+            HashPipelined(reader, count);
+        }
     }
     // A read error ends the data early: the digests of a truncated read are no checksums of the file.
     if (reader.ReadFailed()) {
@@ -160,16 +172,80 @@ bool ChecksumJob::HashBlocks(CMorFile& reader) {
     return !StopSet();
 }
 
+void ChecksumJob::HashPipelined(CMorFile& reader, uint32_t firstCount) {
+    int lanes[DIGEST_COUNT];
+    int laneCount = 0;
+    for (int kind : kTaskOrder)
+        if (On(kind))
+            lanes[laneCount++] = kind;
+    BlockRing ring;
+    const auto lane = [this, &ring](int kind) {
+        std::unique_lock lock(ring.mutex);
+        while (ring.next[kind] < ring.read) {
+            const int slot = static_cast<int>(ring.next[kind] % kSlots);
+            const uint8_t* data = ring.data[slot];
+            const uint32_t count = ring.count[slot];
+            lock.unlock();
+            // After a stop the lane only releases the blocks, so that the reader is never held up.
+            if (!StopSet())
+                HashBlockWith(kind, data, count);
+            lock.lock();
+            ++ring.next[kind];
+            if (--ring.pending[slot] == 0)
+                ring.freed.notify_one();
+        }
+        ring.queued[kind] = false;
+    };
+    // Declared after what its tasks use: destroyed, so waited for, first.
+    CAmTaskGroup group(m_run.pool ? *m_run.pool : CAmThreadPool::Shared());
+    uint64_t taken = 0;
+    uint32_t count = firstCount;
+    for (uint64_t block = 0;; ++block) {
+        const int slot = static_cast<int>(block % kSlots);
+        if (block != 0) {
+            std::unique_lock lock(ring.mutex);
+            while (ring.pending[slot] != 0) {
+                // A lane still queued is run here rather than waiting for a free pool thread.
+                lock.unlock();
+                const bool ran = group.RunOneQueued();
+                lock.lock();
+                if (!ran)
+                    ring.freed.wait(lock, [&ring, slot] { return ring.pending[slot] == 0; });
+            }
+            lock.unlock();
+            count = FillBlock(reader, SlotBuffer(slot));
+            if (count == 0 || reader.ReadFailed() || StopSet())
+                break;
+        }
+        taken += count;
+        if (m_run.reportFileProgress)
+            m_run.reportFileProgress(taken, false);
+        int start[DIGEST_COUNT];
+        int starting = 0;
+        {
+            std::lock_guard lock(ring.mutex);
+            ring.data[slot] = SlotBuffer(slot);
+            ring.count[slot] = count;
+            ring.pending[slot] = laneCount;
+            ring.read = block + 1;
+            for (int i = 0; i < laneCount; ++i)
+                if (!ring.queued[lanes[i]]) {
+                    ring.queued[lanes[i]] = true;
+                    start[starting++] = lanes[i];
+                }
+        }
+        for (int i = 0; i < starting; ++i)
+            group.Run([&lane, kind = start[i]] { lane(kind); });
+        if (count < kBlockSize || StopSet())
+            break;
+    }
+    group.Wait();
+}
+
 void ChecksumJob::HashSerial(const uint8_t* data, uint32_t count) {
     for (int kind : kTaskOrder)
         if (On(kind))
             HashBlockWith(kind, data, count);
-}
-
-void ChecksumJob::StartBlockTasks(CAmTaskGroup& group, const uint8_t* data, uint32_t count) {
-    for (int kind : kTaskOrder)
-        if (On(kind))
-            group.Run([this, kind, data, count] { HashBlockWith(kind, data, count); });
 }
 
 void ChecksumJob::HashBlockWith(int kind, const uint8_t* data, uint32_t count) {

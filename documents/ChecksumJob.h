@@ -33,9 +33,10 @@ struct ChecksumRun {
     static ChecksumRun OfContext(const CAmReadContext& context);
 };
 
-// Computes the checksums of one file (read once, in 4 MiB blocks, every chosen algorithm a task of its own
-// per block; a small file is hashed on the calling thread) or of one folder (from its children's checksums,
-// sorted). The read buffers belong to the calling thread and are reused by every job it runs.
+// Computes the checksums of one file (read once, in 4 MiB blocks, by the calling thread; every chosen
+// algorithm hashes the blocks in a task of its own, at its own pace, up to four blocks behind the reader;
+// a small file is hashed on the calling thread) or of one folder (from its children's checksums, sorted).
+// The read buffers belong to the calling thread and are reused by every job it runs.
 class ChecksumJob {
 public:
     static constexpr uint32_t kBlockSize = 4194304;
@@ -64,7 +65,7 @@ private:
     void Init();
     bool HashBlocks(CMorFile& reader);
     void HashSerial(const uint8_t* data, uint32_t count);
-    void StartBlockTasks(class CAmTaskGroup& group, const uint8_t* data, uint32_t count);
+    void HashPipelined(CMorFile& reader, uint32_t firstCount);
     void HashBlockWith(int kind, const uint8_t* data, uint32_t count);
     void UpdateCrc32(const uint8_t* data, uint32_t count);
     void FoldChildCrc32(std::vector<QByteArray>& list);

@@ -46,3 +46,17 @@ bool CpuHasAvx512Gfni() {
     return false;
 #endif
 }
+
+bool CpuHasBmi2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool available = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+            return false;
+        return (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}

@@ -1,5 +1,6 @@
 #include "documents/Sha3.h"
 
+#include "documents/CpuFeatures.h"
 #include "documents/HashEndian.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr uint64_t kRoundConstants[24] = {
 
 // Two rounds per pass, the lanes in locals (a<x><y> is lane x + 5y): theta, rho and pi, chi and iota of one
 // round written out for each of the 25 lanes.
-inline void Permute(uint64_t* st) {
+__attribute__((always_inline)) inline void Permute(uint64_t* st) {
     uint64_t a00 = st[0], a10 = st[1], a20 = st[2], a30 = st[3], a40 = st[4], a01 = st[5], a11 = st[6],
              a21 = st[7], a31 = st[8], a41 = st[9], a02 = st[10], a12 = st[11], a22 = st[12], a32 = st[13],
              a42 = st[14], a03 = st[15], a13 = st[16], a23 = st[17], a33 = st[18], a43 = st[19], a04 = st[20],
@@ -179,16 +180,29 @@ inline void XorByte(uint64_t state[25], uint32_t pos, uint8_t byte) {
 
 // Whole blocks of the rate, with the state in locals from the first block to the last. Returns the bytes
 // taken.
-size_t KeccakFastAbsorb(uint64_t state[25], uint32_t laneCount, const uint8_t* data, size_t n) {
+template <uint32_t kLanes>
+__attribute__((always_inline)) inline size_t AbsorbBlocks(uint64_t state[25], const uint8_t* data, size_t n) {
+    uint64_t st[25];
+    std::copy(state, state + 25, st);
+    size_t done = 0;
+    for (; n - done >= kLanes * 8; done += kLanes * 8) {
+        for (uint32_t i = 0; i < kLanes; ++i)
+            st[i] ^= hashendian::Load64LE(data + done + 8 * i);
+        Permute(st);
+    }
+    std::copy(st, st + 25, state);
+    return done;
+}
+
+size_t AbsorbAnyRate(uint64_t state[25], uint32_t laneCount, const uint8_t* data, size_t n) {
     uint64_t st[25];
     std::copy(state, state + 25, st);
     const size_t blockBytes = size_t(laneCount) * 8;
     size_t done = 0;
-    while (n - done >= blockBytes) {
+    for (; n - done >= blockBytes; done += blockBytes) {
         for (uint32_t i = 0; i < laneCount; ++i)
             st[i] ^= hashendian::Load64LE(data + done + 8 * i);
         Permute(st);
-        done += blockBytes;
     }
     std::copy(st, st + 25, state);
     return done;
@@ -200,7 +214,8 @@ int KeccakAbsorb(Sha3Context& ctx, const uint8_t* data, size_t n) {
     const uint32_t rateBytes = ctx.rateBits / 8;
     while (n > 0) {
         if (ctx.bytePos == 0 && n >= rateBytes && rateBytes % 8 == 0) {
-            const size_t done = KeccakFastAbsorb(ctx.state, rateBytes / 8, data, n);
+            const KeccakAbsorbFunction absorb = ctx.absorb ? ctx.absorb : KeccakAbsorbPortable;
+            const size_t done = absorb(ctx.state, rateBytes / 8, data, n);
             data += done;
             n -= done;
             continue;
@@ -221,12 +236,37 @@ int KeccakAbsorb(Sha3Context& ctx, const uint8_t* data, size_t n) {
 
 } // namespace
 
+size_t KeccakAbsorbPortable(uint64_t state[25], uint32_t laneCount, const uint8_t* data, size_t n) {
+    if (laneCount == 9)
+        return AbsorbBlocks<9>(state, data, n);
+    if (laneCount == 17)
+        return AbsorbBlocks<17>(state, data, n);
+    return AbsorbAnyRate(state, laneCount, data, n);
+}
+
+// The same code, where the compiler may use BMI's and-not and BMI2's flagless rotates.
+#if defined(__x86_64__)
+__attribute__((target("bmi,bmi2"))) size_t KeccakAbsorbBmi2(uint64_t state[25], uint32_t laneCount,
+                                                            const uint8_t* data, size_t n) {
+    if (laneCount == 9)
+        return AbsorbBlocks<9>(state, data, n);
+    if (laneCount == 17)
+        return AbsorbBlocks<17>(state, data, n);
+    return AbsorbAnyRate(state, laneCount, data, n);
+}
+#else
+size_t KeccakAbsorbBmi2(uint64_t state[25], uint32_t laneCount, const uint8_t* data, size_t n) {
+    return KeccakAbsorbPortable(state, laneCount, data, n);
+}
+#endif
+
 void KeccakPermute(uint64_t state[25]) {
     Permute(state);
 }
 
 void Sha3Init(Sha3Context& ctx, uint32_t rateBits, uint32_t digestBits, uint8_t suffix) {
     ctx = Sha3Context{};
+    ctx.absorb = CpuHasBmi2() ? KeccakAbsorbBmi2 : KeccakAbsorbPortable;
     ctx.rateBits = rateBits;
     ctx.digestBits = digestBits;
     ctx.suffix = suffix;

@@ -3,6 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Absorbs whole blocks of laneCount 64-bit lanes into the state; returns the bytes taken.
+using KeccakAbsorbFunction = size_t (*)(uint64_t state[25], uint32_t laneCount, const uint8_t* data,
+                                        size_t n);
+// The portable code; the same compiled for BMI1 and BMI2, for CPUs where CpuHasBmi2() is true.
+size_t KeccakAbsorbPortable(uint64_t state[25], uint32_t laneCount, const uint8_t* data, size_t n);
+size_t KeccakAbsorbBmi2(uint64_t state[25], uint32_t laneCount, const uint8_t* data, size_t n);
+
 // SHA3-256 and SHA3-512 of FIPS 202: the Keccak-f[1600] sponge, streaming.
 struct Sha3Context {
     uint64_t state[25] = {}; // lane i holds state bytes 8i..8i+7, little-endian as FIPS 202 orders them
@@ -11,6 +18,7 @@ struct Sha3Context {
     int squeezing = 0;
     uint32_t digestBits = 0;
     uint8_t suffix = 0;
+    KeccakAbsorbFunction absorb = nullptr; // Sha3Init picks the fastest this CPU runs
 };
 
 // rateBits 1088 / digestBits 256 for SHA3-256, 576 / 512 for SHA3-512; the SHA-3 suffix is 0x06.

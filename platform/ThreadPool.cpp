@@ -86,6 +86,14 @@ void CAmTaskGroup::Execute(std::function<void()>& fn) {
         m_done.notify_all();
 }
 
+bool CAmTaskGroup::RunOneQueued() {
+    CAmThreadPool::Task task;
+    if (!m_pool.TakeTaskOf(this, task))
+        return false;
+    Execute(task.fn);
+    return true;
+}
+
 void CAmTaskGroup::WaitAll() {
     CAmThreadPool::Task task;
     while (m_pool.TakeTaskOf(this, task))

@@ -56,6 +56,10 @@ public:
 
     void Run(std::function<void()> task);
     void Wait();
+    // Runs one queued task of the group on the calling thread; false when none is queued (all have
+    // started). A thread that waits for the group's tasks in its own way calls it to not depend on a free
+    // pool thread.
+    bool RunOneQueued();
 
 private:
     friend class CAmThreadPool;

@@ -336,3 +336,62 @@ TEST(HashCores, WhirlpoolBlockFunctionsMatchRhash) {
     if (ran < 2)
         GTEST_SKIP() << "this CPU has no AVX-512 with GFNI: only the portable code was checked";
 }
+
+// SHA3-256 and SHA3-512 through each absorb function: the portable code everywhere, the BMI2 build where
+// this CPU has it, whole and in pieces across the rates' block boundaries, against rhash.
+TEST(HashCores, KeccakAbsorbFunctionsMatchRhash) {
+    struct Path {
+        const char* name;
+        KeccakAbsorbFunction absorb;
+        bool available;
+    };
+    const Path paths[] = {
+        {"portable", KeccakAbsorbPortable, true},
+        {"BMI2", KeccakAbsorbBmi2, CpuHasBmi2()},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    std::map<QString, std::vector<uint8_t>> contents;
+    for (size_t n : {0u, 71u, 72u, 73u, 135u, 136u, 137u, 144u, 272u, 4096u, 100003u}) {
+        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
+        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 31);
+        WriteFile(path, contents[path]);
+        files << path;
+    }
+    const auto rhash = RhashDigests(files);
+    int ran = 0;
+    for (const Path& path : paths) {
+        if (!path.available)
+            continue;
+        ++ran;
+        for (const QString& file : files) {
+            ASSERT_TRUE(rhash.count(file)) << file.toStdString();
+            const std::vector<uint8_t>& data = contents[file];
+            for (size_t piece : {size_t(0), size_t(1), size_t(72), size_t(136), size_t(1000)}) {
+                Sha3Context c256, c512;
+                Sha3_256Init(c256);
+                Sha3_512Init(c512);
+                c256.absorb = path.absorb;
+                c512.absorb = path.absorb;
+                for (size_t pos = 0; pos < data.size();) {
+                    const size_t n = piece == 0 ? data.size() : std::min(piece, data.size() - pos);
+                    EXPECT_EQ(KeccakUpdate(c256, data.data() + pos, 8 * n), 0);
+                    EXPECT_EQ(KeccakUpdate(c512, data.data() + pos, 8 * n), 0);
+                    pos += n;
+                }
+                QByteArray d256(32, '\0'), d512(64, '\0');
+                KeccakFinal(c256, 0x06);
+                KeccakSqueeze(c256, U(d256), 32);
+                KeccakFinal(c512, 0x06);
+                KeccakSqueeze(c512, U(d512), 64);
+                const std::string where =
+                    file.toStdString() + " " + path.name + " pieces " + std::to_string(piece);
+                EXPECT_EQ(Hex(d256), rhash.at(file)[DIGEST_SHA3_256]) << where;
+                EXPECT_EQ(Hex(d512), rhash.at(file)[DIGEST_SHA3_512]) << where;
+            }
+        }
+    }
+    if (ran < 2)
+        GTEST_SKIP() << "this CPU has no BMI2: only the portable code was checked";
+}
