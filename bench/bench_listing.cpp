@@ -1,7 +1,7 @@
 // Listing speed against the tools that print the same things, each peer run interleaved with ambrelon.
 //
 //   bench_listing [--files N] [--folders M] [--zip-entries Z] [--hash-mib H] [--peak-files P] [--rounds R]
-//                 [--keep]
+//                 [--keep] [--hash-only]
 //
 // In a temporary folder: a tree of N files (default 200,000) in M folders (default 2,000), a folder holding
 // one ZIP archive of Z entries (default 70,000) and a folder holding one file of H MiB (default 1,024). Each
@@ -13,6 +13,7 @@
 //   the eight digests of the big file (CSV)                           rhash --sha3-512
 // Last, the peak memory of one CSV listing of a tree of P files (default 1,000,000; 0 skips it).
 // Prints the load average before and after: ratios from a busy machine are not the program's.
+// --hash-only makes and runs only the big file's row (no tree, no ZIP, no peak memory).
 
 #include "BenchTools.h"
 
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     long peakFiles = 1000000;
     long roundCount = 3;
     bool keep = false;
+    bool hashOnly = false;
     for (int i = 1; i < argc; ++i) {
         const auto number = [&](long& target) {
             if (i + 1 >= argc)
@@ -146,13 +148,15 @@ int main(int argc, char** argv) {
             ok = number(roundCount);
         else if (!std::strcmp(argv[i], "--keep"))
             keep = true;
+        else if (!std::strcmp(argv[i], "--hash-only"))
+            hashOnly = true;
         else
             ok = false;
         if (!ok) {
             std::fprintf(
                 stderr,
                 "usage: %s [--files N] [--folders M] [--zip-entries Z] [--hash-mib H] [--peak-files P] "
-                "[--rounds R] [--keep]\n",
+                "[--rounds R] [--keep] [--hash-only]\n",
                 argv[0]);
             return 2;
         }
@@ -173,10 +177,13 @@ int main(int argc, char** argv) {
         "Generating %ld files in %ld folders, a ZIP of %ld entries and a file of %ld MiB under %s ...\n",
         files, folders, zipEntries, hashMib, work.c_str());
     std::fflush(stdout);
-    MakeTree(tree, files, folders);
+    if (hashOnly)
+        peakFiles = 0;
+    else
+        MakeTree(tree, files, folders);
     const std::string zip = zipFolder + "/archive.zip";
     const std::string big = hashFolder + "/big.bin";
-    if (!MakeZip(zip, zipEntries) || !MakeBigFile(big, hashMib)) {
+    if ((!hashOnly && !MakeZip(zip, zipEntries)) || !MakeBigFile(big, hashMib)) {
         std::fprintf(stderr, "could not write the ZIP archive or the big file\n");
         return 1;
     }
@@ -187,20 +194,22 @@ int main(int argc, char** argv) {
     const std::string peerOut = work + "/peer.txt";
 
     std::vector<Row> rows;
-    rows.push_back(Row("CSV listing, path, name, size, date", CsvListing(program, tree, out + ".csv"),
-                       {{"find -printf '%P,%s,%T@\\n'",
-                         {"/usr/bin/find", tree, "-type", "f", "-printf", "%P,%s,%T@\n"},
-                         {}}},
-                       {2.0}));
-    rows.push_back(Row("HTML listing, name, size, date", Listing(program, tree, out + ".html", "1413=1"),
-                       {{"tree -H . -s -D", {"/usr/bin/tree", "-H", ".", "-s", "-D", tree}, {}}}, {1.0}));
-    rows.push_back(Row("text listing, name, size, date", Listing(program, tree, out + ".txt", "1411=1"),
-                       {{"tree -s -D", {"/usr/bin/tree", "-s", "-D", tree}, {}}}, {1.0}));
-    rows.push_back(Row("ZIP of " + std::to_string(zipEntries) + " entries as a folder (CSV)",
-                       CsvListing(program, zipFolder, out + ".csv", {"1518=1"}),
-                       {{"zipinfo -1", {"/usr/bin/zipinfo", "-1", zip}, {}},
-                        {"zipinfo -l", {"/usr/bin/zipinfo", "-l", zip}, {}}},
-                       {3.0, 1.0}));
+    if (!hashOnly) {
+        rows.push_back(Row("CSV listing, path, name, size, date", CsvListing(program, tree, out + ".csv"),
+                           {{"find -printf '%P,%s,%T@\\n'",
+                             {"/usr/bin/find", tree, "-type", "f", "-printf", "%P,%s,%T@\n"},
+                             {}}},
+                           {2.0}));
+        rows.push_back(Row("HTML listing, name, size, date", Listing(program, tree, out + ".html", "1413=1"),
+                           {{"tree -H . -s -D", {"/usr/bin/tree", "-H", ".", "-s", "-D", tree}, {}}}, {1.0}));
+        rows.push_back(Row("text listing, name, size, date", Listing(program, tree, out + ".txt", "1411=1"),
+                           {{"tree -s -D", {"/usr/bin/tree", "-s", "-D", tree}, {}}}, {1.0}));
+        rows.push_back(Row("ZIP of " + std::to_string(zipEntries) + " entries as a folder (CSV)",
+                           CsvListing(program, zipFolder, out + ".csv", {"1518=1"}),
+                           {{"zipinfo -1", {"/usr/bin/zipinfo", "-1", zip}, {}},
+                            {"zipinfo -l", {"/usr/bin/zipinfo", "-l", zip}, {}}},
+                           {3.0, 1.0}));
+    }
     rows.push_back(
         Row("eight digests of " + std::to_string(hashMib) + " MiB",
             CsvListing(program, hashFolder, out + ".csv",

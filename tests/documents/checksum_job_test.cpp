@@ -2,6 +2,7 @@
 #include "documents/DigestFormat.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
+#include "platform/ThreadPool.h"
 #include "tests/documents/hash_oracle_helpers.h"
 
 #include <QFile>
@@ -124,6 +125,31 @@ TEST_F(ChecksumJobTest, OnlyChosenDigestsAreWritten) {
         else
             EXPECT_EQ(set[k], Sentinel()[k]) << k;
     }
+}
+
+// A file of more blocks than are in flight at once, with every pool thread busy elsewhere: the reading
+// thread hashes the blocks itself, and the digests are still rhash's.
+TEST_F(ChecksumJobTest, FileLongerThanTheRingWithABusyPool) {
+    const QString path = MakeFile("long", 17 * kMiB + 123, 7);
+    const auto rhash = RhashDigests({path});
+    CAmThreadPool pool(1);
+    CAmEvent started(true, false), release(true, false);
+    CAmTaskGroup busy(pool);
+    busy.Run([&started, &release] {
+        started.Set();
+        release.Wait();
+    });
+    started.Wait();
+    m_run.pool = &pool;
+    DigestSet set;
+    const bool ran = ChecksumJob(path, set, m_run).Run();
+    release.Set();
+    busy.Wait();
+    ASSERT_TRUE(ran);
+    const std::vector<uint64_t> reports = {0, 4 * kMiB, 8 * kMiB, 12 * kMiB, 16 * kMiB, 17 * kMiB + 123};
+    EXPECT_EQ(m_reports, reports);
+    for (int k = 0; k < DIGEST_COUNT; ++k)
+        EXPECT_EQ(Hex(set[k]), rhash.at(path)[size_t(k)]) << "kind " << k;
 }
 
 // Whatever stops a file before its last byte was hashed leaves its record as it was.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 TEST(ThreadPool, RunsEveryTaskOfAGroupBeforeWaitReturns) {
     CAmThreadPool pool(3);
@@ -31,6 +32,31 @@ TEST(ThreadPool, TheWaitingThreadRunsQueuedTasksWhenThePoolIsBusy) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     release.Set();
     busy.Wait();
+}
+
+TEST(ThreadPool, RunOneQueuedTakesTheGroupsQueuedTasksOneAtATime) {
+    CAmThreadPool pool(1);
+    CAmEvent started(true, false), release(true, false);
+    CAmTaskGroup busy(pool);
+    busy.Run([&started, &release] {
+        started.Set();
+        release.Wait();
+    });
+    started.Wait(); // the pool's only thread is taken
+    CAmTaskGroup group(pool);
+    std::vector<std::thread::id> ranOn;
+    for (int i = 0; i < 2; ++i)
+        group.Run([&ranOn] { ranOn.push_back(std::this_thread::get_id()); });
+    EXPECT_TRUE(group.RunOneQueued());
+    EXPECT_EQ(ranOn.size(), 1u);
+    EXPECT_TRUE(group.RunOneQueued());
+    EXPECT_FALSE(group.RunOneQueued());
+    EXPECT_FALSE(busy.RunOneQueued()); // its task is running, not queued
+    const std::vector<std::thread::id> here(2, std::this_thread::get_id());
+    EXPECT_EQ(ranOn, here);
+    release.Set();
+    busy.Wait();
+    group.Wait();
 }
 
 TEST(ThreadPool, WaitRethrowsATasksExceptionAfterAllFinished) {
