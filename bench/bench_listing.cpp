@@ -173,9 +173,12 @@ int main(int argc, char** argv) {
     const std::string hashFolder = work + "/hash";
     for (const std::string& folder : {tree, zipFolder, hashFolder})
         mkdir(folder.c_str(), 0755);
-    std::printf(
-        "Generating %ld files in %ld folders, a ZIP of %ld entries and a file of %ld MiB under %s ...\n",
-        files, folders, zipEntries, hashMib, work.c_str());
+    if (hashOnly)
+        std::printf("Generating a file of %ld MiB under %s ...\n", hashMib, work.c_str());
+    else
+        std::printf(
+            "Generating %ld files in %ld folders, a ZIP of %ld entries and a file of %ld MiB under %s ...\n",
+            files, folders, zipEntries, hashMib, work.c_str());
     std::fflush(stdout);
     if (hashOnly)
         peakFiles = 0;
