@@ -76,12 +76,20 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 
-inline uint64_t Round(const uint64_t* in, int i) {
+// One round of the rows in into out (which holds the round key): each word's bytes are taken from the
+// least significant up, column k's table entry going to row j + k.
+inline void RoundInto(const uint64_t* in, uint64_t* out) {
     const auto& c = kTables.c;
-    return c[0][in[i & 7] >> 56] ^ c[1][(in[(i - 1) & 7] >> 48) & 0xFF] ^
-           c[2][(in[(i - 2) & 7] >> 40) & 0xFF] ^ c[3][(in[(i - 3) & 7] >> 32) & 0xFF] ^
-           c[4][(in[(i - 4) & 7] >> 24) & 0xFF] ^ c[5][(in[(i - 5) & 7] >> 16) & 0xFF] ^
-           c[6][(in[(i - 6) & 7] >> 8) & 0xFF] ^ c[7][in[(i - 7) & 7] & 0xFF];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        uint64_t x = in[j];
+#pragma GCC unroll 8
+        for (int k = 7; k > 0; --k) {
+            out[(j + k) & 7] ^= c[k][static_cast<uint8_t>(x)];
+            x >>= 8;
+        }
+        out[j] ^= c[0][x];
+    }
 }
 
 #if defined(__x86_64__)
@@ -173,14 +181,12 @@ void WhirlpoolBlocksPortable(uint64_t hash[8], const uint8_t* blocks, size_t cou
             state[i] = block[i] ^ key[i];
         }
         for (int r = 1; r <= 10; ++r) {
-#pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i)
-                next[i] = Round(key, i);
-            next[0] ^= kTables.rc[r];
+            next[0] = kTables.rc[r];
+            for (int i = 1; i < 8; ++i)
+                next[i] = 0;
+            RoundInto(key, next);
             std::memcpy(key, next, sizeof key);
-#pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i)
-                next[i] = Round(state, i) ^ key[i];
+            RoundInto(state, next);
             std::memcpy(state, next, sizeof state);
         }
         for (int i = 0; i < 8; ++i)
