@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
@@ -56,4 +57,7 @@ CPageDisplay::CPageDisplay(CAmOptionPages& pages, QWidget* parent)
     // The Path list opens wider than its box, so that the long modes are read whole.
     if (auto* path = ControlAs<QComboBox>(IDC_PATH_MODE))
         path->view()->setMinimumWidth(200);
+    // Room for a title of some length.
+    if (auto* title = ControlAs<QLineEdit>(IDC_TITLE))
+        title->setMinimumWidth(240);
 }
