@@ -2,6 +2,7 @@
 
 #include "options/pages/PageColumnOrder.h"
 #include "options/pages/PageDocumentColumns.h"
+#include "options/pages/PageFormat.h"
 #include "options/pages/PageMultimediaColumns.h"
 #include "options/pages/PageOtherColumns.h"
 #include "options/pages/PageProgram.h"
@@ -16,7 +17,7 @@ const std::vector<PageEntry>& PageEntries() {
         {OptionPage::OtherColumns, u"Other columns", MakePage<CPageOtherColumns>},
         {OptionPage::Display, u"Display", nullptr},
         {OptionPage::Behavior, u"Behavior", nullptr},
-        {OptionPage::Format, u"Format && sorting", nullptr},
+        {OptionPage::Format, u"Format && sorting", MakePage<CPageFormat>},
         {OptionPage::OutputType, u"Output type", nullptr},
         {OptionPage::Html, u"HTML", nullptr},
         {OptionPage::ColumnOrder, u"Column order", MakePage<CPageColumnOrder>},
