@@ -4,6 +4,7 @@
 #include "options/pages/PageDocumentColumns.h"
 #include "options/pages/PageMultimediaColumns.h"
 #include "options/pages/PageOtherColumns.h"
+#include "options/pages/PageOutputType.h"
 #include "options/pages/PageProgram.h"
 #include "options/pages/PageStandardColumns.h"
 
@@ -17,7 +18,7 @@ const std::vector<PageEntry>& PageEntries() {
         {OptionPage::Display, u"Display", nullptr},
         {OptionPage::Behavior, u"Behavior", nullptr},
         {OptionPage::Format, u"Format && sorting", nullptr},
-        {OptionPage::OutputType, u"Output type", nullptr},
+        {OptionPage::OutputType, u"Output type", MakePage<CPageOutputType>},
         {OptionPage::Html, u"HTML", nullptr},
         {OptionPage::ColumnOrder, u"Column order", MakePage<CPageColumnOrder>},
         {OptionPage::FileFilters, u"File filters", nullptr},
