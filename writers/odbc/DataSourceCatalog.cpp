@@ -1,5 +1,7 @@
 #include "writers/odbc/DataSourceCatalog.h"
 
+#include "writers/odbc/ConnectionString.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -81,8 +83,12 @@ CAmDataSourceCatalog::Attempt CAmDataSourceCatalog::TryConnect(const QString& co
         attempt.error = connection.LastError();
         return attempt;
     }
+    // Some drivers complete a string that names neither the data source nor the driver (the SQLite
+    // driver gives "DSN=;Database=..."), which connects to nothing: the string given is kept then.
     attempt.connectionString = connection.CompletedConnectionString();
-    if (attempt.connectionString.isEmpty())
+    const CAmConnectionString completed(attempt.connectionString);
+    if (completed.Value(QStringLiteral("DSN")).isEmpty() &&
+        completed.Value(QStringLiteral("DRIVER")).isEmpty())
         attempt.connectionString = connectionString;
     connection.Disconnect();
     return attempt;
