@@ -4,6 +4,7 @@
 #include "options/model/OptionState.h"
 #include "options/pages/DataSourceDialog.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -41,7 +42,7 @@ const PageItem kItems[] = {
     Button(kBrowseDataSource, u"...", SameRow, IDC_CONNECTION_STRING),
     Label(0, kPasswordNote, FullRow),
     Label(1589, u"Table name:", FullRow, IDC_TABLE_NAME),
-    Ctl(IDC_TABLE_NAME),
+    Ctl(IDC_TABLE_NAME, nullptr, FullRow),
     Ctl(IDC_DROP_TABLE, u"Drop table before creation", FullRow),
     Ctl(IDC_DO_NOT_CREATE_TABLE, u"Do not create table", FullRow),
     Ctl(IDC_FOLDER_INFORMATION, u"Include folder information", FullRow),
@@ -66,6 +67,12 @@ CPageOutputType::CPageOutputType(CAmOptionPages& pages, QWidget* parent)
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->text() == QString::fromUtf16(kPasswordNote))
             label->setWordWrap(true);
+    }
+    // The connection string takes the width the "..." button leaves.
+    if (QWidget* group = Control(1586)) {
+        if (auto* grid = qobject_cast<QGridLayout*>(group->layout()))
+            grid->setColumnStretch(0, 1);
+            grid->setColumnStretch(8, 0);
     }
     if (auto* browse = ControlAs<QPushButton>(kBrowseDataSource)) {
         browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
