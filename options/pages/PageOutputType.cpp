@@ -70,9 +70,10 @@ CPageOutputType::CPageOutputType(CAmOptionPages& pages, QWidget* parent)
     }
     // The connection string takes the width the "..." button leaves.
     if (QWidget* group = Control(1586)) {
-        if (auto* grid = qobject_cast<QGridLayout*>(group->layout()))
+        if (auto* grid = qobject_cast<QGridLayout*>(group->layout())) {
             grid->setColumnStretch(0, 1);
             grid->setColumnStretch(8, 0);
+        }
     }
     if (auto* browse = ControlAs<QPushButton>(kBrowseDataSource)) {
         browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
