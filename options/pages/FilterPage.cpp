@@ -25,6 +25,9 @@ void CAmFilterPage::SetUpFilters(std::span<const int> masks, std::span<const Dat
         if (auto* picker = ControlAs<QDateTimeEdit>(d.picker)) {
             const QSignalBlocker block(picker);
             picker->setDisplayFormat(QString::fromLatin1(kDateFormat));
+            // Room for the whole date and time beside the calendar button.
+            picker->setMinimumWidth(
+                picker->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88")) + 48);
         }
     }
     m_dates.assign(dates.begin(), dates.end());
