@@ -18,6 +18,9 @@ void CAmFilterPage::SetUpFilters(std::span<const int> masks, std::span<const Dat
         // Presets are long: the combo takes the row's width rather than the longest preset's.
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(24);
+        // No inline completion: a typed prefix of a preset would show the preset while the mask is
+        // the typed text.
+        combo->setCompleter(nullptr);
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(-1); // the mask text is shown as it is, a preset or not
     }

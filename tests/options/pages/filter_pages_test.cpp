@@ -27,6 +27,7 @@ public:
     using OptionsPaneFixture::Collect;
     using OptionsPaneFixture::Pages;
     using OptionsPaneFixture::TypeNumber;
+    using OptionsPaneFixture::WidgetAs;
 
     // A fresh default state shown on the pane, as a configuration load would show it.
     void Reset(const std::function<void(State&)>& before) {
@@ -221,6 +222,15 @@ TEST_F(FilterPagesTest, FileFiltersTable) {
          always,
          {},
          [](const FilterOptions& f) { EXPECT_EQ(f.m_strExclude, QLatin1String(kLongExclude)); }},
+        {"a typed prefix of a preset stays as typed",
+         nullptr,
+         [](FilterPagesTest& t) {
+             t.TypeText(IDC_FILE_INCLUDE, "*.mp");
+             EXPECT_EQ(t.WidgetAs<QComboBox>(IDC_FILE_INCLUDE)->currentText(), QStringLiteral("*.mp"));
+         },
+         always,
+         {},
+         [](const FilterOptions& f) { EXPECT_EQ(f.m_strInclude, QStringLiteral("*.mp")); }},
         {"typed masks are taken as they stand",
          nullptr,
          [](FilterPagesTest& t) { t.TypeText(IDC_FILE_INCLUDE, "*.c;*.h"); },
