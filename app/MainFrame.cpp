@@ -204,6 +204,9 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_pOptions = new CAmOptionsPane(
         m_doc.m_config.m_state,
         [this](int id) {
+            // Controls that feed a rule (the output type among them) may call for another preview view.
+            if (id == 1)
+                SetOutputViewFromOptions();
             m_doc.OnOptionChanged(id);
             if (id == 1255)
                 ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
