@@ -2,6 +2,7 @@
 
 #include "options/pages/PageColumnOrder.h"
 #include "options/pages/PageDocumentColumns.h"
+#include "options/pages/PageHTML.h"
 #include "options/pages/PageMultimediaColumns.h"
 #include "options/pages/PageOtherColumns.h"
 #include "options/pages/PageProgram.h"
@@ -18,7 +19,7 @@ const std::vector<PageEntry>& PageEntries() {
         {OptionPage::Behavior, u"Behavior", nullptr},
         {OptionPage::Format, u"Format && sorting", nullptr},
         {OptionPage::OutputType, u"Output type", nullptr},
-        {OptionPage::Html, u"HTML", nullptr},
+        {OptionPage::Html, u"HTML", MakePage<CPageHTML>},
         {OptionPage::ColumnOrder, u"Column order", MakePage<CPageColumnOrder>},
         {OptionPage::FileFilters, u"File filters", nullptr},
         {OptionPage::FolderFilters, u"Directory filters", nullptr},
