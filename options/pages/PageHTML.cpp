@@ -26,16 +26,16 @@ const PageItem kItems[] = {
     Ctl(IDC_LINKS_TO_DIRS, u"Generate links to directories", FeedsRule),
     Ctl(IDC_FILE_URL_LINKS, u"Put file:// into links", Indent),
     Ctl(IDC_LINKS_INSIDE, u"Links to subdirectories inside listing", Indent),
-    Label(1584, u"Link pattern:", Indent, IDC_LINK_PATTERN),
-    Ctl(IDC_LINK_PATTERN, nullptr, SameRow),
     Ctl(IDC_EXPLORER_MODE, u"Windows Explorer mode", FeedsRule),
     Ctl(IDC_LOCK_HEADER, u"Lock table header"),
     Ctl(IDC_BROWSER_PREVIEW, u"Use web browser for preview"),
-    Ctl(IDC_EXTERNAL_CSS, u"Include external CSS:", FeedsRule),
-    Ctl(IDC_CSS_PATH, nullptr, Indent),
-    Button(1438, u"...", SameRow, IDC_CSS_PATH),
     EndGroup(),
     Column(),
+    Label(1584, u"Link pattern:", 0, IDC_LINK_PATTERN),
+    Ctl(IDC_LINK_PATTERN, nullptr, SameRow),
+    Ctl(IDC_EXTERNAL_CSS, u"Include external CSS:", FeedsRule),
+    Ctl(IDC_CSS_PATH, nullptr, SameRow),
+    Button(1438, u"...", SameRow, IDC_CSS_PATH),
     Group(0, u""),
     Label(1432, u"Element:", 0, IDC_ELEMENT),
     Ctl(IDC_ELEMENT, u"Background\nHeader\nDirectory\nEven row\nOdd row\nFrame\nColumn names row",
@@ -134,8 +134,13 @@ CPageHTML::CPageHTML(CAmOptionPages& pages, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this] { OnFontButton(); });
     if (auto* button = ControlAs<QPushButton>(1434))
         connect(button, &QPushButton::clicked, this, [this] { OnColorButton(); });
-    if (auto* button = ControlAs<QPushButton>(1438))
+    // A style sheet path is long: its edit gets room for a usual one.
+    if (QWidget* path = Control(IDC_CSS_PATH))
+        path->setMinimumWidth(path->fontMetrics().averageCharWidth() * 36);
+    if (auto* button = ControlAs<QPushButton>(1438)) {
+        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
         connect(button, &QPushButton::clicked, this, [this] { OnBrowseStyleSheet(); });
+    }
 }
 
 void CPageHTML::SetDialogs(AskFont font, AskColor color, AskFile file) {
