@@ -151,10 +151,9 @@ void CPageHTML::SetDialogs(AskFont font, AskColor color, AskFile file) {
 
 void CPageHTML::ApplyEnabling() {
     CAmOptionPage::ApplyEnabling();
-    // Background and Frame have no font.
-    const int element = State().Int(IDC_ELEMENT);
+    // Background and Frame have no font (nor has an element outside the list).
     if (QWidget* font = Control(1433))
-        font->setEnabled(State().OutputType() == OUTPUT_HTML && element != kBackground && element != kFrame);
+        font->setEnabled(State().OutputType() == OUTPUT_HTML && RecordKey(State().Int(IDC_ELEMENT)) != 0);
 }
 
 bool CPageHTML::OnControlChanged(int id) {

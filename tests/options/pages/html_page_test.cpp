@@ -440,6 +440,7 @@ TEST_F(HtmlPage, BadValuesShowAValidPageAndChangeNothingElse) {
     auto* size = WidgetAs<QSpinBox>(IDC_ELEMENT_SIZE);
     auto* element = WidgetAs<QComboBox>(IDC_ELEMENT);
     EXPECT_EQ(element->currentIndex(), -1);
+    EXPECT_FALSE(Widget(1433)->isEnabled()); // no element, no font
     const CAmOptionState loaded = m_state;
     const auto collectedBefore = Collect();
 
