@@ -248,6 +248,11 @@ TEST_F(HtmlPage, ExplorerModeShowsThePreviewBoxSet) {
     EXPECT_TRUE(preview->isChecked());
     EXPECT_FALSE(preview->isEnabled());
     EXPECT_FALSE(WidgetAs<QAbstractButton>(IDC_LOCK_HEADER)->isEnabled());
+    // The Display page's "Directory rows" follows at once.
+    auto* rows = WidgetAs<QAbstractButton>(IDC_DIRECTORY_ROWS);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->isChecked());
+    EXPECT_FALSE(rows->isEnabled());
 }
 
 // The list's order puts Even row before Odd row; their records are 1203 and 1202.
