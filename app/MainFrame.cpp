@@ -4,7 +4,6 @@
 #include "app/AmbrelonDoc.h"
 #include "app/ControlToolTips.h"
 #include "app/DesktopOpen.h"
-#include "app/FileFilter.h"
 #include "app/ListingPrinter.h"
 #include "app/MailSystem.h"
 #include "app/MessageBox.h"
@@ -19,6 +18,7 @@
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingMessages.h"
 #include "engine/run/RunController.h"
+#include "model/FileFilter.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
 #include "options/model/OptionIds.h"
@@ -212,6 +212,8 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
                 ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
             else if (id == 1614)
                 OnRefreshDirectories(true);
+            else if (id == IDC_BROWSER_PREVIEW)
+                SetOutputViewFromOptions();
             UpdateCommands();
         },
         m_pInner);

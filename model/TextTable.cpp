@@ -113,7 +113,7 @@ const TextRow kBuiltInTexts[] = {
     {1568, u"If several file names contain numbers, they will be sorted in logical order, not in ASCII order"},
     {1571, u"Put a / after each directory name. This does not impact subdirectories listed as part of directory contents."},
     {1572, u"Do not display subdirectories deeper than selected value when listing subdirectories of a top-selected directory. This option calculates all columns for all subdirectories, but just doesn't display all levels"},
-    {1579, u"By default Internet Explorer control is used to preview HTML pages. Uncheck to use HTMLayout control. See help for consequences."},
+    {1579, u"By default HTML pages are previewed in the web browser engine (or opened in the system's web browser where the program has none). Uncheck to use the built-in HTML view, which runs no scripts."},
     {1580, u"Please provide the name of quick configuration. This configuration will be available from the Quick configuration menu of Ambrelon and from the context menu of the file manager."},
     {1581, u"OK"},
     {1582, u"Cancel"},

@@ -7,6 +7,7 @@
 #include "options/pages/PageFilters.h"
 #include "options/pages/PageFolderFilters.h"
 #include "options/pages/PageFormat.h"
+#include "options/pages/PageHTML.h"
 #include "options/pages/PageMultimediaColumns.h"
 #include "options/pages/PageOtherColumns.h"
 #include "options/pages/PageOutputType.h"
@@ -24,7 +25,7 @@ const std::vector<PageEntry>& PageEntries() {
         {OptionPage::Behavior, u"Behavior", MakePage<CPageBehavior>},
         {OptionPage::Format, u"Format && sorting", MakePage<CPageFormat>},
         {OptionPage::OutputType, u"Output type", MakePage<CPageOutputType>},
-        {OptionPage::Html, u"HTML", nullptr},
+        {OptionPage::Html, u"HTML", MakePage<CPageHTML>},
         {OptionPage::ColumnOrder, u"Column order", MakePage<CPageColumnOrder>},
         {OptionPage::FileFilters, u"File filters", MakePage<CPageFilters>},
         {OptionPage::FolderFilters, u"Directory filters", MakePage<CPageFolderFilters>},
