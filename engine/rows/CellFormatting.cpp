@@ -30,6 +30,26 @@ QString Padded(uint64_t value, int digits) {
     return text;
 }
 
+// A whole number with the listing's thousand separator, as ApplyNumberFormat gives it without decimals.
+QString GroupedInteger(const AmNumberFormat& format, uint64_t value) {
+    char16_t buffer[48];
+    char16_t* const end = buffer + 48;
+    char16_t* at = end;
+    const bool grouped = !format.thousandSeparator.isNull();
+    const char16_t separator = format.thousandSeparator.unicode();
+    int run = 0;
+    do {
+        if (grouped && run == 3) {
+            *--at = separator;
+            run = 0;
+        }
+        *--at = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+        ++run;
+    } while (value != 0);
+    return QString(reinterpret_cast<const QChar*>(at), end - at);
+}
+
 // "%f" of value / divisor with the listing's separators and decimals, then the suffix.
 QString FormatScaled(const AmNumberFormat& format, double value, int decimals, const char* suffix) {
     const QString raw = FixedText(value);
@@ -110,6 +130,8 @@ QString ApplyNumberFormat(const AmNumberFormat& format, const QString& raw, int 
 }
 
 QString FormatNumber(const AmNumberFormat& format, int64_t value, int decimals, const QString& suffix) {
+    if (decimals == 0 && value >= 0)
+        return GroupedInteger(format, static_cast<uint64_t>(value)) + suffix;
     QString raw;
     if (decimals != 0)
         raw = FixedText(static_cast<double>(value) / std::pow(10.0, decimals));
@@ -143,10 +165,7 @@ QString FormatSize(const AmNumberFormat& format, uint64_t value, int unit, int d
     const double v = static_cast<double>(value);
     switch (unit) {
     case SizeBytes: {
-        const QString raw = IntegerText(value);
-        QString text = ApplyNumberFormat(format, raw, 0);
-        if (text.isEmpty())
-            text = raw;
+        QString text = GroupedInteger(format, value);
         return appendB ? text + QLatin1String(" B") : text;
     }
     case SizeKilo:
@@ -240,50 +259,69 @@ QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool en
 
 namespace {
 
+// Decimal digits of value, at least digits of them, written backwards ending before end; the first one.
+char16_t* PaddedDigits(char16_t* end, uint64_t value, int digits) {
+    char16_t* at = end;
+    do {
+        *--at = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+        --digits;
+    } while (value != 0);
+    for (; digits > 0; --digits)
+        *--at = u'0';
+    return at;
+}
+
 void AppendPadded(QString& text, uint64_t value, int digits) {
-    const QString number = IntegerText(value);
-    if (number.size() < digits)
-        text.append(QString(digits - number.size(), QLatin1Char('0')));
-    text.append(number);
+    char16_t buffer[24];
+    char16_t* const end = buffer + 24;
+    const char16_t* first = PaddedDigits(end, value, std::min(digits, 20));
+    text.append(reinterpret_cast<const QChar*>(first), end - first);
 }
 
 // The pattern with %Y %m %d %H %M %S %s replaced in one pass (the values hold no "%").
 void AppendFormatted(QString& text, const SystemTime& st, const QString& pattern) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(pattern.utf16());
     const qsizetype n = pattern.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = pattern.at(i);
-        if (c != QLatin1Char('%') || i + 1 == n) {
-            text.append(c);
+    qsizetype plain = 0; // start of the literal run not yet appended
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (units[i] != u'%')
             continue;
-        }
-        switch (pattern.at(i + 1).unicode()) {
-        case 'Y':
-            AppendPadded(text, st.year, 4);
+        uint64_t value = 0;
+        int digits = 2;
+        switch (units[i + 1]) {
+        case u'Y':
+            value = st.year;
+            digits = 4;
             break;
-        case 'm':
-            AppendPadded(text, st.month, 2);
+        case u'm':
+            value = st.month;
             break;
-        case 'd':
-            AppendPadded(text, st.day, 2);
+        case u'd':
+            value = st.day;
             break;
-        case 'H':
-            AppendPadded(text, st.hour, 2);
+        case u'H':
+            value = st.hour;
             break;
-        case 'M':
-            AppendPadded(text, st.minute, 2);
+        case u'M':
+            value = st.minute;
             break;
-        case 'S':
-            AppendPadded(text, st.second, 2);
+        case u'S':
+            value = st.second;
             break;
-        case 's':
-            AppendPadded(text, st.milliseconds, 3);
+        case u's':
+            value = st.milliseconds;
+            digits = 3;
             break;
         default:
-            text.append(c);
             continue;
         }
+        text.append(reinterpret_cast<const QChar*>(units + plain), i - plain);
+        AppendPadded(text, value, digits);
         ++i;
+        plain = i + 1;
     }
+    text.append(reinterpret_cast<const QChar*>(units + plain), n - plain);
 }
 
 SystemTime LocalTimeOf(FileTime t) {
