@@ -17,6 +17,14 @@ QString EscapeHtmlText(const QString& text) {
 }
 
 QString EscapeHtmlAttribute(const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype plain = 0;
+    while (plain < n && units[plain] != u'&' && units[plain] != u'"' && units[plain] != u'\'' &&
+           units[plain] != u'<' && units[plain] != u'>')
+        ++plain;
+    if (plain == n)
+        return text; // nothing to escape: shared, not copied
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (QChar c : text) {
