@@ -4,8 +4,11 @@
 #include "engine/scan/MountTable.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -272,21 +275,17 @@ char16_t* PaddedDigits(char16_t* end, uint64_t value, int digits) {
     return at;
 }
 
-void AppendPadded(QString& text, uint64_t value, int digits) {
-    char16_t buffer[24];
-    char16_t* const end = buffer + 24;
-    const char16_t* first = PaddedDigits(end, value, std::min(digits, 20));
-    text.append(reinterpret_cast<const QChar*>(first), end - first);
-}
-
-// The pattern with %Y %m %d %H %M %S %s replaced in one pass (the values hold no "%").
-void AppendFormatted(QString& text, const SystemTime& st, const QString& pattern) {
+// The pattern with %Y %m %d %H %M %S %s replaced in one pass (the values hold no "%"), written from out
+// on; the end of what was written. Each "%" and its letter give at most five characters (a year of five
+// digits), so 3 * pattern.size() units are always enough.
+char16_t* WriteFormatted(char16_t* out, const SystemTime& st, const QString& pattern) {
     const char16_t* units = reinterpret_cast<const char16_t*>(pattern.utf16());
     const qsizetype n = pattern.size();
-    qsizetype plain = 0; // start of the literal run not yet appended
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (units[i] != u'%')
+    for (qsizetype i = 0; i < n; ++i) {
+        if (units[i] != u'%' || i + 1 == n) {
+            *out++ = units[i];
             continue;
+        }
         uint64_t value = 0;
         int digits = 2;
         switch (units[i + 1]) {
@@ -314,14 +313,15 @@ void AppendFormatted(QString& text, const SystemTime& st, const QString& pattern
             digits = 3;
             break;
         default:
+            *out++ = units[i];
             continue;
         }
-        text.append(reinterpret_cast<const QChar*>(units + plain), i - plain);
-        AppendPadded(text, value, digits);
+        char16_t number[8];
+        const char16_t* first = PaddedDigits(number + 8, value, digits);
+        out = std::copy(first, static_cast<const char16_t*>(number + 8), out);
         ++i;
-        plain = i + 1;
     }
-    text.append(reinterpret_cast<const QChar*>(units + plain), n - plain);
+    return out;
 }
 
 SystemTime LocalTimeOf(FileTime t) {
@@ -334,20 +334,24 @@ SystemTime LocalTimeOf(FileTime t) {
 } // namespace
 
 QString FormatFileTime(FileTime t, const QString& pattern) {
-    QString text;
-    text.reserve(pattern.size() + 8);
-    AppendFormatted(text, LocalTimeOf(t), pattern);
-    return text;
+    const size_t needed = static_cast<size_t>(3 * pattern.size()) + 1;
+    char16_t small[256];
+    std::vector<char16_t> large;
+    char16_t* const first = needed <= std::size(small) ? small : (large.resize(needed), large.data());
+    const char16_t* end = WriteFormatted(first, LocalTimeOf(t), pattern);
+    return QString(reinterpret_cast<const QChar*>(first), end - first);
 }
 
 QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t) {
     const SystemTime st = LocalTimeOf(t);
-    QString text;
-    text.reserve(datePattern.size() + timePattern.size() + 16);
-    AppendFormatted(text, st, datePattern);
-    text.append(QLatin1Char(' '));
-    AppendFormatted(text, st, timePattern);
-    return text;
+    const size_t needed = static_cast<size_t>(3 * (datePattern.size() + timePattern.size())) + 1;
+    char16_t small[256];
+    std::vector<char16_t> large;
+    char16_t* const first = needed <= std::size(small) ? small : (large.resize(needed), large.data());
+    char16_t* end = WriteFormatted(first, st, datePattern);
+    *end++ = u' ';
+    end = WriteFormatted(end, st, timePattern);
+    return QString(reinterpret_cast<const QChar*>(first), end - first);
 }
 
 AmNumberFormat NumberFormatOf(const CAmListingEngine& engine) {

@@ -12,7 +12,14 @@ QString Hex(uint value, int width) {
 
 QString EscapeHtmlText(const QString& text) {
     QString out = EscapeHtmlAttribute(text);
-    out.replace(QLatin1String("  "), QLatin1String("&nbsp;&nbsp;"));
+    const QChar* units = out.constData();
+    const qsizetype n = out.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        if (units[i] == QLatin1Char(' ') && units[i - 1] == QLatin1Char(' ')) {
+            out.replace(QLatin1String("  "), QLatin1String("&nbsp;&nbsp;"));
+            break;
+        }
+    }
     return out;
 }
 
