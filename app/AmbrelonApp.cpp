@@ -4,6 +4,7 @@
 #include "app/AmbrelonDoc.h"
 #include "app/CmdLineInfo.h"
 #include "app/CommandLineRun.h"
+#include "app/ControlToolTips.h"
 #include "app/Language.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
@@ -152,6 +153,8 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     for (const QString& name : languages)
         m_pFrame->LoadLanguage(name);
     m_pDoc->OnConfigurationLoaded();
+    // The configuration's options are the document's now: its tool tips setting applies.
+    ApplyControlToolTips(m_pFrame.get(), m_pDoc->m_options.m_bToolTips != 0);
     if (m_pFrame->RestorePlacement(m_config.m_strWindow))
         m_pFrame->showMaximized();
     else

@@ -78,7 +78,7 @@ void CAmFrameLanguage::OnLanguage(int id) {
         return;
     for (QAction* item : m_pMenu->actions()) {
         if (item->data().toInt() == id) {
-            LoadLanguage(item->property(kLanguageProperty).toString());
+            m_frame.LoadLanguage(item->property(kLanguageProperty).toString());
             return;
         }
     }
@@ -289,6 +289,11 @@ bool CAmFrameLanguage::LoadLanguage(const QString& name) {
             item->setChecked(item->property(kLanguageProperty).toString() == name);
     }
     m_language.TranslateTextTable(texts);
+    // Hover help shows the text table's entry of each control, translated ones and the rest alike.
+    ForEachControl(&m_frame, [&texts](QWidget* widget, const QString& key) {
+        if (!key.isEmpty())
+            widget->setStatusTip(texts.Text(key.toUInt()));
+    });
     m_frame.menuBar()->update();
     if (QTabWidget* pane = m_frame.OptionsPane()) {
         pane->updateGeometry();
@@ -300,6 +305,20 @@ bool CAmFrameLanguage::LoadLanguage(const QString& name) {
     m_language.SetName(name);
     m_bLoaded = true;
     return true;
+}
+
+void CAmFrameLanguage::TranslateControls(QWidget* root) {
+    if (!m_bLoaded || !root)
+        return;
+    CAmTextTable& texts = Globals().m_texts;
+    const auto apply = [this, &texts](QWidget* widget, const QString& key) {
+        ApplyControlLanguage(widget, key, m_language, texts);
+        if (!key.isEmpty())
+            widget->setStatusTip(texts.Text(key.toUInt()));
+    };
+    const QVariant id = root->property("amId");
+    apply(root, id.isValid() ? QString::number(id.toUInt()) : QString());
+    ForEachControl(root, apply);
 }
 
 void CAmFrameLanguage::TranslateMenuItem(QAction* item) const {

@@ -25,12 +25,14 @@ public:
     // Inserts the "&Language" menu at position 1 of the menu bar: the first 100 language files of the
     // program folder by name, command ids from 400.
     void BuildLanguageMenu();
-    // A Language menu item chosen: loads the language it names.
+    // A Language menu item chosen: loads the language it names through the main window.
     void OnLanguage(int id);
     // Loads a language and translates the window. False, changing nothing, when the language file is
     // missing (or the name is empty or no plain file name).
     bool LoadLanguage(const QString& name);
 
+    // Controls made after a language was loaded (a new preview view) take its texts.
+    void TranslateControls(QWidget* root);
     // A menu item made again after a language was loaded (a rebuilt submenu) takes its translated text.
     void TranslateMenuItem(QAction* item) const;
 

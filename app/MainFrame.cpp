@@ -391,6 +391,7 @@ void CMainFrame::SetOutputView(int outputType, bool browserPreview) {
     }
     m_pView = view;
     m_nViewKind = kind;
+    m_pLanguage->TranslateControls(view->Widget());
 }
 
 void CMainFrame::SetOutputViewFromOptions() {
