@@ -84,6 +84,7 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
 
     // 16: the configuration named by -o, else the per-user default configuration.
     m_config = CAmConfiguration();
+    m_config.m_strLanguage.clear(); // set only by a configuration that names a language
     m_config.m_bPortable = m_bPortable;
     m_config.m_bUseLocalTemp = m_bUseLocalTemp;
     m_config.m_strProgramFolder = globals.m_strProgramFolder;

@@ -801,6 +801,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
     }
     // The language a configuration names is loaded after it; a missing language file keeps the current one.
     const QString language = m_doc.m_config.m_strLanguage;
+    m_doc.m_config.m_strLanguage.clear();
     m_doc.m_config.LoadSettings(path, nullptr);
     const QString named = m_doc.m_config.m_strLanguage;
     m_doc.m_config.m_strLanguage = language;
