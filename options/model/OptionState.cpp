@@ -64,8 +64,9 @@ int CAmOptionState::CollectedInt(const OptionDef& def) const {
     switch (def.kind) {
     case OptionKind::CheckBox:
     case OptionKind::ThreeState: {
+        // A value the box cannot show counts as clear, as the box shows it.
         int v = Int(def.id);
-        if (v < 0 || v > 2)
+        if (v < 0 || v > (def.kind == OptionKind::ThreeState ? 2 : 1))
             v = 0;
         if (def.save == OptionSave::Gated && def.enabled && !def.enabled(*this))
             return 0;

@@ -1,6 +1,8 @@
 #include "options/pages/PageList.h"
 
+#include "options/pages/PageBehavior.h"
 #include "options/pages/PageColumnOrder.h"
+#include "options/pages/PageDisplay.h"
 #include "options/pages/PageDocumentColumns.h"
 #include "options/pages/PageMultimediaColumns.h"
 #include "options/pages/PageOtherColumns.h"
@@ -14,8 +16,8 @@ const std::vector<PageEntry>& PageEntries() {
         {OptionPage::DocumentColumns, u"Document columns", MakePage<CPageDocumentColumns>},
         {OptionPage::MultimediaColumns, u"Multimedia columns", MakePage<CPageMultimediaColumns>},
         {OptionPage::OtherColumns, u"Other columns", MakePage<CPageOtherColumns>},
-        {OptionPage::Display, u"Display", nullptr},
-        {OptionPage::Behavior, u"Behavior", nullptr},
+        {OptionPage::Display, u"Display", MakePage<CPageDisplay>},
+        {OptionPage::Behavior, u"Behavior", MakePage<CPageBehavior>},
         {OptionPage::Format, u"Format && sorting", nullptr},
         {OptionPage::OutputType, u"Output type", nullptr},
         {OptionPage::Html, u"HTML", nullptr},
