@@ -141,7 +141,7 @@ const TextRow kBuiltInTexts[] = {
     {1714, u"Use MediaInfo library to retrieve multimedia metadata. This can provide more precise values, however the execution time is longer."},
     {1715, u"Include additional folder information in the resulting table: folder id, parent folder id, folder level."},
     {1716, u"Keep the html table header at the top of the page after the page is scrolled down so column names are always visible."},
-    {5000, u"Ambrelon.chm"},
+    {5000, u"Ambrelon.html"},
     {5001, u"Files"},
     {5002, u"Directories"},
     {5003, u"%am selection files (*.ams)|*.ams|All files (*.*)|*.*"},
