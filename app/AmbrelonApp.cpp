@@ -4,6 +4,8 @@
 #include "app/AmbrelonDoc.h"
 #include "app/CmdLineInfo.h"
 #include "app/CommandLineRun.h"
+#include "app/ControlToolTips.h"
+#include "app/Language.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
@@ -82,6 +84,7 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
 
     // 16: the configuration named by -o, else the per-user default configuration.
     m_config = CAmConfiguration();
+    m_config.m_strLanguage.clear(); // set only by a configuration that names a language
     m_config.m_bPortable = m_bPortable;
     m_config.m_bUseLocalTemp = m_bUseLocalTemp;
     m_config.m_strProgramFolder = globals.m_strProgramFolder;
@@ -100,12 +103,11 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
         return false;
     }
 
-    // 17: the language named by -j replaces the one of the configuration. Only a plain name counts: it
-    // names a file in the program folder and nothing outside it.
-    if (m_pCmdLine->m_bLanguage && ProgramFolders::IsPlainName(m_pCmdLine->m_strLanguage))
-        m_config.m_strLanguage = m_pCmdLine->m_strLanguage;
-    else if (!ProgramFolders::IsPlainName(m_config.m_strLanguage))
-        m_config.m_strLanguage.clear();
+    // 16-17: the configuration's language, then the one named by -j. A language whose file the program
+    // folder lacks changes nothing; the configuration keeps the name of the language in use.
+    const QString languages[] = {m_config.m_strLanguage,
+                                 m_pCmdLine->m_bLanguage ? m_pCmdLine->m_strLanguage : QString()};
+    m_config.m_strLanguage = CAmConfiguration().m_strLanguage;
 
     // 18: a command-line save or mail; a command-line run never writes the configuration back.
     if (m_pCmdLine->m_bList || m_pCmdLine->m_bMail) {
@@ -117,8 +119,17 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
             CloseMessageBoxes();
             run->Cancel();
         });
-        if (!m_bHeadless)
+        // The listing's column names and texts in the language.
+        CAmLanguage language;
+        for (const QString& name : languages) {
+            if (language.LoadWithoutWindow(globals.m_strProgramFolder, name))
+                m_config.m_strLanguage = name;
+        }
+        if (!m_bHeadless) {
             ShowCommandLineWindow();
+            for (const QString& name : languages)
+                m_pFrame->LoadLanguage(name);
+        }
         if (!m_pRun->Start()) {
             m_nExitCode = m_pRun->ExitCode();
             return false;
@@ -140,7 +151,11 @@ bool CAmbrelonApp::InitInstance(const QString& executableFolder) {
     m_pDoc->m_config = m_config;
     m_pDoc->SetTempFolder(ProgramFolders::GetTempFolder(m_bUseLocalTemp));
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, false);
+    for (const QString& name : languages)
+        m_pFrame->LoadLanguage(name);
     m_pDoc->OnConfigurationLoaded();
+    // The configuration's options are the document's now: its tool tips setting applies.
+    ApplyControlToolTips(m_pFrame.get(), m_pDoc->m_options.m_bToolTips != 0);
     if (m_pFrame->RestorePlacement(m_config.m_strWindow))
         m_pFrame->showMaximized();
     else

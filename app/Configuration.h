@@ -26,9 +26,9 @@ public:
     QByteArray SettingsText(const QString& path, bool full) const;
 
     CAmOptionState m_state;
-    QString m_strWindow;    // "Window": the main window's placement
-    QString m_strSplitters; // "Splitters": the splitter positions
-    QString m_strLanguage;  // "Language": the language name
+    QString m_strWindow;                               // "Window": the main window's placement
+    QString m_strSplitters;                            // "Splitters": the splitter positions
+    QString m_strLanguage = QStringLiteral("English"); // "Language": the language in use
     int m_bOpenAfterCreation = 0;
     QString m_strPathName; // the document's configuration file
     bool m_bModified = false;

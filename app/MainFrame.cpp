@@ -4,7 +4,7 @@
 #include "app/AmbrelonDoc.h"
 #include "app/ControlToolTips.h"
 #include "app/DesktopOpen.h"
-#include "app/FileFilter.h"
+#include "app/FrameLanguage.h"
 #include "app/ListingPrinter.h"
 #include "app/MailSystem.h"
 #include "app/MessageBox.h"
@@ -19,6 +19,7 @@
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingMessages.h"
 #include "engine/run/RunController.h"
+#include "model/FileFilter.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
 #include "options/model/OptionIds.h"
@@ -149,6 +150,8 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     AddCommand(help, ID_CHECK_FOR_UPDATES, QStringLiteral("Check for &updates"));
     help->addSeparator();
     AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About Ambrelon..."));
+    m_pLanguage = std::make_unique<CAmFrameLanguage>(*this);
+    m_pLanguage->BuildLanguageMenu();
     for (const bool forward : {true, false}) {
         auto* pane = new QAction(this);
         pane->setShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6));
@@ -182,6 +185,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
         }
         QAction* action = Action(id);
         action->setIcon(CommandIcon(id, style()));
+        action->setToolTip(CAmFrameLanguage::ToolbarTip(action->text(), action->statusTip()));
         bar->addAction(action);
     }
 
@@ -204,11 +208,16 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_pOptions = new CAmOptionsPane(
         m_doc.m_config.m_state,
         [this](int id) {
+            // Controls that feed a rule (the output type among them) may call for another preview view.
+            if (id == 1)
+                SetOutputViewFromOptions();
             m_doc.OnOptionChanged(id);
             if (id == 1255)
                 ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
             else if (id == 1614)
                 OnRefreshDirectories(true);
+            else if (id == IDC_BROWSER_PREVIEW)
+                SetOutputViewFromOptions();
             UpdateCommands();
         },
         m_pInner);
@@ -308,6 +317,9 @@ void CMainFrame::UpdateCommands() {
         if (QMenu* quick = CAmQuickMenu::Find(m_pFileMenu, *kind))
             quick->menuAction()->setEnabled(idle);
     }
+    // A language replaces texts that a run reads.
+    if (QMenu* languages = m_pLanguage ? m_pLanguage->Menu() : nullptr)
+        languages->menuAction()->setEnabled(idle);
 }
 
 void CMainFrame::UpdateTitle(const QString& documentTitle) {
@@ -384,6 +396,7 @@ void CMainFrame::SetOutputView(int outputType, bool browserPreview) {
     }
     m_pView = view;
     m_nViewKind = kind;
+    m_pLanguage->TranslateControls(view->Widget());
 }
 
 void CMainFrame::SetOutputViewFromOptions() {
@@ -737,15 +750,28 @@ void CMainFrame::OnRefreshDirectories(bool keepSelection) {
     m_doc.OnOptionChanged(ID_REFRESH_DIRECTORIES);
 }
 
+namespace {
+QString g_strHelpFile; // the help file a language chose
+} // namespace
+
 QString CMainFrame::HelpFile() {
-    QString name = Globals().Text(IDS_HELP_FILE);
-    if (name.endsWith(QStringLiteral(".chm"), Qt::CaseInsensitive))
-        name = name.chopped(4) + QStringLiteral(".html");
     const QString folder = Globals().m_strProgramFolder;
-    if (name.isEmpty() || folder.isEmpty() || !ProgramFolders::IsPlainName(name))
-        return QString();
-    const QString path = JoinPath(folder, name);
-    return QFileInfo(path).isFile() ? path : QString();
+    const QString path = !g_strHelpFile.isEmpty() ? g_strHelpFile
+                         : folder.isEmpty()       ? QString()
+                                                  : JoinPath(folder, QStringLiteral("Ambrelon.html"));
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+void CMainFrame::SetHelpFile(const QString& path) {
+    g_strHelpFile = path;
+}
+
+bool CMainFrame::LoadLanguage(const QString& name) {
+    if (!m_pLanguage->LoadLanguage(name))
+        return false;
+    m_doc.m_config.m_strLanguage = name;
+    ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);
+    return true;
 }
 
 void CMainFrame::OnHelpFinder() {
@@ -778,7 +804,14 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
                      MessageIcon::Error);
         return false;
     }
+    // The language a configuration names is loaded after it; a missing language file keeps the current one.
+    const QString language = m_doc.m_config.m_strLanguage;
+    m_doc.m_config.m_strLanguage.clear();
     m_doc.m_config.LoadSettings(path, nullptr);
+    const QString named = m_doc.m_config.m_strLanguage;
+    m_doc.m_config.m_strLanguage = language;
+    if (!named.isEmpty())
+        LoadLanguage(named);
     m_pOptions->Refresh();
     m_doc.OnConfigurationLoaded();
     m_pTreeView->LoadOptions();
@@ -844,6 +877,8 @@ void CMainFrame::BuildQuickConfigMenu() {
     m_nNextQuickConfigId = CAmQuickMenu::Build(
         m_pFileMenu, CAmQuickMenu::Configurations(), Globals().m_strProgramFolder,
         portable ? QString() : QuickUserFolder(), [this](int id) { OnQuickConfiguration(id); });
+    if (QMenu* quick = CAmQuickMenu::Find(m_pFileMenu, CAmQuickMenu::Configurations()))
+        m_pLanguage->TranslateMenuItem(quick->menuAction());
     UpdateCommands();
 }
 
@@ -852,6 +887,8 @@ void CMainFrame::BuildQuickStyleMenu() {
     m_nNextQuickStyleId =
         CAmQuickMenu::Build(m_pFileMenu, CAmQuickMenu::Styles(), Globals().m_strProgramFolder,
                             portable ? QString() : QuickUserFolder(), [this](int id) { OnQuickStyle(id); });
+    if (QMenu* quick = CAmQuickMenu::Find(m_pFileMenu, CAmQuickMenu::Styles()))
+        m_pLanguage->TranslateMenuItem(quick->menuAction());
     UpdateCommands();
 }
 

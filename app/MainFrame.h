@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class CAmFrameLanguage;
 class CAmbrelonDoc;
 class CAmListingPrinter;
 class CAmOutputView;
@@ -64,6 +65,8 @@ public:
     ~CMainFrame() override;
 
     QAction* Action(int id) const;
+    // Every command by its id.
+    const std::map<int, QAction*>& Actions() const { return m_actions; }
     bool IsRunning() const { return m_bRunning; }
     // Enables and disables the commands by the run state, the output type and the mail system.
     void UpdateCommands();
@@ -126,9 +129,15 @@ public:
     // or a failed write is shown in a message box and gives false.
     bool SaveQuick(bool style, const QString& name);
     QMenu* FileMenu() const { return m_pFileMenu; }
-    // The help file of the program folder (the help text's name with ".html" for ".chm"); empty when the
-    // folder holds none.
+    // The help file: the one a language chose, else the program folder's "Ambrelon.html"; empty when that
+    // file does not exist.
     static QString HelpFile();
+    static void SetHelpFile(const QString& path);
+    // The Language menu and the translation of the window.
+    CAmFrameLanguage& Language() const { return *m_pLanguage; }
+    // Loads a language (see CAmFrameLanguage::LoadLanguage); the configuration keeps its name, and the
+    // tool tips follow. False when its file is missing.
+    bool LoadLanguage(const QString& name);
 
     CAmTreeView* TreeView() const { return m_pTreeView; }
     CAmOptionsPane* OptionsPane() const { return m_pOptions; }
@@ -177,4 +186,5 @@ private:
     bool m_bUpdateCheckAvailable = false;
     int m_nNextQuickConfigId = 700;
     int m_nNextQuickStyleId = 800;
+    std::unique_ptr<CAmFrameLanguage> m_pLanguage;
 };

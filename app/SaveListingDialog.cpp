@@ -1,6 +1,6 @@
 #include "app/SaveListingDialog.h"
 
-#include "app/FileFilter.h"
+#include "model/FileFilter.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
 

@@ -1,12 +1,12 @@
 #include "app/TreeView.h"
 
 #include "app/AmbrelonDoc.h"
-#include "app/FileFilter.h"
 #include "app/MessageBox.h"
 #include "app/ProgramFolders.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/RunController.h"
 #include "engine/scan/MountTable.h"
+#include "model/FileFilter.h"
 #include "model/Globals.h"
 #include "options/model/OptionIds.h"
 #include "options/model/SelectionFile.h"

@@ -108,9 +108,16 @@ std::string EncodeFileName(const QString& name) {
 }
 
 QString ReplaceLoneSurrogates(const QString& text) {
+    // Most texts hold no surrogate at all: they are shared, not copied.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype firstSurrogate = 0;
+    while (firstSurrogate < n && (units[firstSurrogate] < 0xD800 || units[firstSurrogate] > 0xDFFF))
+        ++firstSurrogate;
+    if (firstSurrogate == n)
+        return text;
     QString out = text;
-    const qsizetype n = out.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = firstSurrogate; i < n; ++i) {
         const char16_t u = out[i].unicode();
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && out[i + 1].unicode() >= 0xDC00 &&
             out[i + 1].unicode() <= 0xDFFF) {

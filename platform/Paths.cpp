@@ -7,11 +7,16 @@ QString JoinPath(const QString& folder, const QString& name) {
         return folder;
     const bool folderEnds = folder.endsWith(QLatin1Char('/'));
     const bool nameStarts = name.startsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(folder.size() + name.size() + 1);
+    path.append(folder);
     if (folderEnds && nameStarts)
-        return folder + name.mid(1);
-    if (folderEnds || nameStarts)
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
+        path.append(QStringView(name).mid(1));
+    else if (folderEnds || nameStarts)
+        path.append(name);
+    else
+        path.append(QLatin1Char('/')).append(name);
+    return path;
 }
 
 QString StripTrailingSeparators(const QString& path) {

@@ -84,9 +84,12 @@ CAmXlsxTableView::CAmXlsxTableView(QWidget* parent)
     auto* layout = new QVBoxLayout(m_pUnavailable);
     auto* title = new QLabel(QStringLiteral("Preview not available"), m_pUnavailable);
     title->setAlignment(Qt::AlignCenter);
+    title->setTextFormat(Qt::PlainText);
+    title->setProperty("amId", kUnavailableId);
     m_pReasonLabel->setAlignment(Qt::AlignCenter);
     m_pReasonLabel->setTextFormat(Qt::PlainText);
     auto* open = new QPushButton(QStringLiteral("Open in spreadsheet program"), m_pUnavailable);
+    open->setProperty("amId", kOpenId);
     connect(open, &QPushButton::clicked, this, [this] {
         if (!m_strPath.isEmpty())
             OpenWithDesktop(m_strPath);

@@ -13,6 +13,10 @@ class QTextDocument;
 // "Preview not available" and a button that opens it in the desktop's spreadsheet program.
 class CAmXlsxTableView : public QStackedWidget {
 public:
+    // Control ids of the "not available" page's title and button (their captions are translated).
+    static constexpr int kUnavailableId = 1950;
+    static constexpr int kOpenId = 1951;
+
     explicit CAmXlsxTableView(QWidget* parent = nullptr);
     ~CAmXlsxTableView() override;
 

@@ -1,5 +1,7 @@
 #include "engine/db/Collations.h"
 
+#include <cstring>
+
 #include <unicode/ucol.h>
 
 #include <clocale>
@@ -70,24 +72,30 @@ int CAmCollations::CompareWith(const UCollator* collator, std::u16string_view a,
 }
 
 QByteArray CAmCollations::TextKey(std::u16string_view text) const {
+    const auto length = static_cast<int32_t>(text.size());
     QByteArray key;
+    qsizetype icuBytes = 0;
     if (const UCollator* collator = m_recognizeNumbers ? m_numeric : m_plain) {
         // The ICU key ends with its only zero byte, so a key never is a prefix of a different one and
         // the code units only decide between texts that ICU calls equal.
-        const auto length = static_cast<int32_t>(text.size());
         uint8_t small[256];
         const int32_t n = ucol_getSortKey(collator, text.data(), length, small, sizeof small);
         if (n > static_cast<int32_t>(sizeof small)) {
-            key.resize(n);
+            key.resize(n + 2 * static_cast<qsizetype>(length));
             ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()), n);
+            icuBytes = n;
         } else if (n > 0) {
-            key = QByteArray(reinterpret_cast<const char*>(small), n);
+            key.resize(n + 2 * static_cast<qsizetype>(length));
+            std::memcpy(key.data(), small, static_cast<size_t>(n));
+            icuBytes = n;
         }
     }
-    key.reserve(key.size() + 2 * static_cast<qsizetype>(text.size()));
+    if (icuBytes == 0)
+        key.resize(2 * static_cast<qsizetype>(length));
+    char* out = key.data() + icuBytes;
     for (const char16_t u : text) {
-        key.append(static_cast<char>(u >> 8));
-        key.append(static_cast<char>(u & 0xFF));
+        *out++ = static_cast<char>(u >> 8);
+        *out++ = static_cast<char>(u & 0xFF);
     }
     return key;
 }

@@ -58,7 +58,10 @@ CAmListingDb::CAmListingDb() {
     ExecSql(QStringLiteral("PRAGMA encoding='UTF-16';"));
     ExecSql(QStringLiteral("PRAGMA foreign_keys = ON;"));
     ExecSql(QStringLiteral("PRAGMA journal_mode = OFF;"));
-    ExecSql(QStringLiteral("PRAGMA cache_size = -65536;"));
+    // 32 MiB of pages: a tree of 200,000 files fits; a larger database spills to its temporary file (kept
+    // in the system's file cache), and the sorters that build indexes and order rows are held to the
+    // same amount, so a million files stay well below 150 MB.
+    ExecSql(QStringLiteral("PRAGMA cache_size = -32768;"));
 }
 
 CAmListingDb::~CAmListingDb() {

@@ -49,8 +49,18 @@ void CAmListingDb::BuildDeferredIndexes() {
 
 void CAmListingDb::DeleteStale() {
     const QString size = Sql(Catalog(), COL_SIZE);
-    const QString staleFiles = size + QLatin1String("=-1 OR FolderId IN (SELECT Id FROM Folders WHERE ") +
-                               size + QLatin1String("=-1)");
+    // Without a stale folder a file is stale by its own mark only: no folder lookup for each file row.
+    bool staleFolders = true;
+    StatementPtr probe;
+    if (PrepareStatement(probe, QLatin1String("SELECT 1 FROM Folders WHERE ") + size +
+                                    QLatin1String("=-1 LIMIT 1;")) == SQLITE_OK &&
+        probe)
+        staleFolders = sqlite3_step(probe.get()) == SQLITE_ROW;
+    probe.reset();
+    const QString staleFiles =
+        staleFolders ? size + QLatin1String("=-1 OR FolderId IN (SELECT Id FROM Folders WHERE ") + size +
+                           QLatin1String("=-1)")
+                     : size + QLatin1String("=-1");
     ExecSql(QLatin1String("DELETE FROM FileProperties WHERE Id IN (SELECT Id FROM Files WHERE ") +
             staleFiles + QLatin1String(");"));
     ExecSql(QLatin1String("DELETE FROM Files WHERE ") + staleFiles + QLatin1Char(';'));
@@ -123,8 +133,10 @@ uint32_t CAmListingDb::ComputeLevels() {
         } while (changed >= 1);
     }
     if (!grouping) {
-        ExecSql(QStringLiteral(
-            "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId;"));
+        // Every file row of a run that started without any was written under its own folder already.
+        if (!m_bFilesStartedEmpty)
+            ExecSql(QStringLiteral(
+                "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId;"));
         ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId;"));
     }
     return i;

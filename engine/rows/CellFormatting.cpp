@@ -4,8 +4,11 @@
 #include "engine/scan/MountTable.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,26 @@ QString Padded(uint64_t value, int digits) {
     if (text.size() < digits)
         text.prepend(QString(digits - text.size(), QLatin1Char('0')));
     return text;
+}
+
+// A whole number with the listing's thousand separator, as ApplyNumberFormat gives it without decimals.
+QString GroupedInteger(const AmNumberFormat& format, uint64_t value) {
+    char16_t buffer[48];
+    char16_t* const end = buffer + 48;
+    char16_t* at = end;
+    const bool grouped = !format.thousandSeparator.isNull();
+    const char16_t separator = format.thousandSeparator.unicode();
+    int run = 0;
+    do {
+        if (grouped && run == 3) {
+            *--at = separator;
+            run = 0;
+        }
+        *--at = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+        ++run;
+    } while (value != 0);
+    return QString(reinterpret_cast<const QChar*>(at), end - at);
 }
 
 // "%f" of value / divisor with the listing's separators and decimals, then the suffix.
@@ -110,6 +133,8 @@ QString ApplyNumberFormat(const AmNumberFormat& format, const QString& raw, int 
 }
 
 QString FormatNumber(const AmNumberFormat& format, int64_t value, int decimals, const QString& suffix) {
+    if (decimals == 0 && value >= 0)
+        return GroupedInteger(format, static_cast<uint64_t>(value)) + suffix;
     QString raw;
     if (decimals != 0)
         raw = FixedText(static_cast<double>(value) / std::pow(10.0, decimals));
@@ -143,10 +168,7 @@ QString FormatSize(const AmNumberFormat& format, uint64_t value, int unit, int d
     const double v = static_cast<double>(value);
     switch (unit) {
     case SizeBytes: {
-        const QString raw = IntegerText(value);
-        QString text = ApplyNumberFormat(format, raw, 0);
-        if (text.isEmpty())
-            text = raw;
+        QString text = GroupedInteger(format, value);
         return appendB ? text + QLatin1String(" B") : text;
     }
     case SizeKilo:
@@ -240,50 +262,66 @@ QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool en
 
 namespace {
 
-void AppendPadded(QString& text, uint64_t value, int digits) {
-    const QString number = IntegerText(value);
-    if (number.size() < digits)
-        text.append(QString(digits - number.size(), QLatin1Char('0')));
-    text.append(number);
+// Decimal digits of value, at least digits of them, written backwards ending before end; the first one.
+char16_t* PaddedDigits(char16_t* end, uint64_t value, int digits) {
+    char16_t* at = end;
+    do {
+        *--at = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+        --digits;
+    } while (value != 0);
+    for (; digits > 0; --digits)
+        *--at = u'0';
+    return at;
 }
 
-// The pattern with %Y %m %d %H %M %S %s replaced in one pass (the values hold no "%").
-void AppendFormatted(QString& text, const SystemTime& st, const QString& pattern) {
+// The pattern with %Y %m %d %H %M %S %s replaced in one pass (the values hold no "%"), written from out
+// on; the end of what was written. Each "%" and its letter give at most five characters (a year of five
+// digits), so 3 * pattern.size() units are always enough.
+char16_t* WriteFormatted(char16_t* out, const SystemTime& st, const QString& pattern) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(pattern.utf16());
     const qsizetype n = pattern.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = pattern.at(i);
-        if (c != QLatin1Char('%') || i + 1 == n) {
-            text.append(c);
+        if (units[i] != u'%' || i + 1 == n) {
+            *out++ = units[i];
             continue;
         }
-        switch (pattern.at(i + 1).unicode()) {
-        case 'Y':
-            AppendPadded(text, st.year, 4);
+        uint64_t value = 0;
+        int digits = 2;
+        switch (units[i + 1]) {
+        case u'Y':
+            value = st.year;
+            digits = 4;
             break;
-        case 'm':
-            AppendPadded(text, st.month, 2);
+        case u'm':
+            value = st.month;
             break;
-        case 'd':
-            AppendPadded(text, st.day, 2);
+        case u'd':
+            value = st.day;
             break;
-        case 'H':
-            AppendPadded(text, st.hour, 2);
+        case u'H':
+            value = st.hour;
             break;
-        case 'M':
-            AppendPadded(text, st.minute, 2);
+        case u'M':
+            value = st.minute;
             break;
-        case 'S':
-            AppendPadded(text, st.second, 2);
+        case u'S':
+            value = st.second;
             break;
-        case 's':
-            AppendPadded(text, st.milliseconds, 3);
+        case u's':
+            value = st.milliseconds;
+            digits = 3;
             break;
         default:
-            text.append(c);
+            *out++ = units[i];
             continue;
         }
+        char16_t number[8];
+        const char16_t* first = PaddedDigits(number + 8, value, digits);
+        out = std::copy(first, static_cast<const char16_t*>(number + 8), out);
         ++i;
     }
+    return out;
 }
 
 SystemTime LocalTimeOf(FileTime t) {
@@ -296,20 +334,24 @@ SystemTime LocalTimeOf(FileTime t) {
 } // namespace
 
 QString FormatFileTime(FileTime t, const QString& pattern) {
-    QString text;
-    text.reserve(pattern.size() + 8);
-    AppendFormatted(text, LocalTimeOf(t), pattern);
-    return text;
+    const size_t needed = static_cast<size_t>(3 * pattern.size()) + 1;
+    char16_t small[256];
+    std::vector<char16_t> large;
+    char16_t* const first = needed <= std::size(small) ? small : (large.resize(needed), large.data());
+    const char16_t* end = WriteFormatted(first, LocalTimeOf(t), pattern);
+    return QString(reinterpret_cast<const QChar*>(first), end - first);
 }
 
 QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t) {
     const SystemTime st = LocalTimeOf(t);
-    QString text;
-    text.reserve(datePattern.size() + timePattern.size() + 16);
-    AppendFormatted(text, st, datePattern);
-    text.append(QLatin1Char(' '));
-    AppendFormatted(text, st, timePattern);
-    return text;
+    const size_t needed = static_cast<size_t>(3 * (datePattern.size() + timePattern.size())) + 1;
+    char16_t small[256];
+    std::vector<char16_t> large;
+    char16_t* const first = needed <= std::size(small) ? small : (large.resize(needed), large.data());
+    char16_t* end = WriteFormatted(first, st, datePattern);
+    *end++ = u' ';
+    end = WriteFormatted(end, st, timePattern);
+    return QString(reinterpret_cast<const QChar*>(first), end - first);
 }
 
 AmNumberFormat NumberFormatOf(const CAmListingEngine& engine) {

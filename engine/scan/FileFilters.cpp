@@ -91,7 +91,9 @@ bool CAmFileFilters::PassesFilters(const FoundEntry& entry) const {
         !AttributeMatches(s.m_nCompressed, a & kAttrCompressed) ||
         !AttributeMatches(s.m_nSystem, a & kAttrSystem))
         return false;
-    if (!s.m_strInclude.trimmed().isEmpty() && !MatchesMaskList(entry.name, s.m_strInclude))
+    // "*.*" (the usual include list) takes every name.
+    if (s.m_strInclude != QLatin1String("*.*") && !s.m_strInclude.trimmed().isEmpty() &&
+        !MatchesMaskList(entry.name, s.m_strInclude))
         return false;
     if (!s.m_strExclude.trimmed().isEmpty() && MatchesMaskList(entry.name, s.m_strExclude))
         return false;

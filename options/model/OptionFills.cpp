@@ -103,13 +103,18 @@ void FillHtmlElementStyle(E& e, const S& s, int key) {
 
 FileTime LocalFileTimeOfSeconds(qint64 seconds) {
     // The pickers hold a local date and time; the engine takes it as a file time without conversion.
-    if (seconds == 0)
+    // Times outside what a file time holds (1601 to the end of 30827) take its first or last second.
+    constexpr qint64 kFirst = -11644473600, kLast = 910670515199;
+    const FileTime latest = FileTimeFromUnixSeconds(kLast);
+    if (seconds == 0 || seconds < kFirst)
         return 0;
+    if (seconds > kLast)
+        return latest;
     SystemTime local;
     FileTime ft = 0;
     if (!FileTimeToLocalSystemTime(FileTimeFromUnixSeconds(seconds), local) ||
         !UtcSystemTimeToFileTime(local, ft))
-        return 0;
+        return seconds > 0 ? latest : 0; // the zone's offset took it past an end
     return ft;
 }
 

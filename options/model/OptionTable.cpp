@@ -5,12 +5,12 @@
 #include "model/ListingOptions.h"
 #include "options/model/ColumnList.h"
 #include "options/model/HtmlElementRecord.h"
+#include "options/model/LocaleFormatDefaults.h"
 #include "options/model/OptionFills.h"
 #include "options/model/OptionIds.h"
 #include "options/model/OptionState.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 namespace {
 
@@ -599,47 +599,6 @@ std::vector<int> RadioGroupMembers(int groupFirst) {
 
 namespace {
 
-// Format defaults from the user's locale; the C locale keeps the fixed defaults.
-int LocaleThousandSeparatorIndex() {
-    const QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        return 1;
-    const QString sep = locale.groupSeparator();
-    if (sep.isEmpty())
-        return 0;
-    if (sep == QStringLiteral(" ") || sep == QString(QChar(0x00A0)) || sep == QString(QChar(0x202F)))
-        return 1;
-    if (sep == QStringLiteral(","))
-        return 2;
-    if (sep == QStringLiteral("."))
-        return 3;
-    if (sep == QStringLiteral("'") || sep == QString(QChar(0x2019)))
-        return 4;
-    return 1;
-}
-
-int LocaleDecimalSeparatorIndex() {
-    const QLocale locale = QLocale::system();
-    return locale.language() != QLocale::C && locale.decimalPoint() == QStringLiteral(",") ? 1 : 0;
-}
-
-int LocaleDateFormatIndex() {
-    const QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        return 0;
-    const QString format = locale.dateFormat(QLocale::LongFormat);
-    const qsizetype y = format.indexOf(u'y');
-    const qsizetype m = format.indexOf(u'M');
-    const qsizetype d = format.indexOf(u'd');
-    if (y < 0 || m < 0 || d < 0)
-        return 0;
-    if (m < d && d < y)
-        return 3; // month, day, year
-    if (d < m && m < y)
-        return 2; // day, month, year
-    return 0;
-}
-
 QString ElementDefault(int id, int dpi) {
     CAmElementRecord r;
     r.m_strFaceName = QStringLiteral("Tahoma");
@@ -685,11 +644,11 @@ QString DefaultOptionValue(const OptionDef& def) {
     const int dpi = Globals().m_nScreenDpi;
     switch (def.id) {
     case IDC_DATE_FORMAT:
-        return QString::number(LocaleDateFormatIndex());
+        return QString::number(LocaleFormatDefaults::OfUser().dateFormat);
     case IDC_THOUSAND_SEPARATOR:
-        return QString::number(LocaleThousandSeparatorIndex());
+        return QString::number(LocaleFormatDefaults::OfUser().thousandSeparator);
     case IDC_DECIMAL_SEPARATOR:
-        return QString::number(LocaleDecimalSeparatorIndex());
+        return QString::number(LocaleFormatDefaults::OfUser().decimalSeparator);
     case IDC_COLUMN_LIST:
         return ColumnList::Format(ColumnList::DefaultItems());
     case IDC_ELEMENT_SIZE:

@@ -10,6 +10,7 @@
 CAmOptionsPane::CAmOptionsPane(CAmOptionState& state, std::function<void(int)> optionChanged, QWidget* parent)
     : QTabWidget(parent), m_pPages(std::make_unique<CAmOptionPages>(state, std::move(optionChanged))) {
     setObjectName(QStringLiteral("c1206"));
+    setProperty("amId", 1206);
     for (const PageEntry& entry : PageEntries()) {
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);

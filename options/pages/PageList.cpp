@@ -4,8 +4,13 @@
 #include "options/pages/PageColumnOrder.h"
 #include "options/pages/PageDisplay.h"
 #include "options/pages/PageDocumentColumns.h"
+#include "options/pages/PageFilters.h"
+#include "options/pages/PageFolderFilters.h"
+#include "options/pages/PageFormat.h"
+#include "options/pages/PageHTML.h"
 #include "options/pages/PageMultimediaColumns.h"
 #include "options/pages/PageOtherColumns.h"
+#include "options/pages/PageOutputType.h"
 #include "options/pages/PageProgram.h"
 #include "options/pages/PageStandardColumns.h"
 
@@ -18,12 +23,12 @@ const std::vector<PageEntry>& PageEntries() {
         {OptionPage::OtherColumns, u"Other columns", MakePage<CPageOtherColumns>},
         {OptionPage::Display, u"Display", MakePage<CPageDisplay>},
         {OptionPage::Behavior, u"Behavior", MakePage<CPageBehavior>},
-        {OptionPage::Format, u"Format && sorting", nullptr},
-        {OptionPage::OutputType, u"Output type", nullptr},
-        {OptionPage::Html, u"HTML", nullptr},
+        {OptionPage::Format, u"Format && sorting", MakePage<CPageFormat>},
+        {OptionPage::OutputType, u"Output type", MakePage<CPageOutputType>},
+        {OptionPage::Html, u"HTML", MakePage<CPageHTML>},
         {OptionPage::ColumnOrder, u"Column order", MakePage<CPageColumnOrder>},
-        {OptionPage::FileFilters, u"File filters", nullptr},
-        {OptionPage::FolderFilters, u"Directory filters", nullptr},
+        {OptionPage::FileFilters, u"File filters", MakePage<CPageFilters>},
+        {OptionPage::FolderFilters, u"Directory filters", MakePage<CPageFolderFilters>},
         {OptionPage::Program, u"Program options", MakePage<CPageProgram>},
     };
     return entries;

@@ -50,7 +50,8 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
         EXPECT_EQ(icon.size(), QSize(size, size));
     }
     // Every data file the build puts beside the executable is installed, byte for byte: the resources
-    // folder as it stands (the npm manifest aside), the HTML listings' scripts and the workbook template.
+    // folder as it stands (the npm manifest aside), the HTML listings' scripts, the workbook template and
+    // the languages' Reference.ini.
     const QString source = QStringLiteral(AM_SOURCE_DIR) + QStringLiteral("/resources");
     QStringList expected = FilesUnder(source, {QStringLiteral("web")});
     for (const QString& folder : {QStringLiteral("HtmlOutput"), QStringLiteral("ExplorerMode")}) {
@@ -60,13 +61,14 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
             expected.append(folder + u'/' + script);
     }
     expected.append(QStringLiteral("ExcelTemplate.xlsx"));
+    expected.append(QStringLiteral("Reference.ini"));
     expected.removeDuplicates();
     expected.sort();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(FilesUnder(data), expected);
     for (const QString& file : expected) {
-        // The build's own files (the npm scripts, the tree skin, the workbook template) are only in the
-        // build tree.
+        // The build's own files (the npm scripts, the tree skin, the workbook template, Reference.ini) are
+        // only in the build tree.
         const QString from = QFileInfo::exists(source + u'/' + file)
                                  ? source + u'/' + file
                                  : QStringLiteral(AM_BIN_DIR) + u'/' + file;

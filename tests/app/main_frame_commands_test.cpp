@@ -1,8 +1,8 @@
 #include "tests/app/main_frame_helpers.h"
 
-#include "app/FileFilter.h"
 #include "app/ListingPrinter.h"
 #include "app/TreeView.h"
+#include "model/FileFilter.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/DirsTreeModel.h"
 

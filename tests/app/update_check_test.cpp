@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -27,7 +28,12 @@ public:
     explicit UpdateServer(const QString& folder) : m_folder(folder) {
         m_process.start(QStringLiteral("python3"),
                         {QStringLiteral(AM_SOURCE_DIR "/tests/tools/update_server.py"), folder});
-        if (m_process.waitForReadyRead(10000))
+        // The server prints its port once it listens; a loaded machine can take many seconds to start it.
+        QDeadlineTimer deadline(60000);
+        while (!m_process.canReadLine() && !deadline.hasExpired() &&
+               m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        if (m_process.canReadLine())
             m_port = m_process.readLine().trimmed().toInt();
     }
     ~UpdateServer() {

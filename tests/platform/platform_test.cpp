@@ -42,13 +42,31 @@ TEST(FileNameCodec, MapsInvalidBytesToLoneSurrogates) {
     EXPECT_EQ(DecodeFileName("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
 }
 
+TEST(FileNameCodec, ReplacesOnlyLoneSurrogates) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* replaced;
+    } cases[] = {
+        {u"plain", u"plain"},
+        {u"", u""},
+        {u"pair \U0001F600 kept", u"pair \U0001F600 kept"},
+        {u"\xD800", u"\uFFFD"},
+        {u"low \xDC00 alone", u"low \uFFFD alone"},
+        {u"high at end \xD83D", u"high at end \uFFFD"},
+        {u"\xDC00\xD800\xDC00", u"\uFFFD\U00010000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceLoneSurrogates(QString::fromUtf16(c.text)), QString::fromUtf16(c.replaced));
+}
+
 TEST(Paths, JoinParentAndPrefix) {
     struct Case {
         const char* folder;
         const char* name;
         const char* joined;
-    } joins[] = {
-        {"/", "etc", "/etc"}, {"/usr", "lib", "/usr/lib"}, {"/usr/", "lib", "/usr/lib"}, {"", "x", "x"}};
+    } joins[] = {{"/", "etc", "/etc"}, {"/usr", "lib", "/usr/lib"},   {"/usr/", "lib", "/usr/lib"},
+                 {"", "x", "x"},       {"/usr/", "/lib", "/usr/lib"}, {"/usr", "/lib", "/usr/lib"},
+                 {"/usr", "", "/usr"}};
     for (const auto& c : joins)
         EXPECT_EQ(JoinPath(c.folder, c.name), QString(c.joined));
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +151,19 @@ TEST_F(MenuProvider, ThousandsOfConfigurationsAreAllListed) {
     ASSERT_EQ(items.size(), 3000u);
     EXPECT_EQ(items.front().label, "q10000");
     EXPECT_EQ(items.back().label, "q12999");
+}
+
+// The language files the program ships are the ones the extension reads.
+TEST_F(MenuProvider, ShippedGermanGivesTheMenuTexts) {
+    std::ifstream shipped(AM_BIN_DIR "/German.lng", std::ios::binary);
+    ASSERT_TRUE(shipped.good());
+    const std::string german((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    WriteBytes(m_programFolder + "/German.lng", german);
+    WriteBytes(m_userFolder + "/ambrelon.ini", "\xEF\xBB\xBF[Settings]\r\nLanguage=German\r\n");
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    EXPECT_EQ(menu.Entries()[0].label, "Liste erstellen mit");
+    EXPECT_EQ(menu.Entries()[0].tip, "Liste mit Ambrelon und der gewählten Konfiguration erstellen.");
 }
 
 TEST_F(MenuProvider, MenuTextsComeFromTheUsersLanguage) {

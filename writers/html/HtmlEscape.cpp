@@ -12,11 +12,26 @@ QString Hex(uint value, int width) {
 
 QString EscapeHtmlText(const QString& text) {
     QString out = EscapeHtmlAttribute(text);
-    out.replace(QLatin1String("  "), QLatin1String("&nbsp;&nbsp;"));
+    const QChar* units = out.constData();
+    const qsizetype n = out.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        if (units[i] == QLatin1Char(' ') && units[i - 1] == QLatin1Char(' ')) {
+            out.replace(QLatin1String("  "), QLatin1String("&nbsp;&nbsp;"));
+            break;
+        }
+    }
     return out;
 }
 
 QString EscapeHtmlAttribute(const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype plain = 0;
+    while (plain < n && units[plain] != u'&' && units[plain] != u'"' && units[plain] != u'\'' &&
+           units[plain] != u'<' && units[plain] != u'>')
+        ++plain;
+    if (plain == n)
+        return text; // nothing to escape: shared, not copied
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (QChar c : text) {

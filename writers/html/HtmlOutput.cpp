@@ -196,7 +196,11 @@ bool CAmHtmlOutput::LimitPreviewRows(QString& row) {
 }
 
 QString CAmHtmlOutput::FormatDataCell(const QString& text) const {
-    return QStringLiteral("<td>") + EscapeText(text) + QStringLiteral("</td>");
+    const QString escaped = EscapeText(text);
+    QString cell;
+    cell.reserve(escaped.size() + 9);
+    cell.append(QLatin1String("<td>")).append(escaped).append(QLatin1String("</td>"));
+    return cell;
 }
 
 QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
@@ -221,12 +225,19 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
             out = FormatDataCell(Cell(id).m_strText);
         }
     }
+    qsizetype length = row.size() + 6;
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id >= 0 && id < COLUMN_COUNT)
+            length += m_columnTexts[static_cast<size_t>(id)].size();
+    }
+    row.reserve(length);
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
         if (id >= 0 && id < COLUMN_COUNT)
             row += m_columnTexts[static_cast<size_t>(id)];
     }
-    row += QStringLiteral("</tr>\n");
+    row += QLatin1String("</tr>\n");
     m_bNextRowOdd = !m_bNextRowOdd;
     return row;
 }

@@ -99,13 +99,16 @@ bool CAmOdbcConnection::Check(int16_t result, int16_t handleType, void* handle) 
     return false;
 }
 
-bool CAmOdbcConnection::Connect(const QString& connectionString) {
+bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeout) {
     Disconnect();
     if (!Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env), SQL_HANDLE_ENV, nullptr))
         return false;
     SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!Check(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), SQL_HANDLE_ENV, m_env))
         return false;
+    if (loginTimeout > 0)
+        SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
     std::u16string in = Wide(connectionString);
     std::vector<SQLWCHAR> out(4096);
     SQLSMALLINT outLength = 0;

@@ -30,8 +30,9 @@ public:
     // The drivers registered with the driver manager (odbcinst.ini).
     static QStringList RegisteredDrivers();
 
-    // Connects without ever prompting; false with LastError() set when the driver refuses.
-    bool Connect(const QString& connectionString);
+    // Connects without ever prompting; false with LastError() set when the driver refuses. A login
+    // time-out above 0 (seconds) is passed to the driver before it connects.
+    bool Connect(const QString& connectionString, int loginTimeout = 0);
     void Disconnect();
     bool IsConnected() const { return m_connected; }
 

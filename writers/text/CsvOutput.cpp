@@ -23,18 +23,37 @@ QString CAmCsvOutput::QuoteCsvField(const QString& raw) const {
     const QString value = ReplaceLoneSurrogates(raw);
     if (value.isEmpty())
         return separator;
+    const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
+    const qsizetype n = value.size();
+    qsizetype quotes = 0;
     bool needsQuotes = separator.isEmpty();
-    for (const QChar c : value) {
-        if (needsQuotes)
-            break;
-        needsQuotes =
-            c == separator[0] || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    const char16_t first = separator.isEmpty() ? u'"' : separator.front().unicode();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c == u'"')
+            ++quotes;
+        else if (c == first || c == u'\n' || c == u'\r')
+            needsQuotes = true;
     }
-    if (!needsQuotes)
-        return separator + value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return separator + QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString field;
+    if (!needsQuotes && quotes == 0) {
+        field.reserve(separator.size() + n);
+        field.append(separator).append(value);
+        return field;
+    }
+    field.reserve(separator.size() + n + quotes + 2);
+    field.append(separator).append(QLatin1Char('"'));
+    if (quotes == 0) {
+        field.append(value);
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (units[i] == u'"')
+                field.append(QLatin1Char('"'));
+            field.append(QChar(units[i]));
+        }
+    }
+    field.append(QLatin1Char('"'));
+    return field;
 }
 
 QString CAmCsvOutput::BuildCsvRow(int depth) {

@@ -8,19 +8,52 @@
 #include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
 
+#include <algorithm>
+
 namespace {
 
 // Line breaks inside a cell would break the fixed-width layout; other control characters (C0, DEL and
 // C1) show as '?' so that printing the listing cannot drive a terminal.
-QString OneLine(QString text) {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
+bool NeedsOneLine(char16_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+QString OneLine(const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype first = 0;
+    while (first < n && !NeedsOneLine(units[first]))
+        ++first;
+    if (first == n)
+        return text; // shared, not copied
+    QString out = text;
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t u = units[i];
         if (u == u'\n' || u == u'\r')
-            c = QLatin1Char(' ');
-        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            c = QLatin1Char('?');
+            out[i] = QLatin1Char(' ');
+        else if (NeedsOneLine(u))
+            out[i] = QLatin1Char('?');
     }
-    return text;
+    return out;
+}
+
+void AppendSpaces(QString& out, qsizetype count) {
+    static const QString spaces(64, QLatin1Char(' '));
+    for (; count > 0; count -= spaces.size())
+        out.append(QStringView(spaces).left(std::min(count, spaces.size())));
+}
+
+// Appends text padded with spaces to width by the alignment (0 left, 1 right, 2 centred).
+void AppendAligned(QString& out, const QString& text, int width, int alignment) {
+    const int missing = width - static_cast<int>(text.size());
+    if (missing <= 0) {
+        out.append(text);
+        return;
+    }
+    const int before = alignment == 1 ? missing : alignment == 2 ? missing / 2 : 0;
+    AppendSpaces(out, before);
+    out.append(text);
+    AppendSpaces(out, missing - before);
 }
 
 QString Aligned(const QString& text, int width, int alignment) {
@@ -63,6 +96,13 @@ QString CAmTxtOutput::FitCell(const QString& text, int& lineWidth, int32_t& widt
         return text;
     }
     const bool wrap = Options().m_bWrapColumns != 0;
+    if (line == 0 && text.size() <= width) {
+        QString cell;
+        cell.reserve(1 + width);
+        cell.append(QLatin1Char(' '));
+        AppendAligned(cell, text, width, alignment);
+        return cell;
+    }
     QString fitted;
     if (line == 0) {
         if (text.size() > width) {
@@ -118,14 +158,24 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             m_columnTexts[i] = FitCell(text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
         }
         if (!MeasuringPass()) {
-            QString lineText;
+            qsizetype length = rowText.size() + 1;
             for (int position = 0; position < COLUMN_COUNT; ++position) {
                 const int id = Cell(position).m_nDisplayId;
                 if (id >= 0 && id < COLUMN_COUNT)
-                    lineText += m_columnTexts[id];
+                    length += m_columnTexts[id].size();
             }
-            lineText.remove(0, 1);
-            rowText += lineText + QLatin1Char('\n');
+            rowText.reserve(length);
+            // The line leaves out its first character (the first cell's leading space).
+            bool first = true;
+            for (int position = 0; position < COLUMN_COUNT; ++position) {
+                const int id = Cell(position).m_nDisplayId;
+                if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[id].isEmpty())
+                    continue;
+                rowText.append(first ? QStringView(m_columnTexts[id]).mid(1)
+                                     : QStringView(m_columnTexts[id]));
+                first = false;
+            }
+            rowText.append(QLatin1Char('\n'));
         }
         ++line;
     } while (continued);

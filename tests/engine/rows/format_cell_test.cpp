@@ -197,11 +197,21 @@ TEST(FormatFileTime, ReplacesOnlyItsOwnPlaceholdersInOrder) {
         const char* pattern;
         const char* expected;
     } cases[] = {
-        {"%Y-%m-%d", "2023-11-14"},   {"%Y-%d-%m", "2023-14-11"},      {"%m-%d-%Y", "11-14-2023"},
-        {"%H:%M", "22:13"},           {"%H:%M:%S,%s", "22:13:20,042"}, {"%y %D %%Y", "%y %D %2023"},
+        {"%Y-%m-%d", "2023-11-14"},
+        {"%Y-%d-%m", "2023-14-11"},
+        {"%m-%d-%Y", "11-14-2023"},
+        {"%H:%M", "22:13"},
+        {"%H:%M:%S,%s", "22:13:20,042"},
+        {"%y %D %%Y", "%y %D %2023"},
         {"no pattern", "no pattern"},
+        {"100%", "100%"},
+        {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFileTime(t, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.expected))
             << c.pattern;
+    // Patterns longer than any usual one give the same text.
+    EXPECT_EQ(FormatFileTime(t, QStringLiteral("%Y").repeated(200)), QStringLiteral("2023").repeated(200));
+    EXPECT_EQ(FormatListingDateTime(QStringLiteral("%d.").repeated(100), QStringLiteral("%s"), t),
+              QStringLiteral("14.").repeated(100) + QStringLiteral(" 042"));
 }

@@ -45,6 +45,9 @@ TEST(CsvOutput, QuotesFieldsThatNeedItAndDoublesQuotes) {
         {", ", "a,b", ", \"a,b\""},
         {"\t", "a\tb", "\t\"a\tb\""},
         {"", "x", "\"x\""},
+        {";", "\"", ";\"\"\"\""},
+        {"\"", "a", "\"a"},
+        {"\"", "a\"b", "\"\"a\"\"b\""},
     };
     for (const Case& c : cases) {
         auto engine = CsvEngine(QString::fromLatin1(c.separator), {});

@@ -1,4 +1,4 @@
-#include "app/FileFilter.h"
+#include "model/FileFilter.h"
 
 #include <QStringList>
 

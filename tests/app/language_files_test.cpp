@@ -1,0 +1,87 @@
+#include "tests/app/app_e2e_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+const QString kBin = QStringLiteral(AM_BIN_DIR);
+
+// The language files beside the program are what the file manager's extension reads too: UTF-8 with a
+// byte-order mark, CR LF line ends.
+TEST(LanguageFiles, Utf8WithBomAndCrLf) {
+    for (const char* name : {"German.lng", "English.lng"}) {
+        const QString out =
+            QString::fromUtf8(RunTool(QStringLiteral("file"), {kBin + u'/' + QLatin1String(name)}));
+        EXPECT_TRUE(out.contains(QStringLiteral("UTF-8 (with BOM) text"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("with CRLF line terminators"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("CR, LF"))) << out.toStdString();
+    }
+    // English translates nothing; the reference too is UTF-8 with a byte-order mark and CR LF.
+    EXPECT_FALSE(ReadFile(kBin + QStringLiteral("/English.lng")).contains('='));
+    const QString reference =
+        QString::fromUtf8(RunTool(QStringLiteral("file"), {kBin + QStringLiteral("/Reference.ini")}));
+    EXPECT_TRUE(reference.contains(QStringLiteral("UTF-8 (with BOM) text")) &&
+                reference.contains(QStringLiteral("with CRLF line terminators")))
+        << reference.toStdString();
+}
+
+// A command-line listing in German: the column names of the header are the German names the script
+// computes for the English header of the same listing.
+TEST(LanguageFiles, CommandLineListingHasGermanColumnNames) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    WriteFile(tree + QStringLiteral("/a.txt"), "hello\n");
+    WriteFile(tree + QStringLiteral("/sub/b.bin"), QByteArray(100, 'x'));
+    const QStringList csv = {QStringLiteral("-c"),    QStringLiteral("1414=1"), QStringLiteral("1519=0"),
+                             QStringLiteral("1420="), QStringLiteral("1514=0"), QStringLiteral("1388=1"),
+                             QStringLiteral("1392=1")};
+    const auto header = [&](const QStringList& language, const char* out) {
+        const QString path = runner.Home() + u'/' + QLatin1String(out);
+        const ProgramResult r = runner.Run(language + QStringList{QStringLiteral("-l"), tree, path} + csv);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QByteArray bytes = ReadFile(path);
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        return QString::fromUtf8(bytes.left(bytes.indexOf('\r'))).split(u';');
+    };
+    const QStringList english = header({}, "en.csv");
+    const QStringList german = header({QStringLiteral("-j"), QStringLiteral("German")}, "de.csv");
+    ASSERT_GE(english.size(), 5);
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral(AM_SOURCE_DIR "/tests/tools/language_texts.py"), QStringLiteral("expect"),
+                  kBin + QStringLiteral("/Reference.ini"), kBin + QStringLiteral("/German.lng")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QJsonObject expected = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const QStringList englishNames = [] {
+        QProcess p;
+        p.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys; sys.path.insert(0, sys.argv[1]); "
+                                "import language_texts as t; "
+                                "print(t.read_reference(sys.argv[2])['1442']['caption'])"),
+                 QStringLiteral(AM_SOURCE_DIR "/tests/tools"), kBin + QStringLiteral("/Reference.ini")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'|');
+    }();
+    const QStringList germanNames = expected.value(QStringLiteral("1442"))
+                                        .toObject()
+                                        .value(QStringLiteral("caption"))
+                                        .toString()
+                                        .split(u'|');
+    ASSERT_EQ(englishNames.size(), germanNames.size());
+    QStringList mapped;
+    for (const QString& name : english)
+        mapped << germanNames.value(englishNames.indexOf(name), QStringLiteral("?") + name);
+    EXPECT_EQ(german, mapped);
+    EXPECT_TRUE(german.contains(QStringLiteral("Größe"))) << german.join(u';').toStdString();
+    EXPECT_TRUE(german.contains(QStringLiteral("Erstellungsdatum"))) << german.join(u';').toStdString();
+    // A language the program folder lacks leaves the listing English.
+    EXPECT_EQ(header({QStringLiteral("-j"), QStringLiteral("Klingon")}, "xx.csv"), english);
+}
+
+} // namespace

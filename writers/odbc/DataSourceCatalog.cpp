@@ -1,0 +1,105 @@
+#include "writers/odbc/DataSourceCatalog.h"
+
+#include "writers/odbc/ConnectionString.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+
+namespace {
+
+QString FromWide(const SQLWCHAR* text, SQLSMALLINT length, int capacity) {
+    return QString(reinterpret_cast<const QChar*>(text), std::clamp<qsizetype>(length, 0, capacity - 1));
+}
+
+// A value of a connection string in braces when it holds a character that would end or split it.
+QString Quoted(const QString& value) {
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
+        !value.contains(QLatin1Char('}')) && !value.contains(QLatin1Char('=')) && value.trimmed() == value)
+        return value;
+    QString escaped = value;
+    escaped.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+} // namespace
+
+QList<OdbcDataSource> CAmDataSourceCatalog::DataSources() {
+    QList<OdbcDataSource> sources;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return sources;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    for (const SQLUSMALLINT first :
+         {SQLUSMALLINT(SQL_FETCH_FIRST_USER), SQLUSMALLINT(SQL_FETCH_FIRST_SYSTEM)}) {
+        constexpr int kName = SQL_MAX_DSN_LENGTH + 1;
+        constexpr int kDescription = 1024;
+        SQLWCHAR name[kName];
+        SQLWCHAR description[kDescription];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        SQLUSMALLINT direction = first;
+        while (SQL_SUCCEEDED(SQLDataSourcesW(env, direction, name, kName, &nameLength, description,
+                                             kDescription, &descriptionLength))) {
+            sources.append({FromWide(name, nameLength, kName),
+                            FromWide(description, descriptionLength, kDescription),
+                            first == SQL_FETCH_FIRST_SYSTEM});
+            direction = SQL_FETCH_NEXT;
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return sources;
+}
+
+QStringList CAmDataSourceCatalog::Drivers() {
+    return CAmOdbcConnection::RegisteredDrivers();
+}
+
+QString CAmDataSourceCatalog::Compose(const QString& key, const QString& name, const QString& more) {
+    QString text;
+    if (!name.isEmpty()) {
+        // A driver's name is always braced, as drivers with spaces in their names need.
+        text = key + QLatin1Char('=') +
+               (key.compare(QStringLiteral("DRIVER"), Qt::CaseInsensitive) == 0 && !name.startsWith(u'{')
+                    ? QLatin1Char('{') + name + QLatin1Char('}')
+                    : Quoted(name));
+    }
+    QString rest = more.trimmed();
+    while (rest.startsWith(QLatin1Char(';')))
+        rest = rest.mid(1).trimmed();
+    if (!rest.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(";")) + rest;
+    return text;
+}
+
+CAmDataSourceCatalog::Attempt CAmDataSourceCatalog::TryConnect(const QString& connectionString,
+                                                               int loginTimeout) {
+    Attempt attempt;
+    CAmOdbcConnection connection;
+    attempt.connected = connection.Connect(connectionString, loginTimeout);
+    if (!attempt.connected) {
+        attempt.error = connection.LastError();
+        return attempt;
+    }
+    // Some drivers complete a string that names neither the data source nor the driver (the SQLite
+    // driver gives "DSN=;Database=..."), which connects to nothing: the string given is kept then.
+    attempt.connectionString = connection.CompletedConnectionString();
+    const CAmConnectionString completed(attempt.connectionString);
+    if (completed.Value(QStringLiteral("DSN")).isEmpty() &&
+        completed.Value(QStringLiteral("DRIVER")).isEmpty())
+        attempt.connectionString = connectionString;
+    connection.Disconnect();
+    return attempt;
+}
+
+QString CAmDataSourceCatalog::FailureText(const OdbcDiagnostic& error) {
+    const QString message =
+        error.message.isEmpty() && error.state.isEmpty()
+            ? QStringLiteral("The connection failed (ODBC result %1).").arg(error.returnCode)
+            : error.message + QLatin1Char('\n') + error.StateNativeOrigin();
+    return message +
+           QStringLiteral("\nPlease check that the ODBC driver is installed (odbcinst -q -d) and the "
+                          "data source is defined (odbcinst -q -s).");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "writers/odbc/OdbcConnection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A data source the driver manager knows (~/.odbc.ini or the system's odbc.ini).
+struct OdbcDataSource {
+    QString name;
+    QString description; // the driver's name as the driver manager reports it
+    bool system = false;
+};
+
+// What a picker of data sources needs of the driver manager: the data sources and drivers it lists, a
+// connection string made from a choice, and a test connection that yields the completed string.
+class CAmDataSourceCatalog {
+public:
+    // The user's data sources first, then the system's.
+    static QList<OdbcDataSource> DataSources();
+    static QStringList Drivers();
+
+    // "DSN=name" or "DRIVER={name}" (key "DSN" or "DRIVER"), followed by further keywords when given.
+    // An empty name gives the further keywords alone.
+    static QString Compose(const QString& key, const QString& name, const QString& more);
+
+    struct Attempt {
+        bool connected = false;
+        QString connectionString; // the completed string (or the one given, when the driver completes none)
+        OdbcDiagnostic error;
+    };
+    // Connects without prompting and disconnects again. It blocks until the driver answers or the login
+    // time-out (seconds) ends: callers with a window run it on a thread of its own.
+    static Attempt TryConnect(const QString& connectionString, int loginTimeout);
+
+    // The message for a failed attempt: the driver's text, its state and origin, and where to look.
+    static QString FailureText(const OdbcDiagnostic& error);
+};
