@@ -270,7 +270,9 @@ QByteArray PictureDescriptor(const QByteArray& extra = QByteArray()) {
 
 class CraftedMxf : public ::testing::Test {
 protected:
-    // Reads a crafted file: it must end within seconds and take fewer than four times its size plus 2 MiB.
+    // Reads a crafted file: it must end within a minute (a loop gone quadratic over the million-set file
+    // takes hours; a loaded machine can take well over ten seconds for the linear read) and take fewer than
+    // four times its size plus 2 MiB.
     MediaRecords Read(const char* name, const QByteArray& bytes, const CAmReadContext* context = nullptr) {
         const QString path = m_folder.File(QString::fromLatin1(name));
         WriteAllBytes(path, bytes);
@@ -284,7 +286,7 @@ protected:
         } else {
             r = ReadThroughDispatch(path);
         }
-        EXPECT_LT(timer.elapsed(), 10000) << name;
+        EXPECT_LT(timer.elapsed(), 60000) << name;
         EXPECT_LT(CMorFile::TotalBytesTaken() - before, 4 * static_cast<uint64_t>(bytes.size()) + (2u << 20))
             << name;
         return r;
