@@ -26,7 +26,9 @@ QByteArray RunTool(const QString& program, const QStringList& args, const QByteA
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    // Reference tools (exiftool over many files) can take minutes on a machine loaded by a parallel test run.
+    if (!process.waitForFinished(300000))
+        ADD_FAILURE() << program.toStdString() << " did not finish within five minutes";
     const QByteArray out = process.readAllStandardOutput();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
