@@ -38,21 +38,7 @@ public:
         m_pane->Refresh();
         m_notices.clear();
     }
-    // Chooses an item of a combo from its open list with the keyboard, as the user would.
-    void ChooseItem(int id, int index) {
-        ShowPageOf(id);
-        auto* combo = WidgetAs<QComboBox>(id);
-        ASSERT_NE(combo, nullptr) << id;
-        combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier); // opens the list
-        QAbstractItemView* view = combo->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        QTest::keyClick(view, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(view, Qt::Key_Down);
-        QTest::keyClick(view, Qt::Key_Return);
-        EXPECT_FALSE(view->isVisible());
-    }
+    using OptionsPaneFixture::ChooseItem;
     // Types into the edit of a combo as the user would (the old text selected first).
     void TypeText(int id, const QString& text) {
         ShowPageOf(id);

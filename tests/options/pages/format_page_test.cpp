@@ -44,16 +44,7 @@ public:
         const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         ASSERT_GE(index, 0) << text.toStdString();
         ASSERT_TRUE(combo->isEnabled()) << id;
-        combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_F4);
-        QAbstractItemView* view = combo->view();
-        ASSERT_TRUE(view->isVisible());
-        QTest::keyClick(view, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(view, Qt::Key_Down);
-        QTest::keyClick(view, Qt::Key_Return);
-        ASSERT_FALSE(view->isVisible());
-        ASSERT_EQ(combo->currentIndex(), index);
+        ChooseItem(id, index);
     }
 };
 

@@ -65,18 +65,6 @@ protected:
             });
     }
 
-    // Chooses an item of a drop-down list with the keyboard, as the user would.
-    void Choose(int id, int index) {
-        ShowPageOf(id);
-        auto* combo = WidgetAs<QComboBox>(id);
-        ASSERT_NE(combo, nullptr);
-        combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
-        ASSERT_EQ(combo->currentIndex(), index);
-    }
-
     // A configuration load: the state changes and the pages show it.
     void Load(const std::function<void(CAmOptionState&)>& change) {
         change(m_state);
@@ -153,13 +141,13 @@ TEST_F(HtmlPage, EnablingAndCollectedFieldsFollowTheRules) {
              Html(s);
              s.SetInt(IDC_HTML_FRAME_WIDTH, 3);
          },
-         [this] { Choose(IDC_ELEMENT, kFrame); },
+         [this] { ChooseItem(IDC_ELEMENT, kFrame); },
          {IDC_LINKS_TO_FILES, IDC_LINKS_TO_DIRS, IDC_EXPLORER_MODE, IDC_LOCK_HEADER, IDC_EXTERNAL_CSS, 1432,
           IDC_ELEMENT, 1435, IDC_ELEMENT_SIZE, 1434, IDC_BROWSER_PREVIEW},
          [](const CollectedOptions& c) { EXPECT_EQ(O(c).m_nFrameWidth, 3); }},
         {"a font element: font, colour and size",
          Html,
-         [this] { Choose(IDC_ELEMENT, kColumnNames); },
+         [this] { ChooseItem(IDC_ELEMENT, kColumnNames); },
          {IDC_LINKS_TO_FILES, IDC_LINKS_TO_DIRS, IDC_EXPLORER_MODE, IDC_LOCK_HEADER, IDC_EXTERNAL_CSS, 1432,
           IDC_ELEMENT, 1435, IDC_ELEMENT_SIZE, 1433, 1434, IDC_BROWSER_PREVIEW},
          nullptr},
@@ -280,7 +268,7 @@ TEST_F(HtmlPage, ColorGoesToTheChosenElementsRecord) {
             s = CAmOptionState();
             Html(s);
         });
-        Choose(IDC_ELEMENT, test.element);
+        ChooseItem(IDC_ELEMENT, test.element);
         const CAmOptionState before = m_state;
         m_notices.clear();
 
@@ -320,7 +308,7 @@ TEST_F(HtmlPage, ColorGoesToTheChosenElementsRecord) {
 
 TEST_F(HtmlPage, FontDialogTakesFaceSizeEffectsAndTextColour) {
     Load(Html);
-    Choose(IDC_ELEMENT, kHeader);
+    ChooseItem(IDC_ELEMENT, kHeader);
     Click(1433);
     ASSERT_TRUE(m_fontAsked.has_value());
     // Opened on the element's font and text colour.
@@ -372,12 +360,12 @@ TEST_F(HtmlPage, SizeBoxShowsAndSetsTheChosenElementsSize) {
         int shown;
     } shown[] = {{kHeader, 10}, {kDirectory, 8}, {kFrame, 2}, {kColumnNames, 8}};
     for (const auto& test : shown) {
-        Choose(IDC_ELEMENT, test.element);
+        ChooseItem(IDC_ELEMENT, test.element);
         EXPECT_EQ(size->value(), test.shown) << test.element;
     }
 
     // Typed for the odd row: its font height changes at once, the even row's does not.
-    Choose(IDC_ELEMENT, kOddRow);
+    ChooseItem(IDC_ELEMENT, kOddRow);
     const QString even = m_state.Value(IDC_HTML_EVEN_ROW);
     m_notices.clear();
     TypeNumber(IDC_ELEMENT_SIZE, 16);
@@ -389,7 +377,7 @@ TEST_F(HtmlPage, SizeBoxShowsAndSetsTheChosenElementsSize) {
     EXPECT_EQ(Style(*Collect(), HTML_ODD_ROW).m_nFontSize, 16);
 
     // Typed for the frame: its width.
-    Choose(IDC_ELEMENT, kFrame);
+    ChooseItem(IDC_ELEMENT, kFrame);
     TypeNumber(IDC_ELEMENT_SIZE, 5);
     EXPECT_EQ(Collect()->engine.m_options.m_nFrameWidth, 5);
 
@@ -459,7 +447,7 @@ TEST_F(HtmlPage, BadValuesShowAValidPageAndChangeNothingElse) {
                 {kColumnNames, QColor(0, 0, 0)}};
     for (const auto& step : walk) {
         SCOPED_TRACE(step.element);
-        Choose(IDC_ELEMENT, step.element);
+        ChooseItem(IDC_ELEMENT, step.element);
         EXPECT_GE(size->value(), 1);
         EXPECT_LE(size->value(), 100);
         Click(1434);

@@ -6,7 +6,9 @@
 #include "tests/options/tree/dirs_tree_helpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -62,6 +64,22 @@ void OptionsPaneFixture::TypeNumber(int id, int value) {
     spin->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, QString::number(value));
+}
+
+void OptionsPaneFixture::ChooseItem(int id, int index) {
+    ShowPageOf(id);
+    auto* combo = WidgetAs<QComboBox>(id);
+    ASSERT_NE(combo, nullptr) << id;
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window())) << id;
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_FALSE(view->isVisible()) << id;
+    ASSERT_EQ(combo->currentIndex(), index) << id;
 }
 
 void OptionsPaneFixture::SetOutputType(int radioId, bool autoWidths) {

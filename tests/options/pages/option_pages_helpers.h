@@ -36,6 +36,9 @@ protected:
     void Click(int id);
     // Types a number into a spin box as the user would.
     void TypeNumber(int id, int value);
+    // Chooses a list item as the user would: opens the list, moves to the item with the keyboard and takes it
+    // with Return.
+    void ChooseItem(int id, int index);
     // The output type set as a load would set it (no notice).
     void SetOutputType(int radioId, bool autoWidths = false);
 

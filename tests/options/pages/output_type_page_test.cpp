@@ -50,16 +50,7 @@ public:
     using OptionsPaneFixture::WidgetAs;
 
     CPageOutputType* Page() { return dynamic_cast<CPageOutputType*>(Pages().Page(OptionPage::OutputType)); }
-    // Chooses a list item with the keyboard, as the user would.
-    void ChooseItem(int id, int index) {
-        ShowPageOf(id);
-        auto* combo = WidgetAs<QComboBox>(id);
-        ASSERT_NE(combo, nullptr);
-        combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
-    }
+    using OptionsPaneFixture::ChooseItem;
     // Replaces an edit's text by typing.
     void TypeText(int id, const QString& text) {
         ShowPageOf(id);
@@ -182,7 +173,7 @@ TEST_F(OutputTypePage, UserActionsSetEnablingAndCollectedFields) {
          [](OutputTypePage& t) { t.ChooseItem(IDC_ENCODING, 2); },
          {1491, IDC_ENCODING, IDC_AUTO_WIDTHS, IDC_WRAP_COLUMNS},
          [](const ListingOptions& o) { EXPECT_EQ(o.m_nEncoding, 2); },
-         {IDC_ENCODING, IDC_ENCODING, IDC_ENCODING}}, // Home, then two steps down
+         {IDC_ENCODING}}, // one notice: the list takes the item on Return
         {"database enables its group and disables the encoding",
          IDC_TYPE_HTML,
          [](CAmOptionState& s) {
