@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -403,6 +404,39 @@ TEST_F(TreeView, TheBehaviourOptionsDecideTheChildrenAndTheirOrder) {
             c.archives ? SelectionMap{{folder + QStringLiteral("/a.zip"), "3"}} : SelectionMap{};
         EXPECT_EQ(view.Selection(), expected);
     }
+}
+
+// Ticking "folder icons" (1614) reads the tree afresh; the folders ticked before stay ticked, each with its
+// own state.
+TEST_F(TreeView, TheFolderIconsRefillKeepsTheTickPattern) {
+    auto doc = MakeDoc(false);
+    CMainFrame frame(*doc, false);
+    ASSERT_TRUE(WaitFirstFill(*frame.TreeView()));
+    CAmDirsTreeModel* model = frame.TreeView()->Tree()->Model();
+    ASSERT_TRUE(model->SelectPath(m_root + QStringLiteral("/a"), false));
+    ASSERT_TRUE(model->SelectPath(m_root + QStringLiteral("/b c"), true));
+    ASSERT_TRUE(model->SelectPath(m_latin1, false));
+    const QStringList paths = {m_root, m_root + QStringLiteral("/a"), m_root + QStringLiteral("/a/a1"),
+                               m_root + QStringLiteral("/b c"), m_latin1};
+    const auto pattern = [&] {
+        QList<int> states;
+        for (const QString& path : paths)
+            states << StateOf(*frame.TreeView(), path);
+        return states;
+    };
+    const QList<int> before = pattern();
+    ASSERT_EQ(before[1], CHECK_SELF);
+    const SelectionMap saved = frame.TreeView()->Selection();
+    ASSERT_EQ(saved.size(), 3);
+    const QStandardItem* firstBefore = model->invisibleRootItem()->child(0);
+
+    auto* box = frame.findChild<QAbstractButton*>(QStringLiteral("c1614"));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->invisibleRootItem()->child(0) != firstBefore; }, 20000))
+        << "the tree was not read afresh";
+    EXPECT_EQ(frame.TreeView()->Selection(), saved);
+    EXPECT_EQ(pattern(), before);
 }
 
 } // namespace
