@@ -84,6 +84,34 @@ std::vector<uint8_t> Bytes(const char* text) {
     return std::vector<uint8_t>(text, text + std::strlen(text));
 }
 
+// Files written for rhash to read, with the bytes each holds.
+struct DigestFiles {
+    QTemporaryDir dir;
+    QStringList paths;
+    std::map<QString, std::vector<uint8_t>> contents;
+
+    void Add(const QString& name, std::vector<uint8_t> bytes) {
+        const QString path = dir.filePath(name);
+        WriteFile(path, bytes);
+        contents[path] = std::move(bytes);
+        paths << path;
+    }
+    // Random files of the given sizes, each seeded by its size plus seedOffset.
+    void AddRandom(const std::vector<size_t>& sizes, uint32_t seedOffset) {
+        for (size_t n : sizes)
+            Add(QString("in_%1.bin").arg(n), RandomBytes(n, static_cast<uint32_t>(n) + seedOffset));
+    }
+};
+
+// Feeds the data to add in pieces of the given size; 0 means all at once.
+template <class Add> void InPieces(const std::vector<uint8_t>& data, size_t piece, Add add) {
+    for (size_t pos = 0; pos < data.size();) {
+        const size_t n = piece == 0 ? data.size() : std::min(piece, data.size() - pos);
+        add(data.data() + pos, n);
+        pos += n;
+    }
+}
+
 } // namespace
 
 // The standards' own examples.
@@ -131,29 +159,22 @@ TEST(HashCores, GiveTheStandardsTestVectors) {
 // Random inputs of every length up to 300 bytes and a few larger ones, fed whole and in pieces that cross
 // every block boundary of the cores, against rhash and Python's hashlib.
 TEST(HashCores, MatchRhashAndHashlibWholeAndInPieces) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    DigestFiles files;
+    ASSERT_TRUE(files.dir.isValid());
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 300; ++n)
         lengths.push_back(n);
     for (size_t n : {511u, 512u, 513u, 4096u, 65537u, 1048576u + 7u})
         lengths.push_back(n);
-    QStringList files;
-    std::map<QString, std::vector<uint8_t>> contents;
-    for (size_t n : lengths) {
-        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
-        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 17);
-        WriteFile(path, contents[path]);
-        files << path;
-    }
-    const auto rhash = RhashDigests(files);
-    const auto python = PythonDigests(files);
+    files.AddRandom(lengths, 17);
+    const auto rhash = RhashDigests(files.paths);
+    const auto python = PythonDigests(files.paths);
     const std::vector<std::vector<size_t>> patterns = {
         {}, {1}, {63}, {64}, {65}, {129}, {7, 136, 1, 72, 200}};
-    for (const QString& path : files) {
+    for (const QString& path : files.paths) {
         ASSERT_TRUE(rhash.count(path) && python.count(path)) << path.toStdString();
         for (const auto& pattern : patterns) {
-            const auto digests = CoreDigests(contents[path], pattern);
+            const auto digests = CoreDigests(files.contents[path], pattern);
             for (int i = 0; i < DIGEST_COUNT; ++i) {
                 const std::string ours = Hex(digests[size_t(i)]);
                 EXPECT_EQ(ours, rhash.at(path)[size_t(i)]) << path.toStdString() << " algorithm " << i;
@@ -217,25 +238,18 @@ TEST(HashCores, ShaBlockFunctionsMatchRhash) {
         {"portable", Sha1BlocksPortable, Sha256BlocksPortable, true},
         {"SHA extensions", Sha1BlocksShaExtensions, Sha256BlocksShaExtensions, CpuHasShaExtensions()},
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QStringList files;
-    std::map<QString, std::vector<uint8_t>> contents;
-    for (size_t n : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 4096u, 65537u}) {
-        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
-        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 99);
-        WriteFile(path, contents[path]);
-        files << path;
-    }
-    const auto rhash = RhashDigests(files);
+    DigestFiles files;
+    ASSERT_TRUE(files.dir.isValid());
+    files.AddRandom({0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 1000, 4096, 65537}, 99);
+    const auto rhash = RhashDigests(files.paths);
     int ran = 0;
     for (const Path& path : paths) {
         if (!path.available)
             continue;
         ++ran;
-        for (const QString& file : files) {
+        for (const QString& file : files.paths) {
             ASSERT_TRUE(rhash.count(file)) << file.toStdString();
-            const std::vector<uint8_t>& data = contents[file];
+            const std::vector<uint8_t>& data = files.contents[file];
             for (size_t piece : {size_t(0), size_t(1), size_t(64), size_t(100)}) {
                 Sha1Context sha1;
                 Sha256Context sha256;
@@ -243,12 +257,10 @@ TEST(HashCores, ShaBlockFunctionsMatchRhash) {
                 Sha256Init(sha256);
                 sha1.blocks = path.sha1;
                 sha256.blocks = path.sha256;
-                for (size_t pos = 0; pos < data.size();) {
-                    const size_t n = piece == 0 ? data.size() : std::min(piece, data.size() - pos);
-                    Sha1Update(sha1, data.data() + pos, n);
-                    Sha256Update(sha256, data.data() + pos, n);
-                    pos += n;
-                }
+                InPieces(data, piece, [&](const uint8_t* p, size_t n) {
+                    Sha1Update(sha1, p, n);
+                    Sha256Update(sha256, p, n);
+                });
                 QByteArray one(20, '\0'), two(32, '\0');
                 Sha1Final(sha1, U(one));
                 Sha256Final(sha256, U(two));
@@ -276,10 +288,8 @@ TEST(HashCores, WhirlpoolBlockFunctionsMatchRhash) {
         {"portable", WhirlpoolBlocksPortable, true},
         {"AVX-512 GFNI", WhirlpoolBlocksAvx512, CpuHasAvx512Gfni()},
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QStringList files;
-    std::map<QString, std::vector<uint8_t>> contents;
+    DigestFiles files;
+    ASSERT_TRUE(files.dir.isValid());
     const char* examples[] = {"",
                               "a",
                               "abc",
@@ -290,42 +300,26 @@ TEST(HashCores, WhirlpoolBlockFunctionsMatchRhash) {
                               "7890",
                               "abcdbcdecdefdefgefghfghighijhijk"};
     int index = 0;
-    for (const char* text : examples) {
-        const QString path = dir.filePath(QString("example_%1.txt").arg(index++));
-        contents[path] = Bytes(text);
-        WriteFile(path, contents[path]);
-        files << path;
-    }
-    const QString million = dir.filePath("million_a.txt");
-    contents[million] = std::vector<uint8_t>(1000000, 'a');
-    WriteFile(million, contents[million]);
-    files << million;
-    for (size_t n : {31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 4095u, 65536u, 1048577u, 3000000u}) {
-        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
-        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 5);
-        WriteFile(path, contents[path]);
-        files << path;
-    }
-    const auto rhash = RhashDigests(files);
+    for (const char* text : examples)
+        files.Add(QString("example_%1.txt").arg(index++), Bytes(text));
+    files.Add("million_a.txt", std::vector<uint8_t>(1000000, 'a'));
+    files.AddRandom({31, 32, 33, 63, 64, 65, 127, 128, 4095, 65536, 1048577, 3000000}, 5);
+    const auto rhash = RhashDigests(files.paths);
     int ran = 0;
     for (const Path& path : paths) {
         if (!path.available)
             continue;
         ++ran;
-        for (const QString& file : files) {
+        for (const QString& file : files.paths) {
             ASSERT_TRUE(rhash.count(file)) << file.toStdString();
-            const std::vector<uint8_t>& data = contents[file];
+            const std::vector<uint8_t>& data = files.contents[file];
             for (size_t piece : {size_t(0), size_t(1), size_t(64), size_t(100), size_t(4097)}) {
                 if (piece == 1 && data.size() > 65536)
                     continue;
                 WhirlpoolContext ctx;
                 WhirlpoolInit(ctx);
                 ctx.blocks = path.blocks;
-                for (size_t pos = 0; pos < data.size();) {
-                    const size_t n = piece == 0 ? data.size() : std::min(piece, data.size() - pos);
-                    WhirlpoolAdd(data.data() + pos, 8 * n, ctx);
-                    pos += n;
-                }
+                InPieces(data, piece, [&](const uint8_t* p, size_t n) { WhirlpoolAdd(p, 8 * n, ctx); });
                 QByteArray out(64, '\0');
                 WhirlpoolFinish(ctx, U(out));
                 EXPECT_EQ(Hex(out), rhash.at(file)[DIGEST_WHIRLPOOL])
@@ -349,37 +343,28 @@ TEST(HashCores, KeccakAbsorbFunctionsMatchRhash) {
         {"portable", KeccakAbsorbPortable, true},
         {"BMI2", KeccakAbsorbBmi2, CpuHasBmi2()},
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QStringList files;
-    std::map<QString, std::vector<uint8_t>> contents;
-    for (size_t n : {0u, 71u, 72u, 73u, 135u, 136u, 137u, 144u, 272u, 4096u, 100003u}) {
-        const QString path = dir.filePath(QString("in_%1.bin").arg(n));
-        contents[path] = RandomBytes(n, static_cast<uint32_t>(n) + 31);
-        WriteFile(path, contents[path]);
-        files << path;
-    }
-    const auto rhash = RhashDigests(files);
+    DigestFiles files;
+    ASSERT_TRUE(files.dir.isValid());
+    files.AddRandom({0, 71, 72, 73, 135, 136, 137, 144, 272, 4096, 100003}, 31);
+    const auto rhash = RhashDigests(files.paths);
     int ran = 0;
     for (const Path& path : paths) {
         if (!path.available)
             continue;
         ++ran;
-        for (const QString& file : files) {
+        for (const QString& file : files.paths) {
             ASSERT_TRUE(rhash.count(file)) << file.toStdString();
-            const std::vector<uint8_t>& data = contents[file];
+            const std::vector<uint8_t>& data = files.contents[file];
             for (size_t piece : {size_t(0), size_t(1), size_t(72), size_t(136), size_t(1000)}) {
                 Sha3Context c256, c512;
                 Sha3_256Init(c256);
                 Sha3_512Init(c512);
                 c256.absorb = path.absorb;
                 c512.absorb = path.absorb;
-                for (size_t pos = 0; pos < data.size();) {
-                    const size_t n = piece == 0 ? data.size() : std::min(piece, data.size() - pos);
-                    EXPECT_EQ(KeccakUpdate(c256, data.data() + pos, 8 * n), 0);
-                    EXPECT_EQ(KeccakUpdate(c512, data.data() + pos, 8 * n), 0);
-                    pos += n;
-                }
+                InPieces(data, piece, [&](const uint8_t* p, size_t n) {
+                    EXPECT_EQ(KeccakUpdate(c256, p, 8 * n), 0);
+                    EXPECT_EQ(KeccakUpdate(c512, p, 8 * n), 0);
+                });
                 QByteArray d256(32, '\0'), d512(64, '\0');
                 KeccakFinal(c256, 0x06);
                 KeccakSqueeze(c256, U(d256), 32);
