@@ -94,6 +94,25 @@ bool CAmOutput::EndListing() {
     return true;
 }
 
+void CAmOutput::AppendColumnTexts(QString& line) const {
+    qsizetype length = line.size() + 1;
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id >= 0 && id < COLUMN_COUNT)
+            length += m_columnTexts[id].size();
+    }
+    line.reserve(length);
+    bool first = true;
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[id].isEmpty())
+            continue;
+        line += first ? QStringView(m_columnTexts[id]).mid(1) : QStringView(m_columnTexts[id]);
+        first = false;
+    }
+    line += QLatin1Char('\n');
+}
+
 QString CAmOutput::BuildPathAndName() const {
     const ListingOptions& o = Options();
     QString text;

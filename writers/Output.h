@@ -55,6 +55,9 @@ public:
 protected:
     const ListingOptions& Options() const;
     CColumnCell& Cell(int id) const { return m_pCells[id]; }
+    // Appends the row's column texts in display order, leaving out the first character of the first one
+    // shown (its leading separator), then a line feed.
+    void AppendColumnTexts(QString& line) const;
 
     CAmListingEngine* m_pEngine;
     std::array<QString, COLUMN_COUNT> m_columnTexts; // per-column scratch texts of the row being built

@@ -84,24 +84,9 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
             m_columnTexts[i] = field;
         }
     }
-    qsizetype length = 1;
-    for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id >= 0 && id < COLUMN_COUNT)
-            length += m_columnTexts[id].size();
-    }
     // The first field's separator is left out.
     QString line;
-    line.reserve(length);
-    bool first = true;
-    for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[id].isEmpty())
-            continue;
-        line += first ? QStringView(m_columnTexts[id]).mid(1) : QStringView(m_columnTexts[id]);
-        first = false;
-    }
-    line += QLatin1Char('\n');
+    AppendColumnTexts(line);
     return line;
 }
 

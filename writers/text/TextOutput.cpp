@@ -157,26 +157,9 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             }
             m_columnTexts[i] = FitCell(text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
         }
-        if (!MeasuringPass()) {
-            qsizetype length = rowText.size() + 1;
-            for (int position = 0; position < COLUMN_COUNT; ++position) {
-                const int id = Cell(position).m_nDisplayId;
-                if (id >= 0 && id < COLUMN_COUNT)
-                    length += m_columnTexts[id].size();
-            }
-            rowText.reserve(length);
-            // The line leaves out its first character (the first cell's leading space).
-            bool first = true;
-            for (int position = 0; position < COLUMN_COUNT; ++position) {
-                const int id = Cell(position).m_nDisplayId;
-                if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[id].isEmpty())
-                    continue;
-                rowText.append(first ? QStringView(m_columnTexts[id]).mid(1)
-                                     : QStringView(m_columnTexts[id]));
-                first = false;
-            }
-            rowText.append(QLatin1Char('\n'));
-        }
+        // The line leaves out its first character (the first cell's leading space).
+        if (!MeasuringPass())
+            AppendColumnTexts(rowText);
         ++line;
     } while (continued);
     output += rowText;
