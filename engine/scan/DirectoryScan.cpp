@@ -6,6 +6,7 @@
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ProgressReport.h"
 #include "engine/scan/ArchiveScan.h"
+#include "engine/scan/FolderPrefetch.h"
 #include "engine/scan/MorNetFind.h"
 #include "model/Utilities.h"
 #include "platform/Paths.h"
@@ -16,6 +17,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,6 +66,29 @@ int32_t CAmDirectoryScan::RootLength(const QString& path) const {
 }
 
 bool CAmDirectoryScan::ScanSelection() {
+    std::unique_ptr<CAmFolderPrefetch> prefetch;
+    if (m_prefetchFolders) {
+        const CAmEvent* stop = m_engine.m_hStopEvent;
+        prefetch = std::make_unique<CAmFolderPrefetch>(m_prefetchHeldEntries, m_prefetchFolderEntries,
+                                                       [stop] { return stop && stop->IsSet(); });
+    }
+    // The reading thread ends with the walk, however the walk ends.
+    struct PrefetchScope {
+        CAmDirectoryScan& scan;
+        CAmFolderPrefetch* prefetch;
+        ~PrefetchScope() {
+            if (prefetch) {
+                prefetch->Stop();
+                scan.m_foldersPrefetched += prefetch->FoldersRead();
+            }
+            scan.m_prefetch = nullptr;
+        }
+    } scope{*this, prefetch.get()};
+    m_prefetch = prefetch.get();
+    return ScanSelectedPaths();
+}
+
+bool CAmDirectoryScan::ScanSelectedPaths() {
     try {
         for (auto it = m_engine.m_selection.cbegin(); it != m_engine.m_selection.cend(); ++it) {
             if (m_engine.IsStopRequested())
@@ -163,12 +189,44 @@ void CAmDirectoryScan::UpdateDisplayDepthRange(const CDirInfo& folder) {
     m_engine.m_nMaxDisplayDepth = std::max(m_engine.m_nMaxDisplayDepth, depth);
 }
 
+FolderListing CAmDirectoryScan::TakeListing(const QString& path) {
+    if (std::optional<FolderListing> listing = m_prefetch->Claim(path))
+        return std::move(*listing);
+    return ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_engine.IsStopRequested(); });
+}
+
+std::vector<QString> CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders,
+                                                         int32_t level) const {
+    std::vector<QString> folders;
+    if (!withSubfolders)
+        return folders;
+    const bool linksAsDirs = m_engine.m_options.m_bDirLinksAsDirs != 0;
+    for (const FoundEntry& entry : listing.entries) {
+        if (!IsDirectoryToEnter(entry, linksAsDirs) || entry.name == QLatin1String(".") ||
+            entry.name == QLatin1String(".."))
+            continue;
+        const QString child = JoinPath(listing.folder, entry.name);
+        if (EntersEntry(entry, child, GetArchiveType(entry.name), withSubfolders, level))
+            folders.push_back(child);
+    }
+    return folders;
+}
+
 void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders,
                                    int32_t rootLength, int32_t level) {
     CMorNetFind find;
+    std::vector<QString> hinted; // subfolders handed to the read-ahead, released when this folder is done
     try {
         errno = 0;
-        bool more = find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
+        bool more = false;
+        if (m_prefetch && IsAbsolutePath(path)) {
+            FolderListing listing = TakeListing(path);
+            hinted = SubfoldersToEnter(listing, withSubfolders, level);
+            m_prefetch->Hint(hinted);
+            more = find.FindFile(std::move(listing));
+        } else {
+            more = find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
+        }
         if (!more && errno != 0 && errno != ENOENT)
             m_engine.m_problems.AddUnread(path, QStringLiteral("reading the folder"), ErrnoText(errno));
         while (more) {
@@ -190,6 +248,10 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
         m_engine.m_problems.Add(path, QStringLiteral("reading the folder"), QString::fromLocal8Bit(e.what()));
     }
     find.Close();
+    if (m_prefetch) {
+        for (const QString& child : hinted)
+            m_prefetch->Release(child);
+    }
 }
 
 bool CAmDirectoryScan::IsContainerEntry(const CMorFileFind& entry, int archiveType) const {
@@ -197,6 +259,14 @@ bool CAmDirectoryScan::IsContainerEntry(const CMorFileFind& entry, int archiveTy
         return false;
     if (m_engine.m_options.m_bDirLinksAsDirs ? entry.IsDirectory()
                                              : entry.IsDirectory() && !entry.IsReparsePoint())
+        return true;
+    return m_engine.m_options.m_bArchivesAsDirs && archiveType != 0;
+}
+
+bool CAmDirectoryScan::IsContainerEntry(const FoundEntry& entry, int archiveType) const {
+    if (entry.special)
+        return false;
+    if (IsDirectoryToEnter(entry, m_engine.m_options.m_bDirLinksAsDirs != 0))
         return true;
     return m_engine.m_options.m_bArchivesAsDirs && archiveType != 0;
 }
@@ -260,6 +330,20 @@ bool CAmDirectoryScan::IsPseudoFileSystemPath(const QString& path) const {
     return false;
 }
 
+bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child, int archiveType,
+                                   bool withSubfolders, int32_t level) const {
+    if (!IsContainerEntry(found, archiveType) || !withSubfolders)
+        return false;
+    const ListingOptions& options = m_engine.m_options;
+    if (options.m_bLimitRecursion && level >= options.m_nRecursionLevel)
+        return false;
+    if (!found.networkItem && IsPseudoFileSystemPath(child))
+        return false;
+    if ((found.attributes & kAttrDirectory) && found.inode != 0 && IsOnDescentPath(found.device, found.inode))
+        return false; // a link back into a folder above: a loop
+    return true;
+}
+
 void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders,
                                       int32_t rootLength, int32_t level) {
     if (!IsContainerEntry(entry, archiveType) || !withSubfolders)
@@ -271,15 +355,15 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
     try {
         const QString child = entry.GetFilePath();
         const FoundEntry& found = entry.Found();
-        if (!found.networkItem && IsPseudoFileSystemPath(child))
+        if (!EntersEntry(found, child, archiveType, withSubfolders, level))
             return;
-        if (entry.IsDirectory() && found.inode != 0 && IsOnDescentPath(found.device, found.inode))
-            return; // a link back into a folder above: a loop
         if (found.networkItem)
             m_walkRoot = child; // a share chosen through its network level counts as selected
         // An archive gets its folder row here; its entries come from the archive scan below.
         const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
         ScanFolder(child, true, rootLength, level + 1, &entry, isFolder);
+        if (isFolder && m_prefetch)
+            m_prefetch->Release(child); // read ahead, but not walked: the walk stopped before it
         if (!isFolder && m_archiveScan)
             m_archiveScan(*this, child, rootLength, archiveType);
     } catch (const std::exception& e) {

@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+class CAmFolderPrefetch;
 class CAmListingEngine;
 class CDirInfo;
 class CMorFileFind;
+struct FolderListing;
+struct FoundEntry;
 
 // The walk of the scan phase: every path of the engine's selection into the listing database, one
 // folder record per folder visited and one file record per file that passes the file filters.
@@ -41,6 +44,7 @@ public:
     // Whether the entry is entered like a folder (a directory, a directory link by its option, an
     // archive by its option). FIFOs, sockets and devices never are: they are never opened.
     bool IsContainerEntry(const CMorFileFind& entry, int archiveType) const;
+    bool IsContainerEntry(const FoundEntry& entry, int archiveType) const;
     bool PassesFolderFilters(const CDirInfo& folder) const;
     void SetFolderAttributes(CDirInfo& folder, const CMorFileFind* found) const;
     void UpdateDisplayDepthRange(const CDirInfo& folder);
@@ -53,7 +57,22 @@ public:
     // The archive walks; none by default, so that archives are then folders without entries.
     ArchiveScan m_archiveScan;
 
+    // Folders are read ahead of the walk on a thread of its own, within these bounds; off, the walk
+    // reads every folder itself.
+    bool m_prefetchFolders = true;
+    size_t m_prefetchHeldEntries = 65536;   // entries read ahead and not yet walked
+    size_t m_prefetchFolderEntries = 16384; // entries of one folder read ahead, the rest as the walk goes
+    // Folders the read-ahead thread read in the walks so far.
+    uint64_t FoldersPrefetched() const { return m_foldersPrefetched; }
+
 private:
+    bool ScanSelectedPaths();
+    FolderListing TakeListing(const QString& path);
+    std::vector<QString> SubfoldersToEnter(const FolderListing& listing, bool withSubfolders,
+                                           int32_t level) const;
+    // Whether the walk enters an entry found in a folder of the given level; child is the entry's path.
+    bool EntersEntry(const FoundEntry& found, const QString& child, int archiveType, bool withSubfolders,
+                     int32_t level) const;
     void ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders, int32_t rootLength,
                      int32_t level);
     void EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders, int32_t rootLength,
@@ -68,6 +87,8 @@ private:
     std::vector<std::pair<dev_t, ino_t>> m_ancestors;
     // The selected path, or below a network level the share being walked: what the user chose.
     QString m_walkRoot;
+    CAmFolderPrefetch* m_prefetch = nullptr; // during ScanSelection when folders are read ahead
+    uint64_t m_foldersPrefetched = 0;
 };
 
 // The walk of a run's selection (the scan phase's step); false when the walk did not complete.

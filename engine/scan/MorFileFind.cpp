@@ -164,6 +164,53 @@ bool IsDotsName(const QString& name) {
     return name == QLatin1String(".") || name == QLatin1String("..");
 }
 
+// One directory entry as a search reports it; false when it was removed since the folder was read.
+// An entry that is listed but cannot be examined keeps its name, what the directory entry tells, and errno.
+bool ExamineEntry(int dirFd, const char* name, unsigned char type, DosSource dos, FoundEntry& out) {
+    errno = 0;
+    if (StatEntryImpl(dirFd, name, out, dos))
+        return true;
+    const int error = errno;
+    if (error == ENOENT)
+        return false;
+    out = FoundEntry{};
+    out.name = DecodeFileName(name);
+    out.error = error;
+    if (type == DT_DIR)
+        out.attributes = kAttrDirectory;
+    if (name[0] == '.')
+        out.attributes |= kAttrHidden;
+    return true;
+}
+
+// The folder a search names: a trailing "*.*" pattern and trailing separators dropped.
+QString SearchRoot(const QString& folder) {
+    QString root = folder.isEmpty() ? QStringLiteral(".") : folder;
+    if (root.endsWith(QLatin1String("/*.*")))
+        root.chop(4);
+    else if (root == QLatin1String("*.*"))
+        root = QStringLiteral(".");
+    return StripTrailingSeparators(root);
+}
+
+// The folder opened for reading its entries, without updating its access time where that is allowed.
+DIR* OpenFolder(const QString& root) {
+    const std::string bytes = EncodeFileName(root);
+    const int base = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+    int fd = OpenLongPath(bytes, base | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = OpenLongPath(bytes, base);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return dir;
+}
+
 } // namespace
 
 QString AttributeText(uint32_t attributes) {
@@ -244,32 +291,39 @@ void CMorFileFind::Close() {
     m_started = false;
     m_dirEnded = false;
     m_endErrno = 0;
+    std::vector<FoundEntry>().swap(m_listing);
+    m_listingNext = 0;
+    m_listingEndErrno = 0;
 }
 
 bool CMorFileFind::FindFile(const QString& folder) {
     Close();
-    QString root = folder.isEmpty() ? QStringLiteral(".") : folder;
-    if (root.endsWith(QLatin1String("/*.*")))
-        root.chop(4);
-    else if (root == QLatin1String("*.*"))
-        root = QStringLiteral(".");
-    m_root = StripTrailingSeparators(root);
-    const std::string bytes = EncodeFileName(m_root);
-    const int base = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
-    int fd = OpenLongPath(bytes, base | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = OpenLongPath(bytes, base);
-    if (fd < 0)
+    m_root = SearchRoot(folder);
+    m_dir = OpenFolder(m_root);
+    if (!m_dir)
         return false;
-    m_dir = fdopendir(fd);
-    if (!m_dir) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
+    m_started = true;
+    m_dosSource = static_cast<int>(DosSourceOf(dirfd(m_dir)));
+    return StartEntries();
+}
+
+bool CMorFileFind::FindFile(FolderListing listing) {
+    Close();
+    m_root = std::move(listing.folder);
+    if (!listing.opened) {
+        errno = listing.error;
         return false;
     }
+    m_listing = std::move(listing.entries);
+    m_listingNext = 0;
+    m_listingEndErrno = listing.error;
+    m_dir = listing.rest.release();
+    m_dosSource = listing.dosSource;
     m_started = true;
-    m_dosSource = static_cast<int>(DosSourceOf(fd));
+    return StartEntries();
+}
+
+bool CMorFileFind::StartEntries() {
     if (!ReadAhead()) {
         const int saved = errno ? errno : ENOENT;
         Close();
@@ -277,6 +331,40 @@ bool CMorFileFind::FindFile(const QString& folder) {
         return false;
     }
     return true;
+}
+
+void FolderListing::DirCloser::operator()(DIR* dir) const {
+    closedir(dir);
+}
+
+FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
+                                const std::function<bool()>& stopRequested) {
+    FolderListing listing;
+    listing.folder = SearchRoot(folder);
+    DIR* dir = OpenFolder(listing.folder);
+    if (!dir) {
+        listing.error = errno;
+        return listing;
+    }
+    listing.opened = true;
+    listing.rest.reset(dir);
+    const int fd = dirfd(dir);
+    const DosSource dos = DosSourceOf(fd);
+    listing.dosSource = static_cast<int>(dos);
+    for (;;) {
+        if (listing.entries.size() >= maxEntries || (stopRequested && stopRequested()))
+            return listing; // the rest is read by the search that takes the listing
+        errno = 0;
+        const struct dirent* entry = readdir(dir);
+        if (!entry) {
+            listing.error = errno;
+            listing.rest.reset();
+            return listing;
+        }
+        FoundEntry found;
+        if (ExamineEntry(fd, entry->d_name, entry->d_type, dos, found))
+            listing.entries.push_back(std::move(found));
+    }
 }
 
 // Entries are read from the folder in windows of up to 512 names; each is examined when it becomes the next.
@@ -316,8 +404,19 @@ void CMorFileFind::DropWindow() {
 
 bool CMorFileFind::ReadAhead() {
     m_hasNext = false;
-    if (!m_dir)
+    if (m_listingNext < m_listing.size()) {
+        m_next = std::move(m_listing[m_listingNext++]);
+        if (m_listingNext == m_listing.size()) {
+            std::vector<FoundEntry>().swap(m_listing);
+            m_listingNext = 0;
+        }
+        m_hasNext = true;
+        return true;
+    }
+    if (!m_dir) {
+        errno = m_listingEndErrno;
         return false;
+    }
     for (;;) {
         if (!m_window || m_window->next >= m_window->slots.size()) {
             if (m_dirEnded) {
@@ -329,26 +428,13 @@ bool CMorFileFind::ReadAhead() {
             continue;
         }
         const EntryWindow::Slot& slot = m_window->slots[m_window->next++];
-        errno = 0;
         FoundEntry found;
-        if (StatEntryImpl(dirfd(m_dir), slot.name.c_str(), found, static_cast<DosSource>(m_dosSource))) {
+        if (ExamineEntry(dirfd(m_dir), slot.name.c_str(), slot.type, static_cast<DosSource>(m_dosSource),
+                         found)) {
             m_next = std::move(found);
             m_hasNext = true;
             return true;
         }
-        const int error = errno;
-        if (error == ENOENT)
-            continue; // removed since the folder was read
-        // Listed but unreadable: report the name with what the directory entry tells.
-        m_next = FoundEntry{};
-        m_next.name = DecodeFileName(slot.name.c_str());
-        m_next.error = error;
-        if (slot.type == DT_DIR)
-            m_next.attributes = kAttrDirectory;
-        if (slot.name[0] == '.')
-            m_next.attributes |= kAttrHidden;
-        m_hasNext = true;
-        return true;
     }
 }
 
@@ -380,4 +466,10 @@ bool CMorFileFind::IsDirectoryToEnter(bool directoryLinksAsDirectories) const {
     if (directoryLinksAsDirectories)
         return MatchesMask(kAttrDirectory);
     return MatchesMask(kAttrDirectory) && !MatchesMask(kAttrReparsePoint);
+}
+
+bool IsDirectoryToEnter(const FoundEntry& entry, bool directoryLinksAsDirectories) {
+    if (!(entry.attributes & kAttrDirectory))
+        return false;
+    return directoryLinksAsDirectories || !(entry.attributes & kAttrReparsePoint);
 }

@@ -5,8 +5,10 @@
 #include <QString>
 #include <cstdint>
 #include <dirent.h>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
+#include <vector>
 
 // Attribute bits of a found entry (the values a listing's attribute text and filters are built on).
 constexpr uint32_t kAttrReadOnly = 0x1;
@@ -37,12 +39,36 @@ struct FoundEntry {
     ino_t inode = 0;
 };
 
+// True for a directory to walk into: any directory when directory links count as directories,
+// otherwise a directory that is not a link.
+bool IsDirectoryToEnter(const FoundEntry& entry, bool directoryLinksAsDirectories);
+
 // Reads the entry's metadata the way a search reports it: the entry itself for a directory link
 // or a dangling link, the target for a link to a file. name is the last component of path.
 // False (errno set) when the entry cannot be examined.
 bool StatEntry(int dirFd, const char* name, FoundEntry& out);
 // The same for a whole path of any length (following a final link like a selected folder does).
 bool StatPath(const QString& path, FoundEntry& out);
+
+// A folder's entries read ahead of its search, in the order a search reports them (the dots included).
+// Move-only: a listing cut short keeps the folder open to be read on from where its entries end.
+struct FolderListing {
+    struct DirCloser {
+        void operator()(DIR* dir) const;
+    };
+
+    QString folder; // the searched folder, as a search names it
+    std::vector<FoundEntry> entries;
+    bool opened = false; // false: the folder could not be opened, error tells why
+    int error = 0;       // errno of the failed open, or of a read that ended the folder early
+    std::unique_ptr<DIR, DirCloser> rest; // set when the entries stop before the folder's end
+    int dosSource = 0;
+};
+
+// Reads a folder the way a search does, up to maxEntries entries (the rest stays in the listing's open
+// folder). Stops early, keeping the folder open, once stopRequested (when given) answers true.
+FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
+                                const std::function<bool()>& stopRequested = {});
 
 // A folder search: lists every entry of one folder (the dots included) with its metadata, never
 // opening an entry. Paths of any length; names are bytes decoded losslessly.
@@ -58,6 +84,9 @@ public:
     // Starts a search on a folder (a trailing "*.*" pattern is accepted and ignored). False with errno
     // set when the folder cannot be listed.
     virtual bool FindFile(const QString& folder);
+    // The same search over a listing read before: hands out its entries, then reads on from where a
+    // listing cut short ends. False with errno set as FindFile would.
+    bool FindFile(FolderListing listing);
     virtual bool FindNextFile();
     virtual void Close();
 
@@ -79,8 +108,7 @@ public:
     uint32_t GetAttributes() const { return m_found.attributes; }
     const FoundEntry& Found() const { return m_found; }
 
-    // True for a directory to walk into: any directory when directory links count as directories,
-    // otherwise a directory that is not a link.
+    // The same for the current entry.
     bool IsDirectoryToEnter(bool directoryLinksAsDirectories) const;
 
     // Makes the finder hold one entry that came from elsewhere (an archive entry), outside any search.
@@ -89,6 +117,7 @@ public:
 private:
     struct EntryWindow;
     bool ReadAhead();
+    bool StartEntries();
     void FillWindow();
     void DropWindow();
 
@@ -99,6 +128,10 @@ private:
     bool m_hasNext = false;
     bool m_started = false;
     int m_dosSource = 0;
+    // A listing read before, handed out from m_listingNext on; its end errno once it is used up.
+    std::vector<FoundEntry> m_listing;
+    size_t m_listingNext = 0;
+    int m_listingEndErrno = 0;
     // Names read from the folder ahead of the current entry.
     std::unique_ptr<EntryWindow> m_window;
     bool m_dirEnded = false;

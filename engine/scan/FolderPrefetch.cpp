@@ -1,0 +1,148 @@
+#include "engine/scan/FolderPrefetch.h"
+
+#include <pthread.h>
+#include <utility>
+
+CAmFolderPrefetch::CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries,
+                                     std::function<bool()> stopRequested)
+    : m_maxHeldEntries(maxHeldEntries), m_maxFolderEntries(maxFolderEntries),
+      m_stopRequested(std::move(stopRequested)) {
+    m_thread = std::thread(&CAmFolderPrefetch::Run, this);
+    pthread_setname_np(m_thread.native_handle(), "am-prefetch");
+}
+
+CAmFolderPrefetch::~CAmFolderPrefetch() {
+    Stop();
+}
+
+void CAmFolderPrefetch::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_stopFlag.store(true, std::memory_order_relaxed);
+        m_hints.clear();
+        m_slots.clear();
+        m_heldEntries = 0;
+    }
+    m_workChanged.notify_all();
+    m_readDone.notify_all();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void CAmFolderPrefetch::Hint(const std::vector<QString>& folders) {
+    if (folders.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping)
+            return;
+        // The first folder goes on top of the stack.
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+            if (m_slots.try_emplace(*it).second)
+                m_hints.push_back(*it);
+        }
+    }
+    m_workChanged.notify_one();
+}
+
+std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        const auto it = m_slots.find(folder);
+        if (it == m_slots.end())
+            return std::nullopt;
+        Slot& slot = it->second;
+        switch (slot.state) {
+        case State::Waiting:
+            m_slots.erase(it); // its stale hint is skipped by the thread
+            return std::nullopt;
+        case State::Read: {
+            m_heldEntries -= slot.listing.entries.size();
+            FolderListing listing = std::move(slot.listing);
+            m_slots.erase(it);
+            lock.unlock();
+            m_workChanged.notify_one();
+            return listing;
+        }
+        case State::Reading:
+            slot.released = false;
+            m_readDone.wait(lock);
+            break;
+        }
+    }
+}
+
+void CAmFolderPrefetch::Release(const QString& folder) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto it = m_slots.find(folder);
+    if (it == m_slots.end())
+        return;
+    Slot& slot = it->second;
+    if (slot.state == State::Reading) {
+        slot.released = true;
+        return;
+    }
+    FolderListing dropped = std::move(slot.listing);
+    if (slot.state == State::Read)
+        m_heldEntries -= dropped.entries.size();
+    m_slots.erase(it);
+    lock.unlock();
+    m_workChanged.notify_one();
+}
+
+void CAmFolderPrefetch::WaitUntilIdle() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_readDone.wait(lock, [this] { return m_stopping || (!m_reading && !HasWork()); });
+}
+
+bool CAmFolderPrefetch::HasWork() const {
+    return !m_hints.empty() && m_heldEntries < m_maxHeldEntries;
+}
+
+void CAmFolderPrefetch::Run() {
+    const auto stopPoll = [this] {
+        return m_stopFlag.load(std::memory_order_relaxed) || (m_stopRequested && m_stopRequested());
+    };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (!m_stopping && !HasWork()) {
+            m_readDone.notify_all(); // idle
+            m_workChanged.wait(lock, [this] { return m_stopping || HasWork(); });
+        }
+        if (m_stopping)
+            return;
+        const QString folder = std::move(m_hints.back());
+        m_hints.pop_back();
+        auto it = m_slots.find(folder);
+        if (it == m_slots.end() || it->second.state != State::Waiting)
+            continue; // claimed or released before its turn
+        it->second.state = State::Reading;
+        m_reading = true;
+        lock.unlock();
+
+        FolderListing listing;
+        bool failed = false;
+        try {
+            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll);
+        } catch (...) {
+            failed = true; // the walk reads the folder itself
+        }
+
+        lock.lock();
+        m_reading = false;
+        if (!failed)
+            m_foldersRead.fetch_add(1, std::memory_order_relaxed);
+        it = m_slots.find(folder);
+        if (it != m_slots.end()) {
+            if (failed || it->second.released) {
+                m_slots.erase(it);
+            } else {
+                m_heldEntries += listing.entries.size();
+                it->second.listing = std::move(listing);
+                it->second.state = State::Read;
+            }
+        }
+        m_readDone.notify_all();
+    }
+}

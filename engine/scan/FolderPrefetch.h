@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/scan/MorFileFind.h"
+
+#include <QHashFunctions>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// Reads folders on a thread of its own ahead of a walk that asks for them.
+// The walk hints the folders it is about to enter, in the order it will enter them; hints are read
+// newest first (the walk's depth-first order). The walk then claims a folder's listing: one that is read
+// comes at once, one being read is waited for, one not yet started is the walk's to read (nullopt).
+// Reading pauses while the listings waiting to be claimed hold more than maxHeldEntries entries; a
+// folder's listing holds at most maxFolderEntries entries, the search that takes it reads the rest.
+class CAmFolderPrefetch {
+public:
+    CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries, std::function<bool()> stopRequested);
+    ~CAmFolderPrefetch();
+    CAmFolderPrefetch(const CAmFolderPrefetch&) = delete;
+    CAmFolderPrefetch& operator=(const CAmFolderPrefetch&) = delete;
+
+    // Folders the walk will enter next, first the one it enters first. A folder already hinted is not
+    // hinted twice.
+    void Hint(const std::vector<QString>& folders);
+    // The listing of a hinted folder once it is read (waiting while it is being read); nullopt when
+    // the folder was not hinted or its reading has not started (the hint is dropped).
+    std::optional<FolderListing> Claim(const QString& folder);
+    // Drops a hinted folder the walk does not enter (nothing when it was claimed already).
+    void Release(const QString& folder);
+    // Ends the reading: the thread stops and is joined, every listing held is dropped. Later hints and
+    // claims find nothing.
+    void Stop();
+
+    // Waits until no hinted folder is left to read, or reading paused at its bound, or Stop.
+    void WaitUntilIdle();
+    // Folders the thread read (the walk's own reads not counted).
+    uint64_t FoldersRead() const { return m_foldersRead.load(std::memory_order_relaxed); }
+
+private:
+    enum class State { Waiting, Reading, Read };
+    struct Slot {
+        State state = State::Waiting;
+        bool released = false; // dropped while being read
+        FolderListing listing;
+    };
+    struct QStringHash {
+        size_t operator()(const QString& s) const noexcept { return qHash(s); }
+    };
+
+    void Run();
+    bool HasWork() const;
+
+    const size_t m_maxHeldEntries;
+    const size_t m_maxFolderEntries;
+    const std::function<bool()> m_stopRequested;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_workChanged; // hints, claims, releases, stop: for the reading thread
+    std::condition_variable m_readDone;    // a listing read, or stop: for claims and WaitUntilIdle
+    std::vector<QString> m_hints;          // a stack; entries whose slot is gone or taken are stale
+    std::unordered_map<QString, Slot, QStringHash> m_slots;
+    size_t m_heldEntries = 0; // entries of the listings read and not yet claimed
+    bool m_reading = false;
+    bool m_stopping = false;
+    std::atomic<bool> m_stopFlag{false};
+    std::atomic<uint64_t> m_foldersRead{0};
+    std::thread m_thread;
+};
