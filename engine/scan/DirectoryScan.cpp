@@ -223,6 +223,8 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
             FolderListing listing = TakeListing(path);
             hinted = SubfoldersToEnter(listing, withSubfolders, level);
             m_prefetch->Hint(hinted);
+            if (m_prefetchInStep)
+                m_prefetch->WaitUntilIdle();
             more = find.FindFile(std::move(listing));
         } else {
             more = find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));

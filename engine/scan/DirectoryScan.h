@@ -62,6 +62,9 @@ public:
     bool m_prefetchFolders = true;
     size_t m_prefetchHeldEntries = 65536;   // entries read ahead and not yet walked
     size_t m_prefetchFolderEntries = 16384; // entries of one folder read ahead, the rest as the walk goes
+    // After each hint the walk waits until the thread has read what it can (for tests: every hinted
+    // folder then comes from the thread).
+    bool m_prefetchInStep = false;
     // Folders the read-ahead thread read in the walks so far.
     uint64_t FoldersPrefetched() const { return m_foldersPrefetched; }
 
