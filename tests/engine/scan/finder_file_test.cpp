@@ -30,7 +30,7 @@ std::map<std::string, FoundEntry> ListFolder(const QString& folder, bool* starte
 
 // Every entry of a folder, with the size and modification time GNU find reports: the link's own
 // entry for directory and dangling links, the target for a link to a file. A large folder is read
-// in several windows whose entries are examined in parallel.
+// in several windows of names.
 TEST(MorFileFind, ListsAFolderLikeFind) {
     for (const int extraFiles : {0, 1500}) {
         SCOPED_TRACE(extraFiles);
