@@ -26,6 +26,7 @@
 #include <ostream>
 #include <set>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -59,7 +60,8 @@ Search Drain(CMorFileFind& find, bool started) {
     s.error = started ? 0 : errno;
     for (bool more = started; more;) {
         more = find.FindNextFile();
-        s.entries.push_back(Describe(find.Found()));
+        // ".." of the fixture is the shared temporary folder, which others change at any time.
+        s.entries.push_back(find.GetFileName() == QLatin1String("..") ? ".." : Describe(find.Found()));
     }
     return s;
 }
@@ -89,6 +91,17 @@ int ThreadCount() {
     int n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
+    return n;
+}
+
+// The thread count once it has settled at count (a joined thread may linger briefly in /proc), or the
+// last count seen after a few seconds.
+int ThreadCountSettlingAt(int count) {
+    int n = ThreadCount();
+    for (int i = 0; i < 300 && n != count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = ThreadCount();
+    }
     return n;
 }
 
@@ -292,12 +305,12 @@ TEST(FolderPrefetch, StopEndsTheReadingAndTheThread) {
         EXPECT_EQ(SearchListing(std::move(*listing)), SearchFolder(big));
         prefetch.Hint({fx.RootPath()});
         prefetch.Stop();
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
         EXPECT_FALSE(prefetch.Claim(fx.RootPath()).has_value());
         prefetch.Hint({big});
         EXPECT_FALSE(prefetch.Claim(big).has_value());
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
 }
 
 namespace {
@@ -540,5 +553,5 @@ TEST(FolderPrefetch, StopInTheMiddleOfTheWalk) {
     ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "walk hangs";
     EXPECT_FALSE(done.get());
     EXPECT_TRUE(stopped);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
 }
