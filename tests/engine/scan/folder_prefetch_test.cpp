@@ -128,10 +128,15 @@ TEST(FolderListing, ReplaysLikeTheSearchItStandsFor) {
     fx.Folder("bulk");
     for (int i = 0; i < 700; ++i)
         fx.File("bulk/n" + std::to_string(i), static_cast<size_t>(i));
+    // Names readable, entries not examinable (for a user other than root): listed with their errno.
+    fx.Folder("names-only");
+    fx.File("names-only/file", 3);
+    fx.Folder("names-only/folder");
+    fx.Mode("names-only", 0644);
     fx.Folder("over-long");
     const std::string deepest = fx.LongChain("over-long", 4200);
     fx.File(deepest + "/x", 5);
-    const std::vector<std::string> folders = {"", "sub", "sub/deep", "bulk", deepest};
+    const std::vector<std::string> folders = {"", "sub", "sub/deep", "bulk", "names-only", deepest};
     for (const std::string& rel : folders) {
         const QString folder = rel.empty() ? fx.RootPath() : fx.RootPath() + "/" + DecodeFileName(rel);
         SearchFolder(folder); // settles the access times that following links updates
