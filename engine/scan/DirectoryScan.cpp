@@ -69,8 +69,12 @@ bool CAmDirectoryScan::ScanSelection() {
     std::unique_ptr<CAmFolderPrefetch> prefetch;
     if (m_prefetchFolders) {
         const CAmEvent* stop = m_engine.m_hStopEvent;
-        prefetch = std::make_unique<CAmFolderPrefetch>(m_prefetchHeldEntries, m_prefetchFolderEntries,
-                                                       [stop] { return stop && stop->IsSet(); });
+        try {
+            prefetch = std::make_unique<CAmFolderPrefetch>(m_prefetchHeldEntries, m_prefetchFolderEntries,
+                                                           [stop] { return stop && stop->IsSet(); });
+        } catch (const std::exception&) {
+            prefetch.reset(); // no thread to be had: the walk reads every folder itself
+        }
     }
     // The reading thread ends with the walk, however the walk ends.
     struct PrefetchScope {
