@@ -31,11 +31,13 @@
 
 namespace {
 
-// Everything a search tells about one entry, as one comparable line.
+// Everything a search tells about one entry, as one comparable line. The access time of a folder or a
+// link is left out: anyone listing the shared temporary folder, or following links, moves it.
 std::string Describe(const FoundEntry& e) {
+    const bool movesOnRead = (e.attributes & (kAttrDirectory | kAttrReparsePoint)) != 0;
     return EncodeFileName(e.name) + "|" + std::to_string(e.attributes) + "|" + std::to_string(e.size) + "|" +
-           std::to_string(e.creationTime) + "|" + std::to_string(e.lastAccessTime) + "|" +
-           std::to_string(e.lastWriteTime) + "|" + std::to_string(e.special) +
+           std::to_string(e.creationTime) + "|" + (movesOnRead ? "-" : std::to_string(e.lastAccessTime)) +
+           "|" + std::to_string(e.lastWriteTime) + "|" + std::to_string(e.special) +
            std::to_string(e.danglingLink) + "|" + std::to_string(e.error) + "|" + std::to_string(e.device) +
            ":" + std::to_string(e.inode);
 }
@@ -139,7 +141,6 @@ TEST(FolderListing, ReplaysLikeTheSearchItStandsFor) {
     const std::vector<std::string> folders = {"", "sub", "sub/deep", "bulk", "names-only", deepest};
     for (const std::string& rel : folders) {
         const QString folder = rel.empty() ? fx.RootPath() : fx.RootPath() + "/" + DecodeFileName(rel);
-        SearchFolder(folder); // settles the access times that following links updates
         const Search expected = SearchFolder(folder);
         ASSERT_TRUE(expected.started) << rel;
         for (const size_t cut : {size_t{0}, size_t{1}, size_t{2}, size_t{5}, size_t{512}, SIZE_MAX}) {
@@ -347,7 +348,8 @@ struct Walk {
         return complete;
     }
 
-    // Every row of a table, every column, in insertion order.
+    // Every row of a table, every column but the access date, in insertion order. Access dates are left
+    // out: anyone listing the shared temporary folder moves those of the fixture's folders.
     std::vector<std::string> Rows(const char* table) {
         std::vector<std::string> rows;
         StatementPtr s;
@@ -355,6 +357,8 @@ struct Walk {
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
             std::string row;
             for (int i = 0; i < sqlite3_column_count(s.get()); ++i) {
+                if (QString::fromUtf8(sqlite3_column_name(s.get(), i)).contains(QLatin1String("Access")))
+                    continue;
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_blob(s.get(), i));
                 row += (text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s.get(), i)))
                              : std::string("NULL")) +
@@ -446,11 +450,8 @@ TEST(FolderPrefetch, WalkRecordsTheSameWithAndWithoutReadingAhead) {
             w.engine.m_selection.insert(fx.RootPath(),
                                         c.folderOnly ? kSelectionFolderOnly : kSelectionWithSubfolders);
         };
-        // A first walk settles the access times that following links updates.
-        Walk settle(now), plain(now);
-        prepare(settle);
+        Walk plain(now);
         prepare(plain);
-        ASSERT_TRUE(settle.Run(false));
         ASSERT_TRUE(plain.Run(false));
         EXPECT_EQ(plain.prefetched, 0u);
         const std::vector<std::string> folders = plain.Rows("Folders");
