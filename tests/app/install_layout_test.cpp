@@ -1,3 +1,4 @@
+#include "app/preview/WebViewModule.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,11 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
     // The tree.
     const QFileInfo program(root + QStringLiteral("/bin/ambrelon"));
     EXPECT_TRUE(program.isFile() && program.isExecutable());
+#if defined(AM_WITH_WEBENGINE)
+    // The web view module, where the installed program looks for it (outside its data folder).
+    EXPECT_TRUE(QFileInfo(WebViewModule::PathFor(program.path())).isFile())
+        << WebViewModule::PathFor(program.path()).toStdString();
+#endif
     const QString data = root + QStringLiteral("/share/ambrelon");
     for (const char* file :
          {"share/applications/ambrelon.desktop", "share/icons/hicolor/48x48/apps/ambrelon.png",
