@@ -2,6 +2,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/CommandLineRun.h"
 #include "app/MessageBox.h"
+#include "app/ProgramModules.h"
 #include "app/StopSignals.h"
 #include "media/MediaInfoHelper.h"
 #include "platform/FileNameCodec.h"
@@ -18,7 +19,7 @@
 int main(int argc, char** argv) {
     // The MediaInfoLib helper: started by the program itself with its private switch, never with Qt.
     if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0)
-        return RunMediaInfoHelper(std::atoi(argv[2]));
+        return ProgramModules::RunMediaInfoHelper(std::atoi(argv[2]));
     // The command line is parsed before Qt starts, so that Qt takes none of its values for its own options.
     auto cmdLine = std::make_shared<CAmCmdLineInfo>();
     // Arguments name files: they are decoded as file names are, so that every name can be given.

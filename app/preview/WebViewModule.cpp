@@ -1,11 +1,8 @@
 #include "app/preview/WebViewModule.h"
 
-#include "app/ProgramFolders.h"
-#include "platform/Paths.h"
+#include "app/ProgramModules.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 namespace WebViewModule {
@@ -15,10 +12,7 @@ QString FileName() {
 }
 
 QString PathFor(const QString& executableFolder) {
-    const QString folder = StripTrailingSeparators(executableFolder);
-    if (QFileInfo::exists(JoinPath(folder, ProgramFolders::MarkerFileName())))
-        return JoinPath(folder, FileName());
-    return QDir::cleanPath(JoinPath(JoinPath(folder, QStringLiteral(AM_WEBVIEW_MODULE_FOLDER)), FileName()));
+    return ProgramModules::PathFor(executableFolder, FileName());
 }
 
 MakeViewFunction Load(QString* error) {

@@ -15,8 +15,7 @@ namespace WebViewModule {
 using MakeViewFunction = CAmOutputView* (*)(CAmListingPrinter& printer, QWidget* parent);
 inline constexpr char kEntryPoint[] = "AmMakeWebView";
 
-// The module's file name, and its path for the executable's folder: beside the executable in the build tree
-// (the folder holds the program folder's marker), else in the installed library folder.
+// The module's file name, and its path for the executable's folder (ProgramModules).
 QString FileName();
 QString PathFor(const QString& executableFolder);
 
