@@ -5,8 +5,10 @@
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -24,6 +26,16 @@ QString Folder(const QString& executableFolder) {
 
 QString PathFor(const QString& executableFolder, const QString& fileName) {
     return JoinPath(Folder(executableFolder), fileName);
+}
+
+QFunctionPointer Load(const QString& fileName, const char* entryPoint, QString* error) {
+    QLibrary library(PathFor(QCoreApplication::applicationDirPath(), fileName));
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    QFunctionPointer entry = library.load() ? library.resolve(entryPoint) : nullptr;
+    if (!entry && error)
+        *error = library.errorString();
+    // Destroying the QLibrary leaves the library loaded.
+    return entry;
 }
 
 int RunMediaInfoHelper(int socket) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The program's modules: shared libraries of its own that it loads only when a run needs them (the web
 // view, the MediaInfoLib helper), so that every other run starts without their libraries.
@@ -11,6 +12,11 @@ namespace ProgramModules {
 QString Folder(const QString& executableFolder);
 // The path of a module's file for the executable's folder.
 QString PathFor(const QString& executableFolder, const QString& fileName);
+
+// Loads the module beside the running executable (it stays loaded) and resolves its entry point. Every
+// symbol is bound at once: a module that does not fit this program fails here, not on its first call.
+// Null, with the reason in *error, when the module is missing or cannot be loaded.
+QFunctionPointer Load(const QString& fileName, const char* entryPoint, QString* error);
 
 // The helper process's main: loads the MediaInfoLib helper's module beside the running executable and runs
 // it on socket. Its exit status; 1, with the reason on standard error, when the module cannot be loaded.

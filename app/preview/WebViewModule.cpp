@@ -2,9 +2,6 @@
 
 #include "app/ProgramModules.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
-
 namespace WebViewModule {
 
 QString FileName() {
@@ -22,17 +19,8 @@ MakeViewFunction Load(QString* error) {
     };
     static const Loaded loaded = [] {
         Loaded result;
-        QLibrary library(PathFor(QCoreApplication::applicationDirPath()));
-        // Every symbol now: a module that does not fit this program fails here, not on its first call.
-        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-        if (!library.load()) {
-            result.error = library.errorString();
-            return result;
-        }
-        result.make = reinterpret_cast<MakeViewFunction>(library.resolve(kEntryPoint));
-        if (!result.make)
-            result.error = library.errorString();
-        // The library stays loaded: its views live until the process ends.
+        result.make =
+            reinterpret_cast<MakeViewFunction>(ProgramModules::Load(FileName(), kEntryPoint, &result.error));
         return result;
     }();
     if (error)
