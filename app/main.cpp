@@ -48,9 +48,14 @@ int main(int argc, char** argv) {
     if (cmdLine->m_bList || cmdLine->m_bMail)
         CAmStopSignals::InstallHandlers();
 
-    // Without a display a command-line run uses the offscreen platform and shows no window.
-    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    // Without a display a command-line run uses the offscreen platform and shows no window. An empty
+    // variable names nothing.
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? value : nullptr;
+    };
+    const bool hasDisplay = variable("DISPLAY") || variable("WAYLAND_DISPLAY");
+    const char* platform = variable("QT_QPA_PLATFORM");
     const bool headless = !hasDisplay || (platform && std::strcmp(platform, "offscreen") == 0);
     if (headless && !platform)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

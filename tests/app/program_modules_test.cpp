@@ -14,22 +14,36 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// A text that names a library of the web engine or the program's web view module.
-bool NamesWebEngine(const QByteArray& text) {
-    return text.contains("libQt6WebEngine") || text.contains(WebViewModule::FileName().toLatin1());
+// A text that names a library a command-line run without media columns never needs: the web engine and
+// the web view module, the network libraries and the update request module, MediaInfoLib and its helper's
+// module.
+bool NamesUnneededLibrary(const QByteArray& text) {
+    for (const char* name : {"libQt6WebEngine", "libambrelon-webview.so", "libQt6Network",
+                             "libambrelon-update.so", "libmediainfo", "libambrelon-mediainfo.so"}) {
+        if (text.contains(name))
+            return true;
+    }
+    return false;
 }
 
-// A command-line run, with and without a window, loads neither the web view module nor the web engine,
-// even for an HTML listing with the browser preview on. The dynamic loader's own log of every library
-// it maps (LD_DEBUG=files) tells.
-TEST(WebViewModule, ACommandLineRunLoadsNoWebEngine) {
+// A command-line run, with and without a window, loads none of them, even for an HTML listing with the
+// browser preview on. The dynamic loader's own log of every library it maps (LD_DEBUG=files) tells.
+TEST(ProgramModules, ACommandLineRunLoadsNoWebEngineNorNetwork) {
     const struct {
         const char* name;
-        bool window;
-    } cases[] = {{"without a display", false}, {"with a window", true}};
+        std::vector<std::pair<const char*, const char*>> env;
+    } cases[] = {
+        {"without a display", {}},
+        // Empty, the display variables name no display.
+        {"with empty display variables", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+        // A display, and a platform that needs none: the program makes its window.
+        {"with a window", {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "minimal"}}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramRunner runner;
@@ -41,11 +55,8 @@ TEST(WebViewModule, ACommandLineRunLoadsNoWebEngine) {
         env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), log + QStringLiteral("/files"));
         // Were the web view made, it could start as root.
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox"));
-        if (c.window) {
-            // A display, and a platform that needs none: the program makes its window.
-            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
-        }
+        for (const auto& [name, value] : c.env)
+            env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(runner.Home());
@@ -64,12 +75,12 @@ TEST(WebViewModule, ACommandLineRunLoadsNoWebEngine) {
             loaded += ReadFile(log + u'/' + name);
         // The log holds the libraries the program does load.
         ASSERT_TRUE(loaded.contains("file=libQt6Core.so")) << loaded.left(2000).toStdString();
-        QByteArray engineLines;
+        QByteArray unneeded;
         for (const QByteArray& line : loaded.split('\n')) {
-            if (NamesWebEngine(line))
-                engineLines += line + '\n';
+            if (NamesUnneededLibrary(line))
+                unneeded += line + '\n';
         }
-        EXPECT_EQ(engineLines, QByteArray());
+        EXPECT_EQ(unneeded, QByteArray());
     }
 }
 
@@ -118,7 +129,7 @@ void LoadWebViewInWindow() {
     std::_Exit(0);
 }
 
-TEST(WebViewModule, ThePreviewLoadsItOnFirstUse) {
+TEST(ProgramModules, ThePreviewLoadsTheWebViewOnFirstUse) {
     // The child process starts afresh (the test program run again for this test alone).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LoadWebViewInWindow(), ::testing::ExitedWithCode(0), "web view loaded");
