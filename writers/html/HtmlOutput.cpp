@@ -242,6 +242,11 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
     return row;
 }
 
+// Only a tree reads the folder levels.
+bool CAmHtmlOutput::RowsReadDatabase() const {
+    return Options().m_bDrawDirsTree != 0;
+}
+
 QString CAmHtmlOutput::GetFileRow(const CFileInfo& file) {
     // The level of the folder the file is listed under is needed for the tree's indentation only.
     uint32_t level = 0;

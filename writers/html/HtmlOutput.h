@@ -17,6 +17,7 @@ public:
 
     QString GetHeader() override;
     QString GetFileRow(const CFileInfo& file) override;
+    bool RowsReadDatabase() const override;
     QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
     // Element text with the listing's rules (entities for & " ' < >, runs of blanks kept).

@@ -114,6 +114,11 @@ QString CAmCsvOutput::GetFooter() {
     return QString();
 }
 
+// Only a tree reads the folder levels.
+bool CAmCsvOutput::RowsReadDatabase() const {
+    return Options().m_bDrawDirsTree != 0;
+}
+
 QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {
     // The depth only indents the names of a tree listing.
     if (!Options().m_bDrawDirsTree)
