@@ -162,8 +162,11 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
     if (subfolder && !o.m_bSubdirectories)
         return;
 
-    engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
-    Report(engine);
+    // The joined path is only needed by a progress report that is due.
+    if (ProgressReportDue(engine)) {
+        engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
+        Report(engine);
+    }
     engine.m_nFilesDone += 1;
     engine.m_nBytesDone =
         SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
