@@ -324,27 +324,10 @@ char16_t* WriteFormatted(char16_t* out, const SystemTime& st, const QString& pat
     return out;
 }
 
-// Times of the same second differ only in their milliseconds: the conversion of the last second is
-// kept for the next time of that second.
 SystemTime LocalTimeOf(FileTime t) {
-    thread_local FileTime cachedSecond = -1;
-    thread_local SystemTime cached;
-    if (t < 0)
-        return SystemTime{};
-    const int64_t sinceEpoch = t - kFileTimeUnixEpoch;
-    int64_t seconds = sinceEpoch / kFileTimeTicksPerSecond;
-    if (sinceEpoch % kFileTimeTicksPerSecond < 0)
-        --seconds;
-    const FileTime second = kFileTimeUnixEpoch + seconds * kFileTimeTicksPerSecond;
-    if (second != cachedSecond) {
-        SystemTime st;
-        if (!FileTimeToLocalSystemTime(t, st))
-            return SystemTime{};
-        cached = st;
-        cachedSecond = second;
-    }
-    SystemTime st = cached;
-    st.milliseconds = static_cast<uint16_t>((t - second) / 10000);
+    SystemTime st;
+    if (!FileTimeToLocalSystemTime(t, st))
+        st = SystemTime{};
     return st;
 }
 
