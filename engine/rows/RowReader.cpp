@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 
 CAmRowReader::CAmRowReader(CAmListingDb& db, Walk walk) : m_db(db), m_walk(walk) {
-    m_filling.reserve(kBatchRows);
+    m_filling.rows.reserve(kBatchRows);
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -20,8 +20,12 @@ CAmRowReader::~CAmRowReader() {
 }
 
 CAmRowReader::Batch* CAmRowReader::Next() {
+    // The rows taken are emptied for their next use here, not on the reading thread.
+    for (size_t i = 0; i < m_current.count; ++i)
+        m_current.rows[i] = CAmReadRow(&m_db);
+    m_current.count = 0;
     std::unique_lock lock(m_mutex);
-    if (!m_current.empty())
+    if (!m_current.rows.empty())
         m_free.push_back(std::move(m_current));
     m_changed.wait(lock, [this] { return !m_full.empty() || m_bDone; });
     if (m_full.empty()) {
@@ -62,12 +66,11 @@ void CAmRowReader::Run() {
     }
     {
         std::lock_guard lock(m_mutex);
-        if (!m_filling.empty() && !m_bCancelled.load(std::memory_order_relaxed))
+        if (m_filling.count > 0 && !m_bCancelled.load(std::memory_order_relaxed))
             m_full.push_back(std::move(m_filling));
         m_bDone = true;
     }
     m_changed.notify_all();
-    m_filling.clear();
 }
 
 void CAmRowReader::ReadFiles(sqlite3_stmt* statement) {
@@ -78,7 +81,7 @@ void CAmRowReader::ReadFiles(sqlite3_stmt* statement) {
         try {
             ReadFileRow(file, row, true, &m_db.OutputColumns());
             if (file.m_bIsFolder && !m_walk.subfolderRows) {
-                m_filling.pop_back();
+                DropLast();
                 return;
             }
             if (!folder || folder->m_nId != file.m_nFolderId)
@@ -88,19 +91,25 @@ void CAmRowReader::ReadFiles(sqlite3_stmt* statement) {
                 item.m_nDisplayFolderLevel = m_db.GetFolderLevel(file.m_nDisplayFolderId);
         } catch (...) {
             // A row that could not be read in full is not handed on.
-            m_filling.pop_back();
+            DropLast();
             throw;
         }
     });
 }
 
-// A new row at the end of the batch being filled; a full batch is handed on first.
+// The next row of the batch being filled; a full batch is handed on first.
 CAmReadRow& CAmRowReader::Add() {
     if (m_bCancelled.load(std::memory_order_relaxed))
         throw Cancelled{};
-    if (m_filling.size() >= kBatchRows)
+    if (m_filling.count >= kBatchRows)
         HandOn();
-    return m_filling.emplace_back(&m_db);
+    if (m_filling.count == m_filling.rows.size())
+        m_filling.rows.emplace_back(&m_db);
+    return m_filling.rows[m_filling.count++];
+}
+
+void CAmRowReader::DropLast() {
+    m_filling.rows[--m_filling.count] = CAmReadRow(&m_db);
 }
 
 void CAmRowReader::HandOn() {
@@ -119,7 +128,5 @@ void CAmRowReader::HandOn() {
         }
     }
     m_changed.notify_all();
-    // The rows of a batch handed back are destroyed here rather than on the writing thread.
-    m_filling.clear();
-    m_filling.reserve(kBatchRows);
+    m_filling.rows.reserve(kBatchRows);
 }

@@ -32,10 +32,18 @@ struct CAmReadRow {
 // Reads the rows of the output walk on a thread of its own and hands them on in batches through a
 // bounded queue, so that the database side of the walk overlaps the building and writing of rows.
 // While a reader lives, it alone uses the database connection. The walk stops, like the walks of
-// the database, before the next row once the stop event is set.
+// the database, before the next row once the stop event is set. Batches go back and forth: the
+// thread that takes the rows also empties them for the next use, which leaves the reading thread,
+// the slower of the two, only the reading.
 class CAmRowReader {
 public:
-    using Batch = std::vector<CAmReadRow>;
+    // The first count rows are filled; the others are empty records ready for reading into.
+    struct Batch {
+        std::vector<CAmReadRow> rows;
+        size_t count = 0;
+        const CAmReadRow* begin() const { return rows.data(); }
+        const CAmReadRow* end() const { return rows.data() + count; }
+    };
     struct Walk {
         bool folders = true;       // every listed folder, each followed by its file rows
         bool fileRows = true;      // with file rows (without folders: all of them in one sorted run)
@@ -63,6 +71,8 @@ private:
     void Run();
     void ReadFiles(sqlite3_stmt* statement);
     CAmReadRow& Add();
+    // Takes back the last row added (empty again).
+    void DropLast();
     void HandOn();
 
     CAmListingDb& m_db;
@@ -75,7 +85,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_full;
-    std::vector<Batch> m_free; // emptied by the reader thread, so that rows are destroyed there
+    std::vector<Batch> m_free; // emptied already
     bool m_bDone = false;
     std::exception_ptr m_error;
     std::atomic<bool> m_bCancelled{false};

@@ -55,7 +55,10 @@ protected:
     QString EmbedScripts(const QString& folder) const;
     // Table columns the Path column takes (one per part of the split path).
     int PathPartCount() const;
-    bool IsShown(int id) const;
+    bool IsShown(int id) const {
+        const CColumnCell& cell = Cell(id);
+        return cell.m_bEnabled && !cell.m_bInline;
+    }
 
     bool m_bNextRowOdd = true;
     QString m_strColSpan;
