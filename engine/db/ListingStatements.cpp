@@ -103,8 +103,9 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
         updates += (updates.isEmpty() ? QString() : QStringLiteral(",")) + n(id) +
                    QLatin1String("=excluded.") + n(id);
     }
-    // Into a run that started without file rows: a plain insert, which checks the folder's foreign key
-    // and the name's uniqueness before it writes.
+    // Into a run that started without file rows: a plain insert, which checks the name's uniqueness
+    // before it writes (and the folder's foreign key while those checks are on; FlushFile checks the
+    // folder itself).
     t[STMT_FILE_ADD] = fileColumns + QLatin1String(")VALUES(?1,?1,?2,?3,?4,?5,?6,?7);");
     // Otherwise one statement and one index search per file, a new one or one written by an earlier
     // run. The folder is checked first: without a rollback journal a failed foreign key could not take
@@ -166,5 +167,6 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                           QLatin1String("=?2 COLLATE BINARY;");
     t[STMT_FOLDER_EXISTS] = QLatin1String("SELECT Id FROM Folders WHERE ") + n(COL_PATH) +
                             QLatin1String("=?1 AND ") + n(COL_SIZE) + QLatin1String(" != -1;");
+    t[STMT_FOLDER_ID_EXISTS] = QStringLiteral("SELECT 1 FROM Folders WHERE Id=?1;");
     return t;
 }

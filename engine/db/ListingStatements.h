@@ -37,6 +37,7 @@ enum ListingStatement : int {
     STMT_FILE_PROPERTIES_DELETE, // ?1 folder id, ?2 file name
     STMT_FILE_DELETE,            // ?1 folder id, ?2 file name
     STMT_FOLDER_EXISTS,          // ?1 path; a row when the folder was written in this run
+    STMT_FOLDER_ID_EXISTS,       // ?1 folder id; a row when the folder has one
     STMT_COUNT
 };
 
