@@ -190,6 +190,7 @@ ListingStatementOptions CAmListingDb::StatementOptionsOf(const ListingOptions& o
     }
     o.subdirectories = options.m_bSubdirectories != 0;
     o.subdirectoriesInFront = options.m_bSubdirsFirst != 0;
+    o.groupFolders = options.m_bGroupDirs != 0;
 
     for (size_t id = 0; id < o.outputColumns.size(); ++id)
         o.outputColumns[id] = options.m_columnOn.at(id) != 0;

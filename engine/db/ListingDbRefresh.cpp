@@ -45,7 +45,10 @@ void CAmListingDb::DeferFileIndexes() {
 }
 
 void CAmListingDb::BuildDeferredIndexes() {
-    ExecSql(FileDisplayFolderIndexStatement());
+    // Only grouping lists files under a folder other than their own; otherwise the files of a folder
+    // are found through their folder's name index (the reading statements say FolderId then).
+    if (m_options && m_options->m_bGroupDirs != 0)
+        ExecSql(FileDisplayFolderIndexStatement());
 }
 
 void CAmListingDb::DeleteStale() {
@@ -228,10 +231,13 @@ void CAmListingDb::ComputeLengthTotals() {
     ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=0,TotalLength=0;"));
     if (!m_options || !m_options->m_bDirLengths)
         return;
+    // Without grouping each file is listed under its own folder: the name index finds them.
+    const QString listedUnder =
+        m_options->m_bGroupDirs != 0 ? QStringLiteral("DisplayFolderId") : QStringLiteral("FolderId");
     ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=(SELECT satSum(FileProperties.") +
-            length +
-            QLatin1String(") FROM FileProperties,Files WHERE Files.DisplayFolderId=Folders.Id AND "
-                          "Files.Id=FileProperties.Id GROUP BY DisplayFolderId) WHERE MatchesFilter=1;"));
+            length + QLatin1String(") FROM FileProperties,Files WHERE Files.") + listedUnder +
+            QLatin1String("=Folders.Id AND Files.Id=FileProperties.Id GROUP BY Files.") + listedUnder +
+            QLatin1String(") WHERE MatchesFilter=1;"));
     ExecSql(QLatin1String("UPDATE Folders SET (TotalLength)=(WITH RECURSIVE CNT(Id,") + length +
             QLatin1String(")AS(SELECT Folders.Id,0 UNION ALL SELECT Folders.Id,Folders.") + length +
             QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT satAdd(satSum(") + length +

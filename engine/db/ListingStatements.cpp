@@ -150,9 +150,13 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     const QString entries = FileSelectList(catalog, true, o.outputColumns, sortKeys);
     const QString foldersAsFiles = FolderRowsAsFilesSelectList(catalog, o.outputColumns, sortKeys);
     const QString entryOrder = EntryOrder(catalog, o);
-    t[STMT_FOLDER_ENTRIES] = entries + QLatin1String(" WHERE Files.DisplayFolderId=?1 UNION ALL ") +
-                             foldersAsFiles + QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") +
-                             entryOrder + QLatin1Char(';');
+    // Without grouping every file is listed under its own folder once the levels are computed: its
+    // rows are found through the name index, and the display-folder index is only built for grouping.
+    const QString filesListedUnder = o.groupFolders ? QStringLiteral(" WHERE Files.DisplayFolderId=?1")
+                                                    : QStringLiteral(" WHERE Files.FolderId=?1");
+    t[STMT_FOLDER_ENTRIES] = entries + filesListedUnder + QLatin1String(" UNION ALL ") + foldersAsFiles +
+                             QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") + entryOrder +
+                             QLatin1Char(';');
     t[STMT_ALL_ENTRIES] = entries + QLatin1String(" UNION ALL ") + foldersAsFiles +
                           QLatin1String(" WHERE Folders.DisplayFolderId NOT NULL ORDER BY ") + entryOrder +
                           QLatin1Char(';');

@@ -59,6 +59,8 @@ struct ListingStatementOptions {
     std::array<bool, 3> fileDescending{};
     bool subdirectories = false;        // "Subdirectories"
     bool subdirectoriesInFront = false; // "Subdirectories in front of files"
+    // Folders grouped from a level on: files may be listed under a folder other than their own.
+    bool groupFolders = false;
     // What the output's reading statements deliver: the shown columns and the sort keys.
     ColumnSet outputColumns = AllColumns();
 };
