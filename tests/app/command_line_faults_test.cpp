@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -295,6 +297,25 @@ TEST_F(CommandLineFaults, StopSignalClosesAMessageBox) {
     ASSERT_TRUE(display.contains('\n'));
     QProcessEnvironment env = m_runner.Environment();
     env.insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(display.trimmed()));
+    QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
+    xenv.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY")));
+    const auto windowTree = [&xenv](QByteArray& tree) {
+        QProcess info;
+        info.setProcessEnvironment(xenv);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (!info.waitForFinished(20000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
+            return false;
+        tree = info.readAllStandardOutput();
+        return true;
+    };
+    // The server answers before the program is started, so a refused connection is the server's fault.
+    QByteArray tree;
+    QElapsedTimer waited;
+    waited.start();
+    while (!windowTree(tree) && waited.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_TRUE(windowTree(tree)) << "Xvfb on " << display.trimmed().toStdString()
+                                  << " accepts no client: " << xvfb.readAllStandardError().toStdString();
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(m_runner.Program(), {QStringLiteral("-l"), Path("nothing"), Path("o.csv")});
@@ -302,14 +323,7 @@ TEST_F(CommandLineFaults, StopSignalClosesAMessageBox) {
     while (!CatchesSigterm(program.processId()))
         ASSERT_FALSE(program.waitForFinished(10)) << program.readAllStandardError().toStdString();
     // The error box is up once the display holds a window of that caption.
-    QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
-    xenv.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY")));
-    const auto boxShown = [&xenv] {
-        QProcess info;
-        info.setProcessEnvironment(xenv);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        return info.waitForFinished(20000) && info.readAllStandardOutput().contains("\"Error\"");
-    };
+    const auto boxShown = [&] { return windowTree(tree) && tree.contains("\"Error\""); };
     while (!boxShown())
         ASSERT_FALSE(program.waitForFinished(10)) << program.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
