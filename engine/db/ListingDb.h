@@ -49,7 +49,8 @@ public:
 
     // Turns the connection's foreign-key checks on or off; SQLite ignores the change inside a
     // transaction. The scan turns them off: its file writes check their folder themselves (the upsert
-    // in its statement, the plain insert through FolderHasRow), and nothing else it writes refers to a row.
+    // in its statement, the plain insert through FolderHasRow), and the owner, type and volume ids of
+    // its folder rows come from the lookups that find or create those rows.
     void SetForeignKeyChecks(bool on);
     // True when the folder has a row. The last folder found is remembered until folder rows may go
     // (a new schema, a run's stale marks or stale deletion).
