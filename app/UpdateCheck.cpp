@@ -2,32 +2,34 @@
 
 #include "app/MessageBox.h"
 #include "app/UpdateDialog.h"
+#include "app/UpdateRequest.h"
 #include "model/Globals.h"
 #include "shellext/state/StateFile.h"
 
 #include <QDesktopServices>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWidget>
 
+#include <arpa/inet.h>
 #include <charconv>
+#include <netinet/in.h>
 
 namespace {
 
-// Answers of 1 to this many bytes count; anything longer is no answer.
-constexpr qint64 kMaxAnswer = 65535;
-constexpr int kTransferTimeout = 30000;
-
+// "localhost", an IPv4 address in 127.0.0.0/8, or the IPv6 loopback (also as an IPv4-mapped address).
 bool IsLoopback(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    return false;
 }
 
 bool StartsWithNoCase(const QString& text, QLatin1String prefix) {
@@ -37,10 +39,8 @@ bool StartsWithNoCase(const QString& text, QLatin1String prefix) {
 } // namespace
 
 CAmUpdateCheck::CAmUpdateCheck(const QString& checkAddress, const QString& downloadPage, QWidget* window)
-    : m_strCheckAddress(checkAddress.trimmed()), m_strDownloadPage(downloadPage.trimmed()), m_pWindow(window),
-      m_pNetwork(new QNetworkAccessManager(this)) {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-    m_pNetwork->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    : m_strCheckAddress(checkAddress.trimmed()), m_strDownloadPage(downloadPage.trimmed()),
+      m_pWindow(window) {
     m_showDialog = [this](const QString& version, const QString& changes) {
         CUpdateDialog dialog(version, changes, m_pWindow);
         return dialog.exec();
@@ -99,59 +99,38 @@ bool CAmUpdateCheck::Start(bool automatic) {
     // A second check replaces the first, which then answers nothing.
     Abort();
     m_strUpdateAnswer.clear();
-    QNetworkRequest request(CheckUrl(m_strCheckAddress, KernelVersion()));
-    request.setRawHeader("Accept", "text/*");
-    request.setRawHeader("User-Agent", "AmbrelonUpdateChecker");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(kTransferTimeout);
-    QNetworkReply* reply = m_pNetwork->get(request);
-    m_pReply = reply;
-    // An answer longer than the limit is not read to its end.
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswer) {
-            reply->setProperty("overlong", true);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, automatic] { OnFinished(reply, automatic); });
+    QString error;
+    const UpdateRequest::StartFunction start = UpdateRequest::Load(&error);
+    if (!start) {
+        // Without the request's module the check fails as an unreachable server would: afterwards.
+        auto* pending = new QObject(this);
+        m_pRequest = pending;
+        QTimer::singleShot(0, pending, [this, pending, automatic, error] {
+            m_pRequest = nullptr;
+            pending->deleteLater();
+            OnFinished(error, automatic);
+        });
+        return true;
+    }
+    m_pRequest =
+        start(CheckUrl(m_strCheckAddress, KernelVersion()), this, [this, automatic](const QString& answer) {
+            if (QObject* request = m_pRequest) {
+                m_pRequest = nullptr;
+                request->deleteLater();
+            }
+            OnFinished(answer, automatic);
+        });
     return true;
 }
 
 void CAmUpdateCheck::Abort() {
-    if (QNetworkReply* reply = m_pReply) {
-        m_pReply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    // The request, deleted, drops its transfer and answers nothing.
+    delete m_pRequest;
+    m_pRequest = nullptr;
 }
 
-void CAmUpdateCheck::OnFinished(QNetworkReply* reply, bool automatic) {
-    if (reply != m_pReply)
-        return;
-    m_pReply = nullptr;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property("overlong").toBool()) {
-        m_strUpdateAnswer.clear();
-    } else if (reply->error() != QNetworkReply::NoError) {
-        m_strUpdateAnswer = reply->errorString().left(1024);
-    } else if (status < 200 || status > 299) {
-        m_strUpdateAnswer = QStringLiteral("The server answered with status %1.").arg(status);
-    } else {
-        QByteArray body = reply->read(kMaxAnswer + 1);
-        if (body.isEmpty() || body.size() > kMaxAnswer || !reply->atEnd()) {
-            m_strUpdateAnswer.clear();
-        } else {
-            // The answer ends at a NUL byte, as a C string would.
-            const qsizetype nul = body.indexOf('\0');
-            if (nul >= 0)
-                body.truncate(nul);
-            m_strUpdateAnswer = QString::fromUtf8(body);
-        }
-    }
+void CAmUpdateCheck::OnFinished(const QString& answer, bool automatic) {
+    m_strUpdateAnswer = answer;
     OnUpdateCheckResult(automatic);
 }
 

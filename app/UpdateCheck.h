@@ -9,14 +9,12 @@
 #include <functional>
 #include <string>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QWidget;
 
 // Asks the maker's server whether a newer version exists, and answers the user: the update dialog, a
 // message, or (an automatic check without news) nothing. The request runs asynchronously on the
-// user-interface thread; the server's address comes from the program's ini, and without one no check
-// is ever made.
+// user-interface thread (UpdateRequest); the server's address comes from the program's ini, and without
+// one no check is ever made.
 class CAmUpdateCheck : public QObject {
 public:
     enum class Outcome { Nothing, Dialog, NoUpdate, Error };
@@ -35,7 +33,7 @@ public:
 
     // Sends the request; false (nothing sent) when no allowed address is set.
     bool Start(bool automatic);
-    bool IsRunning() const { return m_pReply != nullptr; }
+    bool IsRunning() const { return m_pRequest != nullptr; }
     // Drops a running check: it answers nothing.
     void Abort();
 
@@ -60,11 +58,11 @@ public:
     std::function<void(Outcome)> m_answered;
 
 private:
-    void OnFinished(QNetworkReply* reply, bool automatic);
+    void OnFinished(const QString& answer, bool automatic);
 
     QString m_strCheckAddress;
     QString m_strDownloadPage;
     QPointer<QWidget> m_pWindow;
-    QNetworkAccessManager* m_pNetwork;
-    QNetworkReply* m_pReply = nullptr;
+    // The running request (made by the update request module).
+    QPointer<QObject> m_pRequest;
 };

@@ -2,6 +2,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/CommandLineRun.h"
 #include "app/MessageBox.h"
+#include "app/ProgramModules.h"
 #include "app/StopSignals.h"
 #include "media/MediaInfoHelper.h"
 #include "platform/FileNameCodec.h"
@@ -18,7 +19,7 @@
 int main(int argc, char** argv) {
     // The MediaInfoLib helper: started by the program itself with its private switch, never with Qt.
     if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0)
-        return RunMediaInfoHelper(std::atoi(argv[2]));
+        return ProgramModules::RunMediaInfoHelper(std::atoi(argv[2]));
     // The command line is parsed before Qt starts, so that Qt takes none of its values for its own options.
     auto cmdLine = std::make_shared<CAmCmdLineInfo>();
     // Arguments name files: they are decoded as file names are, so that every name can be given.
@@ -47,9 +48,14 @@ int main(int argc, char** argv) {
     if (cmdLine->m_bList || cmdLine->m_bMail)
         CAmStopSignals::InstallHandlers();
 
-    // Without a display a command-line run uses the offscreen platform and shows no window.
-    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    // Without a display a command-line run uses the offscreen platform and shows no window. An empty
+    // variable names nothing.
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? value : nullptr;
+    };
+    const bool hasDisplay = variable("DISPLAY") || variable("WAYLAND_DISPLAY");
+    const char* platform = variable("QT_QPA_PLATFORM");
     const bool headless = !hasDisplay || (platform && std::strcmp(platform, "offscreen") == 0);
     if (headless && !platform)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

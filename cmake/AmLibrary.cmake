@@ -1,10 +1,13 @@
-# am_add_library(NAME [DEPS ...]): a static library of every .cpp in the current folder and its
-# sub-folders (main.cpp excluded). A folder without sources yet becomes an interface library, so that
-# targets can link it already.
+# am_add_library(NAME [EXCLUDE name...] [DEPS ...]): a static library of every .cpp in the current folder
+# and its sub-folders (main.cpp and the files or sub-folders named in EXCLUDE left out). A folder without sources yet
+# becomes an interface library, so that targets can link it already.
 function(am_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(folder ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}(/|$)")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC am_includes ${ARG_DEPS})

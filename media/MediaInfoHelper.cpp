@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -218,4 +219,9 @@ int RunMediaInfoHelper(int socket) {
         if (!WriteAll(socket, answer))
             return 1;
     }
+}
+
+extern "C" __attribute__((visibility("default"))) int AmRunMediaInfoHelper(int socket) {
+    static_assert(std::is_same_v<decltype(&AmRunMediaInfoHelper), MediaInfoHelperEntry>);
+    return RunMediaInfoHelper(socket);
 }

@@ -14,3 +14,9 @@ inline constexpr unsigned kMediaInfoHelperCpuSecondsPerFile = 30;
 
 // Runs the helper on socket until it closes; the process's exit status.
 int RunMediaInfoHelper(int socket);
+
+// The helper is a module of its own, loaded by the helper process alone (MediaInfoLib and the libraries it
+// needs stay out of the program): its file name, and its entry point, RunMediaInfoHelper with C linkage.
+inline constexpr char kMediaInfoHelperModule[] = "libambrelon-mediainfo.so";
+inline constexpr char kMediaInfoHelperEntry[] = "AmRunMediaInfoHelper";
+using MediaInfoHelperEntry = int (*)(int socket);

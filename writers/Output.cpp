@@ -95,21 +95,20 @@ bool CAmOutput::EndListing() {
 }
 
 void CAmOutput::AppendColumnTexts(QString& line) const {
+    // The texts shown, in display order, gathered in one pass over the cells.
+    const QString* shown[COLUMN_COUNT];
+    int count = 0;
     qsizetype length = line.size() + 1;
-    for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id >= 0 && id < COLUMN_COUNT)
-            length += m_columnTexts[id].size();
-    }
-    line.reserve(length);
-    bool first = true;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
         if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[id].isEmpty())
             continue;
-        line += first ? QStringView(m_columnTexts[id]).mid(1) : QStringView(m_columnTexts[id]);
-        first = false;
+        shown[count++] = &m_columnTexts[id];
+        length += m_columnTexts[id].size();
     }
+    line.reserve(length);
+    for (int i = 0; i < count; ++i)
+        line += i == 0 ? QStringView(*shown[i]).mid(1) : QStringView(*shown[i]);
     line += QLatin1Char('\n');
 }
 
@@ -133,8 +132,11 @@ QString CAmOutput::BuildNameCell() const {
         text += Cell(COL_NUMBER).m_strText;
     text += BuildPathAndName();
     const CColumnCell& ext = Cell(COL_EXTENSION);
-    if (ext.m_bEnabled && !o.m_bExtensionSeparateColumn && !ext.m_strText.isEmpty())
-        text += QLatin1Char('.') + ext.m_strText;
+    if (ext.m_bEnabled && !o.m_bExtensionSeparateColumn && !ext.m_strText.isEmpty()) {
+        text.reserve(text.size() + 1 + ext.m_strText.size());
+        text += QLatin1Char('.');
+        text += ext.m_strText;
+    }
     if (m_pEngine->m_bCurrentRowIsSubdir && o.m_bSurroundSubdirs)
         text = QLatin1Char('<') + text + QLatin1Char('>');
     return text;

@@ -4,6 +4,7 @@
 #include "platform/PosixFile.h"
 
 #include <QThread>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -228,6 +229,23 @@ void CAmOutputFile::AppendUtf8(const QString& text, bool lineFeedMarks) {
     char* const first = m_buffer.data() + start;
     char* out = first;
     for (qsizetype i = 0; i < n; ++i) {
+        // Plain ASCII without a line feed goes four units at a time.
+        while (std::endian::native == std::endian::little && i + 4 <= n) {
+            uint64_t units;
+            std::memcpy(&units, s + i, sizeof units);
+            const uint64_t notLineFeed = units ^ 0x000A000A000A000AULL; // a zero unit where '\n' was
+            if ((units & 0xFF80FF80FF80FF80ULL) != 0 ||
+                ((notLineFeed - 0x0001000100010001ULL) & ~notLineFeed & 0x8000800080008000ULL) != 0)
+                break;
+            out[0] = static_cast<char>(units);
+            out[1] = static_cast<char>(units >> 16);
+            out[2] = static_cast<char>(units >> 32);
+            out[3] = static_cast<char>(units >> 48);
+            out += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         char32_t c = s[i];
         if (c < 0x80) {
             if (c == u'\n')

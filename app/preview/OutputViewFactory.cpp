@@ -4,11 +4,10 @@
 #include "app/preview/RichOutputView.h"
 #include "model/ListingOptions.h"
 
-#if defined(AM_WITH_WEBENGINE)
-#include "app/preview/AmbrelonView.h"
-#endif
+#include "app/preview/WebViewModule.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <unistd.h>
 
@@ -42,10 +41,12 @@ CAmOutputView* Make(CAmOutputView::Kind kind, CAmListingPrinter& printer, QWidge
     case CAmOutputView::Kind::Html:
         return new CHTMLayoutView(printer, parent);
     case CAmOutputView::Kind::Web:
-#if defined(AM_WITH_WEBENGINE)
-        if (HasWebView())
-            return new CAmbrelonView(printer, parent);
-#endif
+        if (HasWebView()) {
+            QString error;
+            if (const auto make = WebViewModule::Load(&error))
+                return make(printer, parent);
+            qWarning("The web view could not be loaded: %s", qUtf8Printable(error));
+        }
         break;
     }
     auto* view = new CHTMLayoutView(printer, parent);

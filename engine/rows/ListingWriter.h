@@ -37,6 +37,9 @@ public:
     // Per-folder listing files replace only files this program wrote.
     virtual void SetReplaceOwnFilesOnly(bool ownOnly) = 0;
     virtual bool RefusedForeignFile() const = 0;
+    // True when building, formatting or writing a row may use the listing's database; only a writer
+    // whose rows never do may be fed by a thread that reads the rows ahead.
+    virtual bool RowsReadDatabase() const { return true; }
 };
 
 // Makes the writer of the engine's output type; null, with errorText saying why, when the type has none.

@@ -9,6 +9,7 @@
 #include "engine/rows/ColumnCellSetup.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/ListingWriter.h"
+#include "engine/rows/RowReader.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ProgressReport.h"
 #include "model/Utilities.h"
@@ -146,14 +147,26 @@ const CDirInfo& CAmRowFolder::Of(int64_t folderId, CAmListingDb& db) {
 void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
                   CAmListingWriter& writer, CAmRowFolder& folders) {
     const ListingOptions& o = engine.m_options;
-    const bool subfolder = file.m_bIsFolder != 0;
-    if (subfolder && !o.m_bSubdirectories)
+    if (file.m_bIsFolder && !o.m_bSubdirectories)
         return;
     CAmListingDb& db = Db(engine);
     const CDirInfo& folder = folders.Of(file.m_nFolderId, db);
+    const int32_t level = o.m_bIncludeFolderInfo ? db.GetFolderLevel(file.m_nDisplayFolderId) : 0;
+    BuildFileRow(engine, file, folder, level, counter, writer);
+}
 
-    engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
-    Report(engine);
+void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInfo& folder,
+                  int32_t displayFolderLevel, uint32_t& counter, CAmListingWriter& writer) {
+    const ListingOptions& o = engine.m_options;
+    const bool subfolder = file.m_bIsFolder != 0;
+    if (subfolder && !o.m_bSubdirectories)
+        return;
+
+    // The joined path is only needed by a progress report that is due.
+    if (ProgressReportDue(engine)) {
+        engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
+        Report(engine);
+    }
     engine.m_nFilesDone += 1;
     engine.m_nBytesDone =
         SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
@@ -279,7 +292,7 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& cou
         SetCellText(engine, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
     if (o.m_bIncludeFolderInfo) {
         SetCellId(engine, COL_PARENT_FOLDER_ID, file.m_nDisplayFolderId);
-        SetCellCount(engine, COL_FOLDER_LEVEL, db.GetFolderLevel(file.m_nDisplayFolderId), true);
+        SetCellCount(engine, COL_FOLDER_LEVEL, displayFolderLevel, true);
     }
 
     // Tree counters: only the main listing draws a tree (a per-folder file would
@@ -419,6 +432,47 @@ bool WritePerFolderListing(CAmListingEngine& engine, const CDirInfo& folder) {
     return written;
 }
 
+namespace {
+
+bool PerFolderListings(const CAmListingEngine& engine) {
+    const ListingOptions& o = engine.m_options;
+    return o.m_bListingInEachDir && engine.m_nRunMode == RUN_SAVE && o.m_nOutputType != OUTPUT_DATABASE;
+}
+
+// The rows are read ahead on a second thread unless the row side uses the database too: a tree
+// counts the rows drawn in it and reads the counts back, a per-folder listing walks its folder's
+// rows between those of the main listing, and some writers read folder records for their rows.
+bool CanReadAhead(const CAmListingEngine& engine, const CAmListingWriter& output) {
+    return !engine.m_options.m_bDrawDirsTree && !PerFolderListings(engine) && !output.RowsReadDatabase();
+}
+
+// The walk of GenerateListing without a tree, its rows read ahead by a CAmRowReader.
+void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool folderWalk) {
+    const ListingOptions& o = engine.m_options;
+    CAmListingDb& db = Db(engine);
+    CAmRowReader::Walk walk;
+    walk.folders = folderWalk;
+    walk.fileRows = o.m_bFileRows != 0;
+    walk.subfolderRows = o.m_bSubdirectories != 0;
+    walk.folderLevels = o.m_bIncludeFolderInfo != 0;
+    CAmRowReader reader(db, walk);
+    uint32_t counter = 1;
+    while (CAmRowReader::Batch* batch = reader.Next()) {
+        for (const CAmReadRow& row : *batch) {
+            if (db.StopRequested())
+                return;
+            if (row.m_bFolder) {
+                BuildFolderRow(engine, *row.m_folder, output);
+                counter = 1;
+            } else {
+                BuildFileRow(engine, row.m_file, *row.m_folder, row.m_nDisplayFolderLevel, counter, output);
+            }
+        }
+    }
+}
+
+} // namespace
+
 bool GenerateListing(CAmListingEngine& engine) {
     const ListingOptions& o = engine.m_options;
     CAmListingWriter* output = engine.m_pOutput;
@@ -453,7 +507,11 @@ bool GenerateListing(CAmListingEngine& engine) {
             perFolderWritten = WritePerFolderListing(engine, folder) && perFolderWritten;
             return folder;
         };
-        if (!o.m_bFilesAllTogether || o.m_bDirectoryRows) {
+        const bool folderWalk = !o.m_bFilesAllTogether || o.m_bDirectoryRows;
+        if (CanReadAhead(engine, *output)) {
+            if (folderWalk || o.m_bFileRows)
+                WriteRowsReadAhead(engine, *output, folderWalk);
+        } else if (folderWalk) {
             if (o.m_bDrawDirsTree) {
                 std::function<void(int64_t)> walk = [&](int64_t parentId) {
                     db.ForEachChildFolderRow(parentId,

@@ -41,6 +41,9 @@ bool WritePerFolderListing(CAmListingEngine& engine, const CDirInfo& folder);
 // rows.
 void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
                   CAmListingWriter& writer, CAmRowFolder& folders);
+// The same for a file of a folder read already; displayFolderLevel fills the folder level cell.
+void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInfo& folder,
+                  int32_t displayFolderLevel, uint32_t& counter, CAmListingWriter& writer);
 void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer);
 
 // True when the configured per-folder listing name is a plain file name.

@@ -15,6 +15,13 @@ constexpr uint64_t kTickBucket = 256;
 
 } // namespace
 
+bool ProgressReportDue(const CAmListingEngine& engine) {
+    CAmListingNotifier* notifier = engine.m_pNotifier.get();
+    return notifier != nullptr &&
+           notifier->Tick() / kTickBucket != engine.m_nLastProgressTick / kTickBucket &&
+           notifier->ProgressConsumed()->load(std::memory_order_acquire);
+}
+
 void ReportProgress(CAmListingEngine& engine, const QString& path, uint64_t filesDone, uint64_t filesTotal,
                     uint64_t foldersDone, uint64_t foldersTotal, uint64_t bytesDone, uint64_t bytesTotal) {
     CAmListingNotifier* notifier = engine.m_pNotifier.get();

@@ -13,6 +13,9 @@ class CAmListingEngine;
 void ReportProgress(CAmListingEngine& engine, const QString& path, uint64_t filesDone, uint64_t filesTotal,
                     uint64_t foldersDone, uint64_t foldersTotal, uint64_t bytesDone, uint64_t bytesTotal);
 
+// True when ReportProgress would post a report now (a caller can leave building its path until then).
+bool ProgressReportDue(const CAmListingEngine& engine);
+
 // ReportProgress for the file under way, of which bytesRead bytes have been read. With force set the
 // last progress tick is halved first, so that the 256 ms window does not hold this report back.
 void ReportFileProgress(CAmListingEngine& engine, uint64_t bytesRead, bool force);

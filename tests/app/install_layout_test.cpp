@@ -1,3 +1,6 @@
+#include "app/ProgramModules.h"
+#include "app/preview/WebViewModule.h"
+#include "media/MediaInfoHelper.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +43,13 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
     // The tree.
     const QFileInfo program(root + QStringLiteral("/bin/ambrelon"));
     EXPECT_TRUE(program.isFile() && program.isExecutable());
+    // The modules, where the installed program looks for them (outside its data folder).
+    QStringList modules = {ProgramModules::PathFor(program.path(), QLatin1String(kMediaInfoHelperModule))};
+#if defined(AM_WITH_WEBENGINE)
+    modules.append(WebViewModule::PathFor(program.path()));
+#endif
+    for (const QString& module : modules)
+        EXPECT_TRUE(QFileInfo(module).isFile()) << module.toStdString();
     const QString data = root + QStringLiteral("/share/ambrelon");
     for (const char* file :
          {"share/applications/ambrelon.desktop", "share/icons/hicolor/48x48/apps/ambrelon.png",
@@ -105,6 +115,26 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
             ReadFile(data + QStringLiteral("/HtmlOutput/") + script).split('\n').value(0);
         EXPECT_TRUE(html.contains(first.left(80))) << script.toStdString();
     }
+    // The installed program's MediaInfoLib helper runs from its installed module: a WAV file's channels
+    // (1714 MediaInfoLib for every media file; 1237 the channels column) are what soxi reads.
+    const QString wav = runner.Home() + QStringLiteral("/media/tone.wav");
+    QDir().mkpath(runner.Home() + QStringLiteral("/media"));
+    RunTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                                    QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                    QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")});
+    const QByteArray channels = RunTool(QStringLiteral("soxi"), {QStringLiteral("-c"), wav}).trimmed();
+    ASSERT_EQ(channels, QByteArray("2")) << "sox is missing";
+    const QString csv = runner.Home() + QStringLiteral("/media.csv");
+    const ProgramResult media = runner.Run(
+        {QStringLiteral("-c"), QStringLiteral("1414=1"), QStringLiteral("1714=1"), QStringLiteral("1402=0"),
+         QStringLiteral("1391=0"), QStringLiteral("1215=0"), QStringLiteral("1220=0"),
+         QStringLiteral("1237=1"), QStringLiteral("-l"), runner.Home() + QStringLiteral("/media"), csv});
+    ASSERT_EQ(media.exitCode, 0) << media.err.toStdString();
+    EXPECT_FALSE(media.err.contains("could not be loaded")) << media.err.toStdString();
+    const QString listing = QString::fromUtf8(ReadFile(csv));
+    const QString row = listing.section(QStringLiteral("tone.wav"), 1).section(QStringLiteral("\r\n"), 0, 0);
+    EXPECT_EQ(row, QStringLiteral(";") + QString::fromLatin1(channels)) << listing.toStdString();
+
     // Chromium runs them: the header plugin puts its container into the page.
     QProcess chromium;
     chromium.start(QStringLiteral("chromium"),

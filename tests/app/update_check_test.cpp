@@ -248,6 +248,12 @@ TEST_F(UpdateCheckTest, OnlyHttpsOrLoopbackAddressesAreAsked) {
         {"http://[::1]:8080/", true},
         {"http://localhost:8080/", true},
         {"file:///etc/", false},
+        // The whole IPv4 loopback block, and the IPv6 loopback also as an IPv4-mapped address.
+        {"http://127.5.6.7/", true},
+        {"http://[::ffff:127.0.0.1]/", true},
+        {"http://128.0.0.1/", false},
+        {"http://[::2]/", false},
+        {"http://127.0.0.1./", false},
     };
     for (const Case& c : cases) {
         auto check = MakeCheck(QString::fromUtf8(c.address));

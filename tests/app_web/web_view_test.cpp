@@ -2,7 +2,7 @@
 #include "app/ListingPrinter.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
-#include "app/preview/AmbrelonView.h"
+#include "app/webview/AmbrelonView.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
 

@@ -266,3 +266,28 @@ TEST(OutputFile, PerFolderListingNeverReplacesAForeignFile) {
     EXPECT_EQ(ReadAllBytes(foreign), QByteArray("user data"));
     EXPECT_EQ(ReadAllBytes(target), QByteArray("target data"));
 }
+
+// Plain ASCII goes through in runs; a line feed or any other character at every place within a run
+// must come out as the character-by-character encoding does (Qt's UTF-8 encoder here, with CR LF).
+TEST(OutputFile, Utf8RunsStopAtEveryKindOfCharacter) {
+    const QString specials[] = {QStringLiteral("\n"),     QStringLiteral("\u007f"),
+                                QStringLiteral("\u0080"), QStringLiteral("\u00e9"),
+                                QStringLiteral("\u20ac"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                QStringLiteral("\n\n")};
+    const QString run = QStringLiteral("abcdefghijklmnopqrstuvwx");
+    CTestFolder folder;
+    for (const QString& special : specials) {
+        for (qsizetype at = 0; at <= 9; ++at) {
+            const QString text = run.left(at) + special + run.mid(at) + special;
+            SCOPED_TRACE(text.toStdString());
+            CAmOutputFile file;
+            const QString path = folder.File(QStringLiteral("r.txt"));
+            ASSERT_TRUE(file.Open(path, CAmOutputFile::EncodingUtf8));
+            file.Write(text);
+            ASSERT_TRUE(file.Close(0));
+            QString crlf = text;
+            crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+            EXPECT_EQ(ReadAllBytes(path), QByteArray("\xEF\xBB\xBF") + crlf.toUtf8());
+        }
+    }
+}

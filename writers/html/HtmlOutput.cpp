@@ -65,11 +65,6 @@ CAmHtmlOutput::CAmHtmlOutput(CAmListingEngine& engine) : CAmOutput(engine) {
     m_strDefaultExtension = QStringLiteral(".html");
 }
 
-bool CAmHtmlOutput::IsShown(int id) const {
-    const CColumnCell& cell = Cell(id);
-    return cell.m_bEnabled && !cell.m_bInline;
-}
-
 int CAmHtmlOutput::PathPartCount() const {
     int parts = 0;
     BuildPathCells([&parts](const QString&) {
@@ -225,21 +220,28 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
             out = FormatDataCell(Cell(id).m_strText);
         }
     }
+    // The cells in display order, gathered in one pass.
+    const QString* cells[COLUMN_COUNT];
+    int count = 0;
     qsizetype length = row.size() + 6;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
-        if (id >= 0 && id < COLUMN_COUNT)
-            length += m_columnTexts[static_cast<size_t>(id)].size();
+        if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[static_cast<size_t>(id)].isEmpty())
+            continue;
+        cells[count++] = &m_columnTexts[static_cast<size_t>(id)];
+        length += m_columnTexts[static_cast<size_t>(id)].size();
     }
     row.reserve(length);
-    for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id >= 0 && id < COLUMN_COUNT)
-            row += m_columnTexts[static_cast<size_t>(id)];
-    }
+    for (int i = 0; i < count; ++i)
+        row += *cells[i];
     row += QLatin1String("</tr>\n");
     m_bNextRowOdd = !m_bNextRowOdd;
     return row;
+}
+
+// Only a tree reads the folder levels.
+bool CAmHtmlOutput::RowsReadDatabase() const {
+    return Options().m_bDrawDirsTree != 0;
 }
 
 QString CAmHtmlOutput::GetFileRow(const CFileInfo& file) {

@@ -17,6 +17,7 @@ public:
 
     QString GetHeader() override;
     QString GetFileRow(const CFileInfo& file) override;
+    bool RowsReadDatabase() const override;
     QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
     // Element text with the listing's rules (entities for & " ' < >, runs of blanks kept).
@@ -54,7 +55,10 @@ protected:
     QString EmbedScripts(const QString& folder) const;
     // Table columns the Path column takes (one per part of the split path).
     int PathPartCount() const;
-    bool IsShown(int id) const;
+    bool IsShown(int id) const {
+        const CColumnCell& cell = Cell(id);
+        return cell.m_bEnabled && !cell.m_bInline;
+    }
 
     bool m_bNextRowOdd = true;
     QString m_strColSpan;

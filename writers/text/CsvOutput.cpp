@@ -20,21 +20,35 @@ bool CAmCsvOutput::Write(const QString& text) {
 
 QString CAmCsvOutput::QuoteCsvField(const QString& raw) const {
     const QString& separator = Options().m_strCsvSeparator;
-    const QString value = ReplaceLoneSurrogates(raw);
-    if (value.isEmpty())
+    if (raw.isEmpty())
         return separator;
-    const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
-    const qsizetype n = value.size();
+    // One pass finds the quotes, what needs quoting and any surrogate; only a text with surrogates is
+    // scanned again once its lone ones are replaced.
+    const char16_t first = separator.isEmpty() ? u'"' : separator.front().unicode();
     qsizetype quotes = 0;
     bool needsQuotes = separator.isEmpty();
-    const char16_t first = separator.isEmpty() ? u'"' : separator.front().unicode();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = units[i];
-        if (c == u'"')
-            ++quotes;
-        else if (c == first || c == u'\n' || c == u'\r')
-            needsQuotes = true;
-    }
+    bool surrogates = false;
+    const auto scan = [&](const QString& text) {
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        quotes = 0;
+        needsQuotes = separator.isEmpty();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = units[i];
+            if (c == u'"')
+                ++quotes;
+            else if (c == first || c == u'\n' || c == u'\r')
+                needsQuotes = true;
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                surrogates = true;
+        }
+    };
+    scan(raw);
+    const QString value = surrogates ? ReplaceLoneSurrogates(raw) : raw;
+    if (surrogates)
+        scan(value);
+    const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
+    const qsizetype n = value.size();
     QString field;
     if (!needsQuotes && quotes == 0) {
         field.reserve(separator.size() + n);
@@ -70,8 +84,18 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
             // Line breaks in names are data: they stay line feeds inside the quoted field.
             m_columnTexts[i] = CAmOutputFile::KeepLineFeeds(QuoteCsvField(name));
         } else if (i == COL_PATH) {
-            m_columnTexts[i] = BuildPathCells(
-                [this](const QString& part) { return CAmOutputFile::KeepLineFeeds(QuoteCsvField(part)); });
+            // The rows of a folder share their path: its fields are built once for them.
+            const QString& path = cell.m_strText;
+            const int depth = m_pEngine->m_nMaxDisplayDepth;
+            if (!m_bPathFieldsKept || path != m_strKeptPath || depth != m_nKeptPathDepth) {
+                m_strKeptPathFields = BuildPathCells([this](const QString& part) {
+                    return CAmOutputFile::KeepLineFeeds(QuoteCsvField(part));
+                });
+                m_strKeptPath = path;
+                m_nKeptPathDepth = depth;
+                m_bPathFieldsKept = true;
+            }
+            m_columnTexts[i] = m_strKeptPathFields;
         } else if ((i == COL_COUNT || i == COL_VOLUME_LABEL) && cell.m_strText.startsWith(QLatin1Char('('))) {
             m_columnTexts[i] = QuoteCsvField(cell.m_strText.mid(1, cell.m_strText.size() - 2));
         } else if ((i == COL_EXTENSION && !o.m_bExtensionSeparateColumn) ||
@@ -112,6 +136,11 @@ QString CAmCsvOutput::GetFooter() {
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
         return m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     return QString();
+}
+
+// Only a tree reads the folder levels.
+bool CAmCsvOutput::RowsReadDatabase() const {
+    return Options().m_bDrawDirsTree != 0;
 }
 
 QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {

@@ -11,6 +11,7 @@ public:
 
     QString GetHeader() override;
     QString GetFileRow(const CFileInfo& file) override;
+    bool RowsReadDatabase() const override;
     QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
     bool Write(const QString& text) override;
@@ -19,4 +20,11 @@ public:
     QString BuildCsvRow(int depth);
     // The separator followed by the value, quoted when needed.
     QString QuoteCsvField(const QString& value) const;
+
+private:
+    // The path fields of the last row and the path text and depth they were built from.
+    QString m_strKeptPath;
+    QString m_strKeptPathFields;
+    int m_nKeptPathDepth = 0;
+    bool m_bPathFieldsKept = false;
 };

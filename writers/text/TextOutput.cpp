@@ -203,6 +203,11 @@ QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback
     return lines;
 }
 
+// Only a tree reads the folder records for its branches.
+bool CAmTxtOutput::RowsReadDatabase() const {
+    return Options().m_bDrawDirsTree != 0;
+}
+
 QString CAmTxtOutput::GetFileRow(const CFileInfo& file) {
     QString row;
     const bool tree = Options().m_bDrawDirsTree != 0;

@@ -13,6 +13,7 @@ public:
 
     QString GetHeader() override;
     QString GetFileRow(const CFileInfo& file) override;
+    bool RowsReadDatabase() const override;
     QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
 

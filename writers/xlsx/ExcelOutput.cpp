@@ -343,6 +343,11 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
     return row + QStringLiteral("</row>");
 }
 
+// Every file row reads its folder's level for the outline.
+bool ExcelOutput::RowsReadDatabase() const {
+    return true;
+}
+
 QString ExcelOutput::GetFileRow(const CFileInfo& file) {
     int depth = 0;
     if (m_pEngine->m_pDb)

@@ -22,6 +22,7 @@ public:
     void BeginRow() override;
     QString GetHeader() override;
     QString GetFileRow(const CFileInfo& file) override;
+    bool RowsReadDatabase() const override;
     QString GetFolderRow(const CDirInfo& folder) override;
     QString GetFooter() override;
     QString EscapeText(QString text) const override;

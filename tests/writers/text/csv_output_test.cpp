@@ -57,6 +57,44 @@ TEST(CsvOutput, QuotesFieldsThatNeedItAndDoublesQuotes) {
     }
 }
 
+// Lone surrogates become U+FFFD; a pair stays; quoting is decided on the replaced text.
+TEST(CsvOutput, SurrogatesInFields) {
+    const QChar high(0xD83D), low(0xDE00), lone(0xDC80), fffd(0xFFFD);
+    struct Case {
+        QString value;
+        QString field;
+    } cases[] = {
+        {QString(lone), QStringLiteral(";") + fffd},
+        {QStringLiteral("a") + lone + QStringLiteral(";b"),
+         QStringLiteral(";\"a") + fffd + QStringLiteral(";b\"")},
+        {QString(high) + low + QStringLiteral("\"q"),
+         QStringLiteral(";\"") + high + low + QStringLiteral("\"\"q\"")},
+        {QString(low) + high + QStringLiteral("x"), QStringLiteral(";") + fffd + fffd + QStringLiteral("x")},
+    };
+    auto engine = CsvEngine(QStringLiteral(";"), {});
+    CsvWriter writer(*engine);
+    for (const Case& c : cases)
+        EXPECT_EQ(writer.QuoteCsvField(c.value), c.field) << c.field.toStdString();
+}
+
+// Rows of one folder share their path fields; a row of another folder gets its own.
+TEST(CsvOutput, PathFieldsFollowTheRowsPath) {
+    auto engine = CsvEngine(QStringLiteral(";"), {COL_PATH});
+    engine->m_options.m_bPathSeparateColumn = 1;
+    CsvWriter writer(*engine);
+    const struct {
+        const char* path;
+        const char* row;
+    } rows[] = {
+        {"/a", "/a;n\n"}, {"/a", "/a;n\n"}, {"/b;c", "\"/b;c\";n\n"}, {"/a", "/a;n\n"}, {"", ";n\n"},
+    };
+    for (const auto& r : rows) {
+        SetText(*engine, COL_PATH, r.path);
+        SetText(*engine, COL_NAME, "n");
+        EXPECT_EQ(writer.BuildCsvRow(0), QString::fromLatin1(r.row)) << r.path;
+    }
+}
+
 TEST(CsvOutput, RowRules) {
     auto engine = CsvEngine(QStringLiteral(";"), {COL_SIZE, COL_TYPE, COL_COUNT, COL_EXTENSION});
     CsvWriter writer(*engine);

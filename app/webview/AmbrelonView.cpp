@@ -1,5 +1,4 @@
-#if defined(AM_WITH_WEBENGINE)
-#include "app/preview/AmbrelonView.h"
+#include "app/webview/AmbrelonView.h"
 
 #include "app/ListingPrinter.h"
 #include "app/MessageBox.h"
@@ -118,4 +117,3 @@ void CAmbrelonView::PageSetup() {
     auto unit = CAmListingPrinter::MarginUnit::HundredthMillimetre;
     m_printer.PageSetup(this, margins, unit);
 }
-#endif

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/db/DirInfo.h"
+#include "engine/db/FileInfo.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CAmListingDb;
+struct sqlite3_stmt;
+
+// One row of the output walk as read from the database: a folder row, or a file row with the record
+// of the folder it is in and, when asked for, the level of the folder it is displayed under.
+struct CAmReadRow {
+    explicit CAmReadRow(CAmListingDb* db) : m_file(db, false) {}
+
+    bool m_bFolder = false;
+    CFileInfo m_file;
+    // The folder row itself, or the folder of the file.
+    std::shared_ptr<const CDirInfo> m_folder;
+    int32_t m_nDisplayFolderLevel = 0;
+};
+
+// Reads the rows of the output walk on a thread of its own and hands them on in batches through a
+// bounded queue, so that the database side of the walk overlaps the building and writing of rows.
+// While a reader lives, it alone uses the database connection. The walk stops, like the walks of
+// the database, before the next row once the stop event is set. Batches go back and forth: the
+// thread that takes the rows also empties them for the next use, which leaves the reading thread,
+// the slower of the two, only the reading.
+class CAmRowReader {
+public:
+    // The first count rows are filled; the others are empty records ready for reading into.
+    struct Batch {
+        std::vector<CAmReadRow> rows;
+        size_t count = 0;
+        const CAmReadRow* begin() const { return rows.data(); }
+        const CAmReadRow* end() const { return rows.data() + count; }
+    };
+    struct Walk {
+        bool folders = true;       // every listed folder, each followed by its file rows
+        bool fileRows = true;      // with file rows (without folders: all of them in one sorted run)
+        bool subfolderRows = true; // the subfolder entries among the file rows
+        bool folderLevels = false; // the display folder's level of every file row
+    };
+
+    CAmRowReader(CAmListingDb& db, Walk walk);
+    // Ends the reading early when it has not come to its end, and waits for the thread.
+    ~CAmRowReader();
+    CAmRowReader(const CAmRowReader&) = delete;
+    CAmRowReader& operator=(const CAmRowReader&) = delete;
+
+    // The next batch of rows, in walk order; null at the end of the walk. An exception that ended
+    // the reading is thrown once every row read before it was handed on. The batch stays valid until
+    // the next call.
+    Batch* Next();
+
+    static constexpr size_t kBatchRows = 256;
+    static constexpr size_t kQueuedBatches = 8;
+
+private:
+    struct Cancelled {};
+
+    void Run();
+    void ReadFiles(sqlite3_stmt* statement);
+    CAmReadRow& Add();
+    // Takes back the last row added (empty again).
+    void DropLast();
+    void HandOn();
+
+    CAmListingDb& m_db;
+    const Walk m_walk;
+
+    // Only the reader thread touches the batch being filled; only the caller of Next the current one.
+    Batch m_filling;
+    Batch m_current;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_full;
+    std::vector<Batch> m_free; // emptied already
+    bool m_bDone = false;
+    std::exception_ptr m_error;
+    std::atomic<bool> m_bCancelled{false};
+
+    std::thread m_thread;
+};
