@@ -18,6 +18,12 @@ CAmListingPhases StandardListingPhases() {
     phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
     phases.walkSelection = [](CAmListingEngine& engine) {
         CAmListingDb& db = *engine.m_pDb;
+        // The scan's writes check their folders themselves; the checks come back on after its commit.
+        struct ForeignKeyChecksOff {
+            explicit ForeignKeyChecksOff(CAmListingDb& d) : db(d) { db.SetForeignKeyChecks(false); }
+            ~ForeignKeyChecksOff() { db.SetForeignKeyChecks(true); }
+            CAmListingDb& db;
+        } foreignKeysOff(db);
         CAmScopedTransaction transaction(db.Connection());
         db.DeferFileIndexes();
         bool scanned = false;

@@ -62,6 +62,10 @@ QByteArray CAmCollations::ProcessCollationLocale() {
 }
 
 int CAmCollations::CompareWith(const UCollator* collator, std::u16string_view a, std::u16string_view b) {
+    // Identical texts are equal to ICU and in their code units alike: the common case of an index
+    // search (a name or path segment met again) needs no collator call.
+    if (a == b)
+        return 0;
     if (collator) {
         const UCollationResult r = ucol_strcoll(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
                                                 static_cast<int32_t>(b.size()));

@@ -69,6 +69,7 @@ CAmListingDb::~CAmListingDb() {
 }
 
 void CAmListingDb::Close() {
+    m_nFolderWithRow = 0;
     for (StatementPtr& statement : m_statements)
         statement.reset();
     m_childFolderStatements.clear();
@@ -107,6 +108,23 @@ int CAmListingDb::ExecSql(const QString& sql) {
     return rc;
 }
 
+void CAmListingDb::SetForeignKeyChecks(bool on) {
+    ExecSql(on ? QStringLiteral("PRAGMA foreign_keys = ON;") : QStringLiteral("PRAGMA foreign_keys = OFF;"));
+}
+
+bool CAmListingDb::FolderHasRow(int64_t folderId) {
+    if (folderId != 0 && folderId == m_nFolderWithRow)
+        return true;
+    sqlite3_stmt* select = Statement(STMT_FOLDER_ID_EXISTS);
+    if (!select || BindInt64(select, 1, folderId) != SQLITE_OK)
+        return false;
+    const bool found = sqlite3_step(select) == SQLITE_ROW;
+    sqlite3_reset(select);
+    if (found)
+        m_nFolderWithRow = folderId;
+    return found;
+}
+
 int64_t CAmListingDb::StepInsert(sqlite3_stmt* insert) {
     if (!insert)
         return 0;
@@ -131,6 +149,7 @@ void CAmListingDb::CreateListingSchema(CAmListingEngine& engine) {
 
 void CAmListingDb::CreateListingSchema(const ListingOptions& options, const CAmEvent* stopEvent) {
     m_engine = nullptr;
+    m_nFolderWithRow = 0;
     m_options = &options;
     m_stop = stopEvent;
     sqlite3_progress_handler(m_db, 1000, StopProgress, this);
@@ -171,6 +190,7 @@ ListingStatementOptions CAmListingDb::StatementOptionsOf(const ListingOptions& o
     }
     o.subdirectories = options.m_bSubdirectories != 0;
     o.subdirectoriesInFront = options.m_bSubdirsFirst != 0;
+    o.groupFolders = options.m_bGroupDirs != 0;
 
     for (size_t id = 0; id < o.outputColumns.size(); ++id)
         o.outputColumns[id] = options.m_columnOn.at(id) != 0;

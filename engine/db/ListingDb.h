@@ -47,6 +47,15 @@ public:
     // Finalizes every statement and closes the connection. Safe to call twice.
     void Close();
 
+    // Turns the connection's foreign-key checks on or off; SQLite ignores the change inside a
+    // transaction. The scan turns them off: its file writes check their folder themselves (the upsert
+    // in its statement, the plain insert through FolderHasRow), and the owner, type and volume ids of
+    // its folder rows come from the lookups that find or create those rows.
+    void SetForeignKeyChecks(bool on);
+    // True when the folder has a row. The last folder found is remembered until folder rows may go
+    // (a new schema, a run's stale marks or stale deletion).
+    bool FolderHasRow(int64_t folderId);
+
     // Finalizes what the holder held and prepares the text into it; SQLite's result code.
     int PrepareStatement(StatementPtr& holder, const QString& sql);
     // Prepares, steps once and finalizes; the result code of the step (or of the preparation).
@@ -145,6 +154,7 @@ private:
     std::array<StatementPtr, STMT_COUNT> m_statements;
     ColumnSet m_outputColumns = AllColumns();
     bool m_bFilesStartedEmpty = false;
+    int64_t m_nFolderWithRow = 0; // the last folder FolderHasRow found, 0 for none
     int m_depth = 0;
     std::vector<StatementPtr> m_childFolderStatements;
     CAmCollations m_collations;

@@ -82,6 +82,8 @@ void CAmListingDb::GatherChildDigests(int64_t folderId) {
         return;
     // The select lists the checksums of the enabled columns in list order, then the child's name.
     const int checksumColumns = sqlite3_column_count(select) - 1;
+    if (checksumColumns <= 0)
+        return; // no checksum column: the lists stay empty without reading the children
     BindInt64(select, 1, folderId);
     StatementReset reset(select);
     while (sqlite3_step(select) == SQLITE_ROW && !StopRequested()) {

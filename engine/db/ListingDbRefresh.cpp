@@ -33,6 +33,7 @@ uint64_t SizeBound(int32_t value, int32_t unit) {
 
 void CAmListingDb::MarkAllStale() {
     const QString size = Sql(Catalog(), COL_SIZE);
+    m_nFolderWithRow = 0;
     ExecSql(QLatin1String("UPDATE Folders SET ") + size + QLatin1String("=-1;"));
     ExecSql(QLatin1String("UPDATE Files SET ") + size + QLatin1String("=-1;"));
     m_bFilesStartedEmpty = sqlite3_changes(m_db) == 0;
@@ -44,10 +45,14 @@ void CAmListingDb::DeferFileIndexes() {
 }
 
 void CAmListingDb::BuildDeferredIndexes() {
-    ExecSql(FileDisplayFolderIndexStatement());
+    // Only grouping lists files under a folder other than their own; otherwise the files of a folder
+    // are found through their folder's name index (the reading statements say FolderId then).
+    if (m_options && m_options->m_bGroupDirs != 0)
+        ExecSql(FileDisplayFolderIndexStatement());
 }
 
 void CAmListingDb::DeleteStale() {
+    m_nFolderWithRow = 0;
     const QString size = Sql(Catalog(), COL_SIZE);
     // Without a stale folder a file is stale by its own mark only: no folder lookup for each file row.
     bool staleFolders = true;
@@ -57,13 +62,19 @@ void CAmListingDb::DeleteStale() {
         probe)
         staleFolders = sqlite3_step(probe.get()) == SQLITE_ROW;
     probe.reset();
-    const QString staleFiles =
-        staleFolders ? size + QLatin1String("=-1 OR FolderId IN (SELECT Id FROM Folders WHERE ") + size +
-                           QLatin1String("=-1)")
-                     : size + QLatin1String("=-1");
-    ExecSql(QLatin1String("DELETE FROM FileProperties WHERE Id IN (SELECT Id FROM Files WHERE ") +
-            staleFiles + QLatin1String(");"));
-    ExecSql(QLatin1String("DELETE FROM Files WHERE ") + staleFiles + QLatin1Char(';'));
+    const QString inStaleFolder =
+        QLatin1String("FolderId IN (SELECT Id FROM Folders WHERE ") + size + QLatin1String("=-1)");
+    QString staleFiles =
+        staleFolders ? size + QLatin1String("=-1 OR ") + inStaleFolder : size + QLatin1String("=-1");
+    // A run that started without file rows wrote every row there is, none with a stale mark: only the
+    // files of stale folders go, found through the folder index instead of a read of every row.
+    if (m_bFilesStartedEmpty)
+        staleFiles = staleFolders ? inStaleFolder : QString();
+    if (!staleFiles.isEmpty()) {
+        ExecSql(QLatin1String("DELETE FROM FileProperties WHERE Id IN (SELECT Id FROM Files WHERE ") +
+                staleFiles + QLatin1String(");"));
+        ExecSql(QLatin1String("DELETE FROM Files WHERE ") + staleFiles + QLatin1Char(';'));
+    }
     ExecSql(QLatin1String("DELETE FROM Folders WHERE ") + size + QLatin1String("=-1;"));
 }
 
@@ -95,9 +106,11 @@ uint32_t CAmListingDb::ComputeLevels() {
     const int topFolders = sqlite3_changes(m_db);
     ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId WHERE Level=0;"));
     // Rows that already hold the value are left alone: rewriting them would rewrite their index entries.
-    ExecSql(QLatin1String(
-                "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId AND ") +
-            inLevel(0) + QLatin1Char(';'));
+    // Every file row of a run that started without any was written under its own folder already.
+    if (!m_bFilesStartedEmpty)
+        ExecSql(QLatin1String(
+                    "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId AND ") +
+                inLevel(0) + QLatin1Char(';'));
 
     uint32_t i = 0;
     if (topFolders >= 1) {
@@ -218,10 +231,13 @@ void CAmListingDb::ComputeLengthTotals() {
     ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=0,TotalLength=0;"));
     if (!m_options || !m_options->m_bDirLengths)
         return;
+    // Without grouping each file is listed under its own folder: the name index finds them.
+    const QString listedUnder =
+        m_options->m_bGroupDirs != 0 ? QStringLiteral("DisplayFolderId") : QStringLiteral("FolderId");
     ExecSql(QLatin1String("UPDATE Folders SET ") + length + QLatin1String("=(SELECT satSum(FileProperties.") +
-            length +
-            QLatin1String(") FROM FileProperties,Files WHERE Files.DisplayFolderId=Folders.Id AND "
-                          "Files.Id=FileProperties.Id GROUP BY DisplayFolderId) WHERE MatchesFilter=1;"));
+            length + QLatin1String(") FROM FileProperties,Files WHERE Files.") + listedUnder +
+            QLatin1String("=Folders.Id AND Files.Id=FileProperties.Id GROUP BY Files.") + listedUnder +
+            QLatin1String(") WHERE MatchesFilter=1;"));
     ExecSql(QLatin1String("UPDATE Folders SET (TotalLength)=(WITH RECURSIVE CNT(Id,") + length +
             QLatin1String(")AS(SELECT Folders.Id,0 UNION ALL SELECT Folders.Id,Folders.") + length +
             QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT satAdd(satSum(") + length +

@@ -103,8 +103,9 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
         updates += (updates.isEmpty() ? QString() : QStringLiteral(",")) + n(id) +
                    QLatin1String("=excluded.") + n(id);
     }
-    // Into a run that started without file rows: a plain insert, which checks the folder's foreign key
-    // and the name's uniqueness before it writes.
+    // Into a run that started without file rows: a plain insert, which checks the name's uniqueness
+    // before it writes (and the folder's foreign key while those checks are on; FlushFile checks the
+    // folder itself).
     t[STMT_FILE_ADD] = fileColumns + QLatin1String(")VALUES(?1,?1,?2,?3,?4,?5,?6,?7);");
     // Otherwise one statement and one index search per file, a new one or one written by an earlier
     // run. The folder is checked first: without a rollback journal a failed foreign key could not take
@@ -149,9 +150,13 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     const QString entries = FileSelectList(catalog, true, o.outputColumns, sortKeys);
     const QString foldersAsFiles = FolderRowsAsFilesSelectList(catalog, o.outputColumns, sortKeys);
     const QString entryOrder = EntryOrder(catalog, o);
-    t[STMT_FOLDER_ENTRIES] = entries + QLatin1String(" WHERE Files.DisplayFolderId=?1 UNION ALL ") +
-                             foldersAsFiles + QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") +
-                             entryOrder + QLatin1Char(';');
+    // Without grouping every file is listed under its own folder once the levels are computed: its
+    // rows are found through the name index, and the display-folder index is only built for grouping.
+    const QString filesListedUnder = o.groupFolders ? QStringLiteral(" WHERE Files.DisplayFolderId=?1")
+                                                    : QStringLiteral(" WHERE Files.FolderId=?1");
+    t[STMT_FOLDER_ENTRIES] = entries + filesListedUnder + QLatin1String(" UNION ALL ") + foldersAsFiles +
+                             QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") + entryOrder +
+                             QLatin1Char(';');
     t[STMT_ALL_ENTRIES] = entries + QLatin1String(" UNION ALL ") + foldersAsFiles +
                           QLatin1String(" WHERE Folders.DisplayFolderId NOT NULL ORDER BY ") + entryOrder +
                           QLatin1Char(';');
@@ -166,5 +171,6 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                           QLatin1String("=?2 COLLATE BINARY;");
     t[STMT_FOLDER_EXISTS] = QLatin1String("SELECT Id FROM Folders WHERE ") + n(COL_PATH) +
                             QLatin1String("=?1 AND ") + n(COL_SIZE) + QLatin1String(" != -1;");
+    t[STMT_FOLDER_ID_EXISTS] = QStringLiteral("SELECT 1 FROM Folders WHERE Id=?1;");
     return t;
 }

@@ -37,6 +37,7 @@ enum ListingStatement : int {
     STMT_FILE_PROPERTIES_DELETE, // ?1 folder id, ?2 file name
     STMT_FILE_DELETE,            // ?1 folder id, ?2 file name
     STMT_FOLDER_EXISTS,          // ?1 path; a row when the folder was written in this run
+    STMT_FOLDER_ID_EXISTS,       // ?1 folder id; a row when the folder has one
     STMT_COUNT
 };
 
@@ -58,6 +59,8 @@ struct ListingStatementOptions {
     std::array<bool, 3> fileDescending{};
     bool subdirectories = false;        // "Subdirectories"
     bool subdirectoriesInFront = false; // "Subdirectories in front of files"
+    // Folders grouped from a level on: files may be listed under a folder other than their own.
+    bool groupFolders = false;
     // What the output's reading statements deliver: the shown columns and the sort keys.
     ColumnSet outputColumns = AllColumns();
 };

@@ -380,28 +380,35 @@ void ReadFolderRow(CDirInfo& d, sqlite3_stmt* row) {
 
 bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
     WriteStatus status(db);
+    // The texts are bound without a copy: the record outlives the step, and the bindings are cleared
+    // before the record goes.
+    const auto bindText = [](sqlite3_stmt* s, int index, const QString& text) {
+        return sqlite3_bind_text16(s, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
+    };
     const auto bindFile = [&](sqlite3_stmt* s) {
         status.Bound(BindInt64(s, 1, file.m_nFolderId));
-        status.Bound(BindText(s, 2, file.m_strName));
+        status.Bound(bindText(s, 2, file.m_strName));
         status.Bound(file.m_nSize < 0 ? BindNull(s, 3) : BindInt64(s, 3, file.m_nSize));
         status.Bound(BindInt64(s, 4, file.m_ftCreationDate));
         status.Bound(BindInt64(s, 5, file.m_ftLastWriteDate));
         status.Bound(BindInt64(s, 6, file.m_ftLastAccessDate));
-        status.Bound(BindText(s, 7, file.m_strAttributes));
+        status.Bound(bindText(s, 7, file.m_strAttributes));
     };
     // A run that started without file rows tries a plain insert first; a name already written in this
     // run (overlapping selections, a name twice in an archive) goes on to the upsert like any other.
+    // The plain insert's folder is checked here: the scan writes without foreign-key checks.
     bool written = false;
     if (db.FilesStartedEmpty()) {
         sqlite3_stmt* add = db.Statement(STMT_FILE_ADD);
-        if (!status.Require(add))
+        if (!status.Require(add) || !db.FolderHasRow(file.m_nFolderId))
             return false;
         bindFile(add);
         const int rc = sqlite3_step(add);
         sqlite3_reset(add);
+        sqlite3_clear_bindings(add);
         written = rc == SQLITE_DONE;
         if (!written && rc != SQLITE_CONSTRAINT_UNIQUE)
-            status.Fail(); // the folder has no row, or the write failed
+            status.Fail(); // the write failed
     }
     if (!written && status.Ok()) {
         sqlite3_stmt* write = db.Statement(STMT_FILE_WRITE);
@@ -411,6 +418,7 @@ bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
         // The upsert writes nothing only when the folder has no row.
         if (status.Step(write) == 0)
             status.Fail();
+        sqlite3_clear_bindings(write);
     }
 
     const QByteArray& crc = file.m_digests[DIGEST_CRC32];

@@ -1,6 +1,9 @@
 #include "tests/engine/db/listing_db_tree_helpers.h"
 #include "tests/support/scan_fixture_helpers.h"
 
+#include "engine/db/FileInfo.h"
+#include "engine/db/RecordStorage.h"
+#include "engine/db/SqlValues.h"
 #include "platform/FileNameCodec.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +168,57 @@ TEST(ListingDbRefresh, LevelsAndGroupingChooseTheDisplayFolder) {
             actual[rel(row.section(u'|', 0, 0))] = under == QLatin1String("-") ? "-" : rel(under);
         }
         EXPECT_EQ(actual, c.displayedUnder) << c.name;
+    }
+}
+
+// The output's entries of a folder are the files displayed under it, also when runs over the same
+// database switch grouping on and off (the display-folder index is built only for grouping).
+TEST(ListingDbRefresh, FolderEntriesAreTheFilesDisplayedUnderTheFolder) {
+    ScanFixture f;
+    for (const char* folder : {"a", "a/b", "a/b/c"})
+        f.Folder(folder);
+    for (const char* file : {"f0", "a/f1", "a/b/f2", "a/b/c/f3"})
+        f.File(file, 1);
+    const struct {
+        int groupOn;
+        int group;
+        std::map<std::string, std::set<std::string>> filesUnder; // folder -> names listed under it
+    } runs[] = {
+        {0, 0, {{"", {"f0"}}, {"a", {"f1"}}, {"a/b", {"f2"}}, {"a/b/c", {"f3"}}}},
+        {1, 1, {{"", {"f0"}}, {"a", {"f1", "f2", "f3"}}, {"a/b", {}}, {"a/b/c", {}}}},
+        {0, 0, {{"", {"f0"}}, {"a", {"f1"}}, {"a/b", {"f2"}}, {"a/b/c", {"f3"}}}},
+        {1, 0, {{"", {"f0", "f1", "f2", "f3"}}, {"a", {}}, {"a/b", {}}, {"a/b/c", {}}}},
+    };
+    ListingDbHarness h;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.groupOn * 10 + run.group);
+        h.options.m_bGroupDirs = run.groupOn;
+        h.options.m_nGroupDirsLevel = run.group;
+        h.Prepare();
+        h.db.MarkAllStale();
+        h.db.SetForeignKeyChecks(false);
+        h.db.DeferFileIndexes();
+        WriteTreeRows(h, f.Root());
+        h.db.BuildDeferredIndexes();
+        h.db.SetForeignKeyChecks(true);
+        h.db.DeleteStale();
+        h.db.FixParentIds();
+        h.db.ComputeLevels();
+        sqlite3_stmt* entries = h.db.Statement(STMT_FOLDER_ENTRIES);
+        for (const auto& [rel, expected] : run.filesUnder) {
+            const std::string path = rel.empty() ? f.Root() : f.Root() + "/" + rel;
+            ASSERT_EQ(BindInt64(entries, 1, FolderIdOf(h, DecodeFileName(path))), SQLITE_OK);
+            std::set<std::string> names;
+            while (sqlite3_step(entries) == SQLITE_ROW) {
+                CFileInfo entry(&h.db, false);
+                ReadFileRow(entry, entries, true, &h.db.OutputColumns());
+                if (!entry.m_bIsFolder)
+                    names.insert(EncodeFileName(entry.m_strName));
+            }
+            sqlite3_reset(entries);
+            EXPECT_EQ(names, expected) << rel;
+        }
+        EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check;")), QStringList({"ok"}));
     }
 }
 

@@ -483,6 +483,47 @@ TEST_F(RecordsTest, ARunThatStartsEmptyAddsEachFileOnce) {
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check;")), QStringList({"ok"}));
 }
 
+// The scan writes with the connection's foreign-key checks off: a file of a folder without a row is
+// still refused, in a run that starts without file rows as in one that finds rows, also when the
+// folder's row went with the stale deletion after it was found once. The files a fresh run wrote under
+// a stale folder go with the folder.
+TEST_F(RecordsTest, WithoutForeignKeyChecksAFileNeedsItsFolderRow) {
+    const int64_t kept = NewFolder(QStringLiteral("/kept"));
+    const int64_t gone = NewFolder(QStringLiteral("/gone"));
+    h.db.SetForeignKeyChecks(false);
+    ASSERT_EQ(h.Scalar(QStringLiteral("PRAGMA foreign_keys;")), 0);
+    const auto store = [this](const char* name, int64_t folder, int64_t size) {
+        CFileInfo file(QLatin1String(name), folder, &h.db);
+        file.m_nSize = size;
+        return file.Store();
+    };
+
+    h.db.MarkAllStale();
+    ASSERT_TRUE(h.db.FilesStartedEmpty());
+    NewFolder(QStringLiteral("/kept")); // written again; /gone stays stale
+    EXPECT_TRUE(store("f", kept, 1));
+    EXPECT_TRUE(store("f", gone, 1));
+    EXPECT_FALSE(store("orphan", 999, 1));
+    EXPECT_FALSE(store("none", 0, 1));
+    h.Column(QStringLiteral("INSERT INTO FileProperties(Id) SELECT Id FROM Files"));
+    h.db.DeleteStale();
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders")), QStringList{QStringLiteral("/kept")});
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT FolderId FROM Files")), QStringList{QString::number(kept)});
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Id FROM FileProperties")),
+              h.Column(QStringLiteral("SELECT Id FROM Files")));
+    EXPECT_FALSE(store("late", gone, 1));
+
+    h.db.MarkAllStale();
+    ASSERT_FALSE(h.db.FilesStartedEmpty());
+    NewFolder(QStringLiteral("/kept"));
+    EXPECT_TRUE(store("f", kept, 2));
+    EXPECT_FALSE(store("orphan", 999, 2));
+    EXPECT_FALSE(store("late", gone, 2));
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name||':'||Size FROM Files")),
+              QStringList{QStringLiteral("f:2")});
+    EXPECT_TRUE(h.Column(QStringLiteral("PRAGMA foreign_key_check;")).isEmpty());
+}
+
 TEST_F(RecordsTest, FailedStoresAreReported) {
     const int64_t folder = NewFolder(QStringLiteral("/data"));
 
