@@ -334,7 +334,8 @@ TEST_F(FormatPage, OutOfRangeValuesShowAValidPage) {
         EXPECT_EQ(m_state.Value(def.id), before.Value(def.id)) << def.id;
     EXPECT_TRUE(m_notices.empty());
 
-    const ListingOptions& o = Collect()->engine.m_options;
+    const auto collected = Collect();
+    const ListingOptions& o = collected->engine.m_options;
     EXPECT_EQ(o.m_strDatePattern, QStringLiteral("%Y-%m-%d"));
     EXPECT_EQ(o.m_chThousandSep, QChar(u' '));
     EXPECT_EQ(o.m_chDecimalSep, QChar(u'.'));
