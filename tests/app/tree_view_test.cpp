@@ -428,13 +428,19 @@ TEST_F(TreeView, TheFolderIconsRefillKeepsTheTickPattern) {
     ASSERT_EQ(before[1], CHECK_SELF);
     const SelectionMap saved = frame.TreeView()->Selection();
     ASSERT_EQ(saved.size(), 3);
-    const QStandardItem* firstBefore = model->invisibleRootItem()->child(0);
+    // The refill clears the top level, then puts the new items in and ticks them in the same step.
+    bool cleared = false;
+    bool refilled = false;
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex& parent, int, int) { cleared = cleared || !parent.isValid(); });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent, int, int) {
+        refilled = refilled || (cleared && !parent.isValid());
+    });
 
     auto* box = frame.findChild<QAbstractButton*>(QStringLiteral("c1614"));
     ASSERT_NE(box, nullptr);
     box->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->invisibleRootItem()->child(0) != firstBefore; }, 20000))
-        << "the tree was not read afresh";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refilled; }, 20000)) << "the tree was not read afresh";
     EXPECT_EQ(frame.TreeView()->Selection(), saved);
     EXPECT_EQ(pattern(), before);
 }
