@@ -73,13 +73,20 @@ protected:
 
     template <typename Make> static void MakeOnce(const char* name, Make make) {
         const QString path = File(name);
-        if (QFileInfo::exists(path))
-            return;
+        if (QFileInfo(path).size() > 0)
+            return; // an empty file is what a failed ffmpeg left: made again
         const QString temporary = s_folder +
                                   QStringLiteral("/tmp-%1-").arg(QCoreApplication::applicationPid()) +
                                   QString::fromLatin1(name);
         make(temporary);
-        QFile::rename(temporary, path);
+        if (QFileInfo(temporary).size() > 0) {
+            if (QFileInfo(path).size() == 0)
+                QFile::remove(path);
+            if (!QFile::rename(temporary, path))
+                QFile::remove(temporary); // made meanwhile by another test process
+        } else {
+            QFile::remove(temporary);
+        }
     }
     static QString File(const char* name) { return s_folder + u'/' + QString::fromLatin1(name); }
     static QJsonObject MediaInfo(const QString& path, const char* type) {
