@@ -315,11 +315,16 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
     file.m_bIsFolder = 0;
     if (crc)
         file.m_digests[DIGEST_CRC32] = BigEndian(*crc);
+    if (!file.Store()) {
+        // Not in the listing, so not in its totals either.
+        m_engine.m_problems.Add(entry.GetFilePath(), QStringLiteral("recording the file"),
+                                QString::fromUtf8(sqlite3_errmsg(m_engine.m_pDb->Connection())));
+        return false;
+    }
     folder.m_nFileCount += 1;
     folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
     m_engine.m_nFilesTotal += 1;
     m_engine.m_nBytesTotal = SaturatingAdd(m_engine.m_nBytesTotal, static_cast<uint64_t>(size));
-    file.Store();
     return true;
 }
 

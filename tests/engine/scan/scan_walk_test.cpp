@@ -270,3 +270,40 @@ TEST(DirectoryScan, RowsEqualFindUnderEachFilter) {
         EXPECT_EQ(h.engine.m_nBytesTotal, bytes);
     }
 }
+
+// A file the database cannot take (here: the database reached its page limit) is reported with SQLite's
+// reason and left out of the run's totals. (Without a rollback journal the database is not usable after
+// such a failure; the run reports it instead of counting the file as listed.)
+TEST(DirectoryScan, AFileTheDatabaseRefusesIsReportedAndNotCounted) {
+    ScanFixture fx;
+    fx.Folder("many");
+    const std::string padding(200, 'n');
+    for (int i = 0; i < 400; ++i)
+        fx.File("many/" + padding + std::to_string(i), 10);
+    ScanHarness h;
+    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    StatementPtr count;
+    h.engine.m_pDb->PrepareStatement(count, QStringLiteral("PRAGMA page_count"));
+    ASSERT_EQ(sqlite3_step(count.get()), SQLITE_ROW);
+    const int64_t pages = ColumnInt64(count.get(), 0);
+    count.reset();
+    ASSERT_EQ(sqlite3_exec(h.engine.m_pDb->Connection(),
+                           ("PRAGMA max_page_count = " + std::to_string(pages + 12)).c_str(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+
+    h.Walk();
+    std::vector<QString> reasons;
+    for (const CAmProblemLog::Entry& e : h.engine.m_problems.Entries()) {
+        if (e.step != QLatin1String("recording the file"))
+            continue;
+        reasons.push_back(e.reason);
+        EXPECT_TRUE(e.path.startsWith(fx.RootPath() + QStringLiteral("/many/"))) << e.path.toStdString();
+        EXPECT_FALSE(e.reason.isEmpty());
+    }
+    ASSERT_FALSE(reasons.empty()) << "the page limit did not stop any insert";
+    EXPECT_TRUE(reasons.front().contains(QLatin1String("full"))) << reasons.front().toStdString();
+    const int refused = static_cast<int>(reasons.size());
+    EXPECT_EQ(h.engine.m_nFilesTotal + static_cast<uint32_t>(refused), 400u);
+    EXPECT_EQ(h.engine.m_nBytesTotal, 10 * h.engine.m_nFilesTotal);
+}
