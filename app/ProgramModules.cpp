@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <limits.h>
+#include <map>
+#include <mutex>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace ProgramModules {
 
@@ -29,13 +33,29 @@ QString PathFor(const QString& executableFolder, const QString& fileName) {
 }
 
 QFunctionPointer Load(const QString& fileName, const char* entryPoint, QString* error) {
-    QLibrary library(PathFor(QCoreApplication::applicationDirPath(), fileName));
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    QFunctionPointer entry = library.load() ? library.resolve(entryPoint) : nullptr;
-    if (!entry && error)
-        *error = library.errorString();
-    // Destroying the QLibrary leaves the library loaded.
-    return entry;
+    struct Loaded {
+        QFunctionPointer entry = nullptr;
+        QString error;
+    };
+    // The first attempt's result stands for the whole run.
+    static std::mutex mutex;
+    static std::map<std::pair<QString, std::string>, Loaded> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(fileName, std::string(entryPoint));
+    auto it = loaded.find(key);
+    if (it == loaded.end()) {
+        QLibrary library(PathFor(QCoreApplication::applicationDirPath(), fileName));
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        Loaded result;
+        result.entry = library.load() ? library.resolve(entryPoint) : nullptr;
+        if (!result.entry)
+            result.error = library.errorString();
+        // Destroying the QLibrary leaves the library loaded.
+        it = loaded.emplace(key, result).first;
+    }
+    if (!it->second.entry && error)
+        *error = it->second.error;
+    return it->second.entry;
 }
 
 int RunMediaInfoHelper(int socket) {

@@ -13,9 +13,10 @@ QString Folder(const QString& executableFolder);
 // The path of a module's file for the executable's folder.
 QString PathFor(const QString& executableFolder, const QString& fileName);
 
-// Loads the module beside the running executable (it stays loaded) and resolves its entry point. Every
-// symbol is bound at once: a module that does not fit this program fails here, not on its first call.
-// Null, with the reason in *error, when the module is missing or cannot be loaded.
+// Loads the module beside the running executable (it stays loaded) and resolves its entry point, once per
+// run: later calls give the first call's result. Every symbol is bound at once: a module that does not fit
+// this program fails here, not on its first call. Null, with the reason in *error, when the module is
+// missing or cannot be loaded.
 QFunctionPointer Load(const QString& fileName, const char* entryPoint, QString* error);
 
 // The helper process's main: loads the MediaInfoLib helper's module beside the running executable and runs

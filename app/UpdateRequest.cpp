@@ -9,19 +9,7 @@ QString FileName() {
 }
 
 StartFunction Load(QString* error) {
-    struct Loaded {
-        StartFunction start = nullptr;
-        QString error;
-    };
-    static const Loaded loaded = [] {
-        Loaded result;
-        result.start =
-            reinterpret_cast<StartFunction>(ProgramModules::Load(FileName(), kEntryPoint, &result.error));
-        return result;
-    }();
-    if (error)
-        *error = loaded.error;
-    return loaded.start;
+    return reinterpret_cast<StartFunction>(ProgramModules::Load(FileName(), kEntryPoint, error));
 }
 
 } // namespace UpdateRequest

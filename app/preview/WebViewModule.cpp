@@ -13,19 +13,7 @@ QString PathFor(const QString& executableFolder) {
 }
 
 MakeViewFunction Load(QString* error) {
-    struct Loaded {
-        MakeViewFunction make = nullptr;
-        QString error;
-    };
-    static const Loaded loaded = [] {
-        Loaded result;
-        result.make =
-            reinterpret_cast<MakeViewFunction>(ProgramModules::Load(FileName(), kEntryPoint, &result.error));
-        return result;
-    }();
-    if (error)
-        *error = loaded.error;
-    return loaded.make;
+    return reinterpret_cast<MakeViewFunction>(ProgramModules::Load(FileName(), kEntryPoint, error));
 }
 
 } // namespace WebViewModule
