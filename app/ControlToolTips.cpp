@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QWidget>
 
-namespace {
-
 QString ControlText(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
         return button->text();
@@ -18,8 +16,6 @@ QString ControlText(const QWidget* widget) {
         return group->title();
     return QString();
 }
-
-} // namespace
 
 void ApplyControlToolTips(QWidget* root, bool on) {
     if (!root)

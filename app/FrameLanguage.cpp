@@ -1,5 +1,6 @@
 #include "app/FrameLanguage.h"
 
+#include "app/ControlToolTips.h"
 #include "app/MainFrame.h"
 #include "app/ProgramFolders.h"
 #include "model/Globals.h"
@@ -134,13 +135,7 @@ QString CAmFrameLanguage::ControlCaption(QWidget* widget) {
             items << combo->itemText(i);
         return items.join(u'|');
     }
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    if (const auto* group = qobject_cast<const QGroupBox*>(widget))
-        return group->title();
-    return QString();
+    return ControlText(widget);
 }
 
 void CAmFrameLanguage::ApplyControlLanguage(QWidget* widget, const QString& key, const CAmLanguage& language,

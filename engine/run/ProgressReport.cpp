@@ -24,15 +24,11 @@ bool ProgressReportDue(const CAmListingEngine& engine) {
 
 void ReportProgress(CAmListingEngine& engine, const QString& path, uint64_t filesDone, uint64_t filesTotal,
                     uint64_t foldersDone, uint64_t foldersTotal, uint64_t bytesDone, uint64_t bytesTotal) {
+    if (!ProgressReportDue(engine))
+        return;
     CAmListingNotifier* notifier = engine.m_pNotifier.get();
-    if (notifier == nullptr)
-        return;
     const uint64_t tick = notifier->Tick();
-    std::atomic<bool>& consumed = *notifier->ProgressConsumed();
-    if (tick / kTickBucket == engine.m_nLastProgressTick / kTickBucket ||
-        !consumed.load(std::memory_order_acquire))
-        return;
-    consumed.store(false, std::memory_order_release);
+    notifier->ProgressConsumed()->store(false, std::memory_order_release);
     const QString longPath = ToLongPath(path);
     engine.m_nLastProgressTick = tick;
 

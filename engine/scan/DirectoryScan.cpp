@@ -244,9 +244,10 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
             const QString name = find.GetFileName();
             const int archiveType = GetArchiveType(name);
             RecordEntry(folder, find, archiveType);
-            ReportProgress(m_engine, JoinPath(path, name), m_engine.m_nFilesTotal, m_engine.m_nFilesTotal,
-                           m_engine.m_nFoldersTotal, m_engine.m_nFoldersTotal, m_engine.m_nBytesTotal,
-                           m_engine.m_nBytesTotal);
+            if (ProgressReportDue(m_engine)) // the joined path is only needed then
+                ReportProgress(m_engine, JoinPath(path, name), m_engine.m_nFilesTotal, m_engine.m_nFilesTotal,
+                               m_engine.m_nFoldersTotal, m_engine.m_nFoldersTotal, m_engine.m_nBytesTotal,
+                               m_engine.m_nBytesTotal);
             EnterSubfolder(find, archiveType, withSubfolders, rootLength, level);
         }
     } catch (const std::exception& e) {

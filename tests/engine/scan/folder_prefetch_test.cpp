@@ -7,6 +7,7 @@
 #include "engine/scan/MorFileFind.h"
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
+#include "tests/support/scan_engine_helpers.h"
 #include "tests/support/scan_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
 
@@ -323,17 +324,7 @@ namespace {
 
 // One walk of a selection into a database of its own, with or without folders read ahead.
 struct Walk {
-    explicit Walk(FileTime listingTime) {
-        if (Globals().m_columns.empty())
-            Globals().InitTextTableAndColumns();
-        engine.m_hStopEvent = &stop;
-        FilterOptions& f = engine.m_options.m_fileFilter;
-        f.m_nArchive = f.m_nHidden = f.m_nReadOnly = f.m_nCompressed = f.m_nSystem = TRI_IGNORED;
-        engine.m_options.m_dirFilter = f;
-        engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine);
-        engine.m_ftListingTime = listingTime;
-    }
+    explicit Walk(FileTime listingTime) { PrepareScanEngine(engine, stop, listingTime); }
 
     bool Run(bool prefetch, size_t heldEntries = 65536, size_t folderEntries = 16384, bool inStep = false) {
         engine.m_pDb->PrepareListingStatements();
@@ -367,15 +358,6 @@ struct Walk {
             rows.push_back(row);
         }
         return rows;
-    }
-
-    std::set<std::string> FolderPaths() {
-        std::set<std::string> paths;
-        StatementPtr s;
-        engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT Path FROM Folders"));
-        while (sqlite3_step(s.get()) == SQLITE_ROW)
-            paths.insert(EncodeFileName(ColumnText(s.get(), 0)));
-        return paths;
     }
 
     CAmEvent stop{true, false};
@@ -524,7 +506,7 @@ TEST(FolderPrefetch, OpensNoFolderTheWalkDoesNotEnter) {
             }
         }
         close(notify);
-        const std::set<std::string> entered = walk.FolderPaths();
+        const std::set<std::string> entered = StoredFolderPaths(*walk.engine.m_pDb);
         EXPECT_TRUE(opened.count(fx.Root()));
         for (const std::string& folder : opened)
             EXPECT_TRUE(entered.count(folder)) << "opened but not entered: " << folder;

@@ -4,6 +4,7 @@
 #include "engine/scan/DirectoryScan.h"
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
+#include "tests/support/scan_engine_helpers.h"
 #include "tests/support/scan_fixture_helpers.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,7 @@
 namespace {
 
 struct Harness {
-    Harness() {
-        if (Globals().m_columns.empty())
-            Globals().InitTextTableAndColumns();
-        engine.m_hStopEvent = &stop;
-        FilterOptions& f = engine.m_options.m_fileFilter;
-        f.m_nArchive = f.m_nHidden = f.m_nReadOnly = f.m_nCompressed = f.m_nSystem = TRI_IGNORED;
-        engine.m_options.m_dirFilter = f;
-        engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine);
-        engine.m_ftListingTime = CurrentFileTime();
-    }
+    Harness() { PrepareScanEngine(engine, stop, CurrentFileTime()); }
     bool Walk() {
         engine.m_pDb->PrepareListingStatements();
         return ScanSelection(engine);

@@ -4,6 +4,7 @@
 #include "engine/scan/DirectoryScan.h"
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
+#include "tests/support/scan_engine_helpers.h"
 #include "tests/support/scan_fixture_helpers.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,8 @@ constexpr int64_t kDay = 86400;
 // An engine with its own database, statements prepared, ready for one walk.
 struct ScanHarness {
     ScanHarness() {
-        if (Globals().m_columns.empty())
-            Globals().InitTextTableAndColumns();
-        engine.m_hStopEvent = &stop;
-        engine.m_options.m_fileFilter.m_nArchive = engine.m_options.m_fileFilter.m_nHidden =
-            engine.m_options.m_fileFilter.m_nReadOnly = engine.m_options.m_fileFilter.m_nCompressed =
-                engine.m_options.m_fileFilter.m_nSystem = TRI_IGNORED;
-        engine.m_options.m_dirFilter = engine.m_options.m_fileFilter;
-        engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine);
-    }
+        PrepareScanEngine(engine, stop, engine.m_ftListingTime);
+    } // the engine's own listing time
 
     bool Walk() {
         engine.m_pDb->PrepareListingStatements();
@@ -57,15 +50,6 @@ struct ScanHarness {
             rows[{EncodeFileName(ColumnText(s.get(), 0)), EncodeFileName(ColumnText(s.get(), 1))}] = {
                 static_cast<uint64_t>(ColumnInt64(s.get(), 2)), ColumnInt64(s.get(), 3)};
         return rows;
-    }
-
-    std::set<std::string> Folders() {
-        std::set<std::string> paths;
-        StatementPtr s;
-        engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT Path FROM Folders"));
-        while (sqlite3_step(s.get()) == SQLITE_ROW)
-            paths.insert(EncodeFileName(ColumnText(s.get(), 0)));
-        return paths;
     }
 
     CAmEvent stop{true, false};
@@ -245,7 +229,7 @@ TEST(DirectoryScan, RowsEqualFindUnderEachFilter) {
         std::set<std::string> folders;
         std::map<std::pair<std::string, std::string>, ScanHarness::FileRow> files;
         Expected(fx.Root(), c, folders, files);
-        const auto gotFolders = h.Folders();
+        const auto gotFolders = StoredFolderPaths(*h.engine.m_pDb);
         const auto gotFiles = h.Files();
         for (const std::string& f : folders)
             EXPECT_TRUE(gotFolders.count(f)) << "missing folder " << Printable(f);
