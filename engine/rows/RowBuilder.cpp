@@ -10,6 +10,7 @@
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/ListingWriter.h"
 #include "engine/rows/RowReader.h"
+#include "engine/rows/TreeBranches.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ProgressReport.h"
 #include "model/Utilities.h"
@@ -144,6 +145,15 @@ const CDirInfo& CAmRowFolder::Of(int64_t folderId, CAmListingDb& db) {
     return *m_folder;
 }
 
+int32_t CAmRowFolder::LevelOf(int64_t displayFolderId, CAmListingDb& db) {
+    if (!m_bLevelKnown || m_nLevelFolderId != displayFolderId) {
+        m_nLevel = db.GetFolderLevel(displayFolderId);
+        m_nLevelFolderId = displayFolderId;
+        m_bLevelKnown = true;
+    }
+    return m_nLevel;
+}
+
 void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
                   CAmListingWriter& writer, CAmRowFolder& folders) {
     const ListingOptions& o = engine.m_options;
@@ -151,7 +161,7 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& cou
         return;
     CAmListingDb& db = Db(engine);
     const CDirInfo& folder = folders.Of(file.m_nFolderId, db);
-    const int32_t level = o.m_bIncludeFolderInfo ? db.GetFolderLevel(file.m_nDisplayFolderId) : 0;
+    const int32_t level = folders.LevelOf(file.m_nDisplayFolderId, db);
     BuildFileRow(engine, file, folder, level, counter, writer);
 }
 
@@ -300,7 +310,15 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
     if (o.m_bDrawDirsTree && !engine.m_bMeasuringPass && &writer == engine.m_pOutput)
         StepWithId(engine, STMT_FILE_DRAWED_INCREMENT, folder.m_nId);
 
-    writer.Write(writer.GetFileRow(file));
+    CAmListingRow row;
+    row.m_kind = subfolder ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE;
+    row.m_nId = file.m_nId;
+    row.m_nDisplayFolderId = file.m_nDisplayFolderId;
+    row.m_nLevel = displayFolderLevel;
+    row.m_strName = file.m_strName;
+    if (o.m_bDrawDirsTree && engine.m_pDb)
+        row.m_treeBranches = FileTreeBranches(*engine.m_pDb, file.m_nFolderId, o.m_bSubdirectories != 0);
+    writer.Write(writer.GetFileRow(row));
 }
 
 void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
@@ -379,7 +397,15 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
         SetCellId(engine, COL_PARENT_FOLDER_ID, folder.m_nDisplayFolderId);
         SetCellCount(engine, COL_FOLDER_LEVEL, folder.m_nLevel, true);
     }
-    writer.Write(writer.GetFolderRow(folder));
+    CAmListingRow row;
+    row.m_kind = CAmListingRow::FOLDER;
+    row.m_nId = folder.m_nId;
+    row.m_nDisplayFolderId = folder.m_nDisplayFolderId;
+    row.m_nLevel = folder.m_nLevel;
+    row.m_strName = folder.m_strPath;
+    if (o.m_bDrawDirsTree && engine.m_pDb)
+        row.m_treeBranches = FolderTreeBranches(*engine.m_pDb, folder);
+    writer.Write(writer.GetFolderRow(row));
 }
 
 void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
@@ -440,10 +466,10 @@ bool PerFolderListings(const CAmListingEngine& engine) {
 }
 
 // The rows are read ahead on a second thread unless the row side uses the database too: a tree
-// counts the rows drawn in it and reads the counts back, a per-folder listing walks its folder's
-// rows between those of the main listing, and some writers read folder records for their rows.
-bool CanReadAhead(const CAmListingEngine& engine, const CAmListingWriter& output) {
-    return !engine.m_options.m_bDrawDirsTree && !PerFolderListings(engine) && !output.RowsReadDatabase();
+// counts the rows drawn in it and reads the counts back, and a per-folder listing walks its folder's
+// rows between those of the main listing.
+bool CanReadAhead(const CAmListingEngine& engine) {
+    return !engine.m_options.m_bDrawDirsTree && !PerFolderListings(engine);
 }
 
 // The walk of GenerateListing without a tree, its rows read ahead by a CAmRowReader.
@@ -454,7 +480,7 @@ void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool
     walk.folders = folderWalk;
     walk.fileRows = o.m_bFileRows != 0;
     walk.subfolderRows = o.m_bSubdirectories != 0;
-    walk.folderLevels = o.m_bIncludeFolderInfo != 0;
+    walk.folderLevels = true;
     CAmRowReader reader(db, walk);
     uint32_t counter = 1;
     while (CAmRowReader::Batch* batch = reader.Next()) {
@@ -473,7 +499,7 @@ void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool
 
 } // namespace
 
-bool GenerateListing(CAmListingEngine& engine) {
+bool GenerateListing(CAmListingEngine& engine, RowWalk rowWalk) {
     const ListingOptions& o = engine.m_options;
     CAmListingWriter* output = engine.m_pOutput;
     if (!output)
@@ -497,6 +523,9 @@ bool GenerateListing(CAmListingEngine& engine) {
 
     try {
         CAmListingDb& db = Db(engine);
+        engine.m_folderTree.clear();
+        if (o.m_nOutputType == OUTPUT_HTML && o.m_bExplorerMode)
+            engine.m_folderTree = ReadFolderTree(db);
         output->BeginListing();
         PostPhaseMessage(engine, WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_COPYING);
         auto visitFolder = [&](sqlite3_stmt* row) -> CDirInfo {
@@ -508,7 +537,7 @@ bool GenerateListing(CAmListingEngine& engine) {
             return folder;
         };
         const bool folderWalk = !o.m_bFilesAllTogether || o.m_bDirectoryRows;
-        if (CanReadAhead(engine, *output)) {
+        if (rowWalk == RowWalk::ReadAhead && CanReadAhead(engine)) {
             if (folderWalk || o.m_bFileRows)
                 WriteRowsReadAhead(engine, *output, folderWalk);
         } else if (folderWalk) {

@@ -1,8 +1,5 @@
 #include "writers/text/CsvOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
-#include "engine/db/ListingDb.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/Placeholders.h"
@@ -74,7 +71,7 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
     const ListingOptions& o = Options();
     for (int i = 0; i < COLUMN_COUNT; ++i) {
         m_columnTexts[i].clear();
-        CColumnCell& cell = Cell(i);
+        const CColumnCell& cell = Cell(i);
         if (!cell.m_bEnabled)
             continue;
         if (i == COL_NAME && depth >= 0) {
@@ -102,8 +99,7 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
                    (i == COL_NUMBER && !o.m_bNumberSeparateColumn)) {
             continue;
         } else {
-            cell.m_strText = cell.m_strText.trimmed();
-            QString field = QuoteCsvField(cell.m_strText);
+            QString field = QuoteCsvField(cell.m_strText.trimmed());
             field.replace(QLatin1Char('\n'), QLatin1Char(' '));
             m_columnTexts[i] = field;
         }
@@ -138,19 +134,13 @@ QString CAmCsvOutput::GetFooter() {
     return QString();
 }
 
-// Only a tree reads the folder levels.
-bool CAmCsvOutput::RowsReadDatabase() const {
-    return Options().m_bDrawDirsTree != 0;
-}
-
-QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {
+QString CAmCsvOutput::GetFileRow(const CAmListingRow& row) {
     // The depth only indents the names of a tree listing.
     if (!Options().m_bDrawDirsTree)
         return BuildCsvRow(0);
-    const int level = m_pEngine->m_pDb ? m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId) : 0;
-    return BuildCsvRow(level + 1);
+    return BuildCsvRow(row.m_nLevel + 1);
 }
 
-QString CAmCsvOutput::GetFolderRow(const CDirInfo& folder) {
-    return BuildCsvRow(folder.m_nLevel);
+QString CAmCsvOutput::GetFolderRow(const CAmListingRow& row) {
+    return BuildCsvRow(row.m_nLevel);
 }
