@@ -117,7 +117,8 @@ bool IsVolumeRoot(const CDirInfo& folder) {
 void SetSizeCell(CAmListingEngine& engine, int64_t size) {
     const ListingOptions& o = engine.m_options;
     SetCell64(engine, COL_SIZE,
-              FormatSize(engine, static_cast<uint64_t>(size), o.m_nSizeDisplay, o.m_nSizePrecision, false),
+              FormatSize(engine.m_options, static_cast<uint64_t>(size), o.m_nSizeDisplay, o.m_nSizePrecision,
+                         false),
               size);
 }
 
@@ -199,9 +200,9 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
         SetCellInt(engine, COL_NUMBER, number + QStringLiteral(". "), static_cast<int32_t>(counter));
         ++counter;
     }
-    SetCellText(
-        engine, COL_PATH,
-        DisplayPath(engine, folder.m_nTopDirLength, folder.m_strPath, o.m_bEndPathWithSeparator != 0));
+    SetCellText(engine, COL_PATH,
+                DisplayPath(engine.m_options, folder.m_nTopDirLength, folder.m_strPath,
+                            o.m_bEndPathWithSeparator != 0));
     if (On(o, COL_SIZE)) {
         if (subfolder)
             SetCell64(engine, COL_SIZE, QStringLiteral("<DIR>"), file.m_nSize);
@@ -243,7 +244,8 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
         SetDateCell(engine, COL_DOC_LAST_SAVED, d.m_ftLastSaved);
         if (d.m_editTime.m_bPresent)
             SetCellInt(engine, COL_DOC_EDIT_TIME,
-                       FormatLength(engine, static_cast<uint64_t>(std::max(0, d.m_editTime.m_nValue)) * 1000),
+                       FormatLength(engine.m_options,
+                                    static_cast<uint64_t>(std::max(0, d.m_editTime.m_nValue)) * 1000),
                        d.m_editTime.m_nValue);
         SetCellCount(engine, COL_DOC_PAGE_COUNT, d.m_pageCount.m_nValue, d.m_pageCount.m_bPresent != 0);
         SetCellCount(engine, COL_DOC_WORD_COUNT, d.m_wordCount.m_nValue, d.m_wordCount.m_bPresent != 0);
@@ -271,7 +273,7 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
         if (m.m_nAudioRate != 0 && m.m_bIsVBR && o.m_bDisplayVbr)
             engine.m_cells[COL_AUDIO_BITRATE].m_strText += QStringLiteral(" (VBR)");
         if (m.m_nLength != 0)
-            SetCell64(engine, COL_LENGTH, FormatLength(engine, m.m_nLength), m.m_nLength);
+            SetCell64(engine, COL_LENGTH, FormatLength(engine.m_options, m.m_nLength), m.m_nLength);
         SetCellText(engine, COL_CAMERA, m.m_strCamera);
         SetCellText(engine, COL_BODY_SERIAL, m.m_strBodySerial);
         SetCellText(engine, COL_LENS, m.m_strLens);
@@ -348,7 +350,7 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
     if (On(o, COL_PATH)) {
         QString path;
         if (!before.isEmpty() || folder.m_strPath.startsWith(QLatin1Char('/'))) {
-            path = DisplayPath(engine, folder.m_nTopDirLength, before, false);
+            path = DisplayPath(engine.m_options, folder.m_nTopDirLength, before, false);
             if (o.m_bEndPathWithSeparator && !path.isEmpty())
                 path += QLatin1Char('/');
         }
@@ -356,14 +358,15 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
         const bool addSeparator = o.m_bEndDirsWithSeparator && !after.endsWith(QLatin1Char('/'));
         SetCellText(engine, COL_NAME, addSeparator ? after + QLatin1Char('/') : after);
     } else {
-        SetCellText(
-            engine, COL_NAME,
-            DisplayPath(engine, folder.m_nTopDirLength, folder.m_strPath, o.m_bEndDirsWithSeparator != 0));
+        SetCellText(engine, COL_NAME,
+                    DisplayPath(engine.m_options, folder.m_nTopDirLength, folder.m_strPath,
+                                o.m_bEndDirsWithSeparator != 0));
     }
     if (o.m_bFileCountInDirRow)
         SetCellInt(engine, COL_COUNT,
                    QLatin1Char('(') +
-                       FormatSize(engine, static_cast<uint32_t>(folder.m_nFileCount), SizeBytes, 0, false) +
+                       FormatSize(engine.m_options, static_cast<uint32_t>(folder.m_nFileCount), SizeBytes, 0,
+                                  false) +
                        QLatin1Char(')'),
                    folder.m_nFileCount);
     if (On(o, COL_SIZE))
@@ -379,7 +382,8 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
         SetCellText(engine, COL_FILE_VERSION, folder.m_volume.m_strSerial);
     SetDigestCells(engine, folder.m_digests, true);
     if (On(o, COL_LENGTH) && folder.m_nTotalLength != 0)
-        SetCell64(engine, COL_LENGTH, FormatLength(engine, static_cast<uint64_t>(folder.m_nTotalLength)),
+        SetCell64(engine, COL_LENGTH,
+                  FormatLength(engine.m_options, static_cast<uint64_t>(folder.m_nTotalLength)),
                   folder.m_nTotalLength);
     if (o.m_bVolumeLabelForDrives && root) {
         CColumnCell& cell = engine.m_cells[COL_VOLUME_LABEL];
@@ -390,7 +394,8 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
         SetCellText(engine, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
     if (On(o, COL_TOTAL_FILE_COUNT))
         SetCell64(engine, COL_TOTAL_FILE_COUNT,
-                  FormatSize(engine, static_cast<uint64_t>(folder.m_nTotalFileCount), SizeBytes, 0, false),
+                  FormatSize(engine.m_options, static_cast<uint64_t>(folder.m_nTotalFileCount), SizeBytes, 0,
+                             false),
                   folder.m_nTotalFileCount);
     if (o.m_bIncludeFolderInfo) {
         SetCellId(engine, COL_FOLDER_ID, folder.m_nId);

@@ -228,7 +228,8 @@ QString CExplorerHtmlOutput::FormatTreeItem(const CAmFolderNode& folder) const {
     QString name = GetTreeNodeName(folder.m_strPath, o.m_bEndDirsWithSeparator != 0);
     if (o.m_bFileCountInDirRow)
         name += QStringLiteral(" (") +
-                FormatSize(*m_pEngine, static_cast<uint64_t>(folder.m_nFileCount), SizeBytes, 0, false) +
+                FormatSize(m_pEngine->m_options, static_cast<uint64_t>(folder.m_nFileCount), SizeBytes, 0,
+                           false) +
                 QLatin1Char(')');
     // A mount point plays the part of a drive's root.
     if (o.m_bVolumeLabelForDrives && folder.m_bVolumeRoot)

@@ -139,7 +139,7 @@ QString CAmHtmlOutput::GetTitleRowText() const {
         text += EscapeText(ExpandPlaceholders(e)) + QStringLiteral("<br />");
     if (o.m_bProgramInfoInHeader)
         text += EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                           FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') +
+                           FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
                            Globals().Text(IDS_BY)) +
                 QStringLiteral(" <a href=\"") + EscapeHtmlAttribute(kHomePage) +
                 QStringLiteral("\">Ambrelon</a> v" AM_VERSION "<br />");

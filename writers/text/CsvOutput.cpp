@@ -118,8 +118,8 @@ QString CAmCsvOutput::GetHeader() {
         header += ReplaceLoneSurrogates(ExpandPlaceholders(e)) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
-                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+                  FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
+                  Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         header += e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)

@@ -170,8 +170,8 @@ QString CAmTxtOutput::GetHeader() {
         header += QStringLiteral("# ") + OneLine(ExpandPlaceholders(e)) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
-                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+                  FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
+                  Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         header += QStringLiteral("# ") + OneLine(e.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
     if (!header.isEmpty())

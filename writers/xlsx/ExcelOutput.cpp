@@ -252,9 +252,10 @@ QString ExcelOutput::GetHeader() {
     if (!o.m_strTitle.isEmpty())
         xml += BuildTextRow(EscapeText(ExpandPlaceholders(e)));
     if (o.m_bProgramInfoInHeader)
-        xml += BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                                       FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') +
-                                       Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
+        xml +=
+            BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                                    FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
+                                    Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         xml += BuildTextRow(EscapeText(e.m_strSummary[SUMMARY_LINE]));
     if (o.m_bColumnNamesInHeader)
