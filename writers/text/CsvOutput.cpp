@@ -71,7 +71,7 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
     const ListingOptions& o = Options();
     for (int i = 0; i < COLUMN_COUNT; ++i) {
         m_columnTexts[i].clear();
-        const CColumnCell& cell = Cell(i);
+        CColumnCell& cell = Cell(i);
         if (!cell.m_bEnabled)
             continue;
         if (i == COL_NAME && depth >= 0) {
@@ -99,7 +99,8 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
                    (i == COL_NUMBER && !o.m_bNumberSeparateColumn)) {
             continue;
         } else {
-            QString field = QuoteCsvField(cell.m_strText.trimmed());
+            cell.m_strText = cell.m_strText.trimmed();
+            QString field = QuoteCsvField(cell.m_strText);
             field.replace(QLatin1Char('\n'), QLatin1Char(' '));
             m_columnTexts[i] = field;
         }
