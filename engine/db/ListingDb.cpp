@@ -3,7 +3,6 @@
 #include "engine/db/ListingSchema.h"
 #include "engine/db/SqlFunctions.h"
 #include "engine/rows/CellFormatting.h"
-#include "engine/run/ListingEngine.h"
 #include "model/DigestSet.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
@@ -143,13 +142,7 @@ void CAmListingDb::RegisterCollations() {
     sqlite3_create_collation16(m_db, u"MP", SQLITE_UTF16_ALIGNED, context, CollatePath);
 }
 
-void CAmListingDb::CreateListingSchema(CAmListingEngine& engine) {
-    CreateListingSchema(engine.m_options, engine.m_hStopEvent);
-    m_engine = &engine;
-}
-
 void CAmListingDb::CreateListingSchema(const ListingOptions& options, const CAmEvent* stopEvent) {
-    m_engine = nullptr;
     m_nFolderWithRow = 0;
     m_options = &options;
     m_stop = stopEvent;

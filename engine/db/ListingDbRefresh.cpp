@@ -2,7 +2,6 @@
 
 #include "engine/db/FolderSubtreeSums.h"
 #include "engine/db/ListingSchema.h"
-#include "engine/run/ListingEngine.h"
 #include "model/ColumnCatalog.h"
 #include "model/ListingOptions.h"
 
@@ -194,11 +193,6 @@ CAmListingDb::ListingCounts CAmListingDb::ComputeCounts() {
     ExecSql(QStringLiteral(
         "UPDATE Folders SET DirCount=(SELECT count(*) FROM Folders T2 WHERE T2.MatchesFilter=1 AND "
         "T2.DisplayFolderId=Folders.Id);"));
-    if (m_engine) {
-        m_engine->m_nFoldersTotal = counts.folders;
-        m_engine->m_nFilesTotal = counts.files;
-        m_engine->m_nBytesTotal = counts.bytes;
-    }
     return counts;
 }
 

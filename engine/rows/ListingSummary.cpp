@@ -9,9 +9,9 @@ void BuildSummary(CAmListingEngine& engine, uint64_t folders, uint64_t files, ui
     QString& foldersText = engine.m_strSummary[SUMMARY_FOLDERS];
     QString& filesText = engine.m_strSummary[SUMMARY_FILES];
     QString& sizeText = engine.m_strSummary[SUMMARY_SIZE];
-    foldersText = FormatNumber(engine, static_cast<int64_t>(folders), 0, QString());
-    filesText = FormatNumber(engine, static_cast<int64_t>(files), 0, QString());
-    sizeText = FormatSize(engine, bytes, o.m_nSizeDisplay, o.m_nSizePrecision, true);
+    foldersText = FormatNumber(engine.m_options, static_cast<int64_t>(folders), 0, QString());
+    filesText = FormatNumber(engine.m_options, static_cast<int64_t>(files), 0, QString());
+    sizeText = FormatSize(engine.m_options, bytes, o.m_nSizeDisplay, o.m_nSizePrecision, true);
     const CAmGlobals& g = Globals();
     engine.m_strSummary[SUMMARY_LINE] = g.Text(IDS_DIRECTORIES) + QStringLiteral(": ") + foldersText +
                                         QStringLiteral(", ") + g.Text(IDS_FILES) + QStringLiteral(": ") +
@@ -22,5 +22,5 @@ void BuildSummary(CAmListingEngine& engine, uint64_t folders, uint64_t files, ui
     if (unread > 0)
         engine.m_strSummary[SUMMARY_LINE] += QStringLiteral(", ") + g.Text(IDS_COULD_NOT_BE_READ) +
                                              QStringLiteral(": ") +
-                                             FormatNumber(engine, unread, 0, QString());
+                                             FormatNumber(engine.m_options, unread, 0, QString());
 }

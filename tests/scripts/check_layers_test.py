@@ -49,12 +49,30 @@ class LayerCheckTest(unittest.TestCase):
             ('options/model/Bad.h', '#include "options/tree/DirsTree.h"\n', 'options/model/ includes the widgets'),
             ('documents/CMakeLists.txt', 'am_add_library(am_documents DEPS am_model am_engine)\n',
              'am_documents links am_engine'),
+            # Every spelling of an include and every way of linking is checked.
+            ('model/Angle.h', '#include <engine/run/ListingEngine.h>\n',
+             'model/Angle.h:1: model/ includes engine/run/ListingEngine.h'),
+            ('model/sub/Relative.cpp', '#include "../../writers/Output.h"\n',
+             'model/sub/Relative.cpp:1: model/ includes writers/Output.h'),
+            ('engine/rows/Beside.cpp', '#include "../../writers/Output.h"\n',
+             'engine/rows/Beside.cpp:1: engine/ includes writers/Output.h'),
+            ('media/CMakeLists.txt', 'target_link_libraries(am_media PRIVATE am_model am_writers)\n',
+             'am_media links am_writers'),
+            ('media/CMakeLists.txt', 'add_library(helper STATIC x.cpp)\ntarget_link_libraries(helper\n'
+             '    PUBLIC am_platform PRIVATE am_engine)\n', 'helper links am_engine'),
         ]
         for relative, text, expected in cases:
             with self.subTest(relative):
                 status, output = run(self.tree({relative: text}))
                 self.assertEqual(status, 1)
                 self.assertIn(expected, output)
+
+    def test_a_file_beside_the_includer_is_not_taken_for_a_layer(self):
+        # "engine/Local.h" of writers/html/ is that folder's own file, not the engine's.
+        self.assertEqual(run(self.tree({'writers/html/engine/Local.h': '#pragma once\n',
+                                        'writers/html/Page.cpp': '#include "engine/Local.h"\n',
+                                        'model/Fine.h': '#include <platform/Paths.h>\n#include "../platform/Paths.h"\n'})),
+                         (0, ''))
 
     def test_the_repository_follows_the_layers(self):
         root = os.path.join(os.path.dirname(SCRIPT), '..')

@@ -1,7 +1,5 @@
 #include "writers/odbc/DatabaseOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/run/ListingEngine.h"
@@ -282,13 +280,13 @@ void CAmDatabaseOutput::InsertRow(const QString& rowText) {
         Flush();
 }
 
-QString CAmDatabaseOutput::GetFileRow(const CFileInfo& file) {
-    InsertRow(file.m_strName);
+QString CAmDatabaseOutput::GetFileRow(const CAmListingRow& row) {
+    InsertRow(row.m_strName);
     return QString();
 }
 
-QString CAmDatabaseOutput::GetFolderRow(const CDirInfo& folder) {
-    InsertRow(folder.m_strPath);
+QString CAmDatabaseOutput::GetFolderRow(const CAmListingRow& row) {
+    InsertRow(row.m_strName);
     return QString();
 }
 

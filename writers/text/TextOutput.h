@@ -13,9 +13,8 @@ public:
     explicit CAmTxtOutput(CAmListingEngine& engine);
 
     QString GetHeader() override;
-    QString GetFileRow(const CFileInfo& file) override;
-    bool RowsReadDatabase() const override;
-    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFileRow(const CAmListingRow& row) override;
+    QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
 
     // Appends the lines of one row; returns the line width (the sum of width + 1 over the visible
@@ -27,22 +26,9 @@ public:
     // The folder row lines, framed by dash lines when file rows follow and no tree is drawn.
     QString FolderRowText(const std::function<QString()>& nameCallback);
 
-    // Tree characters in front of a Name text, from the drawn-row counters of the folders.
-    void DrawFileTreePrefix(int64_t folderId, QString& name) const;
-    void DrawFolderTreePrefix(const CDirInfo& folder, QString& name) const;
-    void DrawAncestorBars(const CDirInfo& folder, QString& name) const;
+    // Tree characters in front of a Name text: the row's branch, then a bar or blanks per ancestor.
+    static void DrawTreePrefix(const std::vector<bool>& branches, QString& name);
 
 private:
     bool MeasuringPass() const;
-    // The folders of the branch being written, from the top down, each with the bar its parent shows
-    // (whether the parent has subfolders still to come). Those stay as they are while rows below the
-    // folder are written: a parent's bar changes only when its next subfolder is drawn, and drawing it
-    // asks for that parent's bars, which drops what lay below it. So each folder is read once for the
-    // bars, not once for every row below it.
-    struct BranchFolder {
-        int64_t id;
-        bool underParent;
-        bool parentHasMore;
-    };
-    mutable std::vector<BranchFolder> m_branch;
 };

@@ -29,7 +29,7 @@ struct ArchiveHarness {
         o.m_bArchivesAsDirs = 1;
         o.m_columnOn.at(COL_CRC32) = 1; // the archive's CRC-32 is stored for its entries
         engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine);
+        engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
     }
 
     bool Walk(const QString& selected) {
