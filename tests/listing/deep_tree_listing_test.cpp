@@ -3,6 +3,7 @@
 #include "engine/db/ListingDb.h"
 #include "model/Globals.h"
 #include "tests/support/listing_fixture.h"
+#include "tests/support/sql_work_counter.h"
 #include "tests/support/tool_helpers.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Sums the virtual-machine steps of every statement the connection finishes.
-class SqlWorkCounter {
-public:
-    explicit SqlWorkCounter(sqlite3* db) : m_db(db) {
-        sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, &SqlWorkCounter::OnStatement, this);
-    }
-    ~SqlWorkCounter() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
-    SqlWorkCounter(const SqlWorkCounter&) = delete;
-    SqlWorkCounter& operator=(const SqlWorkCounter&) = delete;
-
-    int64_t Steps() const { return m_steps; }
-
-private:
-    static int OnStatement(unsigned, void* context, void* statement, void*) {
-        static_cast<SqlWorkCounter*>(context)->m_steps +=
-            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
-        return 0;
-    }
-
-    sqlite3* m_db;
-    int64_t m_steps = 0;
-};
 
 // The root /c, then depth folders /c/d, /c/d/d, ..., each holding one file f.
 std::vector<FolderSpec> Chain(int depth, std::vector<std::string>& paths) {
