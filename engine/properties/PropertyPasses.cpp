@@ -80,8 +80,8 @@ bool FilePropertiesWanted(const CAmRunSettings& settings, CAmRunServices& servic
     return false;
 }
 
-void NoteFailure(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                 const QString& step, const std::exception& e) {
+void NoteFailure(CAmRunServices& services, const CAmRunCounters& counters, const QString& step,
+                 const std::exception& e) {
     services.m_problems.Add(counters.m_strCurrentPath, step, QString::fromLocal8Bit(e.what()));
 }
 
@@ -99,8 +99,7 @@ bool HoldsFileData(const QString& path) {
     return !(lstat(bytes.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
-void NoteStoreFailure(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                      CAmListingDb* db) {
+void NoteStoreFailure(CAmRunServices& services, const CAmRunCounters& counters, CAmListingDb* db) {
     services.m_problems.Add(counters.m_strCurrentPath, QStringLiteral("storing the properties"),
                             QString::fromUtf8(sqlite3_errmsg(db->Connection())));
 }
@@ -126,7 +125,7 @@ bool UpdateVersionInfo(const CAmRunSettings& settings, CAmRunServices& services,
         file.m_version.m_strCopyright = texts.legalCopyright;
         file.m_version.m_strLanguage = texts.language;
     } catch (const std::exception& e) {
-        NoteFailure(settings, services, counters, QStringLiteral("reading the version information"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the version information"), e);
     }
     file.m_version.m_bExeCounted = 1;
     return true;
@@ -140,7 +139,7 @@ bool UpdateDocumentProperties(const CAmRunSettings& settings, CAmRunServices& se
         ReadDocumentProperties(counters.m_strCurrentPath, file.m_document,
                                MakeReadContext(settings, services, counters));
     } catch (const std::exception& e) {
-        NoteFailure(settings, services, counters, QStringLiteral("reading the document properties"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the document properties"), e);
     }
     file.m_document.m_bDocCounted = 1;
     return true;
@@ -172,7 +171,7 @@ bool UpdateMultimediaProperties(const CAmRunSettings& settings, CAmRunServices& 
         ReadMultimediaProperties(counters.m_strCurrentPath, records,
                                  MakeReadContext(settings, services, counters));
     } catch (const std::exception& e) {
-        NoteFailure(settings, services, counters, QStringLiteral("reading the media properties"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the media properties"), e);
     }
     file.m_media.m_bMulCounted = 1;
     return true;
@@ -185,7 +184,7 @@ bool UpdateType(const CAmRunSettings& settings, CAmRunServices& services, CAmRun
     try {
         type = GetTypeName(settings, path, isFolder, true);
     } catch (const std::exception& e) {
-        NoteFailure(settings, services, counters, QStringLiteral("finding the type"), e);
+        NoteFailure(services, counters, QStringLiteral("finding the type"), e);
     }
     return true;
 }
@@ -197,13 +196,12 @@ bool UpdateOwner(const CAmRunSettings& settings, CAmRunServices& services, CAmRu
     try {
         owner = GetOwnerName(path);
     } catch (const std::exception& e) {
-        NoteFailure(settings, services, counters, QStringLiteral("finding the owner"), e);
+        NoteFailure(services, counters, QStringLiteral("finding the owner"), e);
     }
     return true;
 }
 
-void ReadVolumeInfo(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                    const QString& path, CDirInfo& folder) {
+void ReadVolumeInfo(const CAmRunSettings& settings, const QString& path, CDirInfo& folder) {
     if ((!ColumnOn(settings.m_options, COL_DRIVE_VOLUME) && !IsRootPath(path)) ||
         folder.m_volume.m_nVolumeId != 0)
         return;
@@ -245,13 +243,13 @@ void ReadFolderProperties(const CAmRunSettings& settings, CAmRunServices& servic
                         folder.m_digests, services.m_pDb->ChildDigests())
                 .RunFolder();
         } catch (const std::exception& e) {
-            NoteFailure(settings, services, counters, QStringLiteral("computing the folder checksums"), e);
+            NoteFailure(services, counters, QStringLiteral("computing the folder checksums"), e);
         }
     }
     try {
-        ReadVolumeInfo(settings, services, counters, counters.m_strCurrentPath, folder);
+        ReadVolumeInfo(settings, counters.m_strCurrentPath, folder);
     } catch (const std::exception& e) {
-        NoteFailure(settings, services, counters, QStringLiteral("reading the volume"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the volume"), e);
     }
     UpdateOwner(settings, services, counters, counters.m_strCurrentPath, folder.m_strOwner,
                 folder.m_nOwnerId);
@@ -285,7 +283,7 @@ void FilePropertyPass(const CAmRunSettings& settings, CAmRunServices& services, 
             // A record nothing was read for would be written back unchanged.
             if (ReadFileProperties(settings, services, counters, file, folder)) {
                 if (!file.Store())
-                    NoteStoreFailure(settings, services, counters, db);
+                    NoteStoreFailure(services, counters, db);
             } else
                 file.m_bWriteBack = 0;
         });
@@ -301,6 +299,6 @@ void FolderPropertyPass(const CAmRunSettings& settings, CAmRunServices& services
         ReadFolderRow(folder, row);
         ReadFolderProperties(settings, services, counters, folder);
         if (!folder.Store())
-            NoteStoreFailure(settings, services, counters, db);
+            NoteStoreFailure(services, counters, db);
     });
 }

@@ -36,5 +36,4 @@ bool UpdateType(const CAmRunSettings& settings, CAmRunServices& services, CAmRun
                 const QString& path, QString& type, int64_t typeId, bool isFolder);
 bool UpdateOwner(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
                  const QString& path, QString& owner, int64_t ownerId);
-void ReadVolumeInfo(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                    const QString& path, CDirInfo& folder);
+void ReadVolumeInfo(const CAmRunSettings& settings, const QString& path, CDirInfo& folder);
