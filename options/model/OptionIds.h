@@ -156,3 +156,6 @@ enum OptionId : int {
     // Folder pane
     IDC_WITH_SUBDIRS = 1208,
 };
+
+// The id a change notice carries for any control that feeds an enabling rule (the output type among them).
+constexpr int kRuleInputChanged = 1;
