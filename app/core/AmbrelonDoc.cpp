@@ -6,6 +6,7 @@
 #include "model/Globals.h"
 #include "model/RunMode.h"
 #include "options/model/OptionCollect.h"
+#include "options/model/OptionIds.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/TempFiles.h"
@@ -101,17 +102,17 @@ void CAmbrelonDoc::EndMailRun(bool handedOver) {
 
 void CAmbrelonDoc::OnOptionChanged(int id) {
     switch (id) {
-    case 1255: // tool tips
-    case 1258: // file manager integration
-    case 1614: // folder icons: the frame refills the tree, which is an option change of its own
-    case 1723: // save on exit
+    case IDC_TOOL_TIPS:
+    case IDC_SHELL_INTEGRATION: // file manager integration
+    case IDC_FOLDER_ICONS:      // the frame refills the tree, which is an option change of its own
+    case IDC_SAVE_ON_EXIT:
         // Program options: the document takes them at once; no listing depends on them.
         if (!*m_pSuppressOptionChange) {
             CollectDocumentOptions(m_config.m_state, m_options);
             SetModifiedFlag(true);
         }
         return;
-    case 1477: // automatic refresh: ticking it starts a preview at once
+    case IDC_AUTO_REFRESH: // ticking it starts a preview at once
         if (!*m_pSuppressOptionChange) {
             CollectDocumentOptions(m_config.m_state, m_options);
             SetModifiedFlag(true);
@@ -125,7 +126,7 @@ void CAmbrelonDoc::OnOptionChanged(int id) {
     if (m_options.m_bAutoRefresh) {
         if (*m_pSuppressOptionChange)
             return;
-        if (id != 1442) {
+        if (id != IDC_COLUMN_LIST) {
             StartListing(RUN_PREVIEW, QString());
             if (*m_pSuppressOptionChange)
                 return;

@@ -130,16 +130,16 @@ void CAmConfiguration::ApplyStore(const CAmSettingsStore& store) {
             m_state.CheckRadio(def.id);
     }
 
-    auto has = [&](const char* key) { return store.HasSetting(QString::fromLatin1(key)); };
-    auto number = [&](const char* key) {
+    auto has = [&](int key) { return store.HasSetting(QString::number(key)); };
+    auto number = [&](int key) {
         qint64 v = 0;
-        store.GetIntSetting(QString::fromLatin1(key), v, 0);
+        store.GetIntSetting(QString::number(key), v, 0);
         return v;
     };
 
     // CSV listings of older files: the path and extension layout from the old split-path options.
-    if (has("1414") && number("1414") == 1 && has("1610") && has("1647")) {
-        const int i = (number("1647") != 0 ? 1 : 0) + (number("1610") != 0 ? 2 : 0);
+    if (has(IDC_TYPE_CSV) && number(IDC_TYPE_CSV) == 1 && has(KEY_LEGACY_CSV_LAYOUT) && has(IDC_SPLIT_PATH)) {
+        const int i = (number(IDC_SPLIT_PATH) != 0 ? 1 : 0) + (number(KEY_LEGACY_CSV_LAYOUT) != 0 ? 2 : 0);
         static const int layout[4][3] = {{1, 1, 0}, {1, 1, 1}, {0, 0, 0}, {0, 1, 1}};
         m_state.SetInt(IDC_EXTENSION_SEPARATE, layout[i][0]);
         m_state.SetInt(IDC_PATH_SEPARATE, layout[i][1]);
@@ -149,9 +149,11 @@ void CAmConfiguration::ApplyStore(const CAmSettingsStore& store) {
     }
     // Document-column boxes that older files kept under two keys.
     static const struct {
-        const char* oldKey;
+        int oldKey;
         int control;
-    } merged[] = {{"1620", IDC_COL_DOC_CREATED}, {"1262", IDC_COL_DOC_COMMENTS}, {"1394", IDC_COL_DOC_TITLE}};
+    } merged[] = {{KEY_LEGACY_DOC_CREATED, IDC_COL_DOC_CREATED},
+                  {KEY_LEGACY_DOC_COMMENTS, IDC_COL_DOC_COMMENTS},
+                  {KEY_LEGACY_DOC_TITLE, IDC_COL_DOC_TITLE}};
     for (const auto& m : merged) {
         const QString own = QString::number(m.control);
         if (has(m.oldKey) && store.HasSetting(own)) {
@@ -171,7 +173,7 @@ void CAmConfiguration::ApplyStore(const CAmSettingsStore& store) {
     if (!language.isEmpty())
         m_strLanguage = language;
     qint64 openAfter = m_bOpenAfterCreation;
-    store.GetIntSetting(QStringLiteral("1517"), openAfter, m_bOpenAfterCreation);
+    store.GetIntSetting(QString::number(IDC_OPEN_AFTER_CREATION), openAfter, m_bOpenAfterCreation);
     m_bOpenAfterCreation = static_cast<int>(openAfter);
 }
 
@@ -200,7 +202,8 @@ QByteArray CAmConfiguration::SettingsText(const QString& path, bool full) const 
         if (!m_strSplitters.isEmpty())
             cache.SetSettingValue(kSection, QStringLiteral("Splitters"), m_strSplitters);
         cache.SetSettingValue(kSection, QStringLiteral("Language"), m_strLanguage);
-        cache.SetSettingValue(kSection, QStringLiteral("1517"), QString::number(m_bOpenAfterCreation));
+        cache.SetSettingValue(kSection, QString::number(IDC_OPEN_AFTER_CREATION),
+                              QString::number(m_bOpenAfterCreation));
         cache.SetSettingValue(kSection, QStringLiteral("Version"), kVersion);
         // In portable mode the default configuration is the program's own ini, which must stay portable.
         if (m_bPortable && path.endsWith(QStringLiteral(".ini")) && !m_strProgramFolder.isEmpty() &&

@@ -2,6 +2,7 @@
 
 #include "app/core/LanguageFile.h"
 #include "app/core/ReferenceIni.h"
+#include "options/model/OptionIds.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ struct CColumnInfo;
 // translated here; the main window's controls and menus by CAmFrameLanguage.
 class CAmLanguage {
 public:
-    static constexpr int kColumnListId = 1442;
+    static constexpr int kColumnListId = IDC_COLUMN_LIST;
     static constexpr int kHelpTextId = 5000;
 
     // Reference.ini and the language's file in a program folder.

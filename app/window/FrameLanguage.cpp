@@ -2,6 +2,7 @@
 
 #include "app/core/ProgramFolders.h"
 #include "app/window/ControlToolTips.h"
+#include "app/window/DialogIds.h"
 #include "app/window/MainFrame.h"
 #include "model/Globals.h"
 #include "options/pages/ColumnsListBox.h"
@@ -101,13 +102,13 @@ bool CAmFrameLanguage::IsTranslatableControl(QWidget* widget, const QString& key
     if (key.isEmpty() || dynamic_cast<CAmDirsTree*>(widget) || qobject_cast<QAbstractSpinBox*>(widget))
         return false;
     switch (key.toInt()) {
-    case 1:    // OK buttons
-    case 1001: // the About box's title, version, maker and home-page lines
-    case 1479:
-    case 1480:
-    case 1481:
-    case 1483:
-    case 59398: // the menu bar
+    case IDC_OK:
+    case IDC_ABOUT_TITLE:
+    case IDC_ABOUT_LINE_1:
+    case IDC_ABOUT_LINE_2:
+    case IDC_ABOUT_LINE_3:
+    case IDC_ABOUT_LINE_4:
+    case IDR_MENU_BAR:
         return false;
     default:
         return true;

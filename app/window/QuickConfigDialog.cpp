@@ -1,5 +1,6 @@
 #include "app/window/QuickConfigDialog.h"
 
+#include "app/window/DialogIds.h"
 #include "model/Globals.h"
 
 #include <QHBoxLayout>
@@ -9,19 +10,19 @@
 #include <QVBoxLayout>
 
 CQuickConfigDialog::CQuickConfigDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("1545"));
+    setObjectName(QString::number(IDD_QUICK_CONFIG));
     setWindowTitle(QStringLiteral("Quick configuration name"));
-    m_pText = new QLabel(Globals().Text(1580), this);
+    m_pText = new QLabel(Globals().Text(IDC_QUICK_CONFIG_TEXT), this);
     m_pText->setTextFormat(Qt::PlainText);
     m_pText->setWordWrap(true);
-    m_pText->setProperty("amId", 1580);
+    m_pText->setProperty("amId", IDC_QUICK_CONFIG_TEXT);
     m_pName = new QLineEdit(this);
-    m_pName->setProperty("amId", 1578);
-    m_pOk = new QPushButton(Globals().Text(1581), this);
-    m_pOk->setProperty("amId", 1);
+    m_pName->setProperty("amId", IDC_QUICK_CONFIG_NAME);
+    m_pOk = new QPushButton(Globals().Text(IDC_QUICK_CONFIG_OK), this);
+    m_pOk->setProperty("amId", IDC_OK);
     m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(Globals().Text(1582), this);
-    m_pCancel->setProperty("amId", 2);
+    m_pCancel = new QPushButton(Globals().Text(IDC_QUICK_CONFIG_CANCEL), this);
+    m_pCancel->setProperty("amId", IDC_CANCEL);
     connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -3,6 +3,7 @@
 #include "model/FileFilter.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
+#include "options/model/OptionIds.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -42,7 +43,7 @@ CAmSaveListingDialog::CAmSaveListingDialog(QWidget* parent, int outputType, cons
 
     m_pOpenBox = new QCheckBox(QStringLiteral("Open listing file after creation"), this);
     m_pOpenBox->setObjectName(QStringLiteral("c1517"));
-    m_pOpenBox->setProperty("amId", 1517);
+    m_pOpenBox->setProperty("amId", IDC_OPEN_AFTER_CREATION);
     m_pOpenBox->setChecked(openAfterCreation);
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(m_pOpenBox, grid->rowCount(), 0, 1, grid->columnCount());

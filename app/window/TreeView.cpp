@@ -67,7 +67,7 @@ CAmTreeView::CAmTreeView(CAmbrelonDoc& doc, bool commandLineRun, QWidget* parent
     m_pWithSubdirs->setStatusTip(Globals().Text(IDC_WITH_SUBDIRS));
     layout->addWidget(m_pWithSubdirs);
     m_pTree = new CAmDirsTree(this);
-    m_pTree->setProperty("amId", 1207);
+    m_pTree->setProperty("amId", IDC_FOLDER_TREE);
     layout->addWidget(m_pTree, 1);
     LoadOptions();
     // The box's state belongs to the configuration: a click changes it, and the configuration no longer

@@ -1,5 +1,6 @@
 #include "app/window/UpdateDialog.h"
 
+#include "app/window/DialogIds.h"
 #include "model/Globals.h"
 
 #include <QDesktopServices>
@@ -26,27 +27,28 @@ QLabel* PlainLabel(const QString& text, int id, QWidget* parent) {
 
 CUpdateDialog::CUpdateDialog(const QString& version, const QString& changes, QWidget* parent)
     : QDialog(parent) {
-    setObjectName(QStringLiteral("130"));
-    setWindowTitle(Globals().Text(130));
+    setObjectName(QString::number(IDD_UPDATE));
+    setWindowTitle(Globals().Text(IDD_UPDATE));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PlainLabel(Globals().Text(1534), 1534, this));
+    layout->addWidget(PlainLabel(Globals().Text(IDC_UPDATE_INTRO), IDC_UPDATE_INTRO, this));
     auto* versions = new QGridLayout;
-    versions->addWidget(PlainLabel(Globals().Text(1535), 1535, this), 0, 0);
-    versions->addWidget(PlainLabel(QStringLiteral(AM_VERSION), 1532, this), 0, 1);
-    versions->addWidget(PlainLabel(Globals().Text(1536), 1536, this), 1, 0);
-    m_pNewVersion = PlainLabel(version, 1533, this);
+    versions->addWidget(PlainLabel(Globals().Text(IDC_UPDATE_CURRENT_LABEL), IDC_UPDATE_CURRENT_LABEL, this),
+                        0, 0);
+    versions->addWidget(PlainLabel(QStringLiteral(AM_VERSION), IDC_UPDATE_CURRENT, this), 0, 1);
+    versions->addWidget(PlainLabel(Globals().Text(IDC_UPDATE_NEW_LABEL), IDC_UPDATE_NEW_LABEL, this), 1, 0);
+    m_pNewVersion = PlainLabel(version, IDC_UPDATE_NEW, this);
     versions->addWidget(m_pNewVersion, 1, 1);
     versions->setColumnStretch(1, 1);
     layout->addLayout(versions);
-    layout->addWidget(PlainLabel(Globals().Text(1538), 1538, this));
+    layout->addWidget(PlainLabel(Globals().Text(IDC_UPDATE_CHANGES_LABEL), IDC_UPDATE_CHANGES_LABEL, this));
     m_pChanges = new QPlainTextEdit(this);
-    m_pChanges->setProperty("amId", 1576);
+    m_pChanges->setProperty("amId", IDC_UPDATE_CHANGES);
     m_pChanges->setReadOnly(true);
     m_pChanges->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pChanges->setPlainText(changes);
     m_pChanges->setMinimumSize(450, 150);
     layout->addWidget(m_pChanges, 1);
-    auto* question = PlainLabel(Globals().Text(1537), 1537, this);
+    auto* question = PlainLabel(Globals().Text(IDC_UPDATE_QUESTION), IDC_UPDATE_QUESTION, this);
     question->setWordWrap(true);
     layout->addWidget(question);
     auto* buttons = new QHBoxLayout;
