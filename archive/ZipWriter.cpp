@@ -170,6 +170,19 @@ bool ZipWriter::OpenAppend(const QString& folder, const QString& fileName) {
     return true;
 }
 
+uint32_t UtcFileTimeToDosTime(FileTime utc) {
+    constexpr uint32_t kFirst = (0u << 25) | (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
+    constexpr uint32_t kLast = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    SystemTime local;
+    if (!FileTimeToLocalSystemTime(utc, local) || local.year < 1980)
+        return kFirst;
+    if (local.year > 1980 + 127)
+        return kLast;
+    return static_cast<uint32_t>(local.year - 1980) << 25 | static_cast<uint32_t>(local.month) << 21 |
+           static_cast<uint32_t>(local.day) << 16 | static_cast<uint32_t>(local.hour) << 11 |
+           static_cast<uint32_t>(local.minute) << 5 | static_cast<uint32_t>(local.second / 2);
+}
+
 int ZipWriter::AddEntry(const QString& name, const ZipFileInfo& info, const QString& comment) {
     if (m_entryOpen) {
         const int code = CloseEntry();
@@ -260,12 +273,17 @@ int ZipWriter::Write(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty())
         return kZipIoError;
-    if (!m_entryOpen)
+    return WriteUtf8(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+int ZipWriter::WriteUtf8(const char* bytes, size_t count) {
+    if (count >= 0x7FFFFFFF)
+        return kZipIoError;
+    if (!m_entryOpen || count == 0)
         return kZipOk;
-    m_crc32 = crc32_z(m_crc32, reinterpret_cast<const Bytef*>(bytes.constData()),
-                      static_cast<size_t>(bytes.size()));
-    m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    m_stream.avail_in = static_cast<uInt>(bytes.size());
+    m_crc32 = crc32_z(m_crc32, reinterpret_cast<const Bytef*>(bytes), count);
+    m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    m_stream.avail_in = static_cast<uInt>(count);
     int code = kZipOk;
     while (m_stream.avail_in > 0) {
         if (m_stream.avail_out == 0) {
@@ -281,7 +299,7 @@ int ZipWriter::Write(const QString& text) {
         if (code != Z_OK)
             break;
     }
-    m_uncompressedTotal += static_cast<uint64_t>(bytes.size()) - m_stream.avail_in;
+    m_uncompressedTotal += count - m_stream.avail_in;
     m_stream.next_in = nullptr;
     m_stream.avail_in = 0;
     return code;

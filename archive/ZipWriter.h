@@ -2,6 +2,7 @@
 
 #include "archive/ZipEntryInfo.h"
 #include "archive/ZipFileTarget.h"
+#include "platform/FileTime.h"
 
 #include <QString>
 #include <cstdint>
@@ -12,6 +13,10 @@
 // Codes of the writer beyond those of the reader.
 constexpr int kZipNoMemory = -104;  // no memory for the central directory
 constexpr int kZipEmptyName = -105; // an entry name that is empty or cannot be converted
+
+// The MS-DOS date and time (date in the high 16 bits) of a UTC time in the system's local time; times
+// before 1980 give 1980-01-01 00:00:00, times after 2107 the last time the form holds.
+uint32_t UtcFileTimeToDosTime(FileTime utc);
 
 // Adds deflated entries to an existing ZIP archive. The old central directory is kept in memory, new
 // entries are written where it began, and Close writes the old and the new central headers and the
@@ -34,6 +39,8 @@ public:
     int AddEntry(const QString& name, const ZipFileInfo& info, const QString& comment);
     // Deflates the text as UTF-8 into the open entry; without an open entry the text is dropped (0).
     int Write(const QString& text);
+    // The same with text that is UTF-8 already.
+    int WriteUtf8(const char* bytes, size_t count);
     int CloseEntry();
     // Closes an entry still open, writes the central directory and the end records, closes the file.
     int Close(const QString& comment);

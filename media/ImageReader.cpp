@@ -1,7 +1,7 @@
 #include "media/ImageReader.h"
 
 #include "media/JpegExif.h"
-#include "media/Saturate.h"
+#include "media/NumberText.h"
 #include "media/TiffReader.h"
 #include "model/MultimediaInfo.h"
 #include "platform/MorFile.h"

@@ -2,7 +2,7 @@
 
 #include "media/AnsiText.h"
 #include "media/ExifDirectory.h"
-#include "media/Saturate.h"
+#include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "platform/FileTime.h"

@@ -4,7 +4,7 @@
 #include "media/ByteOrder.h"
 #include "media/CodecNames.h"
 #include "media/MatroskaElements.h"
-#include "media/Saturate.h"
+#include "media/NumberText.h"
 #include "model/MultimediaInfo.h"
 #include "model/Utilities.h"
 

@@ -1,6 +1,7 @@
 #include "media/MediaInfoBridge.h"
 
 #include "media/MediaInfoProcess.h"
+#include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
@@ -61,16 +62,6 @@ double MediaInfoNumber(const QString& text) {
     return value;
 }
 
-int32_t SaturatedInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(std::trunc(value));
-}
-
 void ApplyMediaInfoValues(const QHash<QString, QString>& values, const QString& fileName,
                           const CAmPropertyRecords& records) {
     const auto value = [&values](const char* name) { return values.value(QString::fromLatin1(name)); };
@@ -107,8 +98,8 @@ void ApplyMediaInfoValues(const QHash<QString, QString>& values, const QString& 
         media->m_nHeight = MediaInfoInteger(value("Video.Height"));
         media->m_nBPP = Byte(MediaInfoInteger(value("Video.BitDepth")));
         media->m_nFrames = MediaInfoInteger(value("Video.FrameCount"));
-        media->m_nFPS = SaturatedInt32(MediaInfoNumber(value("Video.FrameRate")) * 100.0);
-        media->m_nVideoRate = SaturatedInt32(MediaInfoNumber(value("Video.BitRate")) / 1000.0);
+        media->m_nFPS = SaturateToInt32(MediaInfoNumber(value("Video.FrameRate")) * 100.0);
+        media->m_nVideoRate = SaturateToInt32(MediaInfoNumber(value("Video.BitRate")) / 1000.0);
     } else if (!value("General.ImageCount").isEmpty()) {
         const QString format = value("Image.Format");
         media->m_strVideoFormat = format.isEmpty() ? generalFormat : format;
@@ -130,10 +121,10 @@ void ApplyMediaInfoValues(const QHash<QString, QString>& values, const QString& 
     if (!value("General.AudioCount").isEmpty()) {
         const QString formatString = value("Audio.Format/String");
         media->m_strAudioFormat = formatString.isEmpty() ? value("Audio.Format") : formatString;
-        media->m_nFrequency = SaturatedInt32(MediaInfoNumber(value("Audio.SamplingRate")) / 10.0);
+        media->m_nFrequency = SaturateToInt32(MediaInfoNumber(value("Audio.SamplingRate")) / 10.0);
         media->m_nBPC = Byte(MediaInfoInteger(value("Audio.BitDepth")));
         media->m_nChannels = Byte(MediaInfoInteger(value("Audio.Channel(s)")));
-        media->m_nAudioRate = SaturatedInt32(MediaInfoNumber(value("Audio.BitRate")) / 1000.0);
+        media->m_nAudioRate = SaturateToInt32(MediaInfoNumber(value("Audio.BitRate")) / 1000.0);
         if (value("Audio.BitRate_Mode") == QLatin1String("VBR"))
             media->m_bIsVBR = 1;
     }
@@ -144,11 +135,12 @@ bool ReadMediaInfo(const QString& path, const CAmPropertyRecords& records, const
     if (!file.Open(path) || file.Size() == 0)
         return false;
     QHash<QString, QString> values;
-    const auto outcome = CAmMediaInfoProcess::Shared().Describe(file.Descriptor(), context, values);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = slash >= 0 ? path.mid(slash + 1) : path;
+    const auto outcome = CAmMediaInfoProcess::Shared().Describe(file.Descriptor(), fileName, context, values);
     file.Close(); // the access time as it was
     if (outcome != CAmMediaInfoProcess::Read)
         return false;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    ApplyMediaInfoValues(values, slash >= 0 ? path.mid(slash + 1) : path, records);
+    ApplyMediaInfoValues(values, fileName, records);
     return true;
 }

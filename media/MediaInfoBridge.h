@@ -24,5 +24,3 @@ void ApplyMediaInfoValues(const QHash<QString, QString>& values, const QString& 
 int32_t MediaInfoInteger(const QString& text);
 // The same with a fraction and an exponent (a point, whatever the locale); 0 for no number, NaN or infinity.
 double MediaInfoNumber(const QString& text);
-// Truncated toward zero and clamped to the signed 32-bit range; 0 for NaN.
-int32_t SaturatedInt32(double value);

@@ -12,6 +12,7 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -158,47 +159,80 @@ void LimitProcessorTime() {
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
-std::string Describe(int fd) {
+// A name for MediaInfoLib to open the descriptor by. MediaInfoLib tries the format that a name's
+// extension stands for before all others, so the link the program asked for, which keeps the file's
+// extension, is made: in its folder, which becomes the working folder, so that the name MediaInfoLib
+// converts is plain ASCII. Removed by the destructor. Without it, the descriptor's own path.
+class DescriptorName {
+public:
+    DescriptorName(int fd, const std::string& link) : m_name("/proc/self/fd/" + std::to_string(fd)) {
+        const size_t slash = link.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return;
+        const std::string folder = link.substr(0, slash);
+        const std::string name = link.substr(slash + 1);
+        const bool plain =
+            !name.empty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+            });
+        if (!plain || name[0] == '.' || chdir(folder.c_str()) != 0)
+            return;
+        unlink(name.c_str()); // left by a helper that was ended while it read
+        if (symlink(m_name.c_str(), name.c_str()) != 0)
+            return;
+        m_name = name;
+        m_linked = true;
+    }
+    ~DescriptorName() {
+        if (m_linked)
+            unlink(m_name.c_str());
+    }
+    DescriptorName(const DescriptorName&) = delete;
+    DescriptorName& operator=(const DescriptorName&) = delete;
+
+    std::wstring Wide() const { return std::wstring(m_name.begin(), m_name.end()); }
+
+private:
+    std::string m_name;
+    bool m_linked = false;
+};
+
+// Opening the file again by a name reads it without O_NOATIME: its access time is put back.
+void PutAccessTimeBack(int fd, const timespec& atime) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (st.st_atim.tv_sec == atime.tv_sec && st.st_atim.tv_nsec == atime.tv_nsec))
+        return;
+    const timespec times[2] = {atime, {0, UTIME_OMIT}};
+    futimens(fd, times);
+}
+
+std::string Describe(int fd, const std::string& link) {
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return "END\n";
     ApplyFaultSwitch(fd);
     LimitProcessorTime();
-    MediaInfo info;
-    const auto size = static_cast<ZenLib::int64u>(st.st_size);
-    info.Open_Buffer_Init(size, 0);
-    std::vector<ZenLib::int8u> buffer(64 * 1024);
-    ZenLib::int64u offset = 0;
-    while (offset < size) {
-        const ssize_t n = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (n <= 0)
-            break;
-        const size_t status = info.Open_Buffer_Continue(buffer.data(), static_cast<size_t>(n));
-        if (status & 0x08) // finalised: nothing more wanted
-            break;
-        const ZenLib::int64u next = info.Open_Buffer_Continue_GoTo_Get();
-        if (next != static_cast<ZenLib::int64u>(-1)) {
-            offset = next;
-            info.Open_Buffer_Init(size, offset);
-        } else {
-            offset += static_cast<ZenLib::int64u>(n);
-        }
-    }
-    info.Open_Buffer_Finalize();
     std::string answer;
-    for (const Parameter& p : kParameters) {
-        const std::wstring value =
-            info.Get(p.kind, 0, p.name, MediaInfoLib::Info_Text, MediaInfoLib::Info_Name);
-        if (value.empty())
-            continue;
-        answer += p.stream;
-        answer += '.';
-        answer += Escaped(p.name);
-        answer += '=';
-        answer += Escaped(value);
-        answer += '\n';
+    {
+        const DescriptorName name(fd, link);
+        MediaInfo info;
+        info.Open(name.Wide());
+        for (const Parameter& p : kParameters) {
+            const std::wstring value =
+                info.Get(p.kind, 0, p.name, MediaInfoLib::Info_Text, MediaInfoLib::Info_Name);
+            if (value.empty())
+                continue;
+            answer += p.stream;
+            answer += '.';
+            answer += Escaped(p.name);
+            answer += '=';
+            answer += Escaped(value);
+            answer += '\n';
+        }
+        info.Close();
     }
-    info.Close();
+    PutAccessTimeBack(fd, st.st_atim);
     return answer + "END\n";
 }
 
@@ -210,10 +244,11 @@ int RunMediaInfoHelper(int socket) {
     setrlimit(RLIMIT_AS, &memory);
     MediaInfo::Option_Static(L"Internet", L"No");
     for (;;) {
-        const int fd = ReceiveDescriptor(socket);
+        std::string link;
+        const int fd = ReceiveDescriptor(socket, &link);
         if (fd == -1)
             return 0;
-        const std::string answer = Describe(fd);
+        const std::string answer = Describe(fd, link);
         if (fd >= 0)
             close(fd);
         if (!WriteAll(socket, answer))

@@ -2,10 +2,11 @@
 
 // The private switch that starts the program as the MediaInfoLib helper, and the helper's main loop.
 //
-// The helper takes requests on the socket descriptor it was given: each is one byte with a file
-// descriptor attached. It reads that file through MediaInfoLib's buffer interface (it never opens a file
-// by name and makes no network access) and answers "Stream.Parameter=value" lines, then "END". Values have
-// backslash, CR and LF escaped as \\, \r and \n. It ends when the socket closes.
+// The helper takes requests on the socket descriptor it was given: each is a file descriptor with the
+// path of a link to make to it (platform/DescriptorPassing.h). MediaInfoLib opens the file by that link,
+// whose name keeps the file's extension (by the descriptor's own path when there is no link), and makes no
+// network access. The helper answers "Stream.Parameter=value" lines, then "END". Values have backslash,
+// CR and LF escaped as \\, \r and \n. It ends when the socket closes.
 inline constexpr char kMediaInfoHelperSwitch[] = "--mediainfo-helper";
 
 // Limits of the helper process: address space, and processor time per file.

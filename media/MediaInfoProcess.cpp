@@ -3,6 +3,9 @@
 #include "media/MediaInfoHelper.h"
 #include "model/ReadContext.h"
 #include "platform/DescriptorPassing.h"
+#include "platform/FileNameCodec.h"
+#include "platform/Paths.h"
+#include "platform/TempFiles.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -111,16 +115,34 @@ bool CAmMediaInfoProcess::StartLocked() {
     return true;
 }
 
-CAmMediaInfoProcess::Outcome CAmMediaInfoProcess::Describe(int fd, const CAmReadContext& context,
+std::string CAmMediaInfoProcess::LinkPath(const QString& fileName) {
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        return std::string();
+    std::string name = "mediainfo";
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
+    const bool plain = !extension.isEmpty() && extension.size() <= 16 &&
+                       std::all_of(extension.begin(), extension.end(), [](QChar c) {
+                           return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'-' || c == u'_');
+                       });
+    if (plain)
+        name += '.' + extension.toStdString();
+    return EncodeFileName(JoinPath(folder, QString::fromLatin1(name)));
+}
+
+CAmMediaInfoProcess::Outcome CAmMediaInfoProcess::Describe(int fd, const QString& fileName,
+                                                           const CAmReadContext& context,
                                                            QHash<QString, QString>& values) {
     std::lock_guard lock(m_mutex);
     if (context.IsStopRequested())
         return Stopped;
+    const std::string link = LinkPath(fileName);
     if (m_pid <= 0 && !StartLocked())
         return Failed;
-    if (!SendDescriptor(m_socket, fd)) {
+    if (!SendDescriptor(m_socket, fd, link)) {
         KillLocked(); // a helper that died between two files
-        if (!StartLocked() || !SendDescriptor(m_socket, fd)) {
+        if (!StartLocked() || !SendDescriptor(m_socket, fd, link)) {
             KillLocked();
             return Failed;
         }

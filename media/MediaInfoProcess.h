@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <mutex>
+#include <string>
 #include <sys/types.h>
 
 class CAmReadContext;
@@ -22,8 +23,11 @@ public:
     // Wall-clock limit for one file.
     void SetTimeLimit(int milliseconds);
 
-    // The values MediaInfoLib reads of the open regular file fd, by "Stream.Parameter".
-    Outcome Describe(int fd, const CAmReadContext& context, QHash<QString, QString>& values);
+    // The values MediaInfoLib reads of the open regular file fd, by "Stream.Parameter". MediaInfoLib
+    // opens it by a name that ends in the extension of fileName (it tries the format of the extension
+    // first): a link in the program's private temporary folder to the descriptor.
+    Outcome Describe(int fd, const QString& fileName, const CAmReadContext& context,
+                     QHash<QString, QString>& values);
 
     // The helper's process id, or -1 when none runs.
     pid_t Pid();
@@ -31,6 +35,10 @@ public:
     void Shutdown();
 
 private:
+    // The path of that link for a file name: "mediainfo" with the name's extension when it is one of
+    // one to sixteen ASCII letters, digits, "-" or "_"; empty without a private temporary folder.
+    static std::string LinkPath(const QString& fileName);
+
     CAmMediaInfoProcess() = default;
     ~CAmMediaInfoProcess();
     bool StartLocked();

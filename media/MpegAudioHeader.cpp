@@ -54,3 +54,17 @@ uint32_t MpegAudioSamplingRate(const CMpegAudioHeader& header) {
     const uint32_t rate = kSamplingRates[header.samplingIndex];
     return header.versionBits == 3 ? rate : header.versionBits == 2 ? rate / 2 : rate / 4;
 }
+
+uint32_t MpegAudioFrameLength(int versionClass, int layer, uint32_t kbitPerSecond, uint32_t samplingRate,
+                              bool padding) {
+    if (versionClass < 0 || versionClass > 1 || layer < 1 || layer > 3 || kbitPerSecond == 0 ||
+        samplingRate == 0)
+        return 0;
+    const uint64_t bitsPerSecond = uint64_t{kbitPerSecond} * 1000;
+    const uint32_t pad = padding ? 1 : 0;
+    if (layer == 1) // 384 samples in slots of four bytes
+        return static_cast<uint32_t>((12 * bitsPerSecond / samplingRate + pad) * 4);
+    // 1152 samples; layer 3 of the lower sampling frequencies has 576
+    const uint64_t factor = layer == 3 && versionClass == 1 ? 72 : 144;
+    return static_cast<uint32_t>(factor * bitsPerSecond / samplingRate + pad);
+}

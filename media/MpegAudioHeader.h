@@ -29,3 +29,8 @@ uint32_t MpegAudioBitRate(int versionClass, int layer, int bitRateIndex);
 
 // Sampling rate in Hz of a decoded header.
 uint32_t MpegAudioSamplingRate(const CMpegAudioHeader& header);
+
+// Bytes of one frame, padding included, by version class (0, 1), layer (1-3), bit rate in kbit/s, sampling
+// rate in Hz and padding bit; 0 for the free format (bit rate 0) and anything out of range.
+uint32_t MpegAudioFrameLength(int versionClass, int layer, uint32_t kbitPerSecond, uint32_t samplingRate,
+                              bool padding);

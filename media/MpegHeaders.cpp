@@ -5,6 +5,8 @@
 #include "media/MpegReader.h"
 #include "model/MultimediaInfo.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kSequenceExtension = 0x000001B5;
@@ -155,45 +157,88 @@ bool CMpegReader::ParsePictureHeader() {
     return NextStartCode();
 }
 
-bool CMpegReader::ParseMpegAudio() {
+namespace {
+
+// The fields of an MPEG audio frame header that stay the same from frame to frame of one stream: sync word,
+// ID, layer and sampling frequency.
+constexpr uint32_t kSameStreamMask = 0xFFFE0C00;
+
+// Four bytes that begin with the sync bits but hold a reserved layer, bit-rate index or sampling frequency
+// are audio data, not a header.
+bool LooksLikeMpegAudioHeader(uint64_t header) {
+    return (header >> 20) == 0xFFF && ((header >> 17) & 3) != 0 && ((header >> 12) & 15) != 15 &&
+           ((header >> 10) & 3) != 3;
+}
+
+} // namespace
+
+bool CMpegReader::ParseMpegAudio(uint64_t payloadEnd) {
     uint64_t header = 0;
-    // Payload bytes that merely begin with the sync bits but hold a reserved layer, bit-rate index or
-    // sampling frequency are audio data, not a header.
-    while (Peek(32, header) && (header >> 20) == 0xFFF && ((header >> 17) & 3) != 0 &&
-           ((header >> 12) & 15) != 15 && ((header >> 10) & 3) != 3) {
-        if (!KeepScanning(4) || !ParseMpegAudioHeader())
-            return false;
-    }
+    if (!Peek(32, header) || !LooksLikeMpegAudioHeader(header))
+        return true;
+    // A payload may start inside a frame with bytes that look like a header: only a header that the
+    // next one confirms is taken.
+    if (NextMpegAudioFrameConfirms(static_cast<uint32_t>(header), payloadEnd))
+        ApplyMpegAudioHeader(static_cast<uint32_t>(header));
     return true;
 }
 
-bool CMpegReader::ParseMpegAudioHeader() {
-    uint64_t id = 0, layerBits = 0, protection = 0, bitRateIndex = 0, sampling = 0, mode = 0;
-    if (!SkipBits(12) || !ReadBits(1, id))
+bool CMpegReader::NextMpegAudioFrameConfirms(uint32_t header, uint64_t payloadEnd) {
+    const int id = (header >> 19) & 1;
+    const int layer = 4 - static_cast<int>((header >> 17) & 3);
+    const int versionClass = id ? 0 : 1;
+    const uint32_t sampling = (header >> 10) & 3;
+    const uint32_t length =
+        MpegAudioFrameLength(versionClass, layer, MpegAudioBitRate(versionClass, layer, (header >> 12) & 15),
+                             kMpegAudioRates[versionClass][sampling], (header >> 9) & 1);
+    const uint64_t here = BytePosition();
+    if (length == 0) {
+        // Free format: the frame length is not written; the next header of the stream must be free
+        // format too.
+        if (!MoveTo(here + 1))
+            return false;
+        uint64_t next = 0;
+        while (BytePosition() + 4 <= payloadEnd && Peek(32, next)) {
+            if (LooksLikeMpegAudioHeader(next) && (next & kSameStreamMask) == (header & kSameStreamMask))
+                return ((next >> 12) & 15) == 0;
+            if (!SkipBits(8) || !KeepScanning(1))
+                return false;
+        }
+        return true;
+    }
+    // A frame that reaches the end of the payload, or runs on into packets not read here, has nothing
+    // after it to compare.
+    const uint64_t next = here + length;
+    if (next >= payloadEnd)
+        return true;
+    // The bytes of the next header that the payload holds.
+    const int bytes = static_cast<int>(std::min<uint64_t>(payloadEnd - next, 4));
+    uint64_t following = 0;
+    if (!MoveTo(next) || !Peek(8 * bytes, following))
         return false;
+    const int unseen = 8 * (4 - bytes);
+    if ((following ^ (header >> unseen)) & (kSameStreamMask >> unseen))
+        return false;
+    return bytes < 3 || ((following >> (8 * (bytes - 3) + 4)) & 15) != 15;
+}
+
+void CMpegReader::ApplyMpegAudioHeader(uint32_t header) {
+    const uint32_t id = (header >> 19) & 1;
+    const uint32_t layerBits = (header >> 17) & 3;
+    const uint32_t bitRateIndex = (header >> 12) & 15;
+    const uint32_t sampling = (header >> 10) & 3;
+    const uint32_t mode = (header >> 6) & 3;
     m_pMedia->m_strAudioFormat = id ? QStringLiteral("MPEG-1") : QStringLiteral("MPEG-2");
-    if (!ReadBits(2, layerBits))
-        return false;
     if (layerBits != 0)
         m_pMedia->m_strAudioFormat += QStringLiteral(" Layer %1").arg(4 - layerBits);
-    if (!ReadBits(1, protection) || !ReadBits(4, bitRateIndex))
-        return false;
     m_pMedia->m_nAudioRate =
         layerBits == 0 ? 0
                        : static_cast<int32_t>(MpegAudioBitRate(id ? 0 : 1, 4 - static_cast<int>(layerBits),
                                                                static_cast<int>(bitRateIndex)));
-    if (!ReadBits(2, sampling))
-        return false;
     m_pMedia->m_nFrequency =
         sampling < 3 ? static_cast<int32_t>(kMpegAudioRates[id ? 0 : 1][sampling] / 10) : 0;
-    if (!SkipBits(2) || !ReadBits(2, mode))
-        return false;
     m_pMedia->m_nChannels = mode == 3 ? 1 : 2;
-    // Mode extension, copyright, original, emphasis; the CRC when protected.
-    if (!SkipBits(6) || (protection == 0 && !SkipBits(16)))
-        return false;
     m_audioHeaderFound = 1;
-    return true;
 }
 
 bool CMpegReader::ParseAc3Header() {

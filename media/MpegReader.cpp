@@ -1,6 +1,6 @@
 #include "media/MpegReader.h"
 
-#include "media/Saturate.h"
+#include "media/NumberText.h"
 #include "model/MultimediaInfo.h"
 #include "model/ReadContext.h"
 
@@ -446,7 +446,7 @@ bool CMpegReader::ParsePesPacket(uint32_t limit) {
         if (Peek(32, code) && code == kSequenceHeader)
             ParseSequence();
     } else if (streamId >= 0xC0 && streamId <= 0xDF) {
-        ParseMpegAudio();
+        ParseMpegAudio(start + byteCount);
     } else if (streamId == 0xBD) {
         uint64_t substream = 0;
         if (ReadBits(8, substream)) {
@@ -502,7 +502,7 @@ bool CMpegReader::ParseMpeg1PesPacket() {
             ParseGroupOfPictures();
         }
     } else if (streamId >= 0xC0 && streamId <= 0xDF) {
-        ParseMpegAudio();
+        ParseMpegAudio(start + packetLength);
     }
     return FinishPacket(start, packetLength);
 }

@@ -80,8 +80,12 @@ private:
     bool ParseGopHeader();
     bool ReadTimeCode();
     bool ParsePictureHeader();
-    bool ParseMpegAudio();
-    bool ParseMpegAudioHeader();
+    // The MPEG audio frame header at the start of a payload that ends at the byte offset payloadEnd.
+    bool ParseMpegAudio(uint64_t payloadEnd);
+    // Whether the frame of header, at the position, is followed by a header of the same stream one frame
+    // length on; true when the payload ends before that. Moves forward.
+    bool NextMpegAudioFrameConfirms(uint32_t header, uint64_t payloadEnd);
+    void ApplyMpegAudioHeader(uint32_t header);
     bool ParseAc3Header();
     bool ParseDtsHeader();
     bool ParseLpcmHeader();

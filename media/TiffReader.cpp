@@ -1,7 +1,7 @@
 #include "media/TiffReader.h"
 
 #include "media/ExifDirectory.h"
-#include "media/Saturate.h"
+#include "media/NumberText.h"
 #include "model/MultimediaInfo.h"
 #include "platform/MorFile.h"
 

@@ -1,57 +1,108 @@
 #include "platform/DescriptorPassing.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// A one-byte message with room for one descriptor.
-struct Message {
-    char byte = 'F';
-    iovec io{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
+constexpr size_t kLengthBytes = 2;
 
-    Message() {
-        header.msg_iov = &io;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
+// Receives exactly count bytes (after the first ones, which carried the descriptor).
+bool ReceiveAll(int socket, char* data, size_t count) {
+    while (count > 0) {
+        const ssize_t n = recv(socket, data, count, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= static_cast<size_t>(n);
     }
-};
+    return true;
+}
 
 } // namespace
 
-bool SendDescriptor(int socket, int fd) {
-    Message m;
-    cmsghdr* c = CMSG_FIRSTHDR(&m.header);
+bool SendDescriptor(int socket, int fd, const std::string& text) {
+    if (text.size() > kMaxDescriptorText)
+        return false;
+    std::string message(kLengthBytes, '\0');
+    message[0] = static_cast<char>(text.size() & 0xFF);
+    message[1] = static_cast<char>(text.size() >> 8);
+    message += text;
+    iovec io{message.data(), message.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &io;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     ssize_t sent;
     do {
-        sent = sendmsg(socket, &m.header, MSG_NOSIGNAL);
+        sent = sendmsg(socket, &header, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
-    return sent == 1;
+    if (sent <= 0)
+        return false;
+    // The descriptor went with the first bytes; the rest of a message cut short follows plainly.
+    size_t done = static_cast<size_t>(sent);
+    while (done < message.size()) {
+        const ssize_t n = send(socket, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
-int ReceiveDescriptor(int socket) {
-    Message m;
+int ReceiveDescriptor(int socket, std::string* text) {
+    // The length alone first, so that nothing after this message is taken from the socket.
+    unsigned char length[kLengthBytes] = {};
+    iovec io{length, kLengthBytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &io;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = recvmsg(socket, &m.header, MSG_CMSG_CLOEXEC);
+        n = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
     if (n <= 0)
         return -1;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&m.header); c; c = CMSG_NXTHDR(&m.header, c)) {
+    int fd = -2;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-            int fd = -1;
             std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-            return fd;
+            break;
         }
     }
-    return -2;
+    const auto fail = [fd] {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    };
+    if (n < static_cast<ssize_t>(kLengthBytes) &&
+        !ReceiveAll(socket, reinterpret_cast<char*>(length) + n, kLengthBytes - static_cast<size_t>(n)))
+        return fail();
+    const size_t size = length[0] | static_cast<size_t>(length[1]) << 8;
+    if (size > kMaxDescriptorText)
+        return fail();
+    std::string received(size, '\0');
+    if (!ReceiveAll(socket, received.data(), size))
+        return fail();
+    if (text)
+        *text = std::move(received);
+    return fd;
 }

@@ -1,9 +1,16 @@
 #pragma once
 
-// Hands an open file descriptor to another process over a Unix socket, with a one-byte message.
+#include <cstddef>
+#include <string>
 
-// True when the byte and the descriptor were sent (never raises SIGPIPE).
-bool SendDescriptor(int socket, int fd);
+// Hands an open file descriptor to another process over a Unix stream socket, in one message with a
+// short text: two bytes of length (little-endian), then the text.
+
+inline constexpr size_t kMaxDescriptorText = 4096;
+
+// True when the message and the descriptor were sent (never raises SIGPIPE); false for a text longer
+// than kMaxDescriptorText.
+bool SendDescriptor(int socket, int fd, const std::string& text = std::string());
 // Waits for the next message: the descriptor it carries (close-on-exec), -2 for a message without one,
-// -1 when the socket closed or failed.
-int ReceiveDescriptor(int socket);
+// -1 when the socket closed or failed or the message is malformed. text, when given, receives the text.
+int ReceiveDescriptor(int socket, std::string* text = nullptr);

@@ -12,5 +12,5 @@ case "${output,,}" in
   *) type=1413 ;;
 esac
 "$root/scripts/install-deps.sh" --build-only
-"$root/scripts/build.sh" ambrelon
+"$root/scripts/build.sh" am_program
 "$root/build/bin/ambrelon" -l "$folder" "$output" -c "$type=1"

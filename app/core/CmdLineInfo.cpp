@@ -24,7 +24,7 @@ void CAmCmdLineInfo::Parse(const QStringList& params) {
 QString CAmCmdLineInfo::HelpText() {
     return QStringLiteral(
         "Usage: ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] [-l SELECTION [OUTPUT] [-r]]\n"
-        "       ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] -e SELECTION [RECIPIENT [SUBJECT]]\n"
+        "   or: ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] -e SELECTION [RECIPIENT [SUBJECT]]\n"
         "  -o CONFIG            load this configuration (.amc is added to a name without a dot)\n"
         "                       instead of the per-user one\n"
         "  -l SELECTION [OUTPUT]\n"

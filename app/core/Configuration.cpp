@@ -1,6 +1,7 @@
 #include "app/core/Configuration.h"
 
 #include "app/core/SettingsCache.h"
+#include "app/core/SettingsStore.h"
 #include "options/model/ColumnList.h"
 #include "options/model/HtmlElementRecord.h"
 #include "options/model/OptionIds.h"
@@ -8,6 +9,7 @@
 #include "platform/UnicodeTextFile.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -61,6 +63,17 @@ QString StoredValue(const CAmOptionState& state, const OptionDef& def) {
     default:
         return state.Value(def.id);
     }
+}
+
+// Keys this program writes: every control id (numbers, old ones included: a load maps them) and the
+// settings of the window and the program folder.
+bool IsOwnedKey(const QString& key) {
+    static const QStringList names{QStringLiteral("Window"),   QStringLiteral("Splitters"),
+                                   QStringLiteral("Language"), QStringLiteral("Version"),
+                                   QStringLiteral("Portable"), QStringLiteral("UseLocalTemp")};
+    bool number = false;
+    key.toInt(&number);
+    return number || names.contains(key);
 }
 
 } // namespace
@@ -211,6 +224,14 @@ QByteArray CAmConfiguration::SettingsText(const QString& path, bool full) const 
             cache.SetSettingValue(kSection, QStringLiteral("Portable"), QStringLiteral("1"));
             if (!m_bUseLocalTemp)
                 cache.SetSettingValue(kSection, QStringLiteral("UseLocalTemp"), QStringLiteral("0"));
+        }
+    }
+    // Keys of the file that the program does not own (addresses an administrator put there, say) stay.
+    CAmSettingsStore existing;
+    if (QFileInfo(path).isFile() && existing.LoadKeyValueFile(path)) {
+        for (auto it = existing.Values().cbegin(); it != existing.Values().cend(); ++it) {
+            if (!IsOwnedKey(it.key()) && !cache.HasSettingValue(kSection, it.key()))
+                cache.SetSettingValue(kSection, it.key(), it.value());
         }
     }
     return cache.BuildText();

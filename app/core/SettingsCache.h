@@ -11,6 +11,9 @@ public:
     const QString& FlushPath() const { return m_strFlushPath; }
 
     void SetSettingValue(const QString& section, const QString& key, const QString& value);
+    bool HasSettingValue(const QString& section, const QString& key) const {
+        return m_sections.value(section).contains(key);
+    }
 
     // The file's bytes: UTF-8 with a byte-order mark, CR LF, sections and keys in ordinal order.
     QByteArray BuildText() const;

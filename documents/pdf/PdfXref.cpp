@@ -136,7 +136,9 @@ bool PdfReader::ReadXrefTable() {
             return false;
         const int64_t first = PdfDecimal(firstText);
         const int64_t count = PdfDecimal(countText);
-        if (count <= 0 || first < 0)
+        // A subsection of no entries ("0 0", as an update that changes no object writes it) is read
+        // as such; a negative number ends the table.
+        if (count < 0 || first < 0)
             break;
         for (int64_t i = 0; i < count; ++i) {
             QString offset;

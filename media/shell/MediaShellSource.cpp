@@ -289,7 +289,8 @@ const QHash<QString, QString>& CAmMediaShellSource::MediaValues() {
         CAmReadOnlyFile file;
         if (file.Open(m_path) && file.Size() > 0) {
             QHash<QString, QString> values;
-            if (CAmMediaInfoProcess::Shared().Describe(file.Descriptor(), m_context, values) ==
+            const QString name = m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1);
+            if (CAmMediaInfoProcess::Shared().Describe(file.Descriptor(), name, m_context, values) ==
                 CAmMediaInfoProcess::Read)
                 *m_media = std::move(values);
         }

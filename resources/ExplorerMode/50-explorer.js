@@ -130,9 +130,12 @@
       }
     });
     makeSplitter();
-    var first = tree.getFirstChild();
-    if (shouldActivateKey && first) {
-      first.setActive();
+    // The page opens on the folder its address names (with links inside the listing), else on the first.
+    var named = shouldActivateKey && location.hash.length > 1 ? tree.getNodeByKey(location.hash.substring(1)) : null;
+    var start = named || tree.getFirstChild();
+    if (start) {
+      start.makeVisible({noAnimation: true});
+      start.setActive();
       tree.$container.focus();
     }
   });

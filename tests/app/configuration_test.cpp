@@ -170,6 +170,34 @@ TEST(Configuration, HtmlStyleAndPortableKeys) {
     EXPECT_FALSE(ReadAll(dir.filePath(QStringLiteral("other.amc"))).contains("Portable"));
 }
 
+// Saving over a configuration keeps the keys the program does not own (the program folder's addresses);
+// its own keys, old control ids included, are written anew.
+TEST(Configuration, SavingKeepsKeysTheProgramDoesNotOwn) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ambrelon.ini"));
+    WriteText(ini,
+              QStringLiteral("[Settings]\r\nPortable=1\r\nUpdateCheckAddress=https://updates.example.org/\r\n"
+                             "DownloadPage=https://example.org/download/\r\nHomePage=https://example.org/\r\n"
+                             "1999=55\r\nVersion=0.1\r\nLanguage=German\r\n"));
+    for (const bool portable : {true, false}) {
+        SCOPED_TRACE(portable);
+        CAmConfiguration config = Customised();
+        config.m_bPortable = portable;
+        config.m_strProgramFolder = dir.path();
+        ASSERT_TRUE(config.SaveSettings(ini, true));
+        ASSERT_TRUE(config.SaveSettings(ini, true)); // and once more: nothing doubles
+        const QByteArray bytes = ReadAll(ini);
+        EXPECT_EQ(bytes.count("UpdateCheckAddress=https://updates.example.org/\r\n"), 1)
+            << bytes.toStdString();
+        EXPECT_EQ(bytes.count("DownloadPage=https://example.org/download/\r\n"), 1);
+        EXPECT_EQ(bytes.count("HomePage=https://example.org/\r\n"), 1);
+        EXPECT_FALSE(bytes.contains("1999=55"));
+        EXPECT_FALSE(bytes.contains("Version=0.1"));
+        EXPECT_TRUE(bytes.contains("\r\nLanguage=English\r\n"));
+        EXPECT_EQ(bytes.contains("\r\nPortable=1\r\n"), portable);
+    }
+}
+
 } // namespace
 
 TEST(Configuration, AConnectionStringWithAPasswordIsReadableByItsOwnerOnly) {

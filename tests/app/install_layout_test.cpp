@@ -72,6 +72,8 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
     }
     expected.append(QStringLiteral("ExcelTemplate.xlsx"));
     expected.append(QStringLiteral("Reference.ini"));
+    expected.append(QStringLiteral("Ambrelon.html"));
+    expected.append(QStringLiteral("Ambrelon-de.html"));
     expected.removeDuplicates();
     expected.sort();
     ASSERT_FALSE(expected.isEmpty());
@@ -84,6 +86,18 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
                                  : QStringLiteral(AM_BIN_DIR) + u'/' + file;
         EXPECT_EQ(ReadFile(data + u'/' + file), ReadFile(from)) << file.toStdString();
     }
+
+    // The desktop entry starts the window and claims no file types: it is never a folder opener.
+    const QByteArray entry = ReadFile(root + QStringLiteral("/share/applications/ambrelon.desktop"));
+    EXPECT_TRUE(entry.contains("\nExec=ambrelon\n")) << entry.toStdString();
+    EXPECT_FALSE(entry.contains("MimeType")) << entry.toStdString();
+    // The man page renders, with the switches of --help.
+    QProcess man;
+    man.start(QStringLiteral("man"), {QStringLiteral("-l"), root + QStringLiteral("/share/man/man1/ambrelon.1")});
+    ASSERT_TRUE(man.waitForFinished(30000)) << "man is missing";
+    const QByteArray page = man.readAllStandardOutput();
+    for (const char* text : {"-l SELECTION [OUTPUT]", "-e SELECTION [RECIPIENT [SUBJECT]]", "EXIT STATUS"})
+        EXPECT_TRUE(page.contains(text)) << text << "\n" << page.toStdString();
 
     // The desktop entry passes the desktop-file-utils check.
     QProcess validate;

@@ -10,7 +10,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -228,6 +230,56 @@ TEST_F(ZipWriterTest, CodesOfMisuse) {
     ASSERT_EQ(inspected.entries.size(), 4u);
     EXPECT_EQ(inspected.entries.back().name, QStringLiteral("x.txt"));
     EXPECT_EQ(inspected.entries.back().data, QByteArray("kept"));
+}
+
+// Entry dates in local time as Python's zipfile reads them back; times the form cannot hold are
+// clamped to its ends.
+TEST_F(ZipWriterTest, EntryDatesAreTheLocalTimeOfAUtcTime) {
+    const char* const zone = getenv("TZ");
+    const std::string savedZone = zone ? zone : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const struct {
+        const char* name;
+        int64_t unixSeconds;
+        const char* dateTime; // what zipfile gives, seconds even
+    } cases[] = {
+        {"summer", 1688214897, "2023-07-01 14:34:56"}, // 12:34:57 UTC, two hours ahead
+        {"winter", 1700000000, "2023-11-14 23:13:20"},
+        {"before 1980", 0, "1980-01-01 00:00:00"},
+        {"after 2107", 4386268800, "2107-12-31 23:59:58"},
+    };
+    ASSERT_TRUE(RunPython(QString::fromUtf8(kPythonArchive),
+                          {Path(QStringLiteral("dates.zip")), QStringLiteral("3"), QString()}));
+    ZipWriter writer;
+    ASSERT_TRUE(writer.OpenAppend(m_dir.path(), QStringLiteral("dates.zip")));
+    for (const auto& c : cases) {
+        ZipFileInfo info;
+        info.dosDateTime = UtcFileTimeToDosTime(FileTimeFromUnixSeconds(c.unixSeconds));
+        ASSERT_EQ(writer.AddEntry(QString::fromLatin1(c.name), info, QString()), 0);
+        ASSERT_EQ(writer.Write(QStringLiteral("x")), 0);
+    }
+    ASSERT_EQ(writer.Close(QString()), 0);
+    if (savedZone.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", savedZone.c_str(), 1);
+    tzset();
+
+    const QString listed = Path(QStringLiteral("dates.txt"));
+    ASSERT_TRUE(
+        RunPython(QStringLiteral("import sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.argv[1]) as z, open(sys.argv[2], 'w') as out:\n"
+                                 "    for i in z.infolist()[3:]:\n"
+                                 "        out.write('%s=%04d-%02d-%02d %02d:%02d:%02d\\n' % "
+                                 "((i.filename,) + i.date_time))\n"),
+                  {Path(QStringLiteral("dates.zip")), listed}));
+    const QStringList lines =
+        QString::fromUtf8(ReadFile(listed)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[static_cast<qsizetype>(i)], QString::fromLatin1(cases[i].name) + QLatin1Char('=') +
+                                                        QString::fromLatin1(cases[i].dateTime));
 }
 
 TEST_F(ZipWriterTest, CountsPastTheEndRecordsLimitGetZip64Records) {

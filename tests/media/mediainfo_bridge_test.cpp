@@ -1,5 +1,6 @@
 #include "media/MediaInfoBridge.h"
 #include "media/MediaInfoProcess.h"
+#include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
@@ -12,9 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -83,11 +88,11 @@ TEST(MediaInfoValues, NumbersAreReadAsTheyStandAndSaturate) {
         EXPECT_DOUBLE_EQ(MediaInfoNumber(QString::fromLatin1(c.text)), c.number) << c.text;
     }
     // Frame rates times 100 in double precision; huge and undefined values saturate.
-    EXPECT_EQ(SaturatedInt32(MediaInfoNumber(QStringLiteral("29.970")) * 100.0), 2997);
-    EXPECT_EQ(SaturatedInt32(MediaInfoNumber(QStringLiteral("23.976")) * 100.0), 2397);
-    EXPECT_EQ(SaturatedInt32(1e308), 2147483647);
-    EXPECT_EQ(SaturatedInt32(-1e308), -2147483647 - 1);
-    EXPECT_EQ(SaturatedInt32(std::nan("")), 0);
+    EXPECT_EQ(SaturateToInt32(MediaInfoNumber(QStringLiteral("29.970")) * 100.0), 2997);
+    EXPECT_EQ(SaturateToInt32(MediaInfoNumber(QStringLiteral("23.976")) * 100.0), 2397);
+    EXPECT_EQ(SaturateToInt32(1e308), 2147483647);
+    EXPECT_EQ(SaturateToInt32(-1e308), -2147483647 - 1);
+    EXPECT_EQ(SaturateToInt32(std::nan("")), 0);
 }
 
 TEST(MediaInfoValues, BranchesAndTheirRules) {
@@ -222,6 +227,81 @@ TEST_F(MediaInfoHelperTest, FieldsEqualWhatMediainfoPrints) {
             EXPECT_EQ(r.media.m_nBPP, 24);
         }
     }
+}
+
+// MediaInfoLib tries the format of a file name's extension before all others: files it reads otherwise
+// without their name, compared with what mediainfo --Output=JSON says of them.
+TEST_F(MediaInfoHelperTest, FormatsFollowTheFileNameAsWithMediainfo) {
+    const auto tool = [](const QString& program, const QString& args) {
+        return RunTool(program, args.split(QLatin1Char(' ')));
+    };
+    // A TIFF whose strip holds MPEG audio frames (read as "MPEG Audio" without its name).
+    const QString mp2 = m_dir.filePath(QStringLiteral("tone.mp2"));
+    tool(QStringLiteral("ffmpeg"),
+         QStringLiteral("-v error -f lavfi -i sine=sample_rate=22050:duration=2 -ac 2 "
+                        "-c:a mp2 -b:a 160k ") +
+             mp2);
+    QFile audio(mp2);
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    const QByteArray frames = audio.readAll().left(256 * 128);
+    ASSERT_EQ(frames.size(), 256 * 128);
+    const QString strip = Make(QStringLiteral("strip.raw"), frames);
+    const QString audioTiff = m_dir.filePath(QStringLiteral("audio strip.TIF"));
+    RunTool(QStringLiteral("convert"),
+            {QStringLiteral("-size"), QStringLiteral("256x128"), QStringLiteral("-depth"),
+             QStringLiteral("8"), QStringLiteral("gray:") + strip, QStringLiteral("-compress"),
+             QStringLiteral("none"), audioTiff});
+    // A TIFF that loses its image stream without its name, and a TTA file whose bit rate changes.
+    const QString gradient = m_dir.filePath(QStringLiteral("gradient.tif"));
+    tool(QStringLiteral("convert"), QStringLiteral("-size 64x48 gradient:red-blue ") + gradient);
+    const QString tta = m_dir.filePath(QStringLiteral("tone.tta"));
+    tool(QStringLiteral("ffmpeg"),
+         QStringLiteral("-v error -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a tta ") +
+             tta);
+
+    for (const QString& path : {audioTiff, gradient, tta}) {
+        SCOPED_TRACE(path.toStdString());
+        Records r;
+        struct stat before {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
+        ASSERT_TRUE(ReadMediaInfo(path, r.Pointers(), m_context));
+        struct stat after {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(before.st_atim.tv_sec, after.st_atim.tv_sec);
+        EXPECT_EQ(before.st_atim.tv_nsec, after.st_atim.tv_nsec);
+
+        QHash<QString, QJsonObject> tracks;
+        const QJsonDocument json = QJsonDocument::fromJson(
+            RunTool(QStringLiteral("mediainfo"), {QStringLiteral("--Output=JSON"), path}));
+        for (const QJsonValue track :
+             json.object()[QStringLiteral("media")].toObject()[QStringLiteral("track")].toArray())
+            tracks.insert(track.toObject()[QStringLiteral("@type")].toString(), track.toObject());
+        const auto text = [&tracks](const char* track, const char* key) {
+            return tracks.value(QString::fromLatin1(track)).value(QString::fromLatin1(key)).toString();
+        };
+        const auto number = [&text](const char* track, const char* key) {
+            return text(track, key).toDouble();
+        };
+        ASSERT_FALSE(tracks.isEmpty());
+        const bool image = tracks.contains(QStringLiteral("Image"));
+        EXPECT_EQ(r.media.m_strVideoFormat, image ? text("Image", "Format") : QString());
+        EXPECT_EQ(r.media.m_nWidth, image ? text("Image", "Width").toInt() : 0);
+        EXPECT_EQ(r.media.m_nHeight, image ? text("Image", "Height").toInt() : 0);
+        EXPECT_EQ(r.media.m_strAudioFormat, text("Audio", "Format"));
+        EXPECT_EQ(r.media.m_nFrequency, static_cast<int32_t>(number("Audio", "SamplingRate") / 10));
+        EXPECT_EQ(r.media.m_nChannels, text("Audio", "Channels").toInt());
+        EXPECT_EQ(r.media.m_nAudioRate, static_cast<int32_t>(number("Audio", "BitRate") / 1000));
+        EXPECT_EQ(r.media.m_nLength, std::lround(number("General", "Duration") * 1000));
+    }
+    // What the comparison saw: the TIFFs as images, the TTA file with its audio stream.
+    Records tiff;
+    ASSERT_TRUE(ReadMediaInfo(audioTiff, tiff.Pointers(), m_context));
+    EXPECT_EQ(tiff.media.m_nWidth, 256);
+    EXPECT_TRUE(tiff.media.m_strAudioFormat.isEmpty());
+    Records tone;
+    ASSERT_TRUE(ReadMediaInfo(tta, tone.Pointers(), m_context));
+    EXPECT_EQ(tone.media.m_strAudioFormat, QStringLiteral("TTA"));
+    EXPECT_EQ(tone.media.m_nLength, 3000);
 }
 
 TEST_F(MediaInfoHelperTest, AFailingHelperCostsOnlyItsFile) {

@@ -164,6 +164,11 @@ QByteArray MpegAudio(int id, int layerBits, int bitRateIndex, int sampling, int 
            QByteArray(40, '\x11');
 }
 
+// The same header heading a frame of length bytes in all (header included), filled with 0x11.
+QByteArray MpegAudioFrame(int id, int layerBits, int bitRateIndex, int sampling, int mode, int length) {
+    return MpegAudio(id, layerBits, bitRateIndex, sampling, mode).left(4) + QByteArray(length - 4, '\x11');
+}
+
 QByteArray Ac3(uint16_t sync, int fscod, int frameSizeCode, int acmod) {
     return QByteArray("\x80\x01\x00\x01", 4) +
            BitWriter()
@@ -297,6 +302,20 @@ TEST_F(MpegReaderTest, AudioHeaders) {
         // Audio data that merely starts with the sync bits (reserved bit-rate index or frequency).
         {"MPEG audio data", 0xC0, MpegAudio(1, 2, 15, 1, 0), "", 0, 0, 0, 0},
         {"MPEG audio data 2", 0xC0, MpegAudio(1, 2, 12, 3, 0), "", 0, 0, 0, 0},
+        // A header counts when the next one follows a frame length on (96 bytes for MPEG-1 Layer II at
+        // 32 kbit/s and 48 kHz), or the payload ends before: a payload may start inside a frame.
+        {"confirmed", 0xC0, MpegAudioFrame(1, 2, 1, 1, 3, 96) + MpegAudioFrame(1, 2, 1, 1, 3, 96),
+         "MPEG-1 Layer 2", 32, 4800, 1, 0},
+        {"next header cut by the payload end", 0xC0,
+         MpegAudioFrame(1, 2, 1, 1, 3, 96) + QByteArray("\xFF\xFD", 2), "MPEG-1 Layer 2", 32, 4800, 1, 0},
+        {"not confirmed", 0xC0, MpegAudioFrame(1, 2, 1, 1, 3, 96) + QByteArray(40, '\x11'), "", 0, 0, 0, 0},
+        {"next of another layer", 0xC0, MpegAudioFrame(1, 2, 1, 1, 3, 96) + MpegAudioFrame(1, 1, 1, 1, 3, 96),
+         "", 0, 0, 0, 0},
+        {"free format confirmed", 0xC0,
+         MpegAudioFrame(1, 2, 0, 1, 0, 300) + MpegAudioFrame(1, 2, 0, 1, 0, 300), "MPEG-1 Layer 2", 0, 4800,
+         2, 0},
+        {"free format before a rate", 0xC0,
+         MpegAudioFrame(1, 2, 0, 1, 0, 300) + MpegAudioFrame(1, 2, 1, 1, 3, 96), "", 0, 0, 0, 0},
         {"LPCM", 0xBD, Lpcm(0, 0, 1), "DVD Audio (LPCM)", 1536, 4800, 2, 16},
         {"LPCM 24 96", 0xBD, Lpcm(2, 1, 5), "DVD Audio (LPCM)", 13824, 9600, 6, 24},
     };

@@ -55,6 +55,11 @@ protected:
             {"ps-large.mpg",
              v + a44 + mpeg2 + QStringList{"-t", "30", "-b:v", "3000k", "-c:a", "mp2", "-f", "vob"}},
             {"ts-mpeg2.ts", v + a48 + mpeg2 + QStringList{"-t", "6", "-c:a", "mp2", "-f", "mpegts"}},
+            // Audio packets whose payload starts inside a frame with bytes that look like a header.
+            {"ps-mid-frame.mpg",
+             QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=8", "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=44100:duration=8", "-c:v", "mpeg1video", "-b:v",
+                         "1150k", "-c:a", "mp2", "-b:a", "224k", "-f", "mpeg"}},
             {"es-rate.mpg", v + mpeg2 +
                                 QStringList{"-t", "6", "-b:v", "1500k", "-maxrate", "1500k", "-bufsize",
                                             "1000k", "-f", "mpeg2video"}},
@@ -195,6 +200,7 @@ TEST_F(StreamReadersTools, MpegStreamsMatchMediaInfoAndFfprobe) {
         {"ps-large.mpg", "MPEG-2", "MPEG-1 Layer 2", -1, 384, 0},
         // The sequence extension of MPEG-2 video renames the transport stream's format.
         {"ts-mpeg2.ts", "MPEG-2 Video", "MPEG-1 Layer 2", -1, 384, 0},
+        {"ps-mid-frame.mpg", "MPEG-1", "MPEG-1 Layer 2", -1, 224, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

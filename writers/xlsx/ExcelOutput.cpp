@@ -14,12 +14,20 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
 const QString kSheetEntry = QStringLiteral("xl/worksheets/sheet1.xml");
 const QString kCoreEntry = QStringLiteral("docProps/core.xml");
+// What the sheet starts with; its dimension follows.
+const QByteArray kSheetStart = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac\""
+    " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\">");
 
 // Columns whose formatted text is written rather than their number (rates, lengths, resolutions).
 bool WrittenAsText(int id) {
@@ -120,18 +128,24 @@ bool ExcelOutput::Open(const QString& path, bool appendExtension) {
     m_bArchiveOpen = true;
     if (!WriteCoreProperties())
         return false;
-    const int code = m_archive.AddEntry(kSheetEntry, ZipFileInfo{}, QString());
-    if (code != kZipOk) {
-        Fail(kSheetEntry, code);
+    if (!m_sheet.Open()) {
+        Fail(m_sheet.ErrorText(), 0);
         return false;
     }
     return true;
 }
 
+ZipFileInfo ExcelOutput::PartInfo() const {
+    ZipFileInfo info;
+    const FileTime listed = m_pEngine->m_ftListingTime;
+    info.dosDateTime = UtcFileTimeToDosTime(listed != 0 ? listed : CurrentFileTime());
+    return info;
+}
+
 bool ExcelOutput::WriteCoreProperties() {
     const QString account = CurrentAccountName();
     const FileTime now = CurrentFileTime();
-    int code = m_archive.AddEntry(kCoreEntry, ZipFileInfo{}, QString());
+    int code = m_archive.AddEntry(kCoreEntry, PartInfo(), QString());
     if (code == kZipOk)
         code = m_archive.Write(BuildCoreProperties(account, now));
     if (code == kZipOk)
@@ -144,22 +158,60 @@ bool ExcelOutput::WriteCoreProperties() {
 bool ExcelOutput::Write(const QString& text) {
     if (text.isEmpty())
         return true;
-    if (!m_bArchiveOpen || !m_archive.EntryOpen())
+    if (!m_bArchiveOpen || !m_sheet.IsOpen())
         return false;
-    const int code = m_archive.Write(text);
-    if (code != kZipOk)
+    const QByteArray bytes = text.toUtf8();
+    if (!m_sheet.Append(bytes.constData(), static_cast<size_t>(bytes.size()))) {
+        Fail(m_sheet.ErrorText(), 0);
+        return false;
+    }
+    return true;
+}
+
+// The kept rows go into the sheet entry, the dimension after the sheet's start.
+bool ExcelOutput::WriteSheet() {
+    int code = m_archive.AddEntry(kSheetEntry, PartInfo(), QString());
+    QByteArray head;
+    bool started = false;
+    const auto put = [this, &code](const char* bytes, size_t count) {
+        code = m_archive.WriteUtf8(bytes, count);
+        return code == kZipOk;
+    };
+    const auto sink = [&](const char* bytes, size_t count) {
+        if (started)
+            return put(bytes, count);
+        head.append(bytes, static_cast<qsizetype>(count));
+        if (head.size() < kSheetStart.size())
+            return true;
+        started = true;
+        QByteArray text = head;
+        if (head.startsWith(kSheetStart))
+            text.insert(kSheetStart.size(), BuildDimension(m_nRowCount, m_lastColumn).toUtf8());
+        return put(text.constData(), static_cast<size_t>(text.size()));
+    };
+    const bool replayed = code == kZipOk && m_sheet.Replay(sink);
+    if (code == kZipOk && !started && !head.isEmpty())
+        put(head.constData(), static_cast<size_t>(head.size()));
+    m_sheet.Close();
+    if (code == kZipOk)
+        code = m_archive.CloseEntry();
+    if (code != kZipOk) {
         Fail(kSheetEntry, code);
-    return code == kZipOk;
+        return false;
+    }
+    if (!replayed) {
+        Fail(m_sheet.ErrorText(), 0);
+        return false;
+    }
+    return true;
 }
 
 bool ExcelOutput::Close() {
     if (m_bArchiveOpen) {
         m_bArchiveOpen = false;
-        if (m_archive.EntryOpen()) {
-            const int code = m_archive.CloseEntry();
-            if (code != kZipOk)
-                Fail(kSheetEntry, code);
-        }
+        if (m_sheet.IsOpen() && !m_bFailed)
+            WriteSheet();
+        m_sheet.Close();
         const int code = m_archive.Close(QString());
         if (code != kZipOk)
             Fail(QStringLiteral("the central directory"), code);
@@ -170,6 +222,14 @@ bool ExcelOutput::Close() {
                     .arg(m_strPath)
                     .arg(m_nRowCount)
                     .arg(kSheetRowLimit));
+        if (!m_bFailed && m_cutCells > 0)
+            m_pEngine->m_outputProblems.append(
+                QStringLiteral("The workbook \"%1\" has %2 cells whose text is longer than the %3 characters "
+                               "a cell holds; they were cut, ending in \"%4\".")
+                    .arg(m_strPath)
+                    .arg(m_cutCells)
+                    .arg(kCellTextLimit)
+                    .arg(QChar(kCutMark)));
     }
     return !Failed();
 }
@@ -180,6 +240,16 @@ void ExcelOutput::BeginRow() {
 }
 
 QString ExcelOutput::EscapeText(QString text) const {
+    if (text.size() > kCellTextLimit) {
+        // Cut before a character, not inside a surrogate pair.
+        qsizetype keep = kCellTextLimit - 1;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+        text += QChar(kCutMark);
+        if (!Measuring())
+            ++m_cutCells;
+    }
     return EscapeSheetText(text);
 }
 
@@ -189,6 +259,7 @@ QString ExcelOutput::OpenSheetRow() {
 }
 
 QString ExcelOutput::BuildTextRow(const QString& text) {
+    m_lastColumn = std::max(m_lastColumn, 1);
     return OpenSheetRow() + QStringLiteral("<c t=\"inlineStr\"><is><t>") + text +
            QStringLiteral("</t></is></c></row>");
 }
@@ -244,12 +315,7 @@ QString ExcelOutput::GetHeader() {
     const ListingOptions& o = Options();
     const CAmListingEngine& e = *m_pEngine;
     m_nRowCount = 0;
-    QString xml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
-        " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-        " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac\""
-        " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\">");
+    QString xml = QString::fromUtf8(kSheetStart);
     xml += BuildColumnList();
     xml += QStringLiteral("<sheetData>");
     if (!o.m_strTitle.isEmpty())
@@ -276,6 +342,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
     }
     const bool measuring = Measuring();
     QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+    std::array<int, COLUMN_COUNT> cells{};
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
@@ -283,6 +350,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
         if (!cell.m_bEnabled || cell.m_bInline)
             continue;
         qsizetype measured = 0;
+        cells[static_cast<size_t>(id)] = 1;
         if (id == COL_PATH) {
             int part = 0;
             out = BuildPathCells([&](const QString& text) {
@@ -292,6 +360,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
                 return QStringLiteral("<c t=\"inlineStr\"><is><t>") + EscapeText(text) +
                        QStringLiteral("</t></is></c>");
             });
+            cells[static_cast<size_t>(id)] = part;
         } else if (id == COL_NAME) {
             measured = name.size();
             if (o.m_bDrawDirsTree && depth >= 0)
@@ -335,11 +404,15 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
     if (measuring)
         return {};
     QString row = OpenSheetRow();
+    int columns = 0;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
-        if (id >= 0 && id < COLUMN_COUNT)
+        if (id >= 0 && id < COLUMN_COUNT) {
             row += m_columnTexts[static_cast<size_t>(id)];
+            columns += cells[static_cast<size_t>(id)];
+        }
     }
+    m_lastColumn = std::max(m_lastColumn, columns);
     return row + QStringLiteral("</row>");
 }
 

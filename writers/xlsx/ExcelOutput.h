@@ -2,6 +2,7 @@
 
 #include "archive/ZipWriter.h"
 #include "writers/html/HtmlOutput.h"
+#include "writers/xlsx/SheetSpool.h"
 
 #include <QString>
 
@@ -10,7 +11,9 @@
 // An XLSX listing: the workbook template of the program folder copied to the output path, with the
 // document properties and one worksheet added to the copy. Each row becomes a sheet row of inline
 // strings, numbers and date serial numbers, whose cell formats the template carries by index: 1 to
-// 16 for the date and time formats, 17 onwards one indent per tree depth for the Name cell.
+// 16 for the date and time formats, 17 onwards one indent per tree depth for the Name cell. The sheet
+// opens with its dimension, known only after the rows: they are kept aside and the sheet is added to
+// the workbook on Close. Both parts carry the listing time as their date.
 class ExcelOutput : public CAmHtmlOutput {
 public:
     explicit ExcelOutput(CAmListingEngine& engine);
@@ -39,6 +42,9 @@ public:
     static constexpr int kDepthStyles = 128;
     // Rows a spreadsheet program loads.
     static constexpr uint32_t kSheetRowLimit = 1048576;
+    // Characters a spreadsheet cell holds; a longer text is cut to it, its last character kCutMark.
+    static constexpr qsizetype kCellTextLimit = 32767;
+    static constexpr char16_t kCutMark = u'\u2026';
 
     // The sheet row of the cells as the row builder filled them: depth the tree depth (-1 for the
     // column-names row), header for the column-names row, subfolder for a file row that stands for a
@@ -54,9 +60,14 @@ private:
     int DateStyle() const;
     bool Measuring() const;
     bool WriteCoreProperties();
+    bool WriteSheet();
+    ZipFileInfo PartInfo() const;
     void Fail(const QString& what, int code);
 
     ZipWriter m_archive;
+    CAmSheetSpool m_sheet;
+    int m_lastColumn = 0;            // cells of the widest row
+    mutable uint32_t m_cutCells = 0; // texts cut to the cell limit
     QString m_strPath;
     bool m_bArchiveOpen = false;
     bool m_bFailed = false;

@@ -1,5 +1,7 @@
 #include "writers/xlsx/SheetXml.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int64_t kTicksPerDay = 864000000000LL;
@@ -69,4 +71,17 @@ QString BuildColumnElement(int n, int w) {
     return QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" bestFit=\"1\" customWidth=\"1\"/>")
         .arg(n)
         .arg(QString::number(width, 'f', 6));
+}
+
+QString SheetColumnName(int n) {
+    QString letters;
+    for (; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+QString BuildDimension(uint32_t rows, int columns) {
+    const QString last = SheetColumnName(std::max(columns, 1)) + QString::number(std::max<uint32_t>(rows, 1));
+    const QString ref = last == QLatin1String("A1") ? last : QStringLiteral("A1:") + last;
+    return QStringLiteral("<dimension ref=\"%1\"/>").arg(ref);
 }

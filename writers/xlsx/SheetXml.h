@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // Text for an XML element or attribute of a workbook part: characters XML 1.0 does not allow
 // (control characters other than tab, line feed and carriage return, lone surrogates, U+FFFE and
 // U+FFFF) become U+FFFD, then & " ' < > their entities. Runs of blanks stay as they are.
@@ -15,3 +17,10 @@ QString FormatDaySerial(FileTime utc);
 
 // The <col> element of column number n (from 1) for a width of w characters.
 QString BuildColumnElement(int n, int w);
+
+// The letters of column number n (from 1): A to Z, AA to ZZ, AAA on.
+QString SheetColumnName(int n);
+
+// The <dimension> element of a sheet whose rows fill rows 1 to rows and columns 1 to columns ("A1" for a
+// single cell or none).
+QString BuildDimension(uint32_t rows, int columns);

@@ -4,9 +4,37 @@
 #include "app/window/preview/PageLoop.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+
+namespace {
+
+// A listing page as this view can show it: without its scripts (it runs none, and would show their text),
+// and, standing in for the web preview, with a link that opens the page in the browser.
+QString PageWithoutScripts(const QByteArray& bytes, const QUrl& url, bool browserLink) {
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+    QString page = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+    static const QRegularExpression script(QStringLiteral("<script\\b[^>]*>.*?</script\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    page.remove(script);
+    if (browserLink) {
+        static const QRegularExpression body(QStringLiteral("<body\\b[^>]*>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = body.match(page);
+        const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
+        page.insert(at, QStringLiteral("<p><a href=\"%1\">Open the listing in the web browser</a></p>")
+                            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped()));
+    }
+    return page;
+}
+
+} // namespace
 
 CHTMLayoutView::CHTMLayoutView(CAmListingPrinter& printer, QWidget* parent)
     : QTextBrowser(parent), CAmOutputView(printer) {
@@ -18,13 +46,13 @@ CHTMLayoutView::CHTMLayoutView(CAmListingPrinter& printer, QWidget* parent)
 
 void CHTMLayoutView::Load(const QString& path) {
     const QUrl url = QUrl::fromLocalFile(path);
-    // The same temporary file holds a new listing after every run.
-    if (source() == url)
-        reload();
-    else
-        setSource(url, QTextDocument::HtmlResource);
-    if (m_bOpenInBrowser && PendingAction() == 101)
-        QDesktopServices::openUrl(url);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // the listing shown stays
+    // Relative links and an external style sheet resolve against the listing's folder.
+    document()->setBaseUrl(url);
+    setSearchPaths({QFileInfo(path).absolutePath()});
+    setHtml(PageWithoutScripts(file.readAll(), url, m_bOpenInBrowser));
 }
 
 void CHTMLayoutView::CopyListing() {

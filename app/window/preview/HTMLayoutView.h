@@ -19,8 +19,8 @@ public:
     void PageSetup() override;
     QString Text() const override { return toPlainText(); }
 
-    // Without the web engine, the web preview's stand-in: each listing shown also opens in the desktop's
-    // browser.
+    // Without the web engine, the web preview's stand-in: the page shows a link that opens it in the
+    // desktop's browser (it never opens one by itself).
     void SetOpenInBrowser(bool open) { m_bOpenInBrowser = open; }
     bool OpensInBrowser() const { return m_bOpenInBrowser; }
 

@@ -1,10 +1,12 @@
 #include "app/window/preview/XlsxSheetReader.h"
 
+#include "app/window/preview/XlsxNumberFormat.h"
 #include "archive/ZipReader.h"
 
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -84,6 +86,34 @@ QString PartName(const QString& target) {
         name.remove(before + 1, at + 4 - before - 1);
     }
     return name;
+}
+
+// The date codes of the cell formats, by cell-format index (the "s" of a cell); empty for the others.
+std::vector<QString> ReadDateCodes(const QByteArray& styles) {
+    std::map<int, QString> custom;
+    std::vector<QString> codes;
+    QXmlStreamReader xml(styles);
+    bool inCellFormats = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"cellXfs")
+            inCellFormats = false;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"numFmt") {
+            custom[xml.attributes().value(QStringLiteral("numFmtId")).toInt()] =
+                xml.attributes().value(QStringLiteral("formatCode")).toString();
+        } else if (xml.name() == u"cellXfs") {
+            inCellFormats = true;
+        } else if (inCellFormats && xml.name() == u"xf") {
+            const int id = xml.attributes().value(QStringLiteral("numFmtId")).toInt();
+            const auto it = custom.find(id);
+            const QString code = it != custom.end() ? it->second : XlsxNumberFormat::BuiltinCode(id);
+            codes.push_back(XlsxNumberFormat::IsDateCode(code) ? code : QString());
+            xml.skipCurrentElement();
+        }
+    }
+    return codes;
 }
 
 } // namespace
@@ -177,6 +207,12 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
             return fail(QStringLiteral("The shared strings are damaged: %1").arg(xml.errorString()));
     }
 
+    // Cell formats: a number shown as a date is turned into that date's text.
+    std::vector<QString> dateCodes;
+    if (zip.Entries().count(QStringLiteral("xl/styles.xml")) &&
+        ReadPart(zip, QStringLiteral("xl/styles.xml"), data, nullptr))
+        dateCodes = ReadDateCodes(data);
+
     if (!ReadPart(zip, sheetPart, data, errorText))
         return false;
     QXmlStreamReader xml(data);
@@ -216,6 +252,7 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
         nextRow = row;
         nextColumn = column + 1;
         const QString type = xml.attributes().value(QStringLiteral("t")).toString();
+        const int style = xml.attributes().value(QStringLiteral("s")).toInt();
         QString value;
         bool hasValue = false;
         while (!xml.atEnd()) {
@@ -244,6 +281,15 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
             value = shared[index];
         } else if (type == u"b") {
             value = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if ((type.isEmpty() || type == u"n") && style > 0 &&
+                   static_cast<size_t>(style) < dateCodes.size() &&
+                   !dateCodes[static_cast<size_t>(style)].isEmpty()) {
+            bool ok = false;
+            const double serial = value.toDouble(&ok);
+            const QString date =
+                ok ? XlsxNumberFormat::FormatDate(serial, dateCodes[static_cast<size_t>(style)]) : QString();
+            if (!date.isEmpty())
+                value = date;
         }
         m_cells.push_back({row, column, value});
         m_nRows = std::max(m_nRows, row + 1);

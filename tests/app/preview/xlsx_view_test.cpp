@@ -233,3 +233,86 @@ TEST_F(XlsxView, DamagedWorkbooksShowPreviewNotAvailable) {
 }
 
 } // namespace
+
+namespace {
+
+// The preview shows a listing's dates and times as the workbook's number formats say, as LibreOffice
+// shows them, for each date and time format of the format page.
+TEST_F(XlsxView, ListingDatesShowAsLibreOfficeShowsThem) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
+    ProgramRunner runner;
+    const QString folder = runner.Home() + QStringLiteral("/dated");
+    const struct {
+        const char* name;
+        const char* time;
+    } files[] = {{"new-year.txt", "2024-01-01 00:00:00"},
+                 {"noon.txt", "2023-07-15 12:34:56.789"},
+                 {"late.txt", "1999-12-31 23:59:28.250"}};
+    for (const auto& f : files) {
+        WriteFile(folder + u'/' + QLatin1String(f.name), "x");
+        RunTool(QStringLiteral("touch"),
+                {QStringLiteral("-d"), QLatin1String(f.time), folder + u'/' + QLatin1String(f.name)});
+    }
+    // 1234 date format, 1236 time format (with 1441 times shown).
+    const struct {
+        int date;
+        int time;
+    } formats[] = {{0, 0}, {1, 1}, {2, 2}, {3, 1}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(QStringLiteral("date %1 time %2").arg(format.date).arg(format.time).toStdString());
+        const QString workbook = Path(QStringLiteral("listing-%1-%2.xlsx").arg(format.date).arg(format.time));
+        const ProgramResult run =
+            runner.Run({QStringLiteral("-c"), QStringLiteral("1713=1"), QStringLiteral("1389=1"),
+                        QStringLiteral("1215=1"), QStringLiteral("1391=0"), QStringLiteral("1441=1"),
+                        QStringLiteral("1234=%1").arg(format.date),
+                        QStringLiteral("1236=%1").arg(format.time), QStringLiteral("-l"), folder, workbook});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+        QProcess office;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        office.setProcessEnvironment(env);
+        office.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                               QStringLiteral("--convert-to"),
+                               QStringLiteral("csv:Text - txt - csv (StarCalc):9,34,76,1"),
+                               QStringLiteral("--outdir"), m_dir.path(), workbook});
+        ASSERT_TRUE(office.waitForFinished(180000));
+        const QString csv = QString(workbook).replace(QStringLiteral(".xlsx"), QStringLiteral(".csv"));
+        const QStringList lines =
+            QString::fromUtf8(ReadFile(csv)).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << office.readAllStandardError().toStdString();
+
+        CAmXlsxSheetReader sheet;
+        QString error;
+        ASSERT_TRUE(sheet.Read(workbook, &error)) << error.toStdString();
+        std::map<QString, QString> previewDates; // name to the date cell shown
+        std::map<int, QString> rowNames;
+        for (const auto& c : sheet.Cells())
+            if (c.text.endsWith(QStringLiteral(".txt")))
+                rowNames[c.row] = c.text;
+        int dateColumn = -1;
+        for (const auto& c : sheet.Cells())
+            if (c.text == QStringLiteral("Last write date"))
+                dateColumn = c.column;
+        ASSERT_GE(dateColumn, 0);
+        for (const auto& c : sheet.Cells())
+            if (rowNames.count(c.row) && c.column == dateColumn)
+                previewDates[rowNames[c.row]] = c.text;
+        int compared = 0;
+        for (const QString& line : lines) {
+            QStringList fields = line.trimmed().split(u'\t');
+            for (QString& field : fields)
+                if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
+                    field = field.mid(1, field.size() - 2);
+            if (fields.size() < 2 || !fields[0].endsWith(QStringLiteral(".txt")))
+                continue;
+            EXPECT_EQ(previewDates[fields[0]], fields[1]) << fields[0].toStdString();
+            ++compared;
+        }
+        EXPECT_EQ(compared, 3) << lines.join(u'|').toStdString();
+    }
+}
+
+} // namespace

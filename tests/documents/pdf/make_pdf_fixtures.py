@@ -182,6 +182,17 @@ def main(folder):
         pdf.section({4: b'(filler %d)' % n}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
     put('chain12.pdf', pdf)
 
+    # An update whose table is one empty subsection ("0 0"): the sections before it are read on. Its
+    # trailer repeats the catalog and the information dictionary, or names neither.
+    for name, trailer in (('empty_update.pdf', b' /Size 4 /Root 1 0 R /Info 3 0 R'),
+                          ('empty_update_bare.pdf', b' /Size 4')):
+        pdf = simple(b'<< /Title (Before the empty update) /Author (Kept) /CreationDate (D:20190102030405Z)'
+                     b' /ModDate (D:20200304050607+01\'00\') >>', count=2)
+        xref = len(pdf.data)
+        pdf.data += (b'xref\n0 0\ntrailer\n<<' + trailer + b' /Prev %d>>\nstartxref\n%d\n%%%%EOF\n' %
+                     (pdf.last_xref, xref))
+        put(name, pdf)
+
     # A Prev that points at its own section.
     pdf = simple(b'<< /Title (Self) >>')
     data = bytes(pdf.data)

@@ -27,8 +27,9 @@ CTestFolder* PdfReaderFiles::s_folder = nullptr;
 // Fixtures whose information dictionary poppler reads the same way: every field pdfinfo prints must
 // come out of our reader unchanged (dates compared as UTC).
 TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
-    for (const char* name : {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf",
-                             "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf"}) {
+    for (const char* name :
+         {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf", "xref_stream_plain.pdf",
+          "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf", "empty_update.pdf", "empty_update_bare.pdf"}) {
         SCOPED_TRACE(name);
         bool ok = false;
         const DocumentProperties p = ReadPdf(File(name), &ok);

@@ -117,6 +117,20 @@ TEST(ExcelSheetText, EscapesEntitiesAndReplacesWhatXmlForbids) {
     }
 }
 
+TEST(ExcelDimension, ColumnLettersAndRanges) {
+    const struct {
+        int column;
+        const char* letters;
+    } columns[] = {{1, "A"},   {26, "Z"},   {27, "AA"},   {52, "AZ"},
+                   {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    for (const auto& c : columns)
+        EXPECT_EQ(SheetColumnName(c.column), QLatin1String(c.letters)) << c.column;
+    EXPECT_EQ(BuildDimension(0, 0), QStringLiteral("<dimension ref=\"A1\"/>"));
+    EXPECT_EQ(BuildDimension(1, 1), QStringLiteral("<dimension ref=\"A1\"/>"));
+    EXPECT_EQ(BuildDimension(1, 3), QStringLiteral("<dimension ref=\"A1:C1\"/>"));
+    EXPECT_EQ(BuildDimension(1048576, 28), QStringLiteral("<dimension ref=\"A1:AB1048576\"/>"));
+}
+
 TEST(ExcelDaySerial, Y2kMidnightAndNoonInLocalTime) {
     for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
         UseTimeZone(zone);

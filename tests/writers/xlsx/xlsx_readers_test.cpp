@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -281,6 +282,151 @@ TEST_F(XlsxReadersTest, LibreOfficeShowsTheRowsOfTheCsvListing) {
     ASSERT_TRUE(soffice.waitForFinished(480000)) << soffice.readAll().toStdString();
     ASSERT_EQ(soffice.exitCode(), 0) << soffice.readAll().toStdString();
     ExpectNoProblems(Compare(cases), cases);
+}
+
+// The two parts the writer adds carry the listing time as their date (zipinfo), every entry a valid one;
+// the sheet names its dimension, which openpyxl's read-only mode takes as the sheet's size.
+TEST_F(XlsxReadersTest, PartsAreDatedAndTheSheetNamesItsSize) {
+    MakeHostileTree(m_root);
+    QStringList workbooks;
+    for (const OptionSet& set : kOptionSets)
+        workbooks << WriteCase(set)[QStringLiteral("xlsx")].toString();
+    // An empty listing: no rows at all.
+    ListingFixture empty(m_folder.File(QStringLiteral("none")));
+    empty.Fill({});
+    empty.engine->m_options.m_nOutputType = OUTPUT_XLSX;
+    workbooks << m_folder.File(QStringLiteral("empty.xlsx"));
+    empty.Write(workbooks.back());
+
+    for (const QString& workbook : workbooks) {
+        SCOPED_TRACE(workbook.toStdString());
+        // zipinfo -T: "?rw-------  2.0 fat  123 t- defN 20231114.221320 docProps/core.xml"
+        int code = -1;
+        const QStringList lines =
+            QString::fromUtf8(ziptest::RunProgram(QStringLiteral("zipinfo"), {QStringLiteral("-T"), workbook},
+                                                  QString(), &code))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(code, 0);
+        int entries = 0;
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (fields.size() != 8 || fields[6].size() != 15)
+                continue;
+            ++entries;
+            const QDateTime date = QDateTime::fromString(fields[6], QStringLiteral("yyyyMMdd.HHmmss"));
+            EXPECT_TRUE(date.isValid()) << line.toStdString();
+            // The listing time of the fixture, 2023-11-14 22:13:20 UTC, in the fixture's zone (UTC).
+            if (fields[7] == QLatin1String("docProps/core.xml") ||
+                fields[7] == QLatin1String("xl/worksheets/sheet1.xml")) {
+                EXPECT_EQ(fields[6], QStringLiteral("20231114.221320")) << line.toStdString();
+            }
+        }
+        EXPECT_GT(entries, 2);
+    }
+
+    int code = -1;
+    const QString sizes = QStringLiteral(
+        "import openpyxl, sys\n"
+        "for path in sys.argv[1:]:\n"
+        "    fast = openpyxl.load_workbook(path, read_only=True).active\n"
+        "    full = openpyxl.load_workbook(path).active\n"
+        "    print(fast.calculate_dimension(), fast.max_row, fast.max_column, full.dimensions, full.max_row,"
+        " full.max_column)");
+    const QByteArray out =
+        ziptest::RunProgram(m_python, QStringList{QStringLiteral("-c"), sizes} + workbooks, QString(), &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    const QStringList results = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(results.size(), workbooks.size()) << out.toStdString();
+    for (const QString& line : results) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        ASSERT_EQ(f.size(), 6) << line.toStdString();
+        EXPECT_EQ(f[0], f[3]) << line.toStdString();
+        EXPECT_EQ(f[1], f[4]) << line.toStdString();
+        EXPECT_EQ(f[2], f[5]) << line.toStdString();
+    }
+    // The widest sheet: the split path takes a column per level.
+    EXPECT_GT(results[2].split(QLatin1Char(' '))[2].toInt(), 5) << results[2].toStdString();
+    EXPECT_EQ(results.back(), QStringLiteral("A1:A1 1 1 A1:A1 1 1"));
+}
+
+// Texts longer than a cell holds (paths of up to 37,000 characters) are cut to the limit, their last
+// character the mark; the run reports it once. openpyxl and LibreOffice read the cut texts.
+TEST_F(XlsxReadersTest, TextsLongerThanACellHoldsAreCut) {
+    // 150 nested folders of 250-character names, a file in the deepest.
+    std::vector<std::string> paths{""};
+    for (int level = 0; level < 150; ++level)
+        paths.push_back(paths.back() + "/" + std::string(250, static_cast<char>('a' + level % 26)));
+    std::vector<FolderSpec> specs;
+    for (const std::string& path : paths)
+        specs.push_back({path.c_str(), {}});
+    specs.back().files.emplace_back("bottom.txt", 7);
+    ListingFixture fixture(m_root);
+    fixture.Fill(specs);
+    ListingOptions& o = fixture.engine->m_options;
+    UseFindCsvColumns(o);
+    o.m_bDirectoryRows = 1;
+    const QString csv = m_folder.File(QStringLiteral("long.csv"));
+    fixture.Write(csv);
+    o.m_nOutputType = OUTPUT_XLSX;
+    o.m_bAutoColumnWidths = 1; // two passes: the measuring pass reports nothing
+    const QString xlsx = m_folder.File(QStringLiteral("long.xlsx"));
+    fixture.engine->m_outputProblems.clear();
+    fixture.Write(xlsx);
+
+    // The CSV listing holds the whole texts: the cells expected cut.
+    const char* const script = R"PY(
+import csv, json, sys, openpyxl
+limit, mark = 32767, "\u2026"
+with open(sys.argv[2], encoding="utf-8-sig", newline="") as f:
+    expected = [row for row in csv.reader(f) if row]
+problems, cut = [], 0
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+for number, (row, want) in enumerate(zip(sheet.iter_rows(values_only=True), expected), start=1):
+    for value, text in zip(row, want):
+        value = value if isinstance(value, str) else ("" if value is None else str(value))
+        if len(text) > limit:
+            cut += 1
+            text = text[:limit - 1] + mark
+        if len(text) >= limit - 1 and value != text:
+            problems.append("row %d: %d characters ending %r, expected %d ending %r"
+                            % (number, len(value), value[-3:], len(text), text[-3:]))
+print(json.dumps({"cut": cut, "rows": sheet.max_row, "expected": len(expected), "problems": problems[:10]}))
+)PY";
+    int code = -1;
+    const QByteArray out = ziptest::RunProgram(
+        m_python, {QStringLiteral("-c"), QString::fromUtf8(script), xlsx, csv}, QString(), &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(out).object();
+    EXPECT_EQ(result[QStringLiteral("rows")], result[QStringLiteral("expected")]);
+    EXPECT_TRUE(result[QStringLiteral("problems")].toArray().isEmpty()) << out.toStdString();
+    const int cut = result[QStringLiteral("cut")].toInt();
+    EXPECT_GT(cut, 10);
+    ASSERT_EQ(fixture.engine->m_outputProblems.size(), 1);
+    EXPECT_TRUE(fixture.engine->m_outputProblems[0].contains(QStringLiteral(" %1 cells ").arg(cut)))
+        << fixture.engine->m_outputProblems[0].toStdString();
+
+    if (!ziptest::HaveProgram(QStringLiteral("soffice")))
+        GTEST_SKIP() << "no LibreOffice (libreoffice-calc-nogui)";
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    soffice.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + m_folder.File(QStringLiteral("profile")),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"),
+                   m_folder.File(QStringLiteral("lo")), xlsx});
+    ASSERT_TRUE(soffice.waitForFinished(480000)) << soffice.readAll().toStdString();
+    ASSERT_EQ(soffice.exitCode(), 0) << soffice.readAll().toStdString();
+    const QString lo = QString::fromUtf8(ReadAllBytes(m_folder.File(QStringLiteral("lo/long.csv"))));
+    // LibreOffice quotes text fields; these hold no quote or comma of their own.
+    int found = 0;
+    for (const QString& line : lo.split(QLatin1Char('\n')))
+        for (QString field : line.split(QLatin1Char(','))) {
+            if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
+                field = field.mid(1, field.size() - 2);
+            if (field.size() == ExcelOutput::kCellTextLimit && field.endsWith(QChar(ExcelOutput::kCutMark)))
+                ++found;
+        }
+    EXPECT_EQ(found, cut);
 }
 
 TEST_F(XlsxReadersTest, PreviewWorkbookEndsWithTheNotice) {
