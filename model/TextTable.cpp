@@ -160,7 +160,7 @@ const TextRow kBuiltInTexts[] = {
     {5017, u"Size"},
     {5018, u"Not sorted"},
     {5019, u"%am HTML style files (*.amh)|*.amh|All files (*.*)|*.*"},
-    {5020, u"English translation: www.ambrelon.example"},
+    {5020, u"English translation:"},
     {5024, u"Generate listing using"},
     {5025, u"Generate listing using %am and selected configuration."},
     {5026, u"You are using the latest version of Ambrelon."},

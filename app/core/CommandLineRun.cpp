@@ -320,6 +320,7 @@ bool CAmCommandLineRun::Start() {
     });
     m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
         CollectOptions(m_config.m_state, engine, *m_pDocOptions);
+        engine.m_options.m_strHomePage = m_config.m_addresses.m_strHomePage;
         engine.m_selection = m_selection;
         // The output name of a database run names its table (in the run's copy of the options only).
         if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())

@@ -25,8 +25,7 @@ void CAmStartUp::ReadProgramIni(const QString& iniPath) {
     ini.GetIntSetting(QStringLiteral("UseLocalTemp"), localTemp, portable);
     m_bPortable = portable == 1;
     m_bUseLocalTemp = localTemp == 1;
-    m_strUpdateCheckAddress = ini.GetStringSetting(QStringLiteral("UpdateCheckAddress"));
-    m_strDownloadPage = ini.GetStringSetting(QStringLiteral("DownloadPage"));
+    m_addresses.Read(ini);
 }
 
 bool CAmStartUp::InitInstance(const QString& executableFolder) {
@@ -56,6 +55,7 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
     m_config.m_bPortable = m_bPortable;
     m_config.m_bUseLocalTemp = m_bUseLocalTemp;
     m_config.m_strProgramFolder = globals.m_strProgramFolder;
+    m_config.m_addresses = m_addresses;
     m_config.m_state.SetPortable(m_bPortable);
     const QString configPath =
         m_pCmdLine->m_bConfig

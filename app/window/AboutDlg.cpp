@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kHomePage = QStringLiteral("https://ambrelon.example/");
-
 // __DATE__ as "Mmm dd yyyy".
 struct BuildDate {
     QString month, day, year;
@@ -65,11 +63,8 @@ QString CAboutDlg::MakerLine(const QString& buildDate) {
     return QStringLiteral("Copyright \u00A9 Morvane, ") + SplitBuildDate(buildDate).year;
 }
 
-const QString& CAboutDlg::HomePage() {
-    return kHomePage;
-}
-
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Ambrelon"));
     const QString buildDate = QStringLiteral(__DATE__);
 
@@ -85,23 +80,31 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     auto* version = new QLabel(VersionLine(buildDate), this);
     auto* maker = new QLabel(MakerLine(buildDate), this);
-    auto* credit = new QLabel(Globals().Text(5020), this);
-    for (QLabel* label : {title, version, maker, credit})
+    QList<QLabel*> lines = {title, version, maker};
+    if (!translatorPage.isEmpty()) {
+        auto* credit = new QLabel(Globals().Text(5020) + QLatin1Char(' ') + translatorPage, this);
+        credit->setObjectName(QStringLiteral("translation"));
+        lines << credit;
+    }
+    for (QLabel* label : lines)
         label->setTextFormat(Qt::PlainText);
 
-    auto* link = new QLabel(this);
-    link->setObjectName(QStringLiteral("homePage"));
-    link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
-                      .arg(kHomePage.toHtmlEscaped(), kHomePage.toHtmlEscaped()));
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    link->setOpenExternalLinks(true);
+    if (!homePage.isEmpty()) {
+        auto* link = new QLabel(this);
+        link->setObjectName(QStringLiteral("homePage"));
+        link->setTextFormat(Qt::RichText);
+        link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
+                          .arg(homePage.toHtmlEscaped(), homePage.toHtmlEscaped()));
+        link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        link->setOpenExternalLinks(true);
+        lines << link;
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;
-    for (QLabel* label : {title, version, maker, credit, link})
+    for (QLabel* label : lines)
         text->addWidget(label);
     text->addStretch(1);
     auto* grid = new QGridLayout(this);

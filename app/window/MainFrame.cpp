@@ -55,6 +55,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_strMailProgram = CAmMailSystem::FindProgram();
     if (m_strMailProgram.isEmpty())
         m_pMenus->RemoveMailCommands();
+    m_pMenus->ShowAddressCommands(m_doc.m_config.m_addresses);
     ConnectCommands();
     BuildQuickConfigMenu();
     BuildQuickStyleMenu();

@@ -36,12 +36,6 @@
 
 // The commands of the main window's menus, and the configuration and quick-menu files they load and save.
 
-namespace {
-
-const QString kForumPage = QStringLiteral("https://ambrelon.example/forum/");
-
-} // namespace
-
 void CMainFrame::OnRefreshListing() {
     if (!m_bRunning)
         m_doc.OnRefreshListing();
@@ -119,12 +113,18 @@ void CMainFrame::ConnectCommands() {
     on(ID_REFRESH_DIRECTORIES, [this] { OnRefreshDirectories(); });
     on(ID_HELP_FINDER, [this] { OnHelpFinder(); });
     on(ID_CONTACT_SUPPORT, [this] { OnContactSupport(); });
-    on(ID_VISIT_HOMEPAGE, [] { QDesktopServices::openUrl(QUrl(CAboutDlg::HomePage())); });
-    on(ID_VISIT_FORUM, [] { QDesktopServices::openUrl(QUrl(kForumPage)); });
+    on(ID_VISIT_HOMEPAGE, [this] { OpenAddress(m_doc.m_config.m_addresses.m_strHomePage); });
+    on(ID_VISIT_FORUM, [this] { OpenAddress(m_doc.m_config.m_addresses.m_strForumPage); });
     on(ID_APP_ABOUT, [this] {
-        CAboutDlg about(this);
+        const CAmProgramAddresses& addresses = m_doc.m_config.m_addresses;
+        CAboutDlg about(addresses.m_strHomePage, addresses.m_strTranslatorPage, this);
         about.exec();
     });
+}
+
+void CMainFrame::OpenAddress(const QString& address) {
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
 }
 
 void CMainFrame::OnCopyListing() {
@@ -159,9 +159,10 @@ void CMainFrame::SendListingMail(const QString& path) {
 }
 
 void CMainFrame::OnContactSupport() {
-    if (!HasMailSystem())
+    const QString mailbox = m_doc.m_config.m_addresses.m_strSupportAddress;
+    if (!HasMailSystem() || mailbox.isEmpty())
         return;
-    CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::SupportArguments(), this, [](bool ok) {
+    CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::SupportArguments(mailbox), this, [](bool ok) {
         if (!ok)
             AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
     });
@@ -210,8 +211,12 @@ void CMainFrame::SetHelpFile(const QString& path) {
 
 void CMainFrame::OnHelpFinder() {
     const QString help = HelpFile();
-    const QUrl url = help.isEmpty() ? QUrl(CAboutDlg::HomePage()) : QUrl::fromLocalFile(help);
-    if (!QDesktopServices::openUrl(url))
+    const QString homePage = m_doc.m_config.m_addresses.m_strHomePage;
+    // Without a help file the home page stands in, when there is one.
+    const QUrl url = !help.isEmpty()       ? QUrl::fromLocalFile(help)
+                     : !homePage.isEmpty() ? QUrl(homePage)
+                                           : QUrl();
+    if (url.isEmpty() || !QDesktopServices::openUrl(url))
         AmMessageBox(QStringLiteral("Failed to launch help."), MessageIcon::Error);
 }
 

@@ -39,28 +39,47 @@ TEST(AboutDlg, VersionLineFromTheBuildDate) {
     EXPECT_TRUE(date.isValid());
 }
 
-TEST(AboutDlg, ShowsTitleCreditAndBlueLink) {
+// The title in 14 points; the translation's credit and the blue home-page link only when the program ini
+// gives their addresses.
+TEST(AboutDlg, ShowsTitleAndTheLinesWhoseAddressIsSet) {
     int argc = 1;
     char arg0[] = "test";
     char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
-    CAboutDlg about;
-    QStringList texts;
-    int titleSize = 0;
-    for (QLabel* label : about.findChildren<QLabel*>()) {
-        texts << label->text();
-        if (label->text() == QStringLiteral("Ambrelon v2"))
-            titleSize = label->font().pointSize();
+    const struct {
+        const char* home;
+        const char* translator;
+    } cases[] = {
+        {"", ""},
+        {"https://example.org/", ""},
+        {"", "https://translator.example.org/"},
+        {"https://example.org/?a=1&b=2", "https://translator.example.org/"},
+    };
+    for (const auto& c : cases) {
+        const QString home = QString::fromLatin1(c.home);
+        const QString translator = QString::fromLatin1(c.translator);
+        SCOPED_TRACE(home.toStdString() + " " + translator.toStdString());
+        CAboutDlg about(home, translator);
+        QStringList texts;
+        int titleSize = 0;
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            texts << label->text();
+            if (label->text() == QStringLiteral("Ambrelon v2"))
+                titleSize = label->font().pointSize();
+            EXPECT_FALSE(label->text().contains(QStringLiteral("ambrelon.example")));
+        }
+        EXPECT_EQ(titleSize, 14);
+        EXPECT_EQ(texts.contains(Globals().Text(5020) + u' ' + translator), !translator.isEmpty());
+        const auto* link = about.findChild<QLabel*>(QStringLiteral("homePage"));
+        ASSERT_EQ(link != nullptr, !home.isEmpty());
+        if (!link)
+            continue;
+        EXPECT_TRUE(link->openExternalLinks());
+        EXPECT_TRUE(link->text().contains(QStringLiteral("href=\"") + home.toHtmlEscaped() + u'"'));
+        EXPECT_TRUE(link->text().contains(QStringLiteral("color:#0000ff")));
     }
-    EXPECT_EQ(titleSize, 14);
-    EXPECT_TRUE(texts.contains(Globals().Text(5020)));
-    const auto* link = about.findChild<QLabel*>(QStringLiteral("homePage"));
-    ASSERT_NE(link, nullptr);
-    EXPECT_TRUE(link->openExternalLinks());
-    EXPECT_TRUE(link->text().contains(QStringLiteral("href=\"") + CAboutDlg::HomePage() + u'"'));
-    EXPECT_TRUE(link->text().contains(QStringLiteral("color:#0000ff")));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 
 #include <set>
 
@@ -291,6 +292,51 @@ TEST_F(MainFrameCommands, MailItemsFollowTheMailProgram) {
     EXPECT_FALSE(frame.Action(ID_FILE_SEND_MAIL)->isEnabled());
     EXPECT_FALSE(frame.Action(ID_CONTACT_SUPPORT)->isEnabled());
     frame.close();
+}
+
+// Homepage, Forum and Contact Support (menu item and toolbar button) show only when the program ini gives
+// their address; Contact Support writes to the mailbox it gives.
+TEST_F(MainFrameCommands, AddressCommandsFollowTheProgramIni) {
+    const struct {
+        int id;
+        QString CAmProgramAddresses::*address;
+        const char* value;
+    } commands[] = {
+        {ID_VISIT_HOMEPAGE, &CAmProgramAddresses::m_strHomePage, "https://example.org/"},
+        {ID_VISIT_FORUM, &CAmProgramAddresses::m_strForumPage, "https://example.org/forum/"},
+        {ID_CONTACT_SUPPORT, &CAmProgramAddresses::m_strSupportAddress, "help@example.org"},
+    };
+    const auto toolButton = [](CMainFrame& frame, int id) -> QToolButton* {
+        for (auto* button : frame.findChildren<QToolButton*>()) {
+            if (button->defaultAction() == frame.Action(id))
+                return button;
+        }
+        return nullptr;
+    };
+    // The fixture's document has no addresses.
+    for (const auto& c : commands)
+        EXPECT_FALSE(m_frame->Action(c.id)->isVisible()) << c.id;
+    ASSERT_NE(toolButton(*m_frame, ID_VISIT_HOMEPAGE), nullptr);
+    EXPECT_FALSE(toolButton(*m_frame, ID_VISIT_HOMEPAGE)->isVisible());
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.id);
+        CAmbrelonDoc doc(&m_suppress, m_phases.Make());
+        doc.m_config.m_addresses.*c.address = QString::fromLatin1(c.value);
+        CMainFrame frame(doc, false);
+        frame.show();
+        for (const auto& other : commands)
+            EXPECT_EQ(frame.Action(other.id)->isVisible(), other.id == c.id) << other.id;
+        EXPECT_EQ(toolButton(frame, ID_VISIT_HOMEPAGE)->isVisible(), c.id == ID_VISIT_HOMEPAGE);
+        if (c.id == ID_CONTACT_SUPPORT) {
+            frame.Action(ID_CONTACT_SUPPORT)->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(MailArgumentsFile()); }, 5000));
+            QFile args(MailArgumentsFile());
+            ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("help@example.org"));
+        }
+        frame.close();
+    }
 }
 
 TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {
