@@ -63,12 +63,14 @@ protected:
 };
 
 TEST_F(MainFrameCommands, EnablingFollowsRunStateOutputTypeAndMail) {
-    const std::set<int> always = {ID_APP_EXIT,        ID_REFRESH_DIRECTORIES, ID_HELP_FINDER,
-                                  ID_CONTACT_SUPPORT, ID_VISIT_HOMEPAGE,      ID_VISIT_FORUM,
-                                  ID_APP_ABOUT,       ID_WINDOW_SPLIT};
+    // The fixture's program ini gives no addresses: the commands that need one are hidden, and with that
+    // disabled.
+    const std::set<int> hidden = {ID_CONTACT_SUPPORT, ID_VISIT_HOMEPAGE, ID_VISIT_FORUM};
+    const std::set<int> always = {ID_APP_EXIT, ID_REFRESH_DIRECTORIES, ID_HELP_FINDER, ID_APP_ABOUT,
+                                  ID_WINDOW_SPLIT};
     std::set<int> idle;
     for (int id : AllCommands()) {
-        if (id != ID_CANCEL_LISTING)
+        if (id != ID_CANCEL_LISTING && !hidden.contains(id))
             idle.insert(id);
     }
     std::set<int> idleDatabase = idle;
