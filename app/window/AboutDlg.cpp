@@ -4,12 +4,15 @@
 
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +55,17 @@ QPixmap AboutPicture() {
     return pixmap;
 }
 
+// A line as high as its font and as what it draws: accents over capitals (the dots of "\u00DC") reach above
+// the font's ascent, and the label makes room for them instead of cutting them off.
+void FitLineToInk(QLabel* label, const QString& shown) {
+    const QFontMetrics metrics(label->font());
+    const QRect ink = metrics.boundingRect(shown);
+    const int above = std::max(0, -ink.top() - metrics.ascent());
+    const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+    label->setContentsMargins(0, above, 0, below);
+    label->setMinimumHeight(metrics.ascent() + metrics.descent() + above + below);
+}
+
 } // namespace
 
 QString CAboutDlg::VersionLine(const QString& buildDate) {
@@ -86,8 +100,10 @@ CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWi
         credit->setObjectName(QStringLiteral("translation"));
         lines << credit;
     }
-    for (QLabel* label : lines)
+    for (QLabel* label : lines) {
         label->setTextFormat(Qt::PlainText);
+        FitLineToInk(label, label->text());
+    }
 
     if (!homePage.isEmpty()) {
         auto* link = new QLabel(this);
@@ -97,6 +113,7 @@ CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWi
                           .arg(homePage.toHtmlEscaped(), homePage.toHtmlEscaped()));
         link->setTextInteractionFlags(Qt::TextBrowserInteraction);
         link->setOpenExternalLinks(true);
+        FitLineToInk(link, homePage);
         lines << link;
     }
 
