@@ -9,6 +9,8 @@
 #include "app/core/StopSignals.h"
 #include "model/Globals.h"
 
+#include <QCoreApplication>
+
 #include <clocale>
 
 CAmStartUp::CAmStartUp(std::shared_ptr<CAmCmdLineInfo> cmdLine, bool headless)
@@ -115,6 +117,12 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
     }
     if (!ShowWindow(languages))
         return false;
+    // A stop signal ends the window like a stopped run: its temporary listing and folder are removed on
+    // the way out.
+    m_pSignals = std::make_unique<CAmStopSignals>([](int) {
+        CloseMessageBoxes();
+        QCoreApplication::exit(EXIT_STOPPED);
+    });
     m_bSuppressOptionChange = false;
     return true;
 }
