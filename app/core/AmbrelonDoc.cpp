@@ -78,7 +78,7 @@ bool CAmbrelonDoc::OnFileSendMail() {
     const QString file =
         CAmMailSystem::CreateMailFile(GetOutputExtension(m_config.m_state.OutputType()), &error);
     if (file.isEmpty()) {
-        AmMessageBox(QStringLiteral("Couldn't create temporary filename!"), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_TEMP_FILE_FAILED), MessageIcon::Error);
         return false;
     }
     m_strMailFile = file;
@@ -153,7 +153,7 @@ QString CAmbrelonDoc::CreateTempOutputFile(int outputType) {
             return name;
         }
     }
-    AmMessageBox(QStringLiteral("Couldn't create temporary filename!"), MessageIcon::Error);
+    AmMessageBox(Globals().Text(IDS_TEMP_FILE_FAILED), MessageIcon::Error);
     return m_strTempListingFile;
 }
 
@@ -166,23 +166,21 @@ bool CAmbrelonDoc::SaveModified(const std::function<int(const QString&)>& ask) {
     if (m_options.m_bSaveOnExit) {
         if (DoFileSave(&error))
             return true;
-        AmMessageBox(
-            QStringLiteral("Cannot save the configuration \"%1\": %2").arg(m_config.m_strPathName, error),
-            MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_CONFIGURATION_FAILED).arg(m_config.m_strPathName, error),
+                     MessageIcon::Error);
         return false;
     }
     if (!IsModified())
         return true;
-    const int answer = ask(QStringLiteral("Save changes to %1?").arg(PathFileName(m_config.m_strPathName)));
+    const int answer = ask(Globals().Text(IDS_SAVE_CHANGES).arg(PathFileName(m_config.m_strPathName)));
     if (answer < 0)
         return false;
     if (answer == 0)
         return true;
     if (DoFileSave(&error))
         return true;
-    AmMessageBox(
-        QStringLiteral("Cannot save the configuration \"%1\": %2").arg(m_config.m_strPathName, error),
-        MessageIcon::Error);
+    AmMessageBox(Globals().Text(IDS_SAVE_CONFIGURATION_FAILED).arg(m_config.m_strPathName, error),
+                 MessageIcon::Error);
     return false;
 }
 

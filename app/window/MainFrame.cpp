@@ -218,7 +218,7 @@ void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) 
     if (result == LISTING_FAILED) {
         m_doc.EndMailRun(false);
         ResetProgress();
-        AmMessageBox(QStringLiteral("The listing could not be completed."), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LISTING_INCOMPLETE), MessageIcon::Error);
         return;
     }
     switch (mode) {

@@ -151,11 +151,11 @@ void CMainFrame::OnSendListing() {
 }
 
 void CMainFrame::SendListingMail(const QString& path) {
-    CAmMailSystem::Start(
-        m_strMailProgram, CAmMailSystem::ListingArguments(path, Globals().Text(32815)), this, [](bool ok) {
-            if (!ok)
-                AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
-        });
+    CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::ListingArguments(path, Globals().Text(32815)), this,
+                         [](bool ok) {
+                             if (!ok)
+                                 AmMessageBox(Globals().Text(IDS_MAIL_FAILED), MessageIcon::Error);
+                         });
 }
 
 void CMainFrame::OnContactSupport() {
@@ -164,7 +164,7 @@ void CMainFrame::OnContactSupport() {
         return;
     CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::SupportArguments(mailbox), this, [](bool ok) {
         if (!ok)
-            AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_MAIL_FAILED), MessageIcon::Error);
     });
 }
 
@@ -217,7 +217,7 @@ void CMainFrame::OnHelpFinder() {
                      : !homePage.isEmpty() ? QUrl(homePage)
                                            : QUrl();
     if (url.isEmpty() || !QDesktopServices::openUrl(url))
-        AmMessageBox(QStringLiteral("Failed to launch help."), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_HELP_FAILED), MessageIcon::Error);
 }
 
 QString CMainFrame::AskFileName(bool save, uint32_t filterText, const QString& suffix) {
@@ -239,8 +239,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
         return false;
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        AmMessageBox(QStringLiteral("Cannot load \"%1\": the file cannot be read.").arg(path),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LOAD_UNREADABLE).arg(path), MessageIcon::Error);
         return false;
     }
     // The language a configuration names is loaded after it; a missing language file keeps the current one.
@@ -282,8 +281,7 @@ bool CMainFrame::SaveConfigurationAs(const QString& path) {
     StorePlacement();
     QString error;
     if (!m_doc.m_config.SaveSettings(path, true, &error)) {
-        AmMessageBox(QStringLiteral("Cannot save the configuration \"%1\": %2").arg(path, error),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_CONFIGURATION_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     m_doc.SetTitle(PathFileName(path));
@@ -295,8 +293,7 @@ bool CMainFrame::SaveHtmlStyle(const QString& path) {
         return false;
     QString error;
     if (!m_doc.m_config.SaveSettings(path, false, &error)) {
-        AmMessageBox(QStringLiteral("Cannot save the HTML style \"%1\": %2").arg(path, error),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_STYLE_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     return true;
@@ -375,7 +372,7 @@ bool CMainFrame::SaveQuick(bool style, const QString& name) {
     if (!style)
         StorePlacement();
     if (!m_doc.m_config.SaveSettings(path, !style, &error)) {
-        AmMessageBox(QStringLiteral("Cannot save \"%1\": %2").arg(path, error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     if (style)
