@@ -170,6 +170,7 @@ const TextRow kBuiltInTexts[] = {
     {5031, u"Error occurred while checking for the current version."},
     {5032, u"PLEASE NOTE! Listing has been truncated for preview!"},
     {5033, u"XLSX files (*.xlsx)|*.xlsx|All files (*.*)|*.*"},
+    {5034, u"Could not be read"},
     {5040, u"There is no folder for quick configurations."},
     {5041, u"Please enter a name."},
     {5042, u"The name \"%1\" is a path: please enter a plain name."},
