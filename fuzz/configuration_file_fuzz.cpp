@@ -1,7 +1,7 @@
 // Configuration files: the input is loaded as a configuration, saved, and the saved bytes loaded into a
 // fresh configuration must save to the same bytes.
 #include "FuzzInput.h"
-#include "app/Configuration.h"
+#include "app/core/Configuration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CAmConfiguration first;

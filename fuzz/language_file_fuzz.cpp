@@ -1,8 +1,8 @@
 // Language files and the English reference they translate through: the input is read as both, and texts
 // of the reference's kind are translated with the language's map.
 #include "FuzzInput.h"
-#include "app/LanguageFile.h"
-#include "app/ReferenceIni.h"
+#include "app/core/LanguageFile.h"
+#include "app/core/ReferenceIni.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = FuzzInputFile(data, size);

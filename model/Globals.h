@@ -12,8 +12,6 @@
 #include <shared_mutex>
 #include <vector>
 
-class CAmCmdLineInfo;
-
 // What every subsystem of the program reads and nobody owns. One instance lives for the whole
 // process (Globals()); start-up fills it before any listing engine exists.
 class CAmGlobals {
@@ -41,8 +39,7 @@ public:
     QHash<uint16_t, QString> m_twoCCNames;  // audio format names by format tag
     QString m_strProgramFolder;             // folder of the program, without a trailing separator
     int32_t m_nScreenDpi = 96;
-    std::shared_mutex m_progressLock;              // guards the engine's progress record
-    std::shared_ptr<CAmCmdLineInfo> m_cmdLineInfo; // the parsed command line, set by start-up
+    std::shared_mutex m_progressLock; // guards the engine's progress record
 };
 
 // The process-wide instance. It is never destroyed, so that a worker abandoned at exit never

@@ -2,9 +2,9 @@
 """Checks that every layer includes and links only the layers below it.
 
 Layers, bottom to top (siblings on one level may not use each other):
-  platform < archive < model < media, documents < engine < writers < listing < options < app
+  platform < archive < model < media, documents < engine < writers < listing < options < app/core < app/window
 shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
-plain C++ of shellext/state/. The core layers and options/model include no widget header.
+plain C++ of shellext/state/. The core layers, options/model and app/core include no widget header.
 Every spelling of an include is checked: "layer/...", <layer/...> and paths relative to the including
 file ("../engine/..."); of the CMake files, both am_add_library's DEPS and target_link_libraries.
 Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise.
@@ -16,13 +16,16 @@ import sys
 
 LEVEL = {
     'platform': 0, 'archive': 1, 'model': 2, 'media': 3, 'documents': 3, 'engine': 4,
-    'writers': 5, 'listing': 6, 'options': 7, 'app': 8,
+    'writers': 5, 'listing': 6, 'options': 7, 'app/core': 8, 'app/window': 9,
 }
 LIBRARY = {
     'am_platform': 'platform', 'am_archive': 'archive', 'am_model': 'model', 'am_media': 'media',
     'am_documents': 'documents', 'am_engine': 'engine', 'am_writers': 'writers', 'am_listing': 'listing',
-    'am_options': 'options', 'am_app': 'app',
+    'am_options_model': 'options', 'am_options': 'options', 'am_app_core': 'app/core',
+    'am_app_window': 'app/window',
 }
+# The libraries that bring widgets: none of them below the window.
+WIDGET_LIBRARY = re.compile(r'^(Qt6::(Widgets|PrintSupport|WebEngineWidgets)|am_options|am_app_window)$')
 CORE = {'platform', 'archive', 'model', 'media', 'documents', 'engine', 'writers', 'listing'}
 WIDGET_HEADER = re.compile(r'^Q(Widget|MainWindow|Dialog|Application|AbstractButton|PushButton|Label|LineEdit|'
                            r'TreeView|TableView|ListView|Menu|MenuBar|ToolBar|StatusBar|MessageBox|'
@@ -34,8 +37,10 @@ LIBRARY_CALL = re.compile(r'\b(?:am_add_library|target_link_libraries)\s*\(\s*([
 
 
 def layer_of(relative):
-    top = relative.split('/', 1)[0]
-    return top if top in LEVEL or top == 'shellext' else None
+    parts = relative.split('/')
+    if parts[0] == 'app':
+        return '/'.join(parts[:2]) if '/'.join(parts[:2]) in LEVEL else None
+    return parts[0] if parts[0] in LEVEL or parts[0] == 'shellext' else None
 
 
 def allowed(source_layer, target_layer):
@@ -69,14 +74,15 @@ def check_includes(root, relative, faults):
             where = f'{relative}:{number}'
             target_layer = layer_of(target)
             if quote == '"' or target_layer:
-                if target.startswith('shellext/state/') and source_layer in ('options', 'app', 'shellext'):
+                if target.startswith('shellext/state/') and source_layer in ('options', 'app/core', 'app/window',
+                                                                             'shellext'):
                     continue
                 if target_layer and not allowed(source_layer, target_layer):
                     faults.append(f'{where}: {source_layer}/ includes {target} from the layer above it')
                 if is_option_model and re.match(r'options/(tree|pages)/', target):
                     faults.append(f'{where}: options/model/ includes the widgets of {target}')
-            if quote == '<' and (source_layer in CORE or source_layer == 'shellext' or is_option_model) and \
-                    WIDGET_HEADER.search(target):
+            without_widgets = source_layer in CORE or source_layer in ('shellext', 'app/core') or is_option_model
+            if quote == '<' and without_widgets and WIDGET_HEADER.search(target):
                 faults.append(f'{where}: {source_layer}/ includes the widget header <{target}>')
             if source_layer == 'shellext' and quote == '<' and re.match(r'Q[A-Z]|Qt', target):
                 faults.append(f'{where}: shellext/ includes the Qt header <{target}>')
@@ -90,6 +96,11 @@ def check_links(root, relative, faults):
         source_layer = LIBRARY.get(m.group(1), folder_layer)
         if source_layer is None:
             continue
+        if source_layer in CORE or source_layer == 'app/core' or m.group(1) == 'am_options_model' or \
+                (m.group(1) not in LIBRARY and relative.startswith('options/model/')):
+            for dep in re.findall(r'[\w:]+', m.group(2)):
+                if WIDGET_LIBRARY.match(dep):
+                    faults.append(f'{relative}: {m.group(1)} links the widget library {dep}')
         for dep in re.findall(r'\bam_\w+', m.group(2)):
             target_layer = LIBRARY.get(dep)
             if target_layer and not allowed(source_layer, target_layer):

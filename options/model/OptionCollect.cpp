@@ -1,14 +1,32 @@
 #include "options/model/OptionCollect.h"
 
+#include "engine/run/ListingEngine.h"
 #include "options/model/DocumentOptions.h"
 #include "options/model/OptionIds.h"
 #include "options/model/OptionState.h"
 #include "options/model/OptionTable.h"
 
+void OptionTarget::Apply(CAmListingEngine& engine, CAmDocumentOptions& doc, const CAmOptionState& state,
+                         int id, int value) const {
+    ListingOptions& options = engine.m_options;
+    if (fill)
+        fill(engine, doc, state, value);
+    else if (number)
+        options.*number = value;
+    else if (text)
+        options.*text = state.Value(id);
+    else if (document)
+        doc.*document = value;
+    else if (filter.number)
+        (options.*filter.filter).*filter.number = value;
+    else if (filter.text)
+        (options.*filter.filter).*filter.text = state.Value(id);
+}
+
 void CollectOptions(const CAmOptionState& state, CAmListingEngine& engine, CAmDocumentOptions& document) {
     for (const OptionDef& def : OptionTable()) {
         if (def.fill)
-            def.fill(engine, document, state, state.CollectedInt(def));
+            def.fill.Apply(engine, document, state, def.id, state.CollectedInt(def));
     }
 }
 

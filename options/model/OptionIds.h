@@ -156,3 +156,20 @@ enum OptionId : int {
     // Folder pane
     IDC_WITH_SUBDIRS = 1208,
 };
+
+// Controls and configuration keys outside the option table.
+enum OtherControlId : int {
+    IDC_OPTIONS_PANE = 1206,
+    IDC_FOLDER_TREE = 1207,
+    // The save dialog's box "Open listing file after creation", kept in the configuration.
+    IDC_OPEN_AFTER_CREATION = 1517,
+    // Keys of older configurations, read and never written: an input of the CSV layout of the display
+    // options, and document-column boxes that were merged into others.
+    KEY_LEGACY_CSV_LAYOUT = 1610,
+    KEY_LEGACY_DOC_CREATED = 1620,
+    KEY_LEGACY_DOC_COMMENTS = 1262,
+    KEY_LEGACY_DOC_TITLE = 1394,
+};
+
+// The id a change notice carries for any control that feeds an enabling rule (the output type among them).
+constexpr int kRuleInputChanged = 1;

@@ -20,15 +20,15 @@ using S = OptionSave;
 using R = const CAmOptionState&;
 
 OptionDef Check(int id, P page, const char* def, S save = S::Gated, OptionRule rule = nullptr,
-                OptionFill fill = nullptr) {
+                OptionTarget fill = {}) {
     return OptionDef{id, OptionKind::CheckBox, page, def, save, rule, fill};
 }
 
-OptionDef Tri(int id, P page, OptionFill fill) {
+OptionDef Tri(int id, P page, OptionTarget fill) {
     return OptionDef{id, OptionKind::ThreeState, page, "2", S::Gated, nullptr, fill};
 }
 
-OptionDef Radio(int id, P page, int groupFirst, int index, bool checked, OptionFill fill = nullptr,
+OptionDef Radio(int id, P page, int groupFirst, int index, bool checked, OptionTarget fill = {},
                 OptionRule rule = nullptr) {
     OptionDef def{id, OptionKind::Radio, page, checked ? "1" : "0", S::Plain, rule, fill};
     def.groupFirst = groupFirst;
@@ -36,7 +36,7 @@ OptionDef Radio(int id, P page, int groupFirst, int index, bool checked, OptionF
     return def;
 }
 
-OptionDef List(int id, P page, const char* def, int count, OptionFill fill = nullptr,
+OptionDef List(int id, P page, const char* def, int count, OptionTarget fill = {},
                OptionRule rule = nullptr) {
     OptionDef d{id, OptionKind::DropList, page, def, S::Plain, rule, fill};
     d.minimum = 0;
@@ -45,7 +45,7 @@ OptionDef List(int id, P page, const char* def, int count, OptionFill fill = nul
 }
 
 OptionDef Spin(int editId, int spinId, P page, const char* def, int minimum, int maximum,
-               OptionRule rule = nullptr, OptionFill fill = nullptr) {
+               OptionRule rule = nullptr, OptionTarget fill = {}) {
     OptionDef d{editId, OptionKind::SpinEdit, page, def, S::Plain, rule, fill};
     d.minimum = minimum;
     d.maximum = maximum;
@@ -54,21 +54,21 @@ OptionDef Spin(int editId, int spinId, P page, const char* def, int minimum, int
 }
 
 OptionDef Edit(int id, P page, const char* def, int maxLength, OptionRule rule = nullptr,
-               OptionFill fill = nullptr) {
+               OptionTarget fill = {}) {
     OptionDef d{id, OptionKind::Edit, page, def, S::Plain, rule, fill};
     d.maxLength = maxLength;
     return d;
 }
 
-OptionDef Combo(int id, P page, const char* def, OptionFill fill) {
+OptionDef Combo(int id, P page, const char* def, OptionTarget fill) {
     return OptionDef{id, OptionKind::DropCombo, page, def, S::Plain, nullptr, fill};
 }
 
-OptionDef Date(int id, P page, OptionRule rule, OptionFill fill) {
+OptionDef Date(int id, P page, OptionRule rule, OptionTarget fill) {
     return OptionDef{id, OptionKind::DatePicker, page, nullptr, S::Plain, rule, fill};
 }
 
-OptionDef Record(int id, OptionFill fill) {
+OptionDef Record(int id, OptionTarget fill) {
     return OptionDef{id, OptionKind::Record, P::Html, nullptr, S::Plain, nullptr, fill};
 }
 
@@ -181,15 +181,28 @@ struct FileFilterRows {
     static constexpr int olderAmount[2] = {1558, 1559}, newerAmount[2] = {1560, 1561}, ageUnit = 1562;
     static constexpr int attributes[5] = {1502, 1503, 1504, 1506, 1505};
     static constexpr int moreAmount[2] = {1316, 1367}, lessAmount[2] = {1507, 1508}, sizeUnit = 1501;
-    static constexpr OptionFill fills[12] = {FillFileInclude,    FillFileExclude,     FillFileDateKind,
-                                             FillFileAfter,      FillFileAfterDate,   FillFileBefore,
-                                             FillFileBeforeDate, FillFileOlder,       FillFileOlderAmount,
-                                             FillFileNewer,      FillFileNewerAmount, FillFileAgeUnit};
+    static constexpr OptionTarget fills[12] = {
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_strInclude),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_strExclude),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_nDateKind),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_bAfter),
+        FillFilterDate<&ListingOptions::m_fileFilter, &FilterOptions::m_ftAfter, IDC_FILE_AFTER_DATE>,
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_bBefore),
+        FillFilterDate<&ListingOptions::m_fileFilter, &FilterOptions::m_ftBefore, IDC_FILE_BEFORE_DATE>,
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_bOlderThan),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_nOlderThan),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_bNewerThan),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_nNewerThan),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_nAgeUnit)};
     static constexpr OptionFill attributeFills[5] = {FillFileAttribute<0>, FillFileAttribute<1>,
                                                      FillFileAttribute<2>, FillFileAttribute<3>,
                                                      FillFileAttribute<4>};
-    static constexpr OptionFill sizeFills[5] = {FillFileMoreThan, FillFileMoreAmount, FillFileLessThan,
-                                                FillFileLessAmount, FillFileSizeUnit};
+    static constexpr OptionTarget sizeFills[5] = {
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_bSizeMore),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_nSizeMore),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_bSizeLess),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_nSizeLess),
+        InFilter(&ListingOptions::m_fileFilter, &FilterOptions::m_nSizeUnit)};
 };
 
 struct FolderFilterRows {
@@ -203,15 +216,28 @@ struct FolderFilterRows {
     static constexpr int olderAmount[2] = {1663, 1664}, newerAmount[2] = {1666, 1667}, ageUnit = 1668;
     static constexpr int attributes[5] = {1670, 1671, 1672, 1673, 1674};
     static constexpr int moreAmount[2] = {1677, 1678}, lessAmount[2] = {1680, 1681}, sizeUnit = 1682;
-    static constexpr OptionFill fills[12] = {FillDirInclude,    FillDirExclude,     FillDirDateKind,
-                                             FillDirAfter,      FillDirAfterDate,   FillDirBefore,
-                                             FillDirBeforeDate, FillDirOlder,       FillDirOlderAmount,
-                                             FillDirNewer,      FillDirNewerAmount, FillDirAgeUnit};
+    static constexpr OptionTarget fills[12] = {
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_strInclude),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_strExclude),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nDateKind),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bAfter),
+        FillFilterDate<&ListingOptions::m_dirFilter, &FilterOptions::m_ftAfter, IDC_DIR_AFTER_DATE>,
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bBefore),
+        FillFilterDate<&ListingOptions::m_dirFilter, &FilterOptions::m_ftBefore, IDC_DIR_BEFORE_DATE>,
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bOlderThan),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nOlderThan),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bNewerThan),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nNewerThan),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nAgeUnit)};
     static constexpr OptionFill attributeFills[5] = {FillDirAttribute<0>, FillDirAttribute<1>,
                                                      FillDirAttribute<2>, FillDirAttribute<3>,
                                                      FillDirAttribute<4>};
-    static constexpr OptionFill sizeFills[5] = {FillDirMoreThan, FillDirMoreAmount, FillDirLessThan,
-                                                FillDirLessAmount, FillDirSizeUnit};
+    static constexpr OptionTarget sizeFills[5] = {
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bSizeMore),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nSizeMore),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bSizeLess),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nSizeLess),
+        InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nSizeUnit)};
 };
 
 // Name masks, dates, ages, attributes and sizes of a filter page.
@@ -413,72 +439,86 @@ std::vector<OptionDef> BuildTable() {
 
     // Display.
     const P dp = P::Display;
-    t.push_back(Check(IDC_DIRECTORY_ROWS, dp, "1", S::Plain, DirectoryRowsEnabled, FillDirectoryRows));
-    t.push_back(Check(IDC_FILE_ROWS, dp, "1", S::Gated, nullptr, FillFileRows));
-    t.push_back(Check(IDC_SUBDIRECTORIES, dp, "0", S::Gated, WhileOn<IDC_FILE_ROWS>, FillSubdirectories));
+    t.push_back(Check(IDC_DIRECTORY_ROWS, dp, "1", S::Plain, DirectoryRowsEnabled,
+                      &ListingOptions::m_bDirectoryRows));
+    t.push_back(Check(IDC_FILE_ROWS, dp, "1", S::Gated, nullptr, &ListingOptions::m_bFileRows));
+    t.push_back(Check(IDC_SUBDIRECTORIES, dp, "0", S::Gated, WhileOn<IDC_FILE_ROWS>,
+                      &ListingOptions::m_bSubdirectories));
     t.push_back(Check(IDC_SUBDIRS_IN_FRONT, dp, "1", S::Gated, WhileBoth<IDC_SUBDIRECTORIES, IDC_FILE_ROWS>,
-                      FillSubdirsInFront));
-    t.push_back(Check(IDC_HIDE_EMPTY_DIRS, dp, "0", S::Gated, nullptr, FillHideEmptyDirs));
+                      &ListingOptions::m_bSubdirsFirst));
+    t.push_back(Check(IDC_HIDE_EMPTY_DIRS, dp, "0", S::Gated, nullptr, &ListingOptions::m_bHideEmptyDirs));
+    t.push_back(Check(IDC_HIDE_EMPTY_PARENTS, dp, "0", S::Gated, HideEmptyParentsEnabled,
+                      &ListingOptions::m_bHideEmptyParentDirs));
+    t.push_back(Check(IDC_SURROUND_SUBDIRS, dp, "1", S::Gated, nullptr, &ListingOptions::m_bSurroundSubdirs));
     t.push_back(
-        Check(IDC_HIDE_EMPTY_PARENTS, dp, "0", S::Gated, HideEmptyParentsEnabled, FillHideEmptyParents));
-    t.push_back(Check(IDC_SURROUND_SUBDIRS, dp, "1", S::Gated, nullptr, FillSurroundSubdirs));
-    t.push_back(Check(IDC_VOLUME_LABEL, dp, "0", S::Gated, nullptr, FillVolumeLabel));
+        Check(IDC_VOLUME_LABEL, dp, "0", S::Gated, nullptr, &ListingOptions::m_bVolumeLabelForDrives));
     t.push_back(Check(IDC_FILE_COUNT_IN_DIR_ROW, dp, "1", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>,
-                      FillFileCountInDirRow));
-    t.push_back(Check(IDC_SHOW_TIME, dp, "1", S::Gated, nullptr, FillShowTime));
+                      &ListingOptions::m_bFileCountInDirRow));
+    t.push_back(Check(IDC_SHOW_TIME, dp, "1", S::Gated, nullptr, &ListingOptions::m_bShowTimeInDates));
     t.push_back(Check(IDC_END_DIRS_WITH_SEPARATOR, dp, "1", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>,
-                      FillEndDirsWithSeparator));
-    t.push_back(Check(IDC_DRAW_TREE, dp, "0", S::Gated, nullptr, FillDrawTree));
-    t.push_back(List(IDC_PATH_MODE, dp, "0", 7, FillPathMode));
-    t.push_back(Check(IDC_VBR_SUFFIX, dp, "0", S::Gated, WhileOn<IDC_COL_AUDIO_BITRATE>, FillVbrSuffix));
-    t.push_back(Check(IDC_LEADING_ZEROS, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>, FillLeadingZeros));
-    t.push_back(Check(IDC_NUMBER_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>, FillNumberSeparate));
-    t.push_back(
-        Check(IDC_EXTENSION_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_EXTENSION>, FillExtensionSeparate));
-    t.push_back(Check(IDC_PATH_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_PATH>, FillPathSeparate));
-    t.push_back(Check(IDC_SPLIT_PATH, dp, "0", S::Gated, SplitPathEnabled, FillSplitPath));
-    t.push_back(
-        Check(IDC_END_PATH_WITH_SEPARATOR, dp, "0", S::Gated, EndPathEnabled, FillEndPathWithSeparator));
-    t.push_back(Check(IDC_DISPLAY_SUMMARY, dp, "1", S::Gated, nullptr, FillDisplaySummary));
-    t.push_back(Radio(IDC_SUMMARY_TOP, dp, IDC_SUMMARY_TOP, 0, true, FillSummaryPosition,
+                      &ListingOptions::m_bEndDirsWithSeparator));
+    t.push_back(Check(IDC_DRAW_TREE, dp, "0", S::Gated, nullptr, &ListingOptions::m_bDrawDirsTree));
+    t.push_back(List(IDC_PATH_MODE, dp, "0", 7, &ListingOptions::m_nPathDisplay));
+    t.push_back(Check(IDC_VBR_SUFFIX, dp, "0", S::Gated, WhileOn<IDC_COL_AUDIO_BITRATE>,
+                      &ListingOptions::m_bDisplayVbr));
+    t.push_back(Check(IDC_LEADING_ZEROS, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>,
+                      &ListingOptions::m_bLeadingZeros));
+    t.push_back(Check(IDC_NUMBER_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_NUMBER>,
+                      &ListingOptions::m_bNumberSeparateColumn));
+    t.push_back(Check(IDC_EXTENSION_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_EXTENSION>,
+                      &ListingOptions::m_bExtensionSeparateColumn));
+    t.push_back(Check(IDC_PATH_SEPARATE, dp, "0", S::Gated, WhileOn<IDC_COL_PATH>,
+                      &ListingOptions::m_bPathSeparateColumn));
+    t.push_back(Check(IDC_SPLIT_PATH, dp, "0", S::Gated, SplitPathEnabled, &ListingOptions::m_bSplitPath));
+    t.push_back(Check(IDC_END_PATH_WITH_SEPARATOR, dp, "0", S::Gated, EndPathEnabled,
+                      &ListingOptions::m_bEndPathWithSeparator));
+    t.push_back(Check(IDC_DISPLAY_SUMMARY, dp, "1", S::Gated, nullptr, &ListingOptions::m_bDisplaySummary));
+    t.push_back(Radio(IDC_SUMMARY_TOP, dp, IDC_SUMMARY_TOP, 0, true, &ListingOptions::m_nSummaryPosition,
                       WhileOn<IDC_DISPLAY_SUMMARY>));
     t.push_back(
         Radio(IDC_SUMMARY_BOTTOM, dp, IDC_SUMMARY_TOP, 1, false, nullptr, WhileOn<IDC_DISPLAY_SUMMARY>));
-    t.push_back(Check(IDC_COLUMN_NAMES_IN_HEADER, dp, "1", S::Gated, nullptr, FillColumnNamesInHeader));
+    t.push_back(Check(IDC_COLUMN_NAMES_IN_HEADER, dp, "1", S::Gated, nullptr,
+                      &ListingOptions::m_bColumnNamesInHeader));
     t.push_back(Edit(IDC_TITLE, dp, "Ambrelon listing", 512, nullptr, FillTitle));
-    t.push_back(Check(IDC_PROGRAM_INFO, dp, "1", S::Plain, nullptr, FillProgramInfo));
+    t.push_back(Check(IDC_PROGRAM_INFO, dp, "1", S::Plain, nullptr, &ListingOptions::m_bProgramInfoInHeader));
 
     // Behavior.
     const P bp = P::Behavior;
+    t.push_back(Check(IDC_FILES_TOGETHER, bp, "0", S::Gated, WhileOff<IDC_DIRECTORY_ROWS>,
+                      &ListingOptions::m_bFilesAllTogether));
+    t.push_back(Check(IDC_ARCHIVES_AS_DIRS, bp, "0", S::Gated, nullptr, &ListingOptions::m_bArchivesAsDirs));
+    t.push_back(Check(IDC_LINKS_AS_DIRS, bp, "0", S::Gated, nullptr, &ListingOptions::m_bDirLinksAsDirs));
     t.push_back(
-        Check(IDC_FILES_TOGETHER, bp, "0", S::Gated, WhileOff<IDC_DIRECTORY_ROWS>, FillFilesTogether));
-    t.push_back(Check(IDC_ARCHIVES_AS_DIRS, bp, "0", S::Gated, nullptr, FillArchivesAsDirs));
-    t.push_back(Check(IDC_LINKS_AS_DIRS, bp, "0", S::Gated, nullptr, FillLinksAsDirs));
-    t.push_back(Check(IDC_NTFS_PROPERTIES, bp, "0", S::Gated, nullptr, FillNtfsProperties));
-    t.push_back(Check(IDC_NUMERIC_SORT, bp, "1", S::Gated, nullptr, FillNumericSort));
-    t.push_back(Check(IDC_LISTING_IN_EACH_DIR, bp, "0", S::Gated, nullptr, FillListingInEachDir));
+        Check(IDC_NTFS_PROPERTIES, bp, "0", S::Gated, nullptr, &ListingOptions::m_bCompoundProperties));
+    t.push_back(Check(IDC_NUMERIC_SORT, bp, "1", S::Gated, nullptr, &ListingOptions::m_bNumericSort));
     t.push_back(
-        Edit(IDC_LISTING_NAME, bp, "_thisdir", 255, WhileOn<IDC_LISTING_IN_EACH_DIR>, FillListingName));
-    t.push_back(Check(IDC_LIMIT_RECURSION, bp, "0", S::Gated, nullptr, FillLimitRecursion));
+        Check(IDC_LISTING_IN_EACH_DIR, bp, "0", S::Gated, nullptr, &ListingOptions::m_bListingInEachDir));
+    t.push_back(Edit(IDC_LISTING_NAME, bp, "_thisdir", 255, WhileOn<IDC_LISTING_IN_EACH_DIR>,
+                     &ListingOptions::m_strListingName));
+    t.push_back(Check(IDC_LIMIT_RECURSION, bp, "0", S::Gated, nullptr, &ListingOptions::m_bLimitRecursion));
+    t.push_back(Spin(IDC_RECURSION_LEVEL, 1461, bp, "0", 0, 100, WhileOn<IDC_LIMIT_RECURSION>,
+                     &ListingOptions::m_nRecursionLevel));
+    t.push_back(Check(IDC_LIMIT_DISPLAY, bp, "0", S::Gated, nullptr, &ListingOptions::m_bLimitDisplayLevel));
+    t.push_back(Spin(IDC_DISPLAY_LEVEL, 1574, bp, "0", 0, 100, WhileOn<IDC_LIMIT_DISPLAY>,
+                     &ListingOptions::m_nDisplayLevel));
     t.push_back(
-        Spin(IDC_RECURSION_LEVEL, 1461, bp, "0", 0, 100, WhileOn<IDC_LIMIT_RECURSION>, FillRecursionLevel));
-    t.push_back(Check(IDC_LIMIT_DISPLAY, bp, "0", S::Gated, nullptr, FillLimitDisplay));
-    t.push_back(Spin(IDC_DISPLAY_LEVEL, 1574, bp, "0", 0, 100, WhileOn<IDC_LIMIT_DISPLAY>, FillDisplayLevel));
-    t.push_back(Check(IDC_GROUP_DIRS, bp, "0", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>, FillGroupDirs));
-    t.push_back(Spin(IDC_GROUP_LEVEL, 1692, bp, "0", 0, 100, GroupLevelEnabled, FillGroupLevel));
-    t.push_back(Check(IDC_DIR_HASHES, bp, "0", S::Gated, nullptr, FillDirHashes));
-    t.push_back(Check(IDC_DIR_LENGTHS, bp, "0", S::Gated, WhileOn<IDC_COL_LENGTH>, FillDirLengths));
+        Check(IDC_GROUP_DIRS, bp, "0", S::Gated, WhileOn<IDC_DIRECTORY_ROWS>, &ListingOptions::m_bGroupDirs));
+    t.push_back(
+        Spin(IDC_GROUP_LEVEL, 1692, bp, "0", 0, 100, GroupLevelEnabled, &ListingOptions::m_nGroupDirsLevel));
+    t.push_back(Check(IDC_DIR_HASHES, bp, "0", S::Gated, nullptr, &ListingOptions::m_bDirHashes));
+    t.push_back(
+        Check(IDC_DIR_LENGTHS, bp, "0", S::Gated, WhileOn<IDC_COL_LENGTH>, &ListingOptions::m_bDirLengths));
 
     // Format and sorting.
     const P fp = P::Format;
     t.push_back(List(IDC_DATE_FORMAT, fp, nullptr, 4, FillDateFormat));
     t.push_back(List(IDC_TIME_FORMAT, fp, "0", 3, FillTimeFormat));
-    t.push_back(List(IDC_SIZE_DISPLAY, fp, "0", 5, FillSizeDisplay));
-    t.push_back(List(IDC_SIZE_PRECISION, fp, "0", 5, FillSizePrecision,
+    t.push_back(List(IDC_SIZE_DISPLAY, fp, "0", 5, &ListingOptions::m_nSizeDisplay));
+    t.push_back(List(IDC_SIZE_PRECISION, fp, "0", 5, &ListingOptions::m_nSizePrecision,
                      [](R s) { return s.Int(IDC_SIZE_DISPLAY) != 0; }));
     t.push_back(List(IDC_THOUSAND_SEPARATOR, fp, nullptr, 5, FillThousandSeparator));
     t.push_back(List(IDC_DECIMAL_SEPARATOR, fp, nullptr, 2, FillDecimalSeparator));
-    t.push_back(List(IDC_LENGTH_FORMAT, fp, "0", 10, FillLengthFormat));
+    t.push_back(List(IDC_LENGTH_FORMAT, fp, "0", 10, &ListingOptions::m_nLengthFormat));
     const int fileKeys = static_cast<int>(ColumnList::SortColumns(true).size()) + 1;
     const int folderKeys = static_cast<int>(ColumnList::SortColumns(false).size()) + 1;
     t.push_back(List(IDC_FILE_SORT1, fp, "1", fileKeys, FillFileSort<0>));
@@ -496,36 +536,45 @@ std::vector<OptionDef> BuildTable() {
 
     // Output type.
     const P op = P::OutputType;
-    t.push_back(Radio(IDC_TYPE_TEXT, op, IDC_TYPE_TEXT, 0, false, FillOutputType));
+    t.push_back(Radio(IDC_TYPE_TEXT, op, IDC_TYPE_TEXT, 0, false, &ListingOptions::m_nOutputType));
     t.push_back(Radio(IDC_TYPE_HTML, op, IDC_TYPE_TEXT, 1, true));
     t.push_back(Radio(IDC_TYPE_CSV, op, IDC_TYPE_TEXT, 2, false));
     t.push_back(Radio(IDC_TYPE_DATABASE, op, IDC_TYPE_TEXT, 3, false));
     t.push_back(Radio(IDC_TYPE_EXCEL, op, IDC_TYPE_TEXT, 4, false));
-    t.push_back(List(IDC_ENCODING, op, "1", 3, FillEncoding, EncodingEnabled));
-    t.push_back(Check(IDC_AUTO_WIDTHS, op, "0", S::Gated, AutoWidthsEnabled, FillAutoWidths));
-    t.push_back(Check(IDC_WRAP_COLUMNS, op, "0", S::Gated, WrapEnabled, FillWrapColumns));
+    t.push_back(List(IDC_ENCODING, op, "1", 3, &ListingOptions::m_nEncoding, EncodingEnabled));
+    t.push_back(
+        Check(IDC_AUTO_WIDTHS, op, "0", S::Gated, AutoWidthsEnabled, &ListingOptions::m_bAutoColumnWidths));
+    t.push_back(Check(IDC_WRAP_COLUMNS, op, "0", S::Gated, WrapEnabled, &ListingOptions::m_bWrapColumns));
     t.push_back(Edit(IDC_CSV_SEPARATOR, op, ";", 1, CsvSeparatorEnabled, FillCsvSeparator));
     t.push_back(Check(IDC_CSV_TAB, op, "0", S::Plain, CsvTabEnabled));
-    t.push_back(Edit(IDC_CONNECTION_STRING, op, "", 0, DatabaseEnabled, FillConnectionString));
-    t.push_back(Edit(IDC_TABLE_NAME, op, "amq%Y%m%d%H%M%S", 0, DatabaseEnabled, FillTableName));
-    t.push_back(Check(IDC_DROP_TABLE, op, "0", S::Gated, DatabaseEnabled, FillDropTable));
-    t.push_back(Check(IDC_DO_NOT_CREATE_TABLE, op, "0", S::Gated, DatabaseEnabled, FillDoNotCreateTable));
-    t.push_back(Check(IDC_FOLDER_INFORMATION, op, "0", S::Gated, DatabaseEnabled, FillFolderInformation));
+    t.push_back(
+        Edit(IDC_CONNECTION_STRING, op, "", 0, DatabaseEnabled, &ListingOptions::m_strConnectionString));
+    t.push_back(
+        Edit(IDC_TABLE_NAME, op, "amq%Y%m%d%H%M%S", 0, DatabaseEnabled, &ListingOptions::m_strTableName));
+    t.push_back(Check(IDC_DROP_TABLE, op, "0", S::Gated, DatabaseEnabled, &ListingOptions::m_bDropTable));
+    t.push_back(Check(IDC_DO_NOT_CREATE_TABLE, op, "0", S::Gated, DatabaseEnabled,
+                      &ListingOptions::m_bDoNotCreateTable));
+    t.push_back(Check(IDC_FOLDER_INFORMATION, op, "0", S::Gated, DatabaseEnabled,
+                      &ListingOptions::m_bIncludeFolderInfo));
 
     // HTML.
     const P hp = P::Html;
-    t.push_back(Check(IDC_LINKS_TO_FILES, hp, "0", S::Gated, HtmlActive, FillLinksToFiles));
-    t.push_back(Check(IDC_LINKS_TO_DIRS, hp, "0", S::Gated, HtmlActive, FillLinksToDirs));
-    t.push_back(Check(IDC_FILE_URL_LINKS, hp, "0", S::Gated, HtmlLinkOptions, FillFileUrlLinks));
-    t.push_back(Check(IDC_LINKS_INSIDE, hp, "0", S::Gated, HtmlLinksInside, FillLinksInside));
-    t.push_back(Edit(IDC_LINK_PATTERN, hp, "<LINK>", 0, HtmlLinkOptions, FillLinkPattern));
-    t.push_back(Check(IDC_EXPLORER_MODE, hp, "0", S::Gated, HtmlActive, FillExplorerMode));
-    t.push_back(Check(IDC_LOCK_HEADER, hp, "0", S::Gated, HtmlLockHeader, FillLockHeader));
-    t.push_back(Check(IDC_EXTERNAL_CSS, hp, "0", S::Gated, HtmlActive, FillExternalCss));
-    t.push_back(Edit(IDC_CSS_PATH, hp, "", 16384, HtmlCssPath, FillCssPath));
+    t.push_back(Check(IDC_LINKS_TO_FILES, hp, "0", S::Gated, HtmlActive, &ListingOptions::m_bLinksToFiles));
+    t.push_back(Check(IDC_LINKS_TO_DIRS, hp, "0", S::Gated, HtmlActive, &ListingOptions::m_bLinksToDirs));
+    t.push_back(
+        Check(IDC_FILE_URL_LINKS, hp, "0", S::Gated, HtmlLinkOptions, &ListingOptions::m_bFilePrefixInLinks));
+    t.push_back(
+        Check(IDC_LINKS_INSIDE, hp, "0", S::Gated, HtmlLinksInside, &ListingOptions::m_bLinksInsideListing));
+    t.push_back(Edit(IDC_LINK_PATTERN, hp, "<LINK>", 0, HtmlLinkOptions, &ListingOptions::m_strLinkPattern));
+    t.push_back(Check(IDC_EXPLORER_MODE, hp, "0", S::Gated, HtmlActive, &ListingOptions::m_bExplorerMode));
+    t.push_back(
+        Check(IDC_LOCK_HEADER, hp, "0", S::Gated, HtmlLockHeader, &ListingOptions::m_bLockTableHeader));
+    t.push_back(Check(IDC_EXTERNAL_CSS, hp, "0", S::Gated, HtmlActive, &ListingOptions::m_bExternalCss));
+    t.push_back(Edit(IDC_CSS_PATH, hp, "", 16384, HtmlCssPath, &ListingOptions::m_strExternalCssPath));
     t.push_back(List(IDC_ELEMENT, hp, "0", 7, nullptr, HtmlActive));
     t.push_back(Spin(IDC_ELEMENT_SIZE, 1437, hp, nullptr, 1, 100, HtmlElementSize));
-    t.push_back(Check(IDC_BROWSER_PREVIEW, hp, "1", S::Plain, HtmlBrowserPreview, FillBrowserPreview));
+    t.push_back(Check(IDC_BROWSER_PREVIEW, hp, "1", S::Plain, HtmlBrowserPreview,
+                      &ListingOptions::m_bBrowserPreview));
     t.push_back(Record(IDC_HTML_BACKGROUND, FillHtmlBackground));
     t.push_back(Record(105, FillHtmlFrameColor));
     t.push_back(Record(IDC_HTML_FRAME_WIDTH, FillHtmlFrameWidth));
@@ -539,14 +588,18 @@ std::vector<OptionDef> BuildTable() {
     AddFilterRows<FileFilterRows>(t);
     AddFilterRows<FolderFilterRows>(t);
     const P df = P::FolderFilters;
-    t.push_back(
-        Check(1709, df, "1", S::Gated, WhileEither<IDC_DIR_MORE_THAN, IDC_DIR_LESS_THAN>, FillDirTotalSize));
-    t.push_back(Check(IDC_DIR_COUNT_MORE, df, "0", S::Gated, nullptr, FillDirCountMore));
-    t.push_back(Spin(1704, 1706, df, "0", 0, 999999, WhileOn<IDC_DIR_COUNT_MORE>, FillDirCountMoreAmount));
-    t.push_back(Check(IDC_DIR_COUNT_LESS, df, "0", S::Gated, nullptr, FillDirCountLess));
-    t.push_back(Spin(1705, 1707, df, "1", 0, 999999, WhileOn<IDC_DIR_COUNT_LESS>, FillDirCountLessAmount));
+    t.push_back(Check(1709, df, "1", S::Gated, WhileEither<IDC_DIR_MORE_THAN, IDC_DIR_LESS_THAN>,
+                      InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bTotalSize)));
+    t.push_back(Check(IDC_DIR_COUNT_MORE, df, "0", S::Gated, nullptr,
+                      InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bCountMore)));
+    t.push_back(Spin(1704, 1706, df, "0", 0, 999999, WhileOn<IDC_DIR_COUNT_MORE>,
+                     InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nCountMore)));
+    t.push_back(Check(IDC_DIR_COUNT_LESS, df, "0", S::Gated, nullptr,
+                      InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bCountLess)));
+    t.push_back(Spin(1705, 1707, df, "1", 0, 999999, WhileOn<IDC_DIR_COUNT_LESS>,
+                     InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_nCountLess)));
     t.push_back(Check(1708, df, "0", S::Gated, WhileEither<IDC_DIR_COUNT_MORE, IDC_DIR_COUNT_LESS>,
-                      FillDirTotalCount));
+                      InFilter(&ListingOptions::m_dirFilter, &FilterOptions::m_bTotalCount)));
 
     // Column order: the list itself, and the alignment radios of its selected item.
     OptionDef columns{IDC_COLUMN_LIST, OptionKind::ColumnList, P::ColumnOrder, nullptr, S::Plain,
@@ -558,15 +611,17 @@ std::vector<OptionDef> BuildTable() {
 
     // Program options.
     const P pp = P::Program;
-    t.push_back(Check(IDC_REMEMBER_SELECTION, pp, "1", S::Plain, nullptr, FillRememberSelection));
-    t.push_back(Check(IDC_SAVE_ON_EXIT, pp, "1", S::Plain, nullptr, FillSaveOnExit));
+    t.push_back(
+        Check(IDC_REMEMBER_SELECTION, pp, "1", S::Plain, nullptr, &CAmDocumentOptions::m_bRememberSelection));
+    t.push_back(Check(IDC_SAVE_ON_EXIT, pp, "1", S::Plain, nullptr, &CAmDocumentOptions::m_bSaveOnExit));
     t.push_back(Check(IDC_SHELL_INTEGRATION, pp, "0", S::Plain, ShellIntegrationEnabled));
-    t.push_back(Check(IDC_AUTO_REFRESH, pp, "1", S::Plain, nullptr, FillAutoRefresh));
-    t.push_back(Check(IDC_UPDATE_CHECK, pp, "1", S::Plain, nullptr, FillUpdateCheck));
-    t.push_back(Check(IDC_TOOL_TIPS, pp, "1", S::Plain, nullptr, FillToolTips));
-    t.push_back(Check(IDC_LIMIT_PREVIEW, pp, "1", S::Plain, nullptr, FillLimitPreview));
-    t.push_back(Check(IDC_FOLDER_ICONS, pp, "1", S::Plain, nullptr, FillCustomFolderIcons));
-    t.push_back(Check(IDC_USE_MEDIAINFO, pp, "0", S::Plain, nullptr, FillUseMediaInfo));
+    t.push_back(Check(IDC_AUTO_REFRESH, pp, "1", S::Plain, nullptr, &CAmDocumentOptions::m_bAutoRefresh));
+    t.push_back(Check(IDC_UPDATE_CHECK, pp, "1", S::Plain, nullptr, &CAmDocumentOptions::m_bUpdateCheck));
+    t.push_back(Check(IDC_TOOL_TIPS, pp, "1", S::Plain, nullptr, &CAmDocumentOptions::m_bToolTips));
+    t.push_back(Check(IDC_LIMIT_PREVIEW, pp, "1", S::Plain, nullptr, &ListingOptions::m_bLimitHtmlPreview));
+    t.push_back(
+        Check(IDC_FOLDER_ICONS, pp, "1", S::Plain, nullptr, &CAmDocumentOptions::m_bCustomFolderIcons));
+    t.push_back(Check(IDC_USE_MEDIAINFO, pp, "0", S::Plain, nullptr, &ListingOptions::m_bUseMediaInfo));
 
     // Folder pane.
     t.push_back(Check(IDC_WITH_SUBDIRS, P::FolderPane, "1", S::Plain));

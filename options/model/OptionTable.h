@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class CAmListingEngine;
 class CAmOptionState;
 struct CAmDocumentOptions;
+struct FilterOptions;
+struct ListingOptions;
 
 // The thirteen option pages and the folder pane, whose controls the table lists.
 enum class OptionPage {
@@ -48,6 +51,39 @@ using OptionRule = bool (*)(const CAmOptionState&);
 // is disabled), text its text.
 using OptionFill = void (*)(CAmListingEngine&, CAmDocumentOptions&, const CAmOptionState&, int value);
 
+// A field of one of the listing options' two filters.
+struct FilterField {
+    FilterOptions ListingOptions::*filter = nullptr;
+    int FilterOptions::*number = nullptr;
+    QString FilterOptions::*text = nullptr;
+};
+
+// Where a collected value goes: a field that takes it as it is (a number, or the control's text), or a fill
+// function that computes what it stores.
+struct OptionTarget {
+    constexpr OptionTarget() = default;
+    constexpr OptionTarget(std::nullptr_t) {}
+    constexpr OptionTarget(OptionFill function) : fill(function) {}
+    constexpr OptionTarget(int ListingOptions::*field) : number(field) {}
+    constexpr OptionTarget(QString ListingOptions::*field) : text(field) {}
+    constexpr OptionTarget(int CAmDocumentOptions::*field) : document(field) {}
+    constexpr OptionTarget(FilterField field) : filter(field) {}
+
+    // False when the value reaches no engine or document field.
+    explicit operator bool() const {
+        return fill || number || text || document || filter.number || filter.text;
+    }
+    // Copies the collected value of the control id (its number; text fields take its text).
+    void Apply(CAmListingEngine& engine, CAmDocumentOptions& document, const CAmOptionState& state, int id,
+               int value) const;
+
+    OptionFill fill = nullptr;
+    int ListingOptions::*number = nullptr;
+    QString ListingOptions::*text = nullptr;
+    int CAmDocumentOptions::*document = nullptr;
+    FilterField filter;
+};
+
 struct OptionDef {
     int id; // control id: the configuration key and the hover-help text id
     OptionKind kind;
@@ -55,7 +91,7 @@ struct OptionDef {
     const char* defaultValue; // configuration text of the default; null when computed (DefaultOptionValue)
     OptionSave save = OptionSave::Plain;
     OptionRule enabled = nullptr; // null: always enabled
-    OptionFill fill = nullptr;    // null: the value reaches no engine or document field
+    OptionTarget fill;            // empty: the value reaches no engine or document field
     int minimum = 0;              // spin range, or list indexes 0..maximum
     int maximum = 0;
     int maxLength = 0;  // edits: at most this many characters (0: no limit)

@@ -28,8 +28,8 @@ CAmFontDialog::CAmFontDialog(const QFont& font, const QColor& color, QWidget* pa
     m_pStrikeOut = new QCheckBox(QStringLiteral("Strikeout"), this);
     m_pStrikeOut->setChecked(font.strikeOut());
     m_pColorButton = new QPushButton(this);
-    m_pColorButton->setObjectName(QStringLiteral("c1527"));
-    m_pColorButton->setProperty("amId", 1527);
+    m_pColorButton->setObjectName(QStringLiteral("c%1").arg(kColorButtonId));
+    m_pColorButton->setProperty("amId", kColorButtonId);
     m_pColorButton->setIconSize(QSize(48, 14));
     m_pSample = new QLabel(QStringLiteral("AaBbYyZz"), this);
     m_pSample->setAlignment(Qt::AlignCenter);

@@ -14,6 +14,9 @@ class QSpinBox;
 // button (1527) showing the text colour that opens the full colour dialog.
 class CAmFontDialog : public QDialog {
 public:
+    // The colour button's control id.
+    static constexpr int kColorButtonId = 1527;
+
     CAmFontDialog(const QFont& font, const QColor& color, QWidget* parent = nullptr);
 
     QFont SelectedFont() const;

@@ -1,6 +1,7 @@
 #include "options/pages/OptionPage.h"
 
 #include "model/Globals.h"
+#include "options/model/OptionIds.h"
 #include "options/model/OptionState.h"
 #include "options/pages/CheckBox.h"
 #include "options/pages/OptionPages.h"
@@ -102,7 +103,7 @@ void CAmOptionPage::Changed(int id) {
 void CAmOptionPage::ReportChange(int id) {
     auto it = m_flags.find(id);
     const bool feedsRule = it != m_flags.end() && (it->second & FeedsRule) != 0;
-    m_pages.OnUserChange(feedsRule ? 1 : id);
+    m_pages.OnUserChange(feedsRule ? kRuleInputChanged : id);
 }
 
 QWidget* CAmOptionPage::MakeControl(const OptionDef& def, const PageItem& item) {

@@ -1,5 +1,6 @@
 #include "options/pages/OptionsPane.h"
 
+#include "options/model/OptionIds.h"
 #include "options/pages/OptionPage.h"
 #include "options/pages/OptionPages.h"
 #include "options/pages/PageList.h"
@@ -10,7 +11,7 @@
 CAmOptionsPane::CAmOptionsPane(CAmOptionState& state, std::function<void(int)> optionChanged, QWidget* parent)
     : QTabWidget(parent), m_pPages(std::make_unique<CAmOptionPages>(state, std::move(optionChanged))) {
     setObjectName(QStringLiteral("c1206"));
-    setProperty("amId", 1206);
+    setProperty("amId", IDC_OPTIONS_PANE);
     for (const PageEntry& entry : PageEntries()) {
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);

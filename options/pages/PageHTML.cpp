@@ -17,6 +17,9 @@
 
 namespace {
 
+// The page's buttons.
+constexpr int kCssBrowseButton = 1438, kFontButton = 1433, kColorButton = 1434;
+
 // The items of the element list, in its order.
 enum Element { kBackground, kHeader, kDirectory, kEvenRow, kOddRow, kFrame, kColumnNames };
 
@@ -35,15 +38,15 @@ const PageItem kItems[] = {
     Ctl(IDC_LINK_PATTERN, nullptr, SameRow),
     Ctl(IDC_EXTERNAL_CSS, u"Include external CSS:", FeedsRule),
     Ctl(IDC_CSS_PATH, nullptr, SameRow),
-    Button(1438, u"...", SameRow, IDC_CSS_PATH),
+    Button(kCssBrowseButton, u"...", SameRow, IDC_CSS_PATH),
     Group(0, u""),
     Label(1432, u"Element:", 0, IDC_ELEMENT),
     Ctl(IDC_ELEMENT, u"Background\nHeader\nDirectory\nEven row\nOdd row\nFrame\nColumn names row",
         SameRow | FeedsRule),
     Label(1435, u"Size:", 0, IDC_ELEMENT_SIZE),
     Ctl(IDC_ELEMENT_SIZE, nullptr, SameRow),
-    Button(1433, u"&Font..."),
-    Button(1434, u"&Color...", SameRow, IDC_ELEMENT),
+    Button(kFontButton, u"&Font..."),
+    Button(kColorButton, u"&Color...", SameRow, IDC_ELEMENT),
     EndGroup(),
     Stretch(),
 };
@@ -130,14 +133,14 @@ CPageHTML::CPageHTML(CAmOptionPages& pages, QWidget* parent)
         return dialog.selectedFiles().constFirst();
     };
     Build(kItems);
-    if (auto* button = ControlAs<QPushButton>(1433))
+    if (auto* button = ControlAs<QPushButton>(kFontButton))
         connect(button, &QPushButton::clicked, this, [this] { OnFontButton(); });
-    if (auto* button = ControlAs<QPushButton>(1434))
+    if (auto* button = ControlAs<QPushButton>(kColorButton))
         connect(button, &QPushButton::clicked, this, [this] { OnColorButton(); });
     // A style sheet path is long: its edit gets room for a usual one.
     if (QWidget* path = Control(IDC_CSS_PATH))
         path->setMinimumWidth(path->fontMetrics().averageCharWidth() * 36);
-    if (auto* button = ControlAs<QPushButton>(1438)) {
+    if (auto* button = ControlAs<QPushButton>(kCssBrowseButton)) {
         button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
         connect(button, &QPushButton::clicked, this, [this] { OnBrowseStyleSheet(); });
     }
@@ -152,7 +155,7 @@ void CPageHTML::SetDialogs(AskFont font, AskColor color, AskFile file) {
 void CPageHTML::ApplyEnabling() {
     CAmOptionPage::ApplyEnabling();
     // Background and Frame have no font (nor has an element outside the list).
-    if (QWidget* font = Control(1433))
+    if (QWidget* font = Control(kFontButton))
         font->setEnabled(State().OutputType() == OUTPUT_HTML && RecordKey(State().Int(IDC_ELEMENT)) != 0);
 }
 
@@ -192,7 +195,7 @@ void CPageHTML::OnFontButton() {
     TakeFont(record, font);
     record.m_clrText = RefOfColor(color);
     state.SetValue(key, record.Format());
-    ReportChange(1433);
+    ReportChange(kFontButton);
 }
 
 void CPageHTML::OnColorButton() {
@@ -221,7 +224,7 @@ void CPageHTML::OnColorButton() {
         record.m_clrBackground = ref;
         state.SetValue(key, record.Format());
     }
-    ReportChange(1434);
+    ReportChange(kColorButton);
 }
 
 void CPageHTML::OnBrowseStyleSheet() {

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kBrowseDataSource = 1591;
+constexpr int kDatabaseGroup = 1586;
 constexpr char16_t kPasswordNote[] =
     u"A password in the connection string (PWD=) is stored in the configuration file, which then only you "
     u"may read; a data source (DSN=) keeps it in ~/.odbc.ini instead.";
@@ -36,7 +37,7 @@ const PageItem kItems[] = {
     EndGroup(),
     Stretch(),
     Column(),
-    Group(1586, u"Database options"),
+    Group(kDatabaseGroup, u"Database options"),
     Label(1588, u"Connection string:", FullRow, IDC_CONNECTION_STRING),
     Ctl(IDC_CONNECTION_STRING),
     Button(kBrowseDataSource, u"...", SameRow, IDC_CONNECTION_STRING),
@@ -69,7 +70,7 @@ CPageOutputType::CPageOutputType(CAmOptionPages& pages, QWidget* parent)
             label->setWordWrap(true);
     }
     // The connection string takes the width the "..." button leaves.
-    if (QWidget* group = Control(1586)) {
+    if (QWidget* group = Control(kDatabaseGroup)) {
         if (auto* grid = qobject_cast<QGridLayout*>(group->layout())) {
             grid->setColumnStretch(0, 1);
             grid->setColumnStretch(8, 0);

@@ -1,4 +1,4 @@
-#include "app/AboutDlg.h"
+#include "app/window/AboutDlg.h"
 #include "model/Globals.h"
 
 #include <gtest/gtest.h>

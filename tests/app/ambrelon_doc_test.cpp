@@ -1,4 +1,4 @@
-#include "app/AmbrelonDoc.h"
+#include "app/core/AmbrelonDoc.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingMessages.h"
 #include "model/Globals.h"

@@ -1,4 +1,4 @@
-#include "app/CmdLineInfo.h"
+#include "app/core/CmdLineInfo.h"
 
 #include <gtest/gtest.h>
 

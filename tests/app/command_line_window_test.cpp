@@ -1,8 +1,8 @@
-#include "app/AmbrelonApp.h"
-#include "app/CmdLineInfo.h"
-#include "app/CommandLineRun.h"
-#include "app/MainFrame.h"
-#include "app/SaveListingDialog.h"
+#include "app/core/CmdLineInfo.h"
+#include "app/core/CommandLineRun.h"
+#include "app/window/AmbrelonApp.h"
+#include "app/window/MainFrame.h"
+#include "app/window/SaveListingDialog.h"
 #include "model/Globals.h"
 
 #include <gtest/gtest.h>

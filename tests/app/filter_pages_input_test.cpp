@@ -1,5 +1,5 @@
-#include "app/CmdLineInfo.h"
-#include "app/Configuration.h"
+#include "app/core/CmdLineInfo.h"
+#include "app/core/Configuration.h"
 #include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
 #include "options/model/DocumentOptions.h"

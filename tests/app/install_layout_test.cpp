@@ -1,5 +1,5 @@
-#include "app/ProgramModules.h"
-#include "app/preview/WebViewModule.h"
+#include "app/core/ProgramModules.h"
+#include "app/window/preview/WebViewModule.h"
 #include "media/MediaInfoHelper.h"
 #include "tests/app/app_e2e_helpers.h"
 

@@ -1,6 +1,6 @@
-#include "app/Language.h"
-#include "app/LanguageFile.h"
-#include "app/ReferenceIni.h"
+#include "app/core/Language.h"
+#include "app/core/LanguageFile.h"
+#include "app/core/ReferenceIni.h"
 #include "model/Globals.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/app/main_frame_helpers.h"
 
-#include "app/ListingPrinter.h"
-#include "app/TreeView.h"
+#include "app/window/ListingPrinter.h"
+#include "app/window/TreeView.h"
 #include "model/FileFilter.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/DirsTreeModel.h"

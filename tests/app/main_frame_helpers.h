@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AmbrelonDoc.h"
-#include "app/MainFrame.h"
+#include "app/core/AmbrelonDoc.h"
+#include "app/window/MainFrame.h"
 #include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
 

@@ -1,4 +1,4 @@
-#include "app/preview/OutputView.h"
+#include "app/window/preview/OutputView.h"
 #include "options/pages/OptionsPane.h"
 #include "tests/app/main_frame_helpers.h"
 

@@ -1,6 +1,6 @@
 #include "tests/app/main_frame_helpers.h"
 
-#include "app/TreeView.h"
+#include "app/window/TreeView.h"
 #include "model/ColumnCatalog.h"
 #include "options/model/OptionIds.h"
 #include "options/pages/ColumnsListBox.h"

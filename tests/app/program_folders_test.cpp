@@ -1,7 +1,7 @@
-#include "app/AmbrelonApp.h"
-#include "app/CmdLineInfo.h"
-#include "app/ProgramFolders.h"
-#include "app/StagedOutput.h"
+#include "app/core/CmdLineInfo.h"
+#include "app/core/ProgramFolders.h"
+#include "app/core/StagedOutput.h"
+#include "app/window/AmbrelonApp.h"
 
 #include <gtest/gtest.h>
 

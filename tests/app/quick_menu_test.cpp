@@ -1,6 +1,6 @@
 #include "tests/app/main_frame_helpers.h"
 
-#include "app/QuickMenu.h"
+#include "app/window/QuickMenu.h"
 
 #include <QAction>
 #include <QDir>

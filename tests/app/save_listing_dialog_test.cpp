@@ -1,6 +1,6 @@
 #include "tests/app/main_frame_helpers.h"
 
-#include "app/SaveListingDialog.h"
+#include "app/window/SaveListingDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

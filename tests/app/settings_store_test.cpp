@@ -1,6 +1,6 @@
-#include "app/CmdLineInfo.h"
-#include "app/SettingsCache.h"
-#include "app/SettingsStore.h"
+#include "app/core/CmdLineInfo.h"
+#include "app/core/SettingsCache.h"
+#include "app/core/SettingsStore.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/UpdateCheck.h"
-#include "app/UpdateDialog.h"
+#include "app/core/UpdateCheck.h"
+#include "app/window/UpdateDialog.h"
 #include "model/Globals.h"
 #include "shellext/state/StateFile.h"
 

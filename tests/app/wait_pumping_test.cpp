@@ -1,4 +1,4 @@
-#include "app/WaitPumping.h"
+#include "app/core/WaitPumping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/AmbrelonDoc.h"
-#include "app/ListingPrinter.h"
-#include "app/MainFrame.h"
-#include "app/MessageBox.h"
-#include "app/webview/AmbrelonView.h"
+#include "app/core/AmbrelonDoc.h"
+#include "app/core/MessageBox.h"
+#include "app/window/ListingPrinter.h"
+#include "app/window/MainFrame.h"
+#include "app/window/webview/AmbrelonView.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
 

@@ -26,7 +26,8 @@ class LayerCheckTest(unittest.TestCase):
             'writers/Output.h': '#include "engine/run/ListingEngine.h"\n',
             'options/model/OptionTable.h': '#include <QString>\n#include "engine/run/ListingEngine.h"\n',
             'options/tree/DirsTree.h': '#include <QTreeView>\n#include "options/model/OptionTable.h"\n',
-            'app/MainFrame.h': '#include <QMainWindow>\n#include "listing/StandardPhases.h"\n',
+            'app/window/MainFrame.h': '#include <QMainWindow>\n#include "app/core/Configuration.h"\n',
+            'app/core/Configuration.h': '#include <QString>\n#include "options/model/OptionTable.h"\n',
             'engine/CMakeLists.txt': 'am_add_library(am_engine DEPS am_media am_model Qt6::Core)\n',
         }
         base.update(files)
@@ -49,6 +50,14 @@ class LayerCheckTest(unittest.TestCase):
             ('options/model/Bad.h', '#include "options/tree/DirsTree.h"\n', 'options/model/ includes the widgets'),
             ('documents/CMakeLists.txt', 'am_add_library(am_documents DEPS am_model am_engine)\n',
              'am_documents links am_engine'),
+            ('app/core/Bad.cpp', '#include "app/window/MainFrame.h"\n', 'app/core/Bad.cpp:1: app/core/ includes'),
+            ('app/core/Bad.h', '#include <QMessageBox>\n', 'app/core/Bad.h:1: app/core/ includes the widget header'),
+            ('app/core/CMakeLists.txt', 'am_add_library(am_app_core DEPS am_options Qt6::Core)\n',
+             'am_app_core links the widget library am_options'),
+            ('options/model/CMakeLists.txt', 'am_add_library(am_options_model DEPS am_model Qt6::Widgets)\n',
+             'am_options_model links the widget library Qt6::Widgets'),
+            ('app/core/CMakeLists.txt', 'am_add_library(am_app_core DEPS am_app_window)\n',
+             'am_app_core links am_app_window'),
             # Every spelling of an include and every way of linking is checked.
             ('model/Angle.h', '#include <engine/run/ListingEngine.h>\n',
              'model/Angle.h:1: model/ includes engine/run/ListingEngine.h'),
@@ -60,6 +69,10 @@ class LayerCheckTest(unittest.TestCase):
              'am_media links am_writers'),
             ('media/CMakeLists.txt', 'add_library(helper STATIC x.cpp)\ntarget_link_libraries(helper\n'
              '    PUBLIC am_platform PRIVATE am_engine)\n', 'helper links am_engine'),
+            ('app/core/Relative.cpp', '#include "../window/MainFrame.h"\n',
+             'app/core/Relative.cpp:1: app/core/ includes app/window/MainFrame.h'),
+            ('app/core/CMakeLists.txt', 'target_link_libraries(am_app_core PRIVATE Qt6::Widgets)\n',
+             'am_app_core links the widget library Qt6::Widgets'),
         ]
         for relative, text, expected in cases:
             with self.subTest(relative):

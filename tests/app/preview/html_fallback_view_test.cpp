@@ -1,6 +1,6 @@
-#include "app/AmbrelonDoc.h"
-#include "app/ListingPrinter.h"
-#include "app/preview/HTMLayoutView.h"
+#include "app/core/AmbrelonDoc.h"
+#include "app/window/ListingPrinter.h"
+#include "app/window/preview/HTMLayoutView.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>

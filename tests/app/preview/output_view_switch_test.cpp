@@ -1,6 +1,6 @@
-#include "app/preview/HTMLayoutView.h"
-#include "app/preview/OutputViewFactory.h"
-#include "app/preview/RichOutputView.h"
+#include "app/window/preview/HTMLayoutView.h"
+#include "app/window/preview/OutputViewFactory.h"
+#include "app/window/preview/RichOutputView.h"
 #include "options/model/OptionIds.h"
 #include "tests/app/main_frame_helpers.h"
 

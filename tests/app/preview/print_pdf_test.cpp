@@ -1,8 +1,8 @@
-#include "app/AmbrelonDoc.h"
-#include "app/ListingPrinter.h"
-#include "app/MessageBox.h"
-#include "app/preview/HTMLayoutView.h"
-#include "app/preview/RichOutputView.h"
+#include "app/core/AmbrelonDoc.h"
+#include "app/core/MessageBox.h"
+#include "app/window/ListingPrinter.h"
+#include "app/window/preview/HTMLayoutView.h"
+#include "app/window/preview/RichOutputView.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/preview/XlsxSheetReader.h"
-#include "app/preview/XlsxTableView.h"
+#include "app/window/preview/XlsxSheetReader.h"
+#include "app/window/preview/XlsxTableView.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,142 @@
+#include "app/core/CmdLineInfo.h"
+
+#include "app/core/OverrideCheck.h"
+
+#include "platform/FileNameCodec.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Through the file-name codec: a name that is not valid UTF-8 is found too.
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void CAmCmdLineInfo::Parse(const QStringList& params) {
+    for (const QString& param : params)
+        ParseParam(param);
+}
+
+QString CAmCmdLineInfo::HelpText() {
+    return QStringLiteral(
+        "Usage: ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] [-l SELECTION [OUTPUT] [-r]]\n"
+        "   or: ambrelon [-o CONFIG] [-j LANGUAGE] [-c KEY=VALUE ...] -e SELECTION [RECIPIENT [SUBJECT]]\n"
+        "  -o CONFIG            load this configuration (.amc is added to a name without a dot)\n"
+        "                       instead of the per-user one\n"
+        "  -l SELECTION [OUTPUT]\n"
+        "                       list a selection file (.ams) or a folder with all its subfolders into\n"
+        "                       OUTPUT; the output type's extension is added when OUTPUT lacks it\n"
+        "  -e SELECTION [RECIPIENT [SUBJECT]]\n"
+        "                       mail the listing: to RECIPIENT through sendmail, without one through\n"
+        "                       the desktop's mail program\n"
+        "  -r                   with -l: delete the selection file once the listing has started\n"
+        "                       (never a folder)\n"
+        "  -j LANGUAGE          the language, a plain name of a .lng file in the program folder\n"
+        "  -c KEY=VALUE ...     override configuration keys (option control ids), e.g. -c 1414=1 for\n"
+        "                       CSV output, 1411=1 text, 1413=1 HTML, 1420=Title\n"
+        "  -h, --help           print this help and exit\n"
+        "      --version        print the version and exit\n");
+}
+
+void CAmCmdLineInfo::ParseParam(const QString& param) {
+    if (param == QLatin1String("--help") || param == QLatin1String("-h")) {
+        m_bHelp = true;
+        return;
+    }
+    if (param == QLatin1String("--version")) {
+        m_bVersion = true;
+        return;
+    }
+    if (param.startsWith(u'-')) {
+        if (param.size() > 1 && QStringLiteral("cejlor").contains(param.at(1)))
+            ParseSwitch(param.at(1));
+        else
+            m_errors << QStringLiteral("unknown switch \"%1\"").arg(param);
+        return;
+    }
+    ParseValue(param);
+}
+
+void CAmCmdLineInfo::ParseSwitch(QChar letter) {
+    switch (letter.unicode()) {
+    case 'c':
+        m_bOverrides = true;
+        m_target = Target::Overrides;
+        break;
+    case 'e':
+        m_bMail = true;
+        m_target = Target::Mail;
+        break;
+    case 'j':
+        m_bLanguage = true;
+        m_target = Target::Language;
+        break;
+    case 'l':
+        m_bList = true;
+        m_target = Target::List;
+        break;
+    case 'o':
+        m_bConfig = true;
+        m_target = Target::Config;
+        break;
+    case 'r':
+        // Values keep going to the switch before it.
+        m_bDeleteSelection = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void CAmCmdLineInfo::ParseValue(const QString& value) {
+    switch (m_target) {
+    case Target::None:
+        m_errors << QStringLiteral("\"%1\" follows no switch").arg(value);
+        break;
+    case Target::Config:
+        m_strConfig = value;
+        if (!m_strConfig.contains(u'.'))
+            m_strConfig += QStringLiteral(".amc");
+        break;
+    case Target::List:
+    case Target::Mail:
+        if (m_strSelection.isEmpty()) {
+            m_strSelection = value;
+            m_strSelectionGiven = value;
+            if (!IsFolder(value) && !value.contains(u'.'))
+                m_strSelection += QStringLiteral(".ams");
+        } else if (!m_strSecond.isEmpty()) {
+            m_strThird = value;
+        } else {
+            m_strSecond = value;
+        }
+        break;
+    case Target::Language:
+        m_strLanguage = value;
+        break;
+    case Target::Overrides: {
+        const qsizetype eq = value.indexOf(u'=');
+        const QString key = eq < 0 ? value : value.left(eq);
+        const QString setting = eq < 0 ? QString() : value.mid(eq + 1);
+        const QString problem = CheckOverride(key, setting);
+        if (!problem.isEmpty())
+            m_errors << problem;
+        m_overrides.insert(key, setting);
+        break;
+    }
+    }
+}
+
+bool CAmCmdLineInfo::FindOverride(const QString& key, QString& value) const {
+    if (!m_bOverrides)
+        return false;
+    auto it = m_overrides.constFind(key);
+    if (it == m_overrides.constEnd())
+        return false;
+    value = it.value();
+    return true;
+}

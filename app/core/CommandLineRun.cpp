@@ -1,0 +1,451 @@
+#include "app/core/CommandLineRun.h"
+#include "listing/StandardPhases.h"
+
+#include "app/core/CmdLineInfo.h"
+#include "app/core/Configuration.h"
+#include "app/core/MailMessage.h"
+#include "app/core/MailSystem.h"
+#include "app/core/MessageBox.h"
+#include "app/core/RunDialogs.h"
+#include "app/core/Sendmail.h"
+#include "engine/run/ListingMessages.h"
+#include "engine/run/RunController.h"
+#include "model/Globals.h"
+#include "model/RunMode.h"
+#include "options/model/DocumentOptions.h"
+#include "options/model/OptionCollect.h"
+#include "options/model/SelectionFile.h"
+#include "platform/FileNameCodec.h"
+#include "platform/StopRequest.h"
+#include "platform/TempFiles.h"
+#include "platform/UnicodeTextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString AbsolutePath(const QString& path) {
+    if (path.startsWith(u'/'))
+        return path;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return lstat(EncodeFileName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A failure message followed by the first lines of the run's problem log.
+QString WithProblems(const QString& text, const CAmListingDoneEvent& done) {
+    return done.Problems().isEmpty() ? text : text + u'\n' + done.Problems().join(u'\n');
+}
+
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0;
+}
+
+// True when the start of a file reads as text: a byte-order mark, or no NUL and no control character
+// other than tab and line breaks, or UTF-16LE without a mark (NULs only at odd offsets).
+bool LooksLikeText(const QByteArray& head) {
+    if (head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE"))
+        return true;
+    bool nulAtOdd = false;
+    bool nulAtEven = false;
+    bool control = false;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const auto c = static_cast<unsigned char>(head.at(i));
+        if (c == 0)
+            (i % 2 ? nulAtOdd : nulAtEven) = true;
+        else if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            control = true;
+    }
+    if (nulAtOdd && !nulAtEven)
+        return !control;
+    return !nulAtOdd && !nulAtEven && !control;
+}
+
+bool ReadHead(const QString& path, QByteArray& head) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    head = file.read(4096);
+    return true;
+}
+
+} // namespace
+
+CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config,
+                                     CAmRunDialogs* dialogs, QString tempFolder)
+    : m_cmdLine(cmdLine), m_config(config), m_pDialogs(dialogs), m_strTempFolder(std::move(tempFolder)),
+      m_pDocOptions(std::make_unique<CAmDocumentOptions>()), m_bMail(cmdLine.m_bMail && !cmdLine.m_bList) {}
+
+CAmCommandLineRun::~CAmCommandLineRun() {
+    if (m_pController)
+        m_pController->StopListingThread();
+}
+
+bool CAmCommandLineRun::CheckMail() {
+    const QString& recipient = m_cmdLine.m_strSecond;
+    if (!CAmMailMessage::IsHeaderSafe(recipient) || !CAmMailMessage::IsHeaderSafe(m_cmdLine.m_strThird)) {
+        AmMessageBox(QStringLiteral("The recipient or the subject holds a line break: no mail is sent."),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    if (recipient.isEmpty()) {
+        // The mail program's dialog asks for the recipient.
+        if (!m_pDialogs) {
+            AmMessageBox(
+                QStringLiteral("No recipient was given, and the mail program cannot be shown without "
+                               "a display."),
+                MessageIcon::Error);
+            m_nExitCode = EXIT_NEEDS_DIALOG;
+            return false;
+        }
+        if (CAmMailSystem::FindProgram().isEmpty()) {
+            AmMessageBox(QStringLiteral("Unable to load mail system support: xdg-email was not found."),
+                         MessageIcon::Error);
+            m_nExitCode = EXIT_FAILED;
+            return false;
+        }
+        return true;
+    }
+    QByteArray probe;
+    QString error;
+    if (!CAmMailMessage::Build(recipient, m_cmdLine.m_strThird, QStringLiteral("x"), QByteArray(), probe,
+                               &error)) {
+        AmMessageBox(error + QStringLiteral(" No mail is sent."), MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    if (CAmSendmail::FindProgram().isEmpty()) {
+        AmMessageBox(QStringLiteral("sendmail was not found: install a mail transport agent."),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    return true;
+}
+
+int CAmCommandLineRun::SendMail() {
+    const QString name = Globals().Text(32814) + GetOutputExtension(m_nOutputType);
+    const QString subject = m_cmdLine.m_strThird.isEmpty() ? Globals().Text(32815) : m_cmdLine.m_strThird;
+    if (m_cmdLine.m_strSecond.isEmpty()) {
+        // The mail program reads the attachment after this program has ended: the file stays.
+        QProcess program;
+        program.setProgram(CAmMailSystem::FindProgram());
+        program.setArguments(CAmMailSystem::ListingArguments(m_strMailFile, subject));
+        program.setStandardInputFile(QProcess::nullDevice());
+        program.start();
+        if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit ||
+            program.exitCode() != 0) {
+            AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
+            CAmMailSystem::RemoveMailFile(m_strMailFile);
+            return EXIT_FAILED;
+        }
+        return EXIT_DONE;
+    }
+    QByteArray attachment;
+    QString error;
+    QByteArray message;
+    bool sent = ReadRegularFile(m_strMailFile, attachment, &error) &&
+                CAmMailMessage::Build(m_cmdLine.m_strSecond, subject, name, attachment, message, &error) &&
+                CAmSendmail::Send(message, &error);
+    CAmMailSystem::RemoveMailFile(m_strMailFile);
+    if (!sent) {
+        AmMessageBox(QStringLiteral("Send Mail failed to send message: %1").arg(error), MessageIcon::Error);
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
+}
+
+bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
+    const QString path = AbsolutePath(m_cmdLine.m_strSelection);
+    const QString& given =
+        m_cmdLine.m_strSelectionGiven.isEmpty() ? m_cmdLine.m_strSelection : m_cmdLine.m_strSelectionGiven;
+    if (!Exists(path)) {
+        if (given != m_cmdLine.m_strSelection)
+            AmMessageBox(QStringLiteral("There is no folder \"%1\" and no selection file \"%2\".")
+                             .arg(given, m_cmdLine.m_strSelection),
+                         MessageIcon::Error);
+        else
+            AmMessageBox(QStringLiteral("There is no folder or selection file \"%1\".").arg(given),
+                         MessageIcon::Error);
+        return false;
+    }
+    if (!IsFolder(path) && !IsRegularFile(path)) {
+        // A FIFO or a device would block or never end: it is never opened.
+        AmMessageBox(
+            QStringLiteral("\"%1\" is not a regular file: only a folder or a selection file (a text file "
+                           "named *.ams) can be listed.")
+                .arg(given),
+            MessageIcon::Error);
+        return false;
+    }
+    if (!IsFolder(path)) {
+        QByteArray head;
+        if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) ||
+            (ReadHead(path, head) && !LooksLikeText(head))) {
+            AmMessageBox(QStringLiteral("\"%1\" is neither a folder nor a selection file (a text file named "
+                                        "*.ams).")
+                             .arg(given),
+                         MessageIcon::Error);
+            return false;
+        }
+    }
+    QStringList skipped;
+    QStringList reasons;
+    QStringList problems;
+    errno = 0;
+    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped, &reasons, &problems);
+    const int loadErrno = errno;
+    if (ProcessStopRequested()) {
+        m_nExitCode = EXIT_STOPPED;
+        return false;
+    }
+    if (result == SelectionFile::LoadResult::NotFound) {
+        const QString why =
+            problems.isEmpty() ? QString::fromLocal8Bit(std::strerror(loadErrno)) : problems.join(u' ');
+        AmMessageBox(QStringLiteral("The selection file \"%1\" cannot be read: %2").arg(given, why),
+                     MessageIcon::Error);
+        return false;
+    }
+    for (const QString& problem : problems)
+        AmMessageBox(problem, MessageIcon::Warning);
+    for (qsizetype i = 0; i < skipped.size(); ++i)
+        AmMessageBox(QStringLiteral("Skipped \"%1\": %2.").arg(skipped.at(i), reasons.value(i)),
+                     MessageIcon::Warning);
+    if (map.isEmpty()) {
+        AmMessageBox(QStringLiteral("The selection \"%1\" holds no folder that can be listed.")
+                         .arg(m_cmdLine.m_strSelection),
+                     MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
+    output = m_cmdLine.m_strSecond;
+    if (outputType == OUTPUT_DATABASE)
+        return true; // the value is the table name; the log goes to a temporary file
+    if (!output.isEmpty() && (output.endsWith(u'/') || IsFolder(AbsolutePath(output)))) {
+        AmMessageBox(QStringLiteral("The output \"%1\" names a folder: give the name of the listing file.")
+                         .arg(output),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    if (output.isEmpty()) {
+        if (!m_pDialogs) {
+            AmMessageBox(
+                QStringLiteral("No output file was given, and the save dialog cannot be shown without a "
+                               "display."),
+                MessageIcon::Error);
+            m_nExitCode = EXIT_NEEDS_DIALOG;
+            return false;
+        }
+        output = m_pDialogs->AskListingFile(
+            outputType, SelectionFile::DefaultListingName(m_selection) + GetOutputExtension(outputType),
+            m_config.m_bOpenAfterCreation);
+        if (output.isEmpty()) {
+            m_nExitCode = EXIT_STOPPED;
+            return false;
+        }
+        return true; // the dialog added the extension to a name without one
+    }
+    const QString ext = GetOutputExtension(outputType);
+    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
+        output += ext;
+    output = AbsolutePath(output);
+    return true;
+}
+
+bool CAmCommandLineRun::Start() {
+    m_nExitCode = EXIT_FAILED;
+    if (m_bMail && !CheckMail())
+        return false;
+    if (!LoadSelection(m_selection)) {
+        DeleteSelectionFile();
+        return false;
+    }
+    m_nOutputType = m_config.m_state.OutputType();
+    QString output;
+    QString error;
+    if (m_bMail) {
+        if (m_nOutputType == OUTPUT_DATABASE) {
+            AmMessageBox(QStringLiteral("A database listing cannot be mailed."), MessageIcon::Error);
+            return false;
+        }
+        // Handed to the mail program, the file must outlive this program's private temporary folder.
+        const QString folder = m_cmdLine.m_strSecond.isEmpty() ? QDir::tempPath() : QString();
+        m_strMailFile = CAmMailSystem::CreateMailFile(GetOutputExtension(m_nOutputType), &error, folder);
+        if (m_strMailFile.isEmpty()) {
+            AmMessageBox(QStringLiteral("Couldn't create temporary filename! %1").arg(error),
+                         MessageIcon::Error);
+            return false;
+        }
+    } else if (!ChooseOutput(m_nOutputType, output)) {
+        DeleteSelectionFile();
+        return false;
+    }
+    if (!m_bMail && m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
+        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(output, error),
+                     MessageIcon::Error);
+        m_nExitCode = EXIT_FAILED;
+        DeleteSelectionFile();
+        return false;
+    }
+
+    m_pController = std::make_unique<CAmRunController>(StandardListingPhases());
+    m_pController->SetNotifyTarget(this);
+    const QString tempFolder = m_strTempFolder;
+    m_pController->SetTempFileMaker([tempFolder](int type) {
+        return CreateTempFile(QStringLiteral("AMQ"), GetOutputExtension(type), tempFolder);
+    });
+    m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
+        CollectOptions(m_config.m_state, engine, *m_pDocOptions);
+        engine.m_selection = m_selection;
+        // The output name of a database run names its table (in the run's copy of the options only).
+        if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())
+            engine.m_options.m_strTableName = m_cmdLine.m_strSecond;
+    });
+    if (!m_pController->StartListing(m_bMail ? RUN_MAIL : RUN_SAVE,
+                                     m_bMail ? m_strMailFile : m_output.TemporaryPath())) {
+        AmMessageBox(QStringLiteral("The listing could not be started."), MessageIcon::Error);
+        CAmMailSystem::RemoveMailFile(m_strMailFile);
+        m_nExitCode = EXIT_FAILED;
+        DeleteSelectionFile();
+        return false;
+    }
+    DeleteSelectionFile();
+    m_nExitCode = EXIT_DONE;
+    return true;
+}
+
+void CAmCommandLineRun::DeleteSelectionFile() {
+    // Only a selection file: a folder given with -l is never removed.
+    if (!m_cmdLine.m_bDeleteSelection)
+        return;
+    const QString path = AbsolutePath(m_cmdLine.m_strSelection);
+    if (IsRegularFile(path))
+        unlink(EncodeFileName(path).c_str());
+}
+
+void CAmCommandLineRun::Cancel() {
+    if (!m_pController || m_bFinished)
+        return;
+    m_pController->StopListingThread();
+    // A run stopped before its worker took it up reports nothing: end it here. When the worker did report,
+    // its event comes first and finishes the run.
+    QCoreApplication::postEvent(this, new CAmListingDoneEvent(RUN_SAVE, LISTING_STOPPED, QString()));
+}
+
+void CAmCommandLineRun::Finish(int exitCode) {
+    m_bFinished = true;
+    m_nExitCode = exitCode;
+    QCoreApplication::exit(exitCode);
+}
+
+bool CAmCommandLineRun::event(QEvent* event) {
+    if (event->type() != ListingEventType(WM_AM_LISTING_DONE)) {
+        const bool progress = event->type() >= ListingEventType(WM_AM_PROGRESS) &&
+                              event->type() <= ListingEventType(WM_AM_PROGRESS_RESET);
+        if (progress && m_pDisplay)
+            return QCoreApplication::sendEvent(m_pDisplay, event);
+        return QObject::event(event);
+    }
+    const auto* done = static_cast<CAmListingDoneEvent*>(event);
+    if (m_bFinished)
+        return true;
+    if (m_bMail) {
+        // A listing that is not sent is not left behind.
+        if (done->IsStopped() || done->IsFailed()) {
+            CAmMailSystem::RemoveMailFile(m_strMailFile);
+            if (done->IsStopped())
+                AmMessageBox(QStringLiteral("The listing was stopped."), MessageIcon::Information);
+            else
+                AmMessageBox(WithProblems(QStringLiteral("The listing could not be completed."), *done),
+                             MessageIcon::Error);
+            Finish(done->IsStopped() ? EXIT_STOPPED : EXIT_FAILED);
+            return true;
+        }
+        ReportUnread(*done);
+        Finish(SendMail());
+        return true;
+    }
+    if (done->IsStopped()) {
+        m_output.Discard();
+        AmMessageBox(QStringLiteral("The listing was stopped."), MessageIcon::Information);
+        Finish(EXIT_STOPPED);
+        return true;
+    }
+    if (m_nOutputType == OUTPUT_DATABASE) {
+        // The log of a database run is what the window would show: it goes to standard output, and a run
+        // whose rows were not all stored fails.
+        QString log;
+        if (ReadUnicodeTextFile(done->OutputPath(), log)) {
+            const QByteArray bytes = log.toLocal8Bit();
+            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+            std::fflush(stdout);
+        }
+        unlink(EncodeFileName(done->OutputPath()).c_str());
+        if (done->IsFailed())
+            AmMessageBox(
+                WithProblems(QStringLiteral("The listing could not be stored in the database."), *done),
+                MessageIcon::Error);
+        Finish(done->IsFailed() ? EXIT_FAILED : EXIT_DONE);
+        return true;
+    }
+    if (done->IsFailed()) {
+        m_output.Discard();
+        AmMessageBox(WithProblems(QStringLiteral("The listing could not be completed."), *done),
+                     MessageIcon::Error);
+        Finish(EXIT_FAILED);
+        return true;
+    }
+    QString error;
+    if (!m_output.Commit(&error)) {
+        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(m_output.Target(), error),
+                     MessageIcon::Error);
+        Finish(EXIT_FAILED);
+        return true;
+    }
+    ReportUnread(*done);
+    if (m_pDialogs && m_config.m_bOpenAfterCreation)
+        m_pDialogs->OpenListing(m_output.Target());
+    Finish(EXIT_DONE);
+    return true;
+}
+
+void CAmCommandLineRun::ReportUnread(const CAmListingDoneEvent& done) {
+    // The listing holds what could be read; what could not is said on standard error.
+    if (done.UnreadCount() == 0 && done.Problems().isEmpty())
+        return;
+    QString text =
+        done.UnreadCount() == 1
+            ? QStringLiteral("ambrelon: 1 file or folder could not be read:\n")
+            : QStringLiteral("ambrelon: %1 files or folders could not be read:\n").arg(done.UnreadCount());
+    if (done.UnreadCount() == 0)
+        text = QStringLiteral("ambrelon: the listing was written, with these problems:\n");
+    for (const QString& line : done.Problems())
+        text += QStringLiteral("  ") + line + u'\n';
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/core/StagedOutput.h"
+#include "engine/scan/SelectionMap.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CAmCmdLineInfo;
+class CAmConfiguration;
+class CAmListingDoneEvent;
+class CAmRunController;
+class CAmRunDialogs;
+struct CAmDocumentOptions;
+
+// Exit statuses of a command-line run.
+enum ExitStatus : int { EXIT_DONE = 0, EXIT_STOPPED = 1, EXIT_NEEDS_DIALOG = 2, EXIT_FAILED = 3 };
+// A command line that cannot be acted on.
+constexpr int EXIT_USAGE = 2;
+
+// A command-line save (-l) or mail (-e): the selection loaded, the listing run into the output file (or
+// into a mail file that is then sent), the program ended with the run's status. SIGINT and SIGTERM stop the
+// run like the Cancel command.
+class CAmCommandLineRun : public QObject {
+public:
+    // dialogs: the window's save dialog and opener when there is a display, else null.
+    CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config, CAmRunDialogs* dialogs,
+                      QString tempFolder);
+    ~CAmCommandLineRun() override;
+
+    // Prepares and starts the run. False when it ends before a run started: ExitCode() says how.
+    bool Start();
+    // The Cancel command: stops the run under way.
+    void Cancel();
+    // With a display: the window that shows the run's progress (its phase and progress events).
+    void SetProgressDisplay(QObject* display) { m_pDisplay = display; }
+
+    int ExitCode() const { return m_nExitCode; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    bool LoadSelection(SelectionMap& map);
+    bool ChooseOutput(int outputType, QString& output);
+    void DeleteSelectionFile();
+    void Finish(int exitCode);
+    void ReportUnread(const CAmListingDoneEvent& done);
+    // Before a mail run: the recipient and subject can stand in a message, and the means to send it exist.
+    bool CheckMail();
+    // After a mail run: the listing sent; the exit status.
+    int SendMail();
+
+    const CAmCmdLineInfo& m_cmdLine;
+    CAmConfiguration& m_config;
+    CAmRunDialogs* m_pDialogs;
+    QString m_strTempFolder;
+    std::unique_ptr<CAmRunController> m_pController;
+    std::unique_ptr<CAmDocumentOptions> m_pDocOptions;
+    CAmStagedOutput m_output;
+    SelectionMap m_selection;
+    int m_nOutputType = 0;
+    int m_nExitCode = EXIT_DONE;
+    bool m_bFinished = false;
+    bool m_bMail = false;
+    QString m_strMailFile;
+    QObject* m_pDisplay = nullptr;
+};

@@ -1,0 +1,62 @@
+#include "app/core/Language.h"
+
+#include "app/core/ProgramFolders.h"
+#include "model/ColumnInfo.h"
+#include "model/Globals.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+QString CAmLanguage::ReferencePath(const QString& programFolder) {
+    return JoinPath(programFolder, QStringLiteral("Reference.ini"));
+}
+
+QString CAmLanguage::FilePath(const QString& programFolder, const QString& name) {
+    return ProgramFolders::LanguageFilePath(programFolder, name);
+}
+
+bool CAmLanguage::Read(const QString& programFolder, const QString& name, QString* errorText) {
+    if (name.isEmpty())
+        return false;
+    m_strReferenceIni = ReferencePath(programFolder);
+    const QString path = FilePath(programFolder, name);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    LanguageFile::Map map;
+    QString error;
+    if (!LanguageFile::Load(path, map, &error)) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot read the language file \"%1\": %2").arg(path, error);
+        return false;
+    }
+    m_map = std::move(map);
+    m_reference.SetOverrides(m_pOverrides);
+    m_reference.Load(m_strReferenceIni);
+    return true;
+}
+
+bool CAmLanguage::LoadWithoutWindow(const QString& programFolder, const QString& name, QString* errorText) {
+    if (!Read(programFolder, name, errorText))
+        return false;
+    SetColumnNames(Globals().m_columns, Caption(kColumnListId));
+    TranslateTextTable(Globals().m_texts);
+    m_strName = name;
+    return true;
+}
+
+void CAmLanguage::TranslateTextTable(CAmTextTable& texts) const {
+    for (const uint32_t id : texts.Ids()) {
+        const QString hint = m_reference.Hint(static_cast<int>(id));
+        if (!hint.isEmpty())
+            texts.SetText(id, Translate(hint));
+    }
+}
+
+void CAmLanguage::SetColumnNames(std::vector<CColumnInfo>& columns, const QString& caption) {
+    if (caption.isEmpty())
+        return;
+    const QStringList parts = caption.split(u'|');
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i].m_strName =
+            i < static_cast<size_t>(parts.size()) ? parts.at(static_cast<qsizetype>(i)) : QString();
+}

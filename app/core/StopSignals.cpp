@@ -1,0 +1,75 @@
+#include "app/core/StopSignals.h"
+
+#include "platform/StopRequest.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The write end of the self-pipe; only the signal handler and the one CAmStopSignals touch it.
+volatile sig_atomic_t g_pipeWrite = -1;
+int g_pipeRead = -1;
+
+void OnSignal(int signalNumber) {
+    RequestProcessStop();
+    const int fd = g_pipeWrite;
+    if (fd >= 0) {
+        const unsigned char byte = static_cast<unsigned char>(signalNumber);
+        [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
+    }
+}
+
+} // namespace
+
+void CAmStopSignals::InstallHandlers() {
+    if (g_pipeRead >= 0)
+        return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_pipeRead = fds[0];
+    g_pipeWrite = fds[1];
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking call interrupted by the signal returns, so that no wait outlives a stop.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+CAmStopSignals::CAmStopSignals(std::function<void(int)> onStop, QObject* parent)
+    : QObject(parent), m_onStop(std::move(onStop)) {
+    InstallHandlers();
+    if (g_pipeRead < 0)
+        return;
+    m_pNotifier = new QSocketNotifier(g_pipeRead, QSocketNotifier::Read, this);
+    connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+}
+
+CAmStopSignals::~CAmStopSignals() {
+    // The program is ending with the status its run decided (a listing already in place stays done): a
+    // signal that comes now must not turn that into death by the signal.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    const int writeEnd = g_pipeWrite;
+    g_pipeWrite = -1;
+    delete m_pNotifier;
+    if (g_pipeRead >= 0)
+        close(g_pipeRead);
+    g_pipeRead = -1;
+    if (writeEnd >= 0)
+        close(writeEnd);
+}
+
+void CAmStopSignals::OnReadable() {
+    unsigned char byte = 0;
+    while (read(g_pipeRead, &byte, 1) == 1)
+        m_nLastSignal = byte;
+    if (m_nLastSignal && m_onStop)
+        m_onStop(m_nLastSignal);
+}

@@ -1,8 +1,0 @@
-#include "app/preview/WebViewModule.h"
-#include "app/webview/AmbrelonView.h"
-
-// The module's entry point (WebViewModule::kEntryPoint).
-extern "C" Q_DECL_EXPORT CAmOutputView* AmMakeWebView(CAmListingPrinter& printer, QWidget* parent) {
-    static_assert(std::is_same_v<decltype(&AmMakeWebView), WebViewModule::MakeViewFunction>);
-    return new CAmbrelonView(printer, parent);
-}

@@ -1,0 +1,113 @@
+#include "app/window/AboutDlg.h"
+
+#include "model/Globals.h"
+
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kHomePage = QStringLiteral("https://ambrelon.example/");
+
+// __DATE__ as "Mmm dd yyyy".
+struct BuildDate {
+    QString month, day, year;
+};
+
+BuildDate SplitBuildDate(const QString& date) {
+    BuildDate parts;
+    parts.month = date.left(3);
+    parts.day = date.mid(4, 2).trimmed();
+    parts.year = date.mid(7).trimmed();
+    return parts;
+}
+
+// A folder with a listing sheet in front of it.
+QPixmap AboutPicture() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath folder;
+    folder.moveTo(4, 14);
+    folder.lineTo(24, 14);
+    folder.lineTo(29, 20);
+    folder.lineTo(60, 20);
+    folder.lineTo(60, 56);
+    folder.lineTo(4, 56);
+    folder.closeSubpath();
+    p.setPen(QPen(QColor(150, 110, 20), 2));
+    p.setBrush(QColor(240, 190, 60));
+    p.drawPath(folder);
+    p.setPen(QPen(QColor(90, 90, 90), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(18, 26, 30, 34));
+    p.setPen(QPen(QColor(40, 90, 180), 2));
+    for (int y = 33; y <= 53; y += 5)
+        p.drawLine(QPointF(22, y), QPointF(44, y));
+    return pixmap;
+}
+
+} // namespace
+
+QString CAboutDlg::VersionLine(const QString& buildDate) {
+    const BuildDate d = SplitBuildDate(buildDate);
+    return QStringLiteral("Version " AM_VERSION " (%1 %2 %3)").arg(d.day, d.month, d.year);
+}
+
+QString CAboutDlg::MakerLine(const QString& buildDate) {
+    return QStringLiteral("Copyright \u00A9 Morvane, ") + SplitBuildDate(buildDate).year;
+}
+
+const QString& CAboutDlg::HomePage() {
+    return kHomePage;
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About Ambrelon"));
+    const QString buildDate = QStringLiteral(__DATE__);
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(AboutPicture());
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    auto* title = new QLabel(QStringLiteral("Ambrelon v2"), this);
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setStyleHint(QFont::SansSerif);
+    titleFont.setPointSize(14);
+    title->setFont(titleFont);
+
+    auto* version = new QLabel(VersionLine(buildDate), this);
+    auto* maker = new QLabel(MakerLine(buildDate), this);
+    auto* credit = new QLabel(Globals().Text(5020), this);
+    for (QLabel* label : {title, version, maker, credit})
+        label->setTextFormat(Qt::PlainText);
+
+    auto* link = new QLabel(this);
+    link->setObjectName(QStringLiteral("homePage"));
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
+                      .arg(kHomePage.toHtmlEscaped(), kHomePage.toHtmlEscaped()));
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    link->setOpenExternalLinks(true);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* text = new QVBoxLayout;
+    for (QLabel* label : {title, version, maker, credit, link})
+        text->addWidget(label);
+    text->addStretch(1);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(picture, 0, 0);
+    grid->addLayout(text, 0, 1);
+    grid->addWidget(buttons, 1, 0, 1, 2);
+    grid->setHorizontalSpacing(16);
+    setSizeGripEnabled(false);
+}

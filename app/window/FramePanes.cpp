@@ -1,0 +1,85 @@
+#include "app/window/FramePanes.h"
+
+#include "app/core/AmbrelonDoc.h"
+#include "app/window/SplitterKeyboardMove.h"
+#include "app/window/TreeView.h"
+#include "options/pages/OptionsPane.h"
+
+#include <QMainWindow>
+#include <QSplitter>
+
+CAmFramePanes::CAmFramePanes(QMainWindow& window, CAmbrelonDoc& doc, bool commandLineRun,
+                             std::function<void(int)> optionChanged) {
+    // Folder pane | (options pane / preview).
+    m_pOuter = new QSplitter(Qt::Horizontal, &window);
+    m_pTreeView = new CAmTreeView(doc, commandLineRun, m_pOuter);
+    m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
+    m_pOptions = new CAmOptionsPane(doc.m_config.m_state, std::move(optionChanged), m_pInner);
+    m_pInner->addWidget(m_pOptions);
+}
+
+void CAmFramePanes::Arrange(QMainWindow& window) {
+    m_pOuter->addWidget(m_pTreeView);
+    m_pOuter->addWidget(m_pInner);
+    // As the window's size changes, the folder pane and the options pane keep theirs.
+    m_pOuter->setStretchFactor(1, 1);
+    m_pInner->setStretchFactor(1, 1);
+    m_pOuter->setSizes({200, 786});
+    m_pInner->setSizes({246, 300});
+    window.setCentralWidget(m_pOuter);
+    m_pSplitMove = new CAmSplitterKeyboardMove(m_pOuter, m_pInner, &window);
+}
+
+void CAmFramePanes::SetPreview(QWidget* preview) {
+    const bool first = m_pPreview == nullptr;
+    if (first) {
+        m_pInner->addWidget(preview);
+    } else {
+        QWidget* old = m_pInner->replaceWidget(1, preview);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    m_pPreview = preview;
+}
+
+void CAmFramePanes::StartSplitterMove() {
+    m_pSplitMove->Start();
+}
+
+void CAmFramePanes::FocusNextPane(QWidget* focused, bool forward) {
+    QWidget* panes[] = {m_pOuter->widget(0), m_pInner->widget(0), m_pPreview};
+    int current = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (panes[i]->isAncestorOf(focused) || panes[i] == focused)
+            current = i;
+    }
+    const int next = current < 0 ? (forward ? 0 : 2) : (current + (forward ? 1 : 2)) % 3;
+    QWidget* pane = panes[next];
+    // A pane's first widget that takes the focus (the folder tree, the preview).
+    QWidget* target = pane->focusPolicy() != Qt::NoFocus ? pane : pane->nextInFocusChain();
+    if (target && (target == pane || pane->isAncestorOf(target)))
+        target->setFocus(Qt::ShortcutFocusReason);
+    else
+        pane->setFocus(Qt::ShortcutFocusReason);
+}
+
+void CAmFramePanes::RestoreSplitters(const QString& text) {
+    const QStringList parts = text.split(u'|');
+    if (parts.size() < 4)
+        return;
+    const int width = parts.at(0).toInt();
+    const int height = parts.at(2).toInt();
+    m_pOuter->setSizes({width, qMax(0, m_pOuter->width() - width)});
+    m_pInner->setSizes({height, qMax(0, m_pInner->height() - height)});
+    m_pOuter->widget(0)->setMinimumWidth(parts.at(1).toInt());
+    m_pInner->widget(0)->setMinimumHeight(parts.at(3).toInt());
+}
+
+QString CAmFramePanes::SplittersText() const {
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(m_pOuter->sizes().value(0))
+        .arg(m_pOuter->widget(0)->minimumWidth())
+        .arg(m_pInner->sizes().value(0))
+        .arg(m_pInner->widget(0)->minimumHeight());
+}

@@ -1,0 +1,82 @@
+#include "app/core/CmdLineInfo.h"
+#include "app/core/CommandLineRun.h"
+#include "app/core/MessageBox.h"
+#include "app/core/ProgramModules.h"
+#include "app/core/StopSignals.h"
+#include "app/window/AmbrelonApp.h"
+#include "media/MediaInfoHelper.h"
+#include "platform/FileNameCodec.h"
+#include "platform/TempFiles.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+int main(int argc, char** argv) {
+    // The MediaInfoLib helper: started by the program itself with its private switch, never with Qt.
+    if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0)
+        return ProgramModules::RunMediaInfoHelper(std::atoi(argv[2]));
+    // The command line is parsed before Qt starts, so that Qt takes none of its values for its own options.
+    auto cmdLine = std::make_shared<CAmCmdLineInfo>();
+    // Arguments name files: they are decoded as file names are, so that every name can be given.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << DecodeFileName(argv[i]);
+    cmdLine->Parse(args);
+    if (cmdLine->m_bVersion) {
+        std::printf("Ambrelon %s\n", AM_VERSION);
+        return 0;
+    }
+    if (cmdLine->m_bHelp) {
+        std::fputs(CAmCmdLineInfo::HelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!cmdLine->m_errors.isEmpty()) {
+        for (const QString& error : cmdLine->m_errors)
+            std::fprintf(stderr, "ambrelon: %s\n", error.toLocal8Bit().constData());
+        std::fputs("Try 'ambrelon --help' for the switches.\n", stderr);
+        return EXIT_USAGE;
+    }
+    // Temporary folders of earlier runs that were killed before they could remove them.
+    RemoveAbandonedTempFolders();
+
+    // A command-line run can be stopped from its first moment on.
+    if (cmdLine->m_bList || cmdLine->m_bMail)
+        CAmStopSignals::InstallHandlers();
+
+    // Without a display a command-line run uses the offscreen platform and shows no window. An empty
+    // variable names nothing.
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? value : nullptr;
+    };
+    const bool hasDisplay = variable("DISPLAY") || variable("WAYLAND_DISPLAY");
+    const char* platform = variable("QT_QPA_PLATFORM");
+    const bool headless = !hasDisplay || (platform && std::strcmp(platform, "offscreen") == 0);
+    if (headless && !platform)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    SetMessagesToStandardError(headless);
+
+    // Without a display no window is ever shown: the core application starts much faster than the
+    // widget one.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (headless) {
+        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    } else {
+        // The web preview shares the window's graphics contexts.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("ambrelon"));
+
+    CAmbrelonApp theApp(cmdLine, headless);
+    if (!theApp.InitInstance(QCoreApplication::applicationDirPath()))
+        return theApp.ExitCode();
+    return QCoreApplication::exec();
+}

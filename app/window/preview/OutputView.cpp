@@ -1,0 +1,29 @@
+#include "app/window/preview/OutputView.h"
+
+#include "app/core/AmbrelonDoc.h"
+#include "model/RunMode.h"
+
+bool CAmOutputView::OnUpdate(int hint, const QString& listingFile) {
+    int action = 0;
+    switch (hint) {
+    case HINT_AM_SHOW_LISTING:
+        action = RUN_PREVIEW;
+        break;
+    case HINT_AM_PRINT_LISTING:
+        action = RUN_PRINT;
+        break;
+    case HINT_AM_PREVIEW_LISTING:
+        action = RUN_PRINT_PREVIEW;
+        break;
+    default:
+        return true;
+    }
+    if (listingFile.isEmpty())
+        return true;
+    m_nPendingAction = action;
+    m_strListingFile = listingFile;
+    Load(listingFile);
+    if (action == RUN_PREVIEW)
+        return true;
+    return Print(action == RUN_PRINT_PREVIEW);
+}

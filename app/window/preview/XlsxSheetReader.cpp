@@ -1,0 +1,301 @@
+#include "app/window/preview/XlsxSheetReader.h"
+
+#include "app/window/preview/XlsxNumberFormat.h"
+#include "archive/ZipReader.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// An entry of the archive, wholly read; false when it is missing, damaged or too large.
+bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* errorText) {
+    const auto it = zip.Entries().find(name);
+    if (it == zip.Entries().end()) {
+        if (errorText)
+            *errorText = QStringLiteral("The workbook has no part \"%1\".").arg(name);
+        return false;
+    }
+    const ZipEntryInfo& info = it->second;
+    if (info.uncompressedSize > CAmXlsxSheetReader::kMaxPartSize) {
+        if (errorText)
+            *errorText = QStringLiteral("The part \"%1\" is too large to show.").arg(name);
+        return false;
+    }
+    if (zip.OpenEntry(info) != kZipOk) {
+        if (errorText)
+            *errorText = QStringLiteral("The part \"%1\" cannot be read.").arg(name);
+        return false;
+    }
+    data.clear();
+    data.reserve(static_cast<qsizetype>(info.uncompressedSize));
+    char buffer[65536];
+    for (;;) {
+        const int64_t n = zip.Read(buffer, sizeof buffer);
+        if (n < 0 || static_cast<uint64_t>(data.size()) + static_cast<uint64_t>(n) > info.uncompressedSize) {
+            // A stream longer than its declared size is damaged (or a bomb).
+            zip.CloseEntry();
+            if (errorText)
+                *errorText = QStringLiteral("The part \"%1\" is damaged.").arg(name);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, static_cast<qsizetype>(n));
+    }
+    if (zip.CloseEntry() != kZipOk) {
+        if (errorText)
+            *errorText = QStringLiteral("The part \"%1\" is damaged.").arg(name);
+        return false;
+    }
+    return true;
+}
+
+// The text of a string item (<si> or <is>): its <t> elements, also inside runs, without phonetic runs.
+QString ReadStringItem(QXmlStreamReader& xml) {
+    QString text;
+    const QString end = xml.name().toString();
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0)
+                text += xml.readElementText();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == u"rPh")
+                --phonetic;
+            else if (xml.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+// A relationship target as a part name: relative to "xl/", or absolute from the archive's root.
+QString PartName(const QString& target) {
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QString name = QStringLiteral("xl/") + target;
+    while (name.contains(QStringLiteral("/../"))) {
+        const qsizetype at = name.indexOf(QStringLiteral("/../"));
+        const qsizetype before = name.lastIndexOf(u'/', at - 1);
+        name.remove(before + 1, at + 4 - before - 1);
+    }
+    return name;
+}
+
+// The date codes of the cell formats, by cell-format index (the "s" of a cell); empty for the others.
+std::vector<QString> ReadDateCodes(const QByteArray& styles) {
+    std::map<int, QString> custom;
+    std::vector<QString> codes;
+    QXmlStreamReader xml(styles);
+    bool inCellFormats = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"cellXfs")
+            inCellFormats = false;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"numFmt") {
+            custom[xml.attributes().value(QStringLiteral("numFmtId")).toInt()] =
+                xml.attributes().value(QStringLiteral("formatCode")).toString();
+        } else if (xml.name() == u"cellXfs") {
+            inCellFormats = true;
+        } else if (inCellFormats && xml.name() == u"xf") {
+            const int id = xml.attributes().value(QStringLiteral("numFmtId")).toInt();
+            const auto it = custom.find(id);
+            const QString code = it != custom.end() ? it->second : XlsxNumberFormat::BuiltinCode(id);
+            codes.push_back(XlsxNumberFormat::IsDateCode(code) ? code : QString());
+            xml.skipCurrentElement();
+        }
+    }
+    return codes;
+}
+
+} // namespace
+
+bool CAmXlsxSheetReader::ParseReference(QStringView reference, int& row, int& column) {
+    qsizetype i = 0;
+    int64_t col = 0;
+    while (i < reference.size() && reference[i] >= u'A' && reference[i] <= u'Z') {
+        col = col * 26 + (reference[i].unicode() - u'A' + 1);
+        if (col > kMaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == reference.size())
+        return false;
+    int64_t r = 0;
+    for (; i < reference.size(); ++i) {
+        if (reference[i] < u'0' || reference[i] > u'9')
+            return false;
+        r = r * 10 + (reference[i].unicode() - u'0');
+        if (r > kMaxRows)
+            return false;
+    }
+    if (r == 0)
+        return false;
+    row = static_cast<int>(r - 1);
+    column = static_cast<int>(col - 1);
+    return true;
+}
+
+bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
+    m_cells.clear();
+    m_nRows = 0;
+    m_nColumns = 0;
+    m_strSheetName.clear();
+    const auto fail = [errorText](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    ZipReader zip;
+    if (!zip.Open(path))
+        return fail(QStringLiteral("The file is no ZIP archive."));
+
+    // The first sheet of the workbook and its part.
+    QByteArray data;
+    if (!ReadPart(zip, QStringLiteral("xl/workbook.xml"), data, errorText))
+        return false;
+    QString relationId;
+    {
+        QXmlStreamReader xml(data);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"sheet") {
+                m_strSheetName = xml.attributes().value(QStringLiteral("name")).toString();
+                for (const QXmlStreamAttribute& a : xml.attributes()) {
+                    if (a.name() == u"id")
+                        relationId = a.value().toString();
+                }
+                break;
+            }
+        }
+        if (xml.hasError())
+            return fail(QStringLiteral("The workbook part is damaged: %1").arg(xml.errorString()));
+    }
+    QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    if (!relationId.isEmpty() && ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), data, nullptr)) {
+        QXmlStreamReader xml(data);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"Relationship" &&
+                xml.attributes().value(QStringLiteral("Id")) == relationId) {
+                sheetPart = PartName(xml.attributes().value(QStringLiteral("Target")).toString());
+                break;
+            }
+        }
+    }
+
+    // Shared strings, when the workbook has them.
+    std::vector<QString> shared;
+    if (zip.Entries().count(QStringLiteral("xl/sharedStrings.xml"))) {
+        if (!ReadPart(zip, QStringLiteral("xl/sharedStrings.xml"), data, errorText))
+            return false;
+        QXmlStreamReader xml(data);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"si")
+                shared.push_back(ReadStringItem(xml));
+        }
+        if (xml.hasError())
+            return fail(QStringLiteral("The shared strings are damaged: %1").arg(xml.errorString()));
+    }
+
+    // Cell formats: a number shown as a date is turned into that date's text.
+    std::vector<QString> dateCodes;
+    if (zip.Entries().count(QStringLiteral("xl/styles.xml")) &&
+        ReadPart(zip, QStringLiteral("xl/styles.xml"), data, nullptr))
+        dateCodes = ReadDateCodes(data);
+
+    if (!ReadPart(zip, sheetPart, data, errorText))
+        return false;
+    QXmlStreamReader xml(data);
+    data.clear();
+    int nextRow = 0;
+    int nextColumn = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"row") {
+            // A row without a number follows the one before.
+            const QStringView r = xml.attributes().value(QStringLiteral("r"));
+            bool ok = false;
+            const qint64 number = r.toLongLong(&ok);
+            if (ok && (number < 1 || number > kMaxRows)) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            nextRow = ok ? static_cast<int>(number - 1) : nextRow;
+            nextColumn = 0;
+            continue;
+        }
+        if (xml.name() != u"c")
+            continue;
+        int row = nextRow;
+        int column = nextColumn;
+        const QStringView ref = xml.attributes().value(QStringLiteral("r"));
+        if (!ref.isEmpty() && !ParseReference(ref, row, column)) {
+            xml.skipCurrentElement(); // beyond the limits
+            continue;
+        }
+        if (row >= kMaxRows || column >= kMaxColumns) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        nextRow = row;
+        nextColumn = column + 1;
+        const QString type = xml.attributes().value(QStringLiteral("t")).toString();
+        const int style = xml.attributes().value(QStringLiteral("s")).toInt();
+        QString value;
+        bool hasValue = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"c")
+                break;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"v") {
+                value = xml.readElementText();
+                hasValue = true;
+            } else if (xml.name() == u"is") {
+                value = ReadStringItem(xml);
+                hasValue = true;
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (!hasValue)
+            continue;
+        if (type == u"s") {
+            bool ok = false;
+            const qulonglong index = value.toULongLong(&ok);
+            if (!ok || index >= shared.size())
+                continue;
+            value = shared[index];
+        } else if (type == u"b") {
+            value = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if ((type.isEmpty() || type == u"n") && style > 0 &&
+                   static_cast<size_t>(style) < dateCodes.size() &&
+                   !dateCodes[static_cast<size_t>(style)].isEmpty()) {
+            bool ok = false;
+            const double serial = value.toDouble(&ok);
+            const QString date =
+                ok ? XlsxNumberFormat::FormatDate(serial, dateCodes[static_cast<size_t>(style)]) : QString();
+            if (!date.isEmpty())
+                value = date;
+        }
+        m_cells.push_back({row, column, value});
+        m_nRows = std::max(m_nRows, row + 1);
+        m_nColumns = std::max(m_nColumns, column + 1);
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("The worksheet is damaged: %1").arg(xml.errorString()));
+    return true;
+}
