@@ -25,7 +25,7 @@ struct FramePhases {
         CAmListingPhases phases;
         auto r = release;
         phases.walkSelection = [r](CAmListingEngine& engine) {
-            while (!*r && !engine.IsStopRequested())
+            while (!*r && !engine.m_services.IsStopRequested())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
         };
