@@ -187,14 +187,16 @@ bool ReadFileProperties(CAmListingEngine& engine, CFileInfo& file, const CDirInf
     ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
                    engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
     engine.m_nFilesDone += 1;
-    engine.m_nBytesDone =
-        SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
+    // The readers report the bytes of this file read so far on top of the bytes done: the file's own
+    // size joins them once it has been read.
     bool read = UpdateVersionInfo(engine, file);
     read = UpdateDocumentProperties(engine, file) || read;
     read = UpdateChecksums(engine, file) || read;
     read = UpdateType(engine, engine.m_strCurrentPath, file.m_strType, file.m_nTypeId, false) || read;
     read = UpdateOwner(engine, engine.m_strCurrentPath, file.m_strOwner, file.m_nOwnerId) || read;
     read = UpdateMultimediaProperties(engine, file) || read;
+    engine.m_nBytesDone =
+        SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
     return read;
 }
 
