@@ -86,6 +86,14 @@ void CMainFrame::PlaceWindow() {
 }
 
 void CMainFrame::AddPaneShortcuts() {
+    // Escape stops a run like Cancel; enabled only while a run is under way, so that otherwise the key
+    // reaches the focused widget as before.
+    m_pEscapeCancel = new QAction(this);
+    m_pEscapeCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_pEscapeCancel->setShortcutContext(Qt::WindowShortcut);
+    m_pEscapeCancel->setEnabled(false);
+    connect(m_pEscapeCancel, &QAction::triggered, this, [this] { OnCancelListing(); });
+    addAction(m_pEscapeCancel);
     for (const bool forward : {true, false}) {
         auto* pane = new QAction(this);
         pane->setShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6));
@@ -154,6 +162,7 @@ void CMainFrame::UpdateCommands() {
         }
         action->setEnabled(enabled);
     }
+    m_pEscapeCancel->setEnabled(m_bRunning);
     for (const CAmQuickMenu::Kind* kind : {&CAmQuickMenu::Configurations(), &CAmQuickMenu::Styles()}) {
         if (QMenu* quick = CAmQuickMenu::Find(m_pMenus->FileMenu(), *kind))
             quick->menuAction()->setEnabled(idle);

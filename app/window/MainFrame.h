@@ -125,6 +125,7 @@ private:
     void ShowListing(int hint, const QString& path);
     void SetOutputViewFromOptions();
     void PlaceWindow();
+    // F6 and Shift+F6 between the panes; Escape cancels a run.
     void AddPaneShortcuts();
     // A change the user made in the options pane.
     void OnOptionChanged(int id);
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<CAmRunProgress> m_pRunProgress;
     CAmOutputView* m_pView = nullptr;
     int m_nViewKind = -1;
+    QAction* m_pEscapeCancel = nullptr;
     std::function<void()> m_cancel;
     bool m_bUpdateCheckAvailable = false;
     int m_nNextQuickConfigId = 700;
