@@ -61,6 +61,9 @@ public:
     // Places the window by the configuration's "Window" text (show command, minimised and maximised
     // positions, normal rectangle); true when it asks for a maximised window.
     bool RestorePlacement(const QString& text);
+    // Shows the window at the configuration's placement (else at the first start's size), then places the
+    // splitters as the configuration has them.
+    void ShowPlaced();
     // F6 and Shift+F6: the keyboard focus to the next or previous of the three panes.
     void FocusNextPane(bool forward);
     QString SplittersText() const;
