@@ -1,6 +1,7 @@
 #include "archive/RarReader.h"
 
 #include "archive/ZipReader.h"
+#include "platform/ByteOrder.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -37,18 +38,6 @@ constexpr uint64_t kFileIsDirectory = 0x0001;
 constexpr uint64_t kFileHasTime = 0x0002;
 constexpr uint64_t kFileHasCrc = 0x0004;
 constexpr uint64_t kMaxHeaderSize5 = 0x200000; // larger headers are damaged
-
-uint16_t Le16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint64_t Le64(const unsigned char* p) {
-    return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
-}
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;

@@ -1,6 +1,7 @@
 #include "archive/ZipReader.h"
 
 #include "archive/CodePage437.h"
+#include "platform/ByteOrder.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -29,18 +30,6 @@ constexpr uint32_t kSearchStep = 1024;
 constexpr size_t kMaxNameBytes = 1040;
 constexpr uint32_t kInputBufferSize = 1048576;
 constexpr uint32_t kLastNumberedVolume = 98; // name.z99
-
-uint16_t Le16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint64_t Le64(const unsigned char* p) {
-    return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
-}
 
 // Reads exactly count bytes; false on a short read.
 bool ReadExact(ZipFileTarget& target, void* buffer, uint32_t count) {

@@ -1,6 +1,6 @@
 #include "documents/Crc32.h"
 
-#include "documents/HashEndian.h"
+#include "platform/ByteOrder.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ const Crc32Tables& Crc32Table() {
 uint32_t UpdateCrc32Register(uint32_t reg, const uint8_t* data, size_t n) {
     const auto& t = kTables;
     while (n >= 8) {
-        const uint32_t lo = hashendian::Load32LE(data) ^ reg;
-        const uint32_t hi = hashendian::Load32LE(data + 4);
+        const uint32_t lo = Le32(data) ^ reg;
+        const uint32_t hi = Le32(data + 4);
         reg = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
               t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
         data += 8;

@@ -1,6 +1,6 @@
 #include "documents/Md5.h"
 
-#include "documents/HashEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -33,11 +33,13 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
 
 #define AM_MD5_STEP(f, a, b, c, d, k, s, i) a = b + std::rotl(a + f(b, c, d) + block[k] + kT[i], s)
 
-void TransformBytes(uint32_t state[4], const uint8_t* bytes) {
-    uint32_t block[16];
-    for (int i = 0; i < 16; ++i)
-        block[i] = hashendian::Load32LE(bytes + 4 * i);
-    Md5Transform(state, block);
+void TransformBlocks(uint32_t state[4], const uint8_t* bytes, size_t count) {
+    for (; count != 0; --count, bytes += 64) {
+        uint32_t block[16];
+        for (int i = 0; i < 16; ++i)
+            block[i] = Le32(bytes + 4 * i);
+        Md5Transform(state, block);
+    }
 }
 
 } // namespace
@@ -87,33 +89,20 @@ void Md5Init(Md5Context& ctx) {
 void Md5Update(Md5Context& ctx, const uint8_t* data, size_t n) {
     if (n == 0)
         return;
-    size_t pos = (ctx.bitCount[0] >> 3) & 63;
     const uint64_t bits = (static_cast<uint64_t>(ctx.bitCount[1]) << 32 | ctx.bitCount[0]) + 8 * uint64_t(n);
     ctx.bitCount[0] = static_cast<uint32_t>(bits);
     ctx.bitCount[1] = static_cast<uint32_t>(bits >> 32);
-    if (pos > 0) {
-        const size_t take = std::min(n, 64 - pos);
-        std::memcpy(ctx.buffer + pos, data, take);
-        pos += take;
-        data += take;
-        n -= take;
-        if (pos < 64)
-            return;
-        TransformBytes(ctx.state, ctx.buffer);
-    }
-    for (; n >= 64; n -= 64, data += 64)
-        TransformBytes(ctx.state, data);
-    std::memcpy(ctx.buffer, data, n);
+    ctx.buffer.Add(data, n, 64,
+                   [&](const uint8_t* blocks, size_t count) { TransformBlocks(ctx.state, blocks, count); });
 }
 
 void Md5Final(Md5Context& ctx) {
-    const uint32_t saved[2] = {ctx.bitCount[0], ctx.bitCount[1]};
-    const size_t pos = (ctx.bitCount[0] >> 3) & 63;
-    static constexpr uint8_t kPadding[64] = {0x80};
-    Md5Update(ctx, kPadding, pos < 56 ? 56 - pos : 120 - pos);
-    hashendian::Store32LE(ctx.buffer + 56, saved[0]);
-    hashendian::Store32LE(ctx.buffer + 60, saved[1]);
-    TransformBytes(ctx.state, ctx.buffer);
+    uint8_t length[8];
+    StoreLe32(length, ctx.bitCount[0]);
+    StoreLe32(length + 4, ctx.bitCount[1]);
+    ctx.buffer.Finish(0x80, length, sizeof length, 64, [&](const uint8_t* blocks, size_t count) {
+        TransformBlocks(ctx.state, blocks, count);
+    });
     for (int i = 0; i < 4; ++i)
-        hashendian::Store32LE(ctx.digest + 4 * i, ctx.state[i]);
+        StoreLe32(ctx.digest + 4 * i, ctx.state[i]);
 }

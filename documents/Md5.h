@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/BlockBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -7,7 +9,7 @@
 struct Md5Context {
     uint32_t bitCount[2] = {0, 0}; // input length in bits, low word first
     uint32_t state[4] = {0, 0, 0, 0};
-    uint8_t buffer[64] = {};
+    CBlockBuffer<64> buffer;
     uint8_t digest[16] = {}; // written by Md5Final
 };
 

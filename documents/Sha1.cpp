@@ -1,7 +1,7 @@
 #include "documents/Sha1.h"
 
 #include "documents/CpuFeatures.h"
-#include "documents/HashEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -80,7 +80,7 @@ void Sha1BlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count) 
     for (; count > 0; --count, blocks += 64) {
         uint32_t block[16];
         for (int i = 0; i < 16; ++i)
-            block[i] = hashendian::Load32BE(blocks + 4 * i);
+            block[i] = Be32(blocks + 4 * i);
         Sha1Transform(ctx, block);
     }
     std::copy(ctx.state, ctx.state + 5, state);
@@ -158,32 +158,17 @@ void Sha1Update(Sha1Context& ctx, const uint8_t* data, size_t n) {
     const uint64_t count = (static_cast<uint64_t>(ctx.byteCount[0]) << 32 | ctx.byteCount[1]) + n;
     ctx.byteCount[0] = static_cast<uint32_t>(count >> 32);
     ctx.byteCount[1] = static_cast<uint32_t>(count);
-    if (ctx.bufferCount + n < 64) {
-        std::memcpy(ctx.buffer + ctx.bufferCount, data, n);
-        ctx.bufferCount += static_cast<uint32_t>(n);
-        return;
-    }
     const Sha1BlockFunction blocks = ctx.blocks ? ctx.blocks : Sha1BlocksPortable;
-    const size_t fill = 64 - ctx.bufferCount;
-    std::memcpy(ctx.buffer + ctx.bufferCount, data, fill);
-    blocks(ctx.state, ctx.buffer, 1);
-    data += fill;
-    n -= fill;
-    blocks(ctx.state, data, n / 64);
-    data += n / 64 * 64;
-    n %= 64;
-    std::memcpy(ctx.buffer, data, n);
-    ctx.bufferCount = static_cast<uint32_t>(n);
+    ctx.buffer.Add(data, n, 64, [&](const uint8_t* whole, size_t count) { blocks(ctx.state, whole, count); });
 }
 
 void Sha1Final(Sha1Context& ctx, uint8_t out[20]) {
     const uint64_t bits = (static_cast<uint64_t>(ctx.byteCount[0]) << 32 | ctx.byteCount[1]) * 8;
-    static constexpr uint8_t kPadding[64] = {0x80};
-    const uint32_t pos = ctx.bufferCount;
-    Sha1Update(ctx, kPadding, pos < 56 ? 56 - pos : 120 - pos);
     uint8_t length[8];
-    hashendian::Store64BE(length, bits);
-    Sha1Update(ctx, length, 8);
+    StoreBe64(length, bits);
+    const Sha1BlockFunction blocks = ctx.blocks ? ctx.blocks : Sha1BlocksPortable;
+    ctx.buffer.Finish(0x80, length, sizeof length, 64,
+                      [&](const uint8_t* whole, size_t count) { blocks(ctx.state, whole, count); });
     for (int i = 0; i < 5; ++i)
-        hashendian::Store32BE(out + 4 * i, ctx.state[i]);
+        StoreBe32(out + 4 * i, ctx.state[i]);
 }

@@ -1,7 +1,7 @@
 #include "documents/Sha256.h"
 
 #include "documents/CpuFeatures.h"
-#include "documents/HashEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,7 +31,7 @@ void Sha256BlocksPortable(uint32_t state[8], const uint8_t* blocks, size_t count
     for (; count > 0; --count, blocks += 64) {
         uint32_t block[16];
         for (int i = 0; i < 16; ++i)
-            block[i] = hashendian::Load32BE(blocks + 4 * i);
+            block[i] = Be32(blocks + 4 * i);
         Sha256Transform(ctx, block);
     }
     std::copy(ctx.state, ctx.state + 8, state);
@@ -131,32 +131,17 @@ void Sha256Update(Sha256Context& ctx, const uint8_t* data, size_t n) {
     const uint64_t count = (static_cast<uint64_t>(ctx.byteCount[0]) << 32 | ctx.byteCount[1]) + n;
     ctx.byteCount[0] = static_cast<uint32_t>(count >> 32);
     ctx.byteCount[1] = static_cast<uint32_t>(count);
-    if (ctx.bufferCount + n < 64) {
-        std::memcpy(ctx.buffer + ctx.bufferCount, data, n);
-        ctx.bufferCount += static_cast<uint32_t>(n);
-        return;
-    }
     const Sha256BlockFunction blocks = ctx.blocks ? ctx.blocks : Sha256BlocksPortable;
-    const size_t fill = 64 - ctx.bufferCount;
-    std::memcpy(ctx.buffer + ctx.bufferCount, data, fill);
-    blocks(ctx.state, ctx.buffer, 1);
-    data += fill;
-    n -= fill;
-    blocks(ctx.state, data, n / 64);
-    data += n / 64 * 64;
-    n %= 64;
-    std::memcpy(ctx.buffer, data, n);
-    ctx.bufferCount = static_cast<uint32_t>(n);
+    ctx.buffer.Add(data, n, 64, [&](const uint8_t* whole, size_t count) { blocks(ctx.state, whole, count); });
 }
 
 void Sha256Final(Sha256Context& ctx, uint8_t out[32]) {
     const uint64_t bits = (static_cast<uint64_t>(ctx.byteCount[0]) << 32 | ctx.byteCount[1]) * 8;
-    static constexpr uint8_t kPadding[64] = {0x80};
-    const uint32_t pos = ctx.bufferCount;
-    Sha256Update(ctx, kPadding, pos < 56 ? 56 - pos : 120 - pos);
     uint8_t length[8];
-    hashendian::Store64BE(length, bits);
-    Sha256Update(ctx, length, 8);
+    StoreBe64(length, bits);
+    const Sha256BlockFunction blocks = ctx.blocks ? ctx.blocks : Sha256BlocksPortable;
+    ctx.buffer.Finish(0x80, length, sizeof length, 64,
+                      [&](const uint8_t* whole, size_t count) { blocks(ctx.state, whole, count); });
     for (int i = 0; i < 8; ++i)
-        hashendian::Store32BE(out + 4 * i, ctx.state[i]);
+        StoreBe32(out + 4 * i, ctx.state[i]);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/BlockBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +15,7 @@ void Sha256BlocksShaExtensions(uint32_t state[8], const uint8_t* blocks, size_t 
 struct Sha256Context {
     uint32_t state[8] = {};
     Sha256BlockFunction blocks = nullptr; // Sha256Init picks the fastest this CPU runs
-    uint8_t buffer[64] = {};
-    uint32_t bufferCount = 0;       // bytes in buffer
+    CBlockBuffer<64> buffer;
     uint32_t byteCount[2] = {0, 0}; // input length in bytes, high word first
 };
 

@@ -1,7 +1,7 @@
 #include "documents/Sha3.h"
 
 #include "documents/CpuFeatures.h"
-#include "documents/HashEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -187,7 +187,7 @@ __attribute__((always_inline)) inline size_t AbsorbBlocks(uint64_t state[25], co
     size_t done = 0;
     for (; n - done >= kLanes * 8; done += kLanes * 8) {
         for (uint32_t i = 0; i < kLanes; ++i)
-            st[i] ^= hashendian::Load64LE(data + done + 8 * i);
+            st[i] ^= Le64(data + done + 8 * i);
         Permute(st);
     }
     std::copy(st, st + 25, state);
@@ -201,36 +201,33 @@ size_t AbsorbAnyRate(uint64_t state[25], uint32_t laneCount, const uint8_t* data
     size_t done = 0;
     for (; n - done >= blockBytes; done += blockBytes) {
         for (uint32_t i = 0; i < laneCount; ++i)
-            st[i] ^= hashendian::Load64LE(data + done + 8 * i);
+            st[i] ^= Le64(data + done + 8 * i);
         Permute(st);
     }
     std::copy(st, st + 25, state);
     return done;
 }
 
+// Whole blocks of the rate into the state: through the absorb function when the rate is whole lanes.
+void AbsorbWholeBlocks(Sha3Context& ctx, const uint8_t* blocks, size_t count) {
+    const uint32_t rateBytes = ctx.rateBits / 8;
+    if (rateBytes % 8 == 0) {
+        const KeccakAbsorbFunction absorb = ctx.absorb ? ctx.absorb : KeccakAbsorbPortable;
+        absorb(ctx.state, rateBytes / 8, blocks, count * rateBytes);
+        return;
+    }
+    for (; count != 0; --count, blocks += rateBytes) {
+        for (uint32_t i = 0; i < rateBytes; ++i)
+            XorByte(ctx.state, i, blocks[i]);
+        Permute(ctx.state);
+    }
+}
+
 int KeccakAbsorb(Sha3Context& ctx, const uint8_t* data, size_t n) {
     if (ctx.squeezing)
         return 1;
-    const uint32_t rateBytes = ctx.rateBits / 8;
-    while (n > 0) {
-        if (ctx.bytePos == 0 && n >= rateBytes && rateBytes % 8 == 0) {
-            const KeccakAbsorbFunction absorb = ctx.absorb ? ctx.absorb : KeccakAbsorbPortable;
-            const size_t done = absorb(ctx.state, rateBytes / 8, data, n);
-            data += done;
-            n -= done;
-            continue;
-        }
-        const size_t piece = std::min<size_t>(n, rateBytes - ctx.bytePos);
-        for (size_t i = 0; i < piece; ++i)
-            XorByte(ctx.state, ctx.bytePos + static_cast<uint32_t>(i), data[i]);
-        ctx.bytePos += static_cast<uint32_t>(piece);
-        data += piece;
-        n -= piece;
-        if (ctx.bytePos == rateBytes) {
-            Permute(ctx.state);
-            ctx.bytePos = 0;
-        }
-    }
+    ctx.pending.Add(data, n, ctx.rateBits / 8,
+                    [&](const uint8_t* blocks, size_t count) { AbsorbWholeBlocks(ctx, blocks, count); });
     return 0;
 }
 
@@ -282,6 +279,11 @@ int KeccakFinal(Sha3Context& ctx, uint8_t suffix) {
     if (suffix == 0 || ctx.squeezing)
         return 1;
     const uint32_t rateBytes = ctx.rateBits / 8;
+    // The input of the last, partial block, then the padding after it.
+    for (size_t i = 0; i < ctx.pending.Count(); ++i)
+        XorByte(ctx.state, static_cast<uint32_t>(i), ctx.pending.Bytes()[i]);
+    ctx.bytePos = static_cast<uint32_t>(ctx.pending.Count());
+    ctx.pending.Clear();
     XorByte(ctx.state, ctx.bytePos, suffix);
     if ((suffix & 0x80) != 0 && ctx.bytePos == rateBytes - 1)
         Permute(ctx.state);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/BlockBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +16,8 @@ size_t KeccakAbsorbBmi2(uint64_t state[25], uint32_t laneCount, const uint8_t* d
 struct Sha3Context {
     uint64_t state[25] = {}; // lane i holds state bytes 8i..8i+7, little-endian as FIPS 202 orders them
     uint32_t rateBits = 0;
-    uint32_t bytePos = 0; // position in the current block of the rate
+    CBlockBuffer<200> pending; // input towards the next block of the rate (at most the whole state)
+    uint32_t bytePos = 0;      // position in the current block of the rate, from the final padding on
     int squeezing = 0;
     uint32_t digestBits = 0;
     uint8_t suffix = 0;

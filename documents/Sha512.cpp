@@ -1,6 +1,6 @@
 #include "documents/Sha512.h"
 
-#include "documents/HashEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <bit>
 #include <cstring>
@@ -25,11 +25,13 @@ constexpr uint64_t kK[80] = {
     0x113f9804bef90dae, 0x1b710b35131c471b, 0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc,
     0x431d67c49c100d4c, 0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
-void TransformBytes(Sha512Context& ctx, const uint8_t* bytes) {
-    uint64_t block[16];
-    for (int i = 0; i < 16; ++i)
-        block[i] = hashendian::Load64BE(bytes + 8 * i);
-    Sha512Transform(ctx, block);
+void TransformBlocks(Sha512Context& ctx, const uint8_t* bytes, size_t count) {
+    for (; count != 0; --count, bytes += 128) {
+        uint64_t block[16];
+        for (int i = 0; i < 16; ++i)
+            block[i] = Be64(bytes + 8 * i);
+        Sha512Transform(ctx, block);
+    }
 }
 
 void AddToCount(uint32_t count[4], uint64_t n) {
@@ -92,20 +94,8 @@ void Sha512Update(Sha512Context& ctx, const uint8_t* data, size_t n) {
     if (n == 0)
         return;
     AddToCount(ctx.byteCount, n);
-    if (ctx.bufferCount + n < 128) {
-        std::memcpy(ctx.buffer + ctx.bufferCount, data, n);
-        ctx.bufferCount += static_cast<uint32_t>(n);
-        return;
-    }
-    const size_t fill = 128 - ctx.bufferCount;
-    std::memcpy(ctx.buffer + ctx.bufferCount, data, fill);
-    TransformBytes(ctx, ctx.buffer);
-    data += fill;
-    n -= fill;
-    for (; n >= 128; n -= 128, data += 128)
-        TransformBytes(ctx, data);
-    std::memcpy(ctx.buffer, data, n);
-    ctx.bufferCount = static_cast<uint32_t>(n);
+    ctx.buffer.Add(data, n, 128,
+                   [&](const uint8_t* blocks, size_t count) { TransformBlocks(ctx, blocks, count); });
 }
 
 void Sha512Final(Sha512Context& ctx, uint8_t out[64]) {
@@ -117,11 +107,9 @@ void Sha512Final(Sha512Context& ctx, uint8_t out[64]) {
     bits[1] = (ctx.byteCount[1] << 3) | (ctx.byteCount[0] >> 29);
     bits[0] = ctx.byteCount[0] << 3;
     for (int i = 0; i < 4; ++i)
-        hashendian::Store32BE(length + 4 * i, bits[3 - i]);
-    static constexpr uint8_t kPadding[128] = {0x80};
-    const uint32_t pos = ctx.bufferCount;
-    Sha512Update(ctx, kPadding, pos < 112 ? 112 - pos : 240 - pos);
-    Sha512Update(ctx, length, 16);
+        StoreBe32(length + 4 * i, bits[3 - i]);
+    ctx.buffer.Finish(0x80, length, sizeof length, 128,
+                      [&](const uint8_t* blocks, size_t count) { TransformBlocks(ctx, blocks, count); });
     for (int i = 0; i < 8; ++i)
-        hashendian::Store64BE(out + 8 * i, ctx.state[i]);
+        StoreBe64(out + 8 * i, ctx.state[i]);
 }

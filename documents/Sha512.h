@@ -1,13 +1,14 @@
 #pragma once
 
+#include "documents/BlockBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // SHA-512 of FIPS 180-4, streaming.
 struct Sha512Context {
     uint64_t state[8] = {};
-    uint8_t buffer[128] = {};
-    uint32_t bufferCount = 0;             // bytes in buffer
+    CBlockBuffer<128> buffer;
     uint32_t byteCount[4] = {0, 0, 0, 0}; // 128-bit input length in bytes, least significant word first
 };
 

@@ -1,6 +1,6 @@
 #include "documents/Whirlpool.h"
 
-#include "documents/HashEndian.h"
+#include "platform/ByteOrder.h"
 
 #include "documents/CpuFeatures.h"
 
@@ -176,7 +176,7 @@ void WhirlpoolBlocksPortable(uint64_t hash[8], const uint8_t* blocks, size_t cou
     for (; count != 0; --count, blocks += 64) {
         uint64_t block[8], key[8], state[8], next[8];
         for (int i = 0; i < 8; ++i) {
-            block[i] = hashendian::Load64BE(blocks + 8 * i);
+            block[i] = Be64(blocks + 8 * i);
             key[i] = hash[i];
             state[i] = block[i] ^ key[i];
         }
@@ -244,37 +244,14 @@ void WhirlpoolAdd(const uint8_t* data, uint64_t nBits, WhirlpoolContext& ctx) {
         carry >>= 8;
     }
     const WhirlpoolBlockFunction blocks = ctx.blocks ? ctx.blocks : WhirlpoolBlocksPortable;
-    uint64_t n = nBits / 8;
-    if (ctx.bufferPos != 0) {
-        const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(n, 64 - ctx.bufferPos));
-        std::memcpy(ctx.buffer + ctx.bufferPos, data, take);
-        ctx.bufferPos += take;
-        data += take;
-        n -= take;
-        if (ctx.bufferPos < 64)
-            return;
-        blocks(ctx.hash, ctx.buffer, 1);
-        ctx.bufferPos = 0;
-    }
-    blocks(ctx.hash, data, n / 64);
-    data += n / 64 * 64;
-    n %= 64;
-    std::memcpy(ctx.buffer, data, n);
-    ctx.bufferPos = static_cast<uint32_t>(n);
+    ctx.buffer.Add(data, static_cast<size_t>(nBits / 8), 64,
+                   [&](const uint8_t* whole, size_t count) { blocks(ctx.hash, whole, count); });
 }
 
 void WhirlpoolFinish(WhirlpoolContext& ctx, uint8_t out[64]) {
     const WhirlpoolBlockFunction blocks = ctx.blocks ? ctx.blocks : WhirlpoolBlocksPortable;
-    ctx.buffer[ctx.bufferPos++] = 0x80;
-    if (ctx.bufferPos > 32) {
-        std::memset(ctx.buffer + ctx.bufferPos, 0, 64 - ctx.bufferPos);
-        blocks(ctx.hash, ctx.buffer, 1);
-        ctx.bufferPos = 0;
-    }
-    std::memset(ctx.buffer + ctx.bufferPos, 0, 32 - ctx.bufferPos);
-    std::memcpy(ctx.buffer + 32, ctx.bitLength, 32);
-    blocks(ctx.hash, ctx.buffer, 1);
+    ctx.buffer.Finish(0x80, ctx.bitLength, sizeof ctx.bitLength, 64,
+                      [&](const uint8_t* whole, size_t count) { blocks(ctx.hash, whole, count); });
     for (int i = 0; i < 8; ++i)
-        hashendian::Store64BE(out + 8 * i, ctx.hash[i]);
-    ctx.bufferPos = 0;
+        StoreBe64(out + 8 * i, ctx.hash[i]);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/BlockBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +15,7 @@ void WhirlpoolBlocksAvx512(uint64_t hash[8], const uint8_t* blocks, size_t count
 // Whirlpool of ISO/IEC 10118-3 (the final version), streaming.
 struct WhirlpoolContext {
     uint8_t bitLength[32] = {}; // 256-bit input length in bits, most significant byte first
-    uint8_t buffer[64] = {};
-    uint32_t bufferPos = 0;
+    CBlockBuffer<64> buffer;
     uint64_t hash[8] = {};
     WhirlpoolBlockFunction blocks = nullptr; // WhirlpoolInit picks the fastest this CPU runs
 };

@@ -13,7 +13,9 @@
 // empty and is skipped.
 CAmListingPhases StandardListingPhases() {
     CAmListingPhases phases;
-    phases.createSchema = [](CAmListingEngine& engine) { engine.m_pDb->CreateListingSchema(engine); };
+    phases.createSchema = [](CAmListingEngine& engine) {
+        engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
+    };
     phases.prepareStatements = [](CAmListingEngine& engine) { engine.m_pDb->PrepareListingStatements(); };
     phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
     phases.walkSelection = [](CAmListingEngine& engine) {
@@ -44,7 +46,10 @@ CAmListingPhases StandardListingPhases() {
         engine.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
         db.ComputeFolderTotals();
         db.ApplyFolderFilters();
-        db.ComputeCounts();
+        const CAmListingDb::ListingCounts counts = db.ComputeCounts();
+        engine.m_nFoldersTotal = counts.folders;
+        engine.m_nFilesTotal = counts.files;
+        engine.m_nBytesTotal = counts.bytes;
     };
     phases.filePropertyPass = [](CAmListingEngine& engine) {
         CAmScopedTransaction transaction(engine.m_pDb->Connection());

@@ -1,12 +1,12 @@
 #include "media/AsfReader.h"
 
-#include "media/ByteOrder.h"
 #include "media/CodecNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
 #include "model/VersionInfo.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>

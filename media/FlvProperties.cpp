@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 
@@ -112,6 +113,17 @@ FileTime CFLVProperties::ParseFlvDateText(const QString& text) {
         return 0;
     // A bare number is a year with month and day 0, which is no date.
     return LocalTimeToUtc(static_cast<uint16_t>(year), 0, 0, 0, 0, 0, 0);
+}
+
+std::optional<int64_t> CFLVProperties::AmfDateSeconds(double milliseconds, uint16_t zone) {
+    const int64_t seconds = SaturateToInt64(milliseconds / 1000);
+    const int64_t offset = static_cast<int16_t>(static_cast<uint16_t>(zone * 60));
+    if (std::llabs(offset) >= seconds)
+        return seconds;
+    int64_t time = 0;
+    if (__builtin_add_overflow(seconds, offset, &time))
+        return std::nullopt;
+    return time;
 }
 
 bool CFLVProperties::Take(uint8_t* buffer, uint32_t count) {
@@ -419,12 +431,10 @@ bool CFLVProperties::ReadAmfValue(QString& text, bool& end, int depth) {
         uint16_t zone = 0;
         if (!TakeQWord(bits) || !TakeWord(zone))
             return false;
-        const int64_t seconds = SaturateToInt64(std::bit_cast<double>(bits) / 1000);
-        const int64_t offset = static_cast<int16_t>(static_cast<uint16_t>(zone * 60));
-        const int64_t time = std::llabs(offset) < seconds ? seconds + offset : seconds;
+        const std::optional<int64_t> time = AmfDateSeconds(std::bit_cast<double>(bits), zone);
         // Dates beyond what the calendar functions take give no text.
-        if (time > -62135596800LL && time < 253402300800LL) {
-            const time_t t = static_cast<time_t>(time);
+        if (time && *time > -62135596800LL && *time < 253402300800LL) {
+            const time_t t = static_cast<time_t>(*time);
             struct tm local {};
             char buffer[32];
             if (localtime_r(&t, &local) && std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local))

@@ -3,6 +3,7 @@
 #include "media/AbstractProperties.h"
 #include "platform/FileTime.h"
 
+#include <optional>
 #include <vector>
 
 // Reader of Flash Video files: tag headers, Sorenson H.263 picture headers, MP3 frame headers and the
@@ -17,6 +18,9 @@ public:
     static QString FlvVideoCodecName(int32_t codecId);
     // Created date of a metadata text; 0 when no rule applies.
     static FileTime ParseFlvDateText(const QString& text);
+    // Seconds since 1970 of an AMF date (milliseconds and a zone in minutes) with its zone applied;
+    // none when the sum does not fit.
+    static std::optional<int64_t> AmfDateSeconds(double milliseconds, uint16_t zone);
 
 private:
     bool ReadFlvHeader();

@@ -4,6 +4,7 @@
 #include "media/NumberText.h"
 #include "media/TiffReader.h"
 #include "model/MultimediaInfo.h"
+#include "platform/ByteOrder.h"
 #include "platform/MorFile.h"
 
 #include <cmath>
@@ -13,16 +14,6 @@
 namespace {
 
 constexpr size_t kHeaderSize = 4096;
-
-uint16_t Le16(const uint8_t* b) {
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-uint32_t Le32(const uint8_t* b) {
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-uint32_t Be32(const uint8_t* b) {
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
-}
 
 // The absolute value of a signed 32-bit field; the most negative value gives the largest positive one.
 int32_t AbsoluteValue(uint32_t field) {

@@ -1,12 +1,12 @@
 #include "media/MatroskaReader.h"
 
 #include "media/AnsiText.h"
-#include "media/ByteOrder.h"
 #include "media/CodecNames.h"
 #include "media/MatroskaElements.h"
 #include "media/NumberText.h"
 #include "model/MultimediaInfo.h"
 #include "model/Utilities.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>

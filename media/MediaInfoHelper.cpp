@@ -115,19 +115,6 @@ std::string Escaped(const std::wstring& value) {
     return out;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Test builds of the suite mark files whose first bytes ask the helper to fail in one of three ways.
 void ApplyFaultSwitch(int fd) {
     const char* on = std::getenv("AMBRELON_MEDIAINFO_FAULTS");
@@ -143,7 +130,9 @@ void ApplyFaultSwitch(int fd) {
             std::this_thread::sleep_for(std::chrono::hours(1));
     if (std::strncmp(head, "AMFAULT-ALLOC", 13) == 0) {
         std::vector<char> huge(kMediaInfoHelperMemoryLimit * 2, 'x');
-        WriteAll(STDERR_FILENO, std::string(huge.data(), 1));
+        // Touched, so that the allocation is made.
+        if (write(STDERR_FILENO, huge.data(), 1) < 0)
+            return;
     }
 }
 
@@ -251,7 +240,7 @@ int RunMediaInfoHelper(int socket) {
         const std::string answer = Describe(fd, link);
         if (fd >= 0)
             close(fd);
-        if (!WriteAll(socket, answer))
+        if (!SendAll(socket, answer.data(), answer.size()))
             return 1;
     }
 }

@@ -1,13 +1,13 @@
 #include "media/Mp3Reader.h"
 
 #include "media/AnsiText.h"
-#include "media/ByteOrder.h"
 #include "media/MpegAudioHeader.h"
 #include "media/MpegAudioNames.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
 #include "model/ReadContext.h"
+#include "platform/ByteOrder.h"
 
 #include <unistd.h>
 
@@ -224,8 +224,11 @@ int CMp3Reader::FindFrame(uint64_t start, uint64_t& found) {
         m_scanned += count;
         if (m_scanned / kPollInterval != before && StopRequested())
             return 0;
-        // The next window starts two bytes before the end of this one: carry them over.
+        // A file that holds no frame this far past the start is taken for no MP3 file.
         const uint64_t readEnd = windowStart + count;
+        if (readEnd - start >= kFrameSearchReach)
+            return 0;
+        // The next window starts two bytes before the end of this one: carry them over.
         buffer[0] = buffer[count - 2];
         buffer[1] = buffer[count - 1];
         windowStart = readEnd - 2;

@@ -48,10 +48,13 @@ public:
     CMp3Reader& operator=(const CMp3Reader&) = delete;
 
     // 1 when a frame was found and the values below are set; 0 when the file cannot be opened or holds no
-    // two consecutive matching frame headers. The context, when given, is polled to stop long searches.
+    // two consecutive matching frame headers within kFrameSearchReach past its ID3v2 tag. The context,
+    // when given, is polled to stop long searches.
     int Parse(const QString& path, const CAmReadContext* context = nullptr);
     // 1 for the four bytes of a valid frame header, decoded into header with its frame size.
     static int ParseFrameHeader(const uint8_t bytes[4], Mp3FrameHeader& header);
+    // How far past its start a frame search looks for the first frame before it gives up.
+    static constexpr uint64_t kFrameSearchReach = 4 << 20;
     // Sampling rate in Hz of a sampling index (0 to 8); 0 outside.
     static int32_t SamplingRate(int index);
 

@@ -1,16 +1,17 @@
 #include "media/Mp4Reader.h"
 
 #include "media/AnsiText.h"
-#include "media/ByteOrder.h"
 #include "media/CodecNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -151,38 +152,40 @@ bool CMp4Reader::ReadMp4AtomHeader(Atom& atom) {
     return true;
 }
 
-bool CMp4Reader::WalkMp4Atoms() {
-    const uint64_t size = static_cast<uint64_t>(m_file.Size());
-    for (;;) {
+template <typename Visit> bool CMp4Reader::WalkChildren(const Atom& parent, Visit&& visit) {
+    while (Position() < parent.end) {
         if (m_pContext->IsStopRequested())
             return false;
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
+        Atom child;
+        if (!ReadMp4AtomHeader(child))
             return false;
+        if constexpr (std::is_void_v<std::invoke_result_t<Visit&, const Atom&>>)
+            visit(child);
+        else if (!visit(child))
+            return false;
+        if (!SkipTo(child.end))
+            return false;
+    }
+    return true;
+}
+
+bool CMp4Reader::WalkMp4Atoms() {
+    const Atom file{0, static_cast<uint64_t>(m_file.Size()), 0};
+    return WalkChildren(file, [&](const Atom& atom) {
         if (atom.type == Type("moov"))
             ReadMovie(atom);
-        if (!SkipTo(atom.end))
-            return false;
-        if (Position() >= size)
-            return true;
-    }
+    });
 }
 
 bool CMp4Reader::ReadMovie(const Atom& moov) {
-    while (Position() < moov.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            return false;
+    return WalkChildren(moov, [&](const Atom& atom) {
         if (atom.type == Type("mvhd"))
             ReadMovieHeader(atom);
         else if (atom.type == Type("trak"))
             ReadTrack(atom);
         else if (atom.type == Type("udta"))
             ReadUserData(atom);
-        if (!SkipTo(atom.end))
-            return false;
-    }
-    return true;
+    });
 }
 
 void CMp4Reader::ReadMovieHeader(const Atom&) {
@@ -222,19 +225,14 @@ void CMp4Reader::ReadTrack(const Atom& trak) {
     m_currentTrackId = 0;
     m_hintReferenceTrackId = 0;
     m_hintAverageBitRate = 0;
-    while (Position() < trak.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            break;
+    WalkChildren(trak, [&](const Atom& atom) {
         if (atom.type == Type("tkhd"))
             ReadTrackHeader();
         else if (atom.type == Type("mdia"))
             ReadMedia(atom);
         else if (atom.type == Type("tref"))
             ReadTrackReferences(atom);
-        if (!SkipTo(atom.end))
-            break;
-    }
+    });
     if (m_hintAverageBitRate != 0 && m_hintReferenceTrackId != 0) {
         const int32_t rate = static_cast<int32_t>(m_hintAverageBitRate >> 10);
         if (m_hintReferenceTrackId == m_videoTrackId)
@@ -271,10 +269,7 @@ void CMp4Reader::ReadMedia(const Atom& mdia) {
     bool pending = false;
     uint64_t minfStart = 0;
     Atom minf;
-    while (Position() < mdia.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            return;
+    const bool walked = WalkChildren(mdia, [&](const Atom& atom) {
         if (atom.type == Type("hdlr")) {
             handler = ReadHandler();
         } else if (atom.type == Type("minf")) {
@@ -286,9 +281,9 @@ void CMp4Reader::ReadMedia(const Atom& mdia) {
                 minf = atom;
             }
         }
-        if (!SkipTo(atom.end))
-            return;
-    }
+    });
+    if (!walked)
+        return;
     // The media information came before its handler: read it again, now that the handler is known.
     if (pending && handler != 0 && m_deferredMediaInfo < kMaxDeferredMediaInfo) {
         ++m_deferredMediaInfo;
@@ -316,25 +311,17 @@ uint32_t CMp4Reader::ReadHandler() {
 }
 
 void CMp4Reader::ReadTrackReferences(const Atom& tref) {
-    while (Position() < tref.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            return;
+    WalkChildren(tref, [&](const Atom& atom) {
         if (atom.type == Type("hint")) {
             uint32_t id = 0;
             while (Position() + 4 <= atom.end && m_file.ReadDWordBE(id))
                 m_hintReferenceTrackId = id;
         }
-        if (!SkipTo(atom.end))
-            return;
-    }
+    });
 }
 
 void CMp4Reader::ReadMediaInformation(const Atom& minf, uint32_t handler) {
-    while (Position() < minf.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            return;
+    WalkChildren(minf, [&](const Atom& atom) {
         if (atom.type == Type("hmhd")) {
             uint8_t version = 0;
             uint32_t flags = 0;
@@ -353,25 +340,18 @@ void CMp4Reader::ReadMediaInformation(const Atom& minf, uint32_t handler) {
                 m_audioTrackId = audioTrack;
             }
         }
-        if (!SkipTo(atom.end))
-            return;
-    }
+    });
 }
 
 void CMp4Reader::ReadSampleTable(const Atom& stbl, uint32_t handler) {
-    while (Position() < stbl.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            return;
+    WalkChildren(stbl, [&](const Atom& atom) {
         if (atom.type == Type("stsd"))
             ReadSampleDescriptions(atom, handler);
         else if (atom.type == Type("stts"))
             ReadTimeToSample(atom, handler);
         else if (atom.type == Type("stsz"))
             ReadSampleSizes(atom, handler);
-        if (!SkipTo(atom.end))
-            return;
-    }
+    });
 }
 
 void CMp4Reader::ReadSampleDescriptions(const Atom& stsd, uint32_t handler) {
@@ -562,19 +542,14 @@ void CMp4Reader::ReadSampleSizes(const Atom& stsz, uint32_t handler) {
 }
 
 void CMp4Reader::ReadUserData(const Atom& udta) {
-    while (Position() < udta.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            return;
+    WalkChildren(udta, [&](const Atom& atom) {
         if (atom.type == Type("Xtra")) {
             while (Position() < atom.end && ReadXtraEntry(atom.end)) {
             }
         } else if (atom.type == Type("meta")) {
             ReadMp4Meta(atom);
         }
-        if (!SkipTo(atom.end))
-            return;
-    }
+    });
 }
 
 void CMp4Reader::ReadMp4Meta(const Atom& meta) {
@@ -582,10 +557,7 @@ void CMp4Reader::ReadMp4Meta(const Atom& meta) {
     uint32_t flags = 0;
     if (!ReadFullBoxHeader(version, flags))
         return;
-    while (Position() < meta.end) {
-        Atom atom;
-        if (!ReadMp4AtomHeader(atom))
-            break;
+    WalkChildren(meta, [&](const Atom& atom) {
         if (atom.type == Type("hdlr")) {
             const uint32_t videoTrack = m_videoTrackId;
             const uint32_t audioTrack = m_audioTrackId;
@@ -597,9 +569,7 @@ void CMp4Reader::ReadMp4Meta(const Atom& meta) {
         } else if (atom.type == Type("ilst")) {
             ReadItemList(atom);
         }
-        if (!SkipTo(atom.end))
-            break;
-    }
+    });
     SkipTo(meta.end);
 }
 
@@ -608,31 +578,21 @@ void CMp4Reader::ReadItemList(const Atom& ilst) {
         Type("----"), Item("ART"), Item("alb"),  Type("gnre"), Item("trk"),  Type("disk"),
         Type("cpil"), Item("nam"), Item("com"),  Item("gen"),  Type("trkn"), Item("too"),
         Type("tmpo"), Item("grp"), Type("covr"), Item("cmt"),  Item("wrt"),  Item("day")};
-    while (Position() < ilst.end) {
-        if (m_pContext->IsStopRequested())
-            return;
-        Atom item;
-        if (!ReadMp4AtomHeader(item))
-            return;
+    WalkChildren(ilst, [&](const Atom& item) {
         if (std::find(std::begin(kItems), std::end(kItems), item.type) != std::end(kItems))
             ReadItem(item);
-        if (!SkipTo(item.end))
-            return;
-    }
+    });
 }
 
 void CMp4Reader::ReadItem(const Atom& item) {
-    while (Position() < item.end) {
-        Atom child;
-        if (!ReadMp4AtomHeader(child))
-            return;
+    WalkChildren(item, [&](const Atom& child) {
         const uint64_t size = child.end - child.start;
         if (child.type == Type("data") && size >= 16) {
             uint8_t version = 0;
             uint32_t type = 0;
             uint32_t locale = 0;
             if (!ReadFullBoxHeader(version, type) || !m_file.ReadDWordBE(locale))
-                return;
+                return false;
             const uint64_t valueSize = child.end - Position();
             if (type == 1) {
                 const QString text = ReadUtf8Text(valueSize);
@@ -665,9 +625,8 @@ void CMp4Reader::ReadItem(const Atom& item) {
                     m_records.tags->m_strTrack = QString::number(track);
             }
         }
-        if (!SkipTo(child.end))
-            return;
-    }
+        return true;
+    });
 }
 
 bool CMp4Reader::ReadXtraEntry(uint64_t end) {

@@ -27,6 +27,10 @@ private:
     };
 
     bool ReadMp4AtomHeader(Atom& atom);
+    // Hands each child atom of parent to visit, with the file at the child's body, and moves past it.
+    // A visit may return false to end the walk. False when the walk ended before the parent's end: a child
+    // header or a move failed, a visit ended it, or the run is stopping.
+    template <typename Visit> bool WalkChildren(const Atom& parent, Visit&& visit);
     bool WalkMp4Atoms();
     bool ReadMovie(const Atom& moov);
     void ReadMovieHeader(const Atom& atom);

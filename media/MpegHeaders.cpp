@@ -1,9 +1,9 @@
 // The video and audio headers that the MPEG stream reader meets at the start of a payload.
-#include "media/ByteOrder.h"
 #include "media/CodecNames.h"
 #include "media/MpegAudioHeader.h"
 #include "media/MpegReader.h"
 #include "model/MultimediaInfo.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 #include "media/RiffProperties.h"
 
 #include "media/AnsiText.h"
-#include "media/ByteOrder.h"
 #include "media/CodecNames.h"
 #include "media/MpegReader.h"
 #include "media/NumberText.h"
@@ -11,6 +10,7 @@
 #include "model/MusicTagInfo.h"
 #include "model/Utilities.h"
 #include "model/VersionInfo.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <climits>

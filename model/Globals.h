@@ -39,8 +39,7 @@ public:
     QHash<uint16_t, QString> m_twoCCNames;  // audio format names by format tag
     QString m_strProgramFolder;             // folder of the program, without a trailing separator
     int32_t m_nScreenDpi = 96;
-    std::shared_mutex m_progressLock;         // guards the engine's progress record
-    CAmEvent m_hProgressConsumed{true, true}; // set while the last progress report has been taken
+    std::shared_mutex m_progressLock; // guards the engine's progress record
 };
 
 // The process-wide instance. It is never destroyed, so that a worker abandoned at exit never

@@ -170,6 +170,7 @@ const TextRow kBuiltInTexts[] = {
     {5031, u"Error occurred while checking for the current version."},
     {5032, u"PLEASE NOTE! Listing has been truncated for preview!"},
     {5033, u"XLSX files (*.xlsx)|*.xlsx|All files (*.*)|*.*"},
+    {5034, u"Could not be read"},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

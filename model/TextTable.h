@@ -18,6 +18,7 @@ enum TextId : uint32_t {
     IDS_NOT_SORTED = 5018,
     IDS_ERROR = 5028,
     IDS_PREVIEW_TRUNCATED = 5032,
+    IDS_COULD_NOT_BE_READ = 5034,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

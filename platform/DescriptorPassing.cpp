@@ -11,6 +11,20 @@ namespace {
 
 constexpr size_t kLengthBytes = 2;
 
+// A message header over one buffer, with room for one descriptor.
+struct Message {
+    iovec io;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{};
+
+    Message(void* data, size_t size) : io{data, size} {
+        header.msg_iov = &io;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+};
+
 // Receives exactly count bytes (after the first ones, which carried the descriptor).
 bool ReceiveAll(int socket, char* data, size_t count) {
     while (count > 0) {
@@ -34,33 +48,32 @@ bool SendDescriptor(int socket, int fd, const std::string& text) {
     message[0] = static_cast<char>(text.size() & 0xFF);
     message[1] = static_cast<char>(text.size() >> 8);
     message += text;
-    iovec io{message.data(), message.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &io;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    Message m(message.data(), message.size());
+    cmsghdr* c = CMSG_FIRSTHDR(&m.header);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     ssize_t sent;
     do {
-        sent = sendmsg(socket, &header, MSG_NOSIGNAL);
+        sent = sendmsg(socket, &m.header, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent <= 0)
         return false;
     // The descriptor went with the first bytes; the rest of a message cut short follows plainly.
-    size_t done = static_cast<size_t>(sent);
-    while (done < message.size()) {
-        const ssize_t n = send(socket, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+    const size_t done = static_cast<size_t>(sent);
+    return SendAll(socket, message.data() + done, message.size() - done);
+}
+
+bool SendAll(int socket, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = send(socket, data, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        done += static_cast<size_t>(n);
+        data += n;
+        size -= static_cast<size_t>(n);
     }
     return true;
 }
@@ -68,21 +81,15 @@ bool SendDescriptor(int socket, int fd, const std::string& text) {
 int ReceiveDescriptor(int socket, std::string* text) {
     // The length alone first, so that nothing after this message is taken from the socket.
     unsigned char length[kLengthBytes] = {};
-    iovec io{length, kLengthBytes};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &io;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
+    Message m(length, kLengthBytes);
     ssize_t n;
     do {
-        n = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+        n = recvmsg(socket, &m.header, MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
     if (n <= 0)
         return -1;
     int fd = -2;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m.header); c; c = CMSG_NXTHDR(&m.header, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
             std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
             break;

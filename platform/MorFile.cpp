@@ -10,6 +10,41 @@
 namespace {
 
 std::atomic<uint64_t> g_totalBytesTaken{0};
+std::atomic<uint64_t> g_windowsMade{0};
+
+using Window = std::unique_ptr<uint8_t[]>;
+
+// The windows of closed readers, kept for the next readers on the same thread (a reader and the one that
+// only keeps a file's access time may be open at once). A new window costs a fresh 512 KiB of memory that
+// the kernel has to clear page by page.
+constexpr size_t kSpareWindows = 2;
+
+struct SpareWindows {
+    Window windows[kSpareWindows];
+    size_t count = 0;
+    ~SpareWindows();
+};
+
+// Set once this thread's spares are gone (at thread exit): a window closed after that is freed.
+thread_local bool t_sparesGone = false;
+thread_local SpareWindows t_spares;
+
+SpareWindows::~SpareWindows() {
+    t_sparesGone = true;
+}
+
+Window TakeWindow() {
+    if (!t_sparesGone && t_spares.count > 0)
+        return std::move(t_spares.windows[--t_spares.count]);
+    g_windowsMade.fetch_add(1, std::memory_order_relaxed);
+    // Left uninitialised: a byte is read only after a system read wrote it.
+    return Window(new uint8_t[CMorFile::kWindowSize]);
+}
+
+void GiveBackWindow(Window window) {
+    if (window && !t_sparesGone && t_spares.count < kSpareWindows)
+        t_spares.windows[t_spares.count++] = std::move(window);
+}
 
 } // namespace
 
@@ -19,7 +54,7 @@ CMorFile::~CMorFile() {
 
 bool CMorFile::Open(const QString& path) {
     Close();
-    m_window.resize(kWindowSize);
+    m_window = TakeWindow();
     m_index = 0;
     m_fill = 0;
     m_position = 0;
@@ -39,6 +74,10 @@ bool CMorFile::Open(const QString& path) {
 
 void CMorFile::Close() {
     m_file.Close();
+    // Nothing is delivered from a closed file.
+    m_index = 0;
+    m_fill = 0;
+    GiveBackWindow(std::move(m_window));
 }
 
 int64_t CMorFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
@@ -47,13 +86,11 @@ int64_t CMorFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
 
 bool CMorFile::FillBuffer() {
     m_index = 0;
-    if (!m_file.IsOpen()) {
+    if (!m_file.IsOpen() || !m_window) {
         m_fill = 0;
         return false;
     }
-    if (m_window.size() < kWindowSize)
-        m_window.resize(kWindowSize);
-    const int64_t n = ReadAt(static_cast<uint64_t>(m_filePointer), m_window.data(), kWindowSize);
+    const int64_t n = ReadAt(static_cast<uint64_t>(m_filePointer), m_window.get(), kWindowSize);
     if (n < 0) {
         m_fill = 0;
         m_readFailed = true;
@@ -73,7 +110,7 @@ size_t CMorFile::Deliver(uint8_t* out, size_t n) {
             break;
         const size_t take = std::min<size_t>(n - delivered, m_fill - m_index);
         if (out)
-            std::memcpy(out + delivered, m_window.data() + m_index, take);
+            std::memcpy(out + delivered, m_window.get() + m_index, take);
         m_index += static_cast<uint32_t>(take);
         m_position += static_cast<int64_t>(take);
         delivered += take;
@@ -151,6 +188,10 @@ bool CMorFile::SkipTo(uint64_t end) {
 
 uint64_t CMorFile::TotalBytesTaken() {
     return g_totalBytesTaken.load(std::memory_order_relaxed);
+}
+
+uint64_t CMorFile::WindowsMade() {
+    return g_windowsMade.load(std::memory_order_relaxed);
 }
 
 bool CMorFile::Seek(int64_t offset, SeekOrigin origin) {

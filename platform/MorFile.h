@@ -4,12 +4,12 @@
 
 #include <QString>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // Sequential reader of one regular file through a 512 KiB window, with typed big- and little-endian reads,
 // skips and clamped seeks. The file's access time is left as it was. Every read returns true only when the
 // whole value was delivered; a failed read leaves its output untouched. A read error ends the data and
-// stays visible through ReadFailed().
+// stays visible through ReadFailed(). A closed reader leaves its window to the next one on its thread.
 class CMorFile {
 public:
     static constexpr uint32_t kWindowSize = 524288;
@@ -53,6 +53,8 @@ public:
     // tests that bound how much a reader takes from a file).
     uint64_t BytesTaken() const { return m_bytesTaken; }
     static uint64_t TotalBytesTaken();
+    // Windows allocated by every reader of the process (for tests that check that windows are reused).
+    static uint64_t WindowsMade();
     // The open descriptor (for readers that also need positioned reads), or -1.
     int Descriptor() const { return m_file.Descriptor(); }
 
@@ -66,7 +68,9 @@ private:
     size_t Deliver(uint8_t* out, size_t n);
     template <typename T> bool ReadBigEndian(T& value, int bytes);
 
-    std::vector<uint8_t> m_window;
+    // Taken by Open from the windows that closed readers left on this thread (made when there is none),
+    // given back by Close. Never cleared: only the bytes below m_fill, which the last read wrote, are read.
+    std::unique_ptr<uint8_t[]> m_window;
     uint32_t m_index = 0;
     uint32_t m_fill = 0;
     CAmReadOnlyFile m_file;

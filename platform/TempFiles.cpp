@@ -1,26 +1,23 @@
 #include "platform/TempFiles.h"
 
 #include "platform/FileNameCodec.h"
+#include "platform/OwnerLock.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char kFolderPrefix[] = "ambrelon-";
-// A folder younger than this may be between its creation and its lock: it is never taken for abandoned.
-constexpr time_t kCreationGrace = 60;
 
 std::string TempBase() {
     const char* base = getenv("TMPDIR");
@@ -36,16 +33,22 @@ void RemoveAtExit() {
 }
 
 QString MakePrivateFolder() {
-    std::string tmpl = TempBase() + "/" + kFolderPrefix + "XXXXXX";
-    if (!mkdtemp(tmpl.data()))
-        return QString();
-    // The lock lives as long as the process: a folder nobody holds locked was left behind.
-    g_lockFd = open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (g_lockFd >= 0)
-        flock(g_lockFd, LOCK_EX | LOCK_NB);
-    g_folderBytes = tmpl;
-    std::atexit(RemoveAtExit);
-    return DecodeFileName(tmpl);
+    // A run that starts meanwhile may take the new folder for a leftover before it is locked: the lock
+    // then fails, and another name is tried.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string tmpl = TempBase() + "/" + kFolderPrefix + "XXXXXX";
+        if (!mkdtemp(tmpl.data()))
+            return QString();
+        // The lock lives as long as the process: a folder nobody holds locked was left behind.
+        const int fd = TakeOwnerLock(tmpl);
+        if (fd < 0)
+            continue;
+        g_lockFd = fd;
+        g_folderBytes = tmpl;
+        std::atexit(RemoveAtExit);
+        return DecodeFileName(tmpl);
+    }
+    return QString();
 }
 
 void RemoveTree(const std::string& path) {
@@ -78,7 +81,6 @@ int RemoveAbandonedTempFolders() {
     if (!dir)
         return 0;
     int removed = 0;
-    const time_t now = time(nullptr);
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.rfind(kFolderPrefix, 0) != 0 || name.size() != sizeof(kFolderPrefix) - 1 + 6)
@@ -87,18 +89,10 @@ int RemoveAbandonedTempFolders() {
         if (path == g_folderBytes)
             continue;
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-            (st.st_mode & 077) != 0 || now - st.st_mtime < kCreationGrace)
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0)
             continue;
-        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Held by a running program: its lock refuses ours.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            RemoveTree(path);
+        if (RemoveUnowned(path))
             ++removed;
-        }
-        close(fd);
     }
     closedir(dir);
     return removed;

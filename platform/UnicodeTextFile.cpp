@@ -4,6 +4,7 @@
 #include "platform/PosixFile.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,7 +46,14 @@ QString DecodeUnicodeText(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
-bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText) {
+QString TooLargeText(qint64 maxBytes) {
+    const QString limit = maxBytes >= (qint64(1) << 20) && maxBytes % (qint64(1) << 20) == 0
+                              ? QStringLiteral("%1 MiB").arg(maxBytes >> 20)
+                              : QStringLiteral("%1 bytes").arg(maxBytes);
+    return QStringLiteral("It is larger than %1, the limit for this kind of file.").arg(limit);
+}
+
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText, qint64 maxBytes) {
     bytes.clear();
     const auto fail = [&](int error) {
         if (errorText)
@@ -69,14 +77,27 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText)
                                              : QStringLiteral("It is not a regular file.");
         return false;
     }
+    const auto tooLarge = [&] {
+        close(fd);
+        bytes.clear();
+        if (errorText)
+            *errorText = TooLargeText(maxBytes);
+        return false;
+    };
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        return tooLarge();
     // Read in place, into room for the whole file (and one byte more to see its end at once); growing
-    // by doubling when it grew since.
+    // by doubling when it grew since, but never past one byte more than the limit.
+    const auto room = [maxBytes](qint64 size) {
+        return static_cast<qsizetype>(maxBytes >= 0 ? std::min(size, maxBytes + 1) : size);
+    };
     qsizetype used = 0;
-    bytes.resize(st.st_size > 0 && st.st_size < (qint64(1) << 30) ? static_cast<qsizetype>(st.st_size) + 1
-                                                                  : 65536);
+    bytes.resize(room(st.st_size > 0 && st.st_size < (qint64(1) << 30) ? st.st_size + 1 : 65536));
     for (;;) {
+        if (maxBytes >= 0 && used > maxBytes)
+            return tooLarge();
         if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
+            bytes.resize(room(qint64(bytes.size()) * 2));
         const ssize_t n = read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
         if (n < 0 && errno == EINTR)
             continue;
@@ -95,10 +116,10 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText)
     return true;
 }
 
-bool ReadUnicodeTextFile(const QString& path, QString& text, QString* errorText) {
+bool ReadUnicodeTextFile(const QString& path, QString& text, QString* errorText, qint64 maxBytes) {
     text.clear();
     QByteArray bytes;
-    if (!ReadRegularFile(path, bytes, errorText))
+    if (!ReadRegularFile(path, bytes, errorText, maxBytes))
         return false;
     text = DecodeUnicodeText(bytes);
     return true;

@@ -5,6 +5,8 @@ Layers, bottom to top (siblings on one level may not use each other):
   platform < archive < model < media, documents < engine < writers < listing < options < app/core < app/window
 shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
 plain C++ of shellext/state/. The core layers, options/model and app/core include no widget header.
+Every spelling of an include is checked: "layer/...", <layer/...> and paths relative to the including
+file ("../engine/..."); of the CMake files, both am_add_library's DEPS and target_link_libraries.
 Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise.
 """
 import argparse
@@ -31,7 +33,7 @@ WIDGET_HEADER = re.compile(r'^Q(Widget|MainWindow|Dialog|Application|AbstractBut
                            r'Printer|PrintDialog|PrintPreviewDialog|CheckBox|ComboBox|SpinBox|RadioButton|'
                            r'GroupBox|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout)\b|^Qt(Widgets|PrintSupport)/')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-LIBRARY_CALL = re.compile(r'am_add_library\s*\(\s*(\w+)([^)]*)\)', re.S)
+LIBRARY_CALL = re.compile(r'\b(?:am_add_library|target_link_libraries)\s*\(\s*([\w-]+)([^)]*)\)', re.S)
 
 
 def layer_of(relative):
@@ -49,6 +51,16 @@ def allowed(source_layer, target_layer):
     return LEVEL[target_layer] < LEVEL[source_layer]
 
 
+def include_target(root, relative, quote, target):
+    """The repository path an include names: a quoted include is looked up beside the including file
+    first, as the compiler does; every other spelling is taken from the repository root."""
+    if quote == '"':
+        beside = os.path.normpath(os.path.join(os.path.dirname(relative), target)).replace(os.sep, '/')
+        if target.startswith(('./', '../')) or os.path.exists(os.path.join(root, beside)):
+            return beside
+    return target
+
+
 def check_includes(root, relative, faults):
     source_layer = layer_of(relative)
     is_option_model = relative.startswith('options/model/')
@@ -57,10 +69,11 @@ def check_includes(root, relative, faults):
             m = INCLUDE.match(line)
             if not m:
                 continue
-            quote, target = m.groups()
+            quote, written = m.groups()
+            target = include_target(root, relative, quote, written)
             where = f'{relative}:{number}'
-            if quote == '"':
-                target_layer = layer_of(target)
+            target_layer = layer_of(target)
+            if quote == '"' or target_layer:
                 if target.startswith('shellext/state/') and source_layer in ('options', 'app/core', 'app/window',
                                                                              'shellext'):
                     continue
@@ -68,20 +81,23 @@ def check_includes(root, relative, faults):
                     faults.append(f'{where}: {source_layer}/ includes {target} from the layer above it')
                 if is_option_model and re.match(r'options/(tree|pages)/', target):
                     faults.append(f'{where}: options/model/ includes the widgets of {target}')
-            elif (source_layer in CORE or source_layer in ('shellext', 'app/core') or is_option_model) and \
-                    WIDGET_HEADER.search(target):
+            without_widgets = source_layer in CORE or source_layer in ('shellext', 'app/core') or is_option_model
+            if quote == '<' and without_widgets and WIDGET_HEADER.search(target):
                 faults.append(f'{where}: {source_layer}/ includes the widget header <{target}>')
             if source_layer == 'shellext' and quote == '<' and re.match(r'Q[A-Z]|Qt', target):
                 faults.append(f'{where}: shellext/ includes the Qt header <{target}>')
 
 
 def check_links(root, relative, faults):
-    source_layer = layer_of(relative)
-    without_widgets = source_layer in CORE or source_layer == 'app/core' or relative.startswith('options/model/')
+    folder_layer = layer_of(relative)
     with open(os.path.join(root, relative), encoding='utf-8') as f:
         text = f.read()
     for m in LIBRARY_CALL.finditer(text):
-        if without_widgets:
+        source_layer = LIBRARY.get(m.group(1), folder_layer)
+        if source_layer is None:
+            continue
+        if source_layer in CORE or source_layer == 'app/core' or m.group(1) == 'am_options_model' or \
+                (m.group(1) not in LIBRARY and relative.startswith('options/model/')):
             for dep in re.findall(r'[\w:]+', m.group(2)):
                 if WIDGET_LIBRARY.match(dep):
                     faults.append(f'{relative}: {m.group(1)} links the widget library {dep}')

@@ -8,11 +8,10 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class CAmListingEngine;
-class CFileInfo;
-class CDirInfo;
 struct ListingOptions;
 
 // The base of every listing writer. A writer lives for one output pass and one output file: the
@@ -47,6 +46,9 @@ public:
     bool RefusedForeignFile() const override { return m_file.RefusedForeignFile(); }
     QString DefaultExtension() const { return m_strDefaultExtension; }
 
+    // Rows past which a preview (HTML, XLSX) shows only the truncation notice.
+    static constexpr uint32_t kPreviewRowLimit = 10000;
+
     QString BuildNameCell() const;
     QString BuildFolderNameCell() const;
     QString BuildPathAndName() const;
@@ -55,6 +57,11 @@ public:
 protected:
     const ListingOptions& Options() const;
     CColumnCell& Cell(int id) const { return m_pCells[id]; }
+    // True when the column is shown in a column of its own (not inline in the Name column).
+    bool IsShown(int id) const {
+        const CColumnCell& cell = Cell(id);
+        return cell.m_bEnabled && !cell.m_bInline;
+    }
     // Appends the row's column texts in display order, leaving out the first character of the first one
     // shown (its leading separator), then a line feed.
     void AppendColumnTexts(QString& line) const;

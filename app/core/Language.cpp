@@ -15,7 +15,7 @@ QString CAmLanguage::FilePath(const QString& programFolder, const QString& name)
     return ProgramFolders::LanguageFilePath(programFolder, name);
 }
 
-bool CAmLanguage::Read(const QString& programFolder, const QString& name) {
+bool CAmLanguage::Read(const QString& programFolder, const QString& name, QString* errorText) {
     if (name.isEmpty())
         return false;
     m_strReferenceIni = ReferencePath(programFolder);
@@ -23,16 +23,20 @@ bool CAmLanguage::Read(const QString& programFolder, const QString& name) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     LanguageFile::Map map;
-    if (!LanguageFile::Load(path, map))
+    QString error;
+    if (!LanguageFile::Load(path, map, &error)) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot read the language file \"%1\": %2").arg(path, error);
         return false;
+    }
     m_map = std::move(map);
     m_reference.SetOverrides(m_pOverrides);
     m_reference.Load(m_strReferenceIni);
     return true;
 }
 
-bool CAmLanguage::LoadWithoutWindow(const QString& programFolder, const QString& name) {
-    if (!Read(programFolder, name))
+bool CAmLanguage::LoadWithoutWindow(const QString& programFolder, const QString& name, QString* errorText) {
+    if (!Read(programFolder, name, errorText))
         return false;
     SetColumnNames(Globals().m_columns, Caption(kColumnListId));
     TranslateTextTable(Globals().m_texts);

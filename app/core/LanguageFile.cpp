@@ -37,7 +37,7 @@ Map Parse(const QString& text) {
 bool Load(const QString& path, Map& map, QString* errorText) {
     map.clear();
     QByteArray bytes;
-    if (!ReadRegularFile(path, bytes, errorText))
+    if (!ReadRegularFile(path, bytes, errorText, kMaxProgramFileSize))
         return false;
     map = Parse(Decode(bytes));
     return true;

@@ -17,7 +17,8 @@ QString Decode(const QByteArray& bytes);
 // part trimmed; lines without "=" are skipped; a later line with the same English text wins.
 Map Parse(const QString& text);
 
-// Reads and parses a language file; false (map empty, errorText set) when it cannot be read.
+// Reads and parses a language file; false (map empty, errorText set) when it cannot be read or holds more
+// than kMaxProgramFileSize bytes.
 bool Load(const QString& path, Map& map, QString* errorText = nullptr);
 
 // A caption or hint translated: each "|" part replaced by its translation when the map holds it

@@ -2,14 +2,17 @@
 
 #include "app/core/CmdLineInfo.h"
 #include "options/model/OptionState.h"
+#include "platform/FileNameCodec.h"
 #include "platform/UnicodeTextFile.h"
 
 bool CAmSettingsStore::LoadKeyValueFile(const QString& path, QString* errorText) {
     m_values.clear();
     QString text;
-    if (!ReadUnicodeTextFile(path, text, errorText))
+    if (!ReadUnicodeTextFile(path, text, errorText, kMaxProgramFileSize))
         return false;
-    for (const QString& line : SplitTextLines(text)) {
+    // Lone surrogates of a UTF-16 file read as a UTF-8 file's invalid bytes do: keys that differ only in
+    // them are one key, as they are once saved.
+    for (const QString& line : SplitTextLines(ReplaceLoneSurrogates(text))) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;

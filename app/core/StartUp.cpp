@@ -8,17 +8,33 @@
 #include "app/core/SettingsStore.h"
 #include "app/core/StopSignals.h"
 #include "model/Globals.h"
+#include "platform/FileNameCodec.h"
 
 #include <clocale>
+#include <sys/stat.h>
+
+namespace {
+
+// True when something is at the path: a default file that is missing is no error, one that is there but
+// cannot be read is.
+bool IsPresent(const QString& path) {
+    struct stat st {};
+    return stat(EncodeFileName(path).c_str(), &st) == 0;
+}
+
+} // namespace
 
 CAmStartUp::CAmStartUp(std::shared_ptr<CAmCmdLineInfo> cmdLine, bool headless)
     : m_pCmdLine(std::move(cmdLine)), m_bHeadless(headless) {}
 
 CAmStartUp::~CAmStartUp() = default;
 
-void CAmStartUp::ReadProgramIni(const QString& iniPath) {
+bool CAmStartUp::ReadProgramIni(const QString& iniPath, QString* errorText) {
     CAmSettingsStore ini; // read before the command line applies: no override pairs
-    ini.LoadKeyValueFile(iniPath);
+    QString error;
+    const bool read = ini.LoadKeyValueFile(iniPath, &error) || !IsPresent(iniPath);
+    if (!read && errorText)
+        *errorText = error;
     qint64 portable = 0;
     ini.GetIntSetting(QStringLiteral("Portable"), portable, 0);
     qint64 localTemp = 0;
@@ -27,13 +43,28 @@ void CAmStartUp::ReadProgramIni(const QString& iniPath) {
     m_bUseLocalTemp = localTemp == 1;
     m_strUpdateCheckAddress = ini.GetStringSetting(QStringLiteral("UpdateCheckAddress"));
     m_strDownloadPage = ini.GetStringSetting(QStringLiteral("DownloadPage"));
+    return read;
+}
+
+bool CAmStartUp::ReportUnreadableConfiguration(const QString& path, const QString& why, bool fatal) {
+    AmMessageBox(QStringLiteral("Cannot read the configuration \"%1\": %2").arg(path, why),
+                 MessageIcon::Error);
+    if (fatal)
+        m_nExitCode = EXIT_FAILED;
+    return !fatal;
 }
 
 bool CAmStartUp::InitInstance(const QString& executableFolder) {
     CAmGlobals& globals = Globals();
-    // 1-2: the program folder and the program's own ini.
+    // 1-2: the program folder and the program's own ini. A configuration file that is there but cannot be
+    // read ends a command-line run; the window starts without it.
+    const bool commandLineRun = m_pCmdLine->m_bList || m_pCmdLine->m_bMail;
     globals.m_strProgramFolder = ProgramFolders::FindProgramFolder(executableFolder);
-    ReadProgramIni(ProgramFolders::ProgramIniPath(globals.m_strProgramFolder));
+    const QString iniPath = ProgramFolders::ProgramIniPath(globals.m_strProgramFolder);
+    QString iniError;
+    if (!ReadProgramIni(iniPath, &iniError) &&
+        !ReportUnreadableConfiguration(iniPath, iniError, commandLineRun))
+        return false;
 
     // 5: the user's character classification; numbers are always written with a dot.
     std::setlocale(LC_ALL, "C");
@@ -62,14 +93,11 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
             ? m_pCmdLine->m_strConfig
             : ProgramFolders::GetDefaultSettingsFile(m_bPortable, globals.m_strProgramFolder);
     QString configError;
-    if (!m_config.LoadSettings(configPath, m_pCmdLine.get(), &configError) && m_pCmdLine->m_bConfig) {
-        // A configuration the user named is not silently replaced by the defaults.
-        AmMessageBox(QStringLiteral("Cannot read the configuration \"%1\": %2")
-                         .arg(m_pCmdLine->m_strConfig, configError),
-                     MessageIcon::Error);
-        m_nExitCode = EXIT_FAILED;
+    // A configuration the user named is not silently replaced by the defaults.
+    if (!m_config.LoadSettings(configPath, m_pCmdLine.get(), &configError) &&
+        (m_pCmdLine->m_bConfig || IsPresent(configPath)) &&
+        !ReportUnreadableConfiguration(configPath, configError, m_pCmdLine->m_bConfig || commandLineRun))
         return false;
-    }
 
     // 16-17: the configuration's language, then the one named by -j. A language whose file the program
     // folder lacks changes nothing; the configuration keeps the name of the language in use.
@@ -78,7 +106,7 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
     m_config.m_strLanguage = CAmConfiguration().m_strLanguage;
 
     // 18: a command-line save or mail; a command-line run never writes the configuration back.
-    if (m_pCmdLine->m_bList || m_pCmdLine->m_bMail) {
+    if (commandLineRun) {
         m_pRun =
             std::make_unique<CAmCommandLineRun>(*m_pCmdLine, m_config, m_bHeadless ? nullptr : RunDialogs(),
                                                 ProgramFolders::GetTempFolder(m_bUseLocalTemp));
@@ -88,12 +116,19 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
             CloseMessageBoxes();
             run->Cancel();
         });
-        // The listing's column names and texts in the language.
+        // The listing's column names and texts in the language; a language file that is there but cannot
+        // be read ends the run.
         CAmLanguage language;
         language.SetOverrides(m_pCmdLine.get());
         for (const QString& name : languages) {
-            if (language.LoadWithoutWindow(globals.m_strProgramFolder, name))
+            QString languageError;
+            if (language.LoadWithoutWindow(globals.m_strProgramFolder, name, &languageError)) {
                 m_config.m_strLanguage = name;
+            } else if (!languageError.isEmpty()) {
+                AmMessageBox(languageError, MessageIcon::Error);
+                m_nExitCode = EXIT_FAILED;
+                return false;
+            }
         }
         if (!m_bHeadless)
             ShowRunWindow(languages);

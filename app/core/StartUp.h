@@ -27,8 +27,9 @@ public:
     int ExitCode() const { return m_nExitCode; }
 
     // Reads "Portable", "UseLocalTemp", and the update check's "UpdateCheckAddress" and "DownloadPage"
-    // from the program's ini (a missing file gives both flags off and no update check).
-    void ReadProgramIni(const QString& iniPath);
+    // from the program's ini (a missing file gives both flags off and no update check). False, with
+    // errorText set, when the file is there but cannot be read (it then counts as missing).
+    bool ReadProgramIni(const QString& iniPath, QString* errorText = nullptr);
 
     bool m_bPortable = false;
     bool m_bUseLocalTemp = false;
@@ -57,6 +58,10 @@ protected:
     virtual bool ShowWindow(const QStringList&) { return false; }
 
 private:
+    // A configuration file that could not be read, said in a message. When fatal the program ends with
+    // status 3 (false); else it goes on with the defaults (true).
+    bool ReportUnreadableConfiguration(const QString& path, const QString& why, bool fatal);
+
     std::shared_ptr<CAmCmdLineInfo> m_pCmdLine;
     bool m_bHeadless;
     int m_nExitCode = 0;

@@ -52,8 +52,10 @@ CAmStopSignals::CAmStopSignals(std::function<void(int)> onStop, QObject* parent)
 }
 
 CAmStopSignals::~CAmStopSignals() {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    // The program is ending with the status its run decided (a listing already in place stays done): a
+    // signal that comes now must not turn that into death by the signal.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
     const int writeEnd = g_pipeWrite;
     g_pipeWrite = -1;
     delete m_pNotifier;

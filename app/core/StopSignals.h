@@ -16,6 +16,7 @@ public:
 
     // onStop runs on this thread for each signal received.
     explicit CAmStopSignals(std::function<void(int)> onStop, QObject* parent = nullptr);
+    // Leaves SIGINT and SIGTERM ignored for the rest of the process's life.
     ~CAmStopSignals() override;
 
     // The signal number received last (0 for none).

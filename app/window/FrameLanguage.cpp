@@ -1,5 +1,6 @@
 #include "app/window/FrameLanguage.h"
 
+#include "app/core/MessageBox.h"
 #include "app/core/ProgramFolders.h"
 #include "app/window/ControlToolTips.h"
 #include "app/window/DialogIds.h"
@@ -233,8 +234,12 @@ QString CAmFrameLanguage::AcceptedHelpFile(const QString& programFolder, const Q
 
 bool CAmFrameLanguage::LoadLanguage(const QString& name) {
     const QString folder = Globals().m_strProgramFolder;
-    if (!m_language.Read(folder, name))
+    QString error;
+    if (!m_language.Read(folder, name, &error)) {
+        if (!error.isEmpty())
+            AmMessageBox(error, MessageIcon::Error);
         return false;
+    }
     CAmTextTable& texts = Globals().m_texts;
 
     // The controls below the main window.

@@ -238,12 +238,18 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
                      MessageIcon::Error);
         return false;
     }
-    // The language a configuration names is loaded after it; a missing language file keeps the current one.
-    const QString language = m_doc.m_config.m_strLanguage;
-    m_doc.m_config.m_strLanguage.clear();
-    m_doc.m_config.LoadSettings(path, nullptr);
-    const QString named = m_doc.m_config.m_strLanguage;
-    m_doc.m_config.m_strLanguage = language;
+    // Read into a copy: a file that cannot be read (too large, say) changes nothing. The language a
+    // configuration names is loaded after it; a missing language file keeps the current one.
+    CAmConfiguration loaded = m_doc.m_config;
+    loaded.m_strLanguage.clear();
+    QString error;
+    if (!loaded.LoadSettings(path, nullptr, &error)) {
+        AmMessageBox(QStringLiteral("Cannot load \"%1\": %2").arg(path, error), MessageIcon::Error);
+        return false;
+    }
+    const QString named = loaded.m_strLanguage;
+    loaded.m_strLanguage = m_doc.m_config.m_strLanguage;
+    m_doc.m_config = std::move(loaded);
     if (!named.isEmpty())
         LoadLanguage(named);
     m_pPanes->OptionsPane()->Refresh();

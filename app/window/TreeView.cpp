@@ -172,10 +172,15 @@ void CAmTreeView::Refill() {
     CAmTreeReader::Apply(*model, CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath()));
 }
 
-bool CAmTreeView::LoadSelectionFile(const QString& path) {
+bool CAmTreeView::LoadSelectionFile(const QString& path, QString* errorText) {
     SelectionMap selection;
-    if (SelectionFile::Load(path, selection) == SelectionFile::LoadResult::NotFound)
+    QStringList problems;
+    if (SelectionFile::Load(path, selection, nullptr, nullptr, &problems) ==
+        SelectionFile::LoadResult::NotFound) {
+        if (errorText)
+            *errorText = problems.join(u' ');
         return false;
+    }
     m_pTree->Model()->ApplySelection(selection, m_bCommandLineRun);
     return true;
 }
@@ -191,11 +196,13 @@ bool CAmTreeView::LoadSelection(const QString& path) {
     if (!m_bCommandLineRun)
         Refill();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = LoadSelectionFile(path);
+    QString why;
+    const bool loaded = LoadSelectionFile(path, &why);
     QGuiApplication::restoreOverrideCursor();
     if (!loaded)
         AmMessageBox(
-            QStringLiteral("Cannot read the selection file \"%1\".").arg(ReplaceLoneSurrogates(path)),
+            QStringLiteral("Cannot read the selection file \"%1\".%2")
+                .arg(ReplaceLoneSurrogates(path), why.isEmpty() ? QString() : QStringLiteral(" ") + why),
             MessageIcon::Error);
     return loaded;
 }

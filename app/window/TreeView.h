@@ -45,8 +45,9 @@ public:
     bool SaveSelection(const QString& path);
 
     // Reads a selection file, or takes a folder, and applies it to the tree (in a command-line run the
-    // entries are taken as they stand). False when the path is neither a folder nor a readable file.
-    bool LoadSelectionFile(const QString& path);
+    // entries are taken as they stand). False, with errorText set to why when given, when the path is
+    // neither a folder nor a readable file.
+    bool LoadSelectionFile(const QString& path, QString* errorText = nullptr);
     // Writes the tree's selection; false with errorText set when nothing was written.
     bool SaveSelectionFile(const QString& path, QString* errorText = nullptr);
     // The file name (without extension) that the save-listing dialog proposes.

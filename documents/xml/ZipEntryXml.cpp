@@ -2,9 +2,13 @@
 
 #include "archive/ZipReader.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
+
+// What one read asks the entry for.
+constexpr size_t kReadPiece = 1 << 16;
 
 char16_t FoldAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -57,14 +61,16 @@ bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string
     reader.CloseEntry();
     if (reader.OpenEntry(entry) != kZipOk) // also refuses methods other than stored and deflate
         return false;
-    // The reader never delivers more than the declared size, so a deflate bomb stops there.
-    bytes.assign(static_cast<size_t>(entry.uncompressedSize), '\0');
-    size_t filled = 0;
-    while (filled < bytes.size()) {
+    // The reader never delivers more than the declared size, so a deflate bomb stops there. The bytes grow
+    // with what it delivers: a header may claim the whole limit for a few bytes of data.
+    const size_t declared = static_cast<size_t>(entry.uncompressedSize);
+    while (bytes.size() < declared) {
+        const size_t filled = bytes.size();
+        bytes.resize(filled + std::min(kReadPiece, declared - filled));
         const int64_t n = reader.Read(bytes.data() + filled, static_cast<uint32_t>(bytes.size() - filled));
+        bytes.resize(filled + static_cast<size_t>(std::max<int64_t>(n, 0)));
         if (n <= 0)
             break;
-        filled += static_cast<size_t>(n);
     }
     if (reader.CloseEntry() != kZipOk) {
         bytes.clear();

@@ -27,9 +27,9 @@ enum class XmlEntryEncoding {
 // entry (in the reader's map order) it matches wholly; otherwise, or when none matches, the name itself.
 QString ResolveZipEntryName(const ZipReader& reader, const QString& nameOrMask);
 
-// Reads the whole entry into bytes (which end at its declared size). False when there is no such entry,
-// it is larger than kMaxXmlEntrySize, its method is neither stored nor deflate, or the read or the
-// CRC-32 check fails. Bytes a short read did not deliver are 0. Closes any entry the reader had open.
+// Reads the whole entry into bytes, which end at its declared size or where its data ended before it. False
+// when there is no such entry, it is larger than kMaxXmlEntrySize, its method is neither stored nor
+// deflate, or the read or the CRC-32 check fails. Closes any entry the reader had open.
 bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string& bytes);
 
 // The entry parsed as XML, or null when it cannot be read or does not parse.

@@ -3,7 +3,6 @@
 #include "engine/db/ListingSchema.h"
 #include "engine/db/SqlFunctions.h"
 #include "engine/rows/CellFormatting.h"
-#include "engine/run/ListingEngine.h"
 #include "model/DigestSet.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
@@ -72,7 +71,8 @@ void CAmListingDb::Close() {
     m_nFolderWithRow = 0;
     for (StatementPtr& statement : m_statements)
         statement.reset();
-    m_childFolderStatements.clear();
+    m_childIdsStatement.reset();
+    m_childRowStatement.reset();
     m_depth = 0;
     if (m_db) {
         if (sqlite3_close(m_db) != SQLITE_OK)
@@ -142,13 +142,7 @@ void CAmListingDb::RegisterCollations() {
     sqlite3_create_collation16(m_db, u"MP", SQLITE_UTF16_ALIGNED, context, CollatePath);
 }
 
-void CAmListingDb::CreateListingSchema(CAmListingEngine& engine) {
-    CreateListingSchema(engine.m_options, engine.m_hStopEvent);
-    m_engine = &engine;
-}
-
 void CAmListingDb::CreateListingSchema(const ListingOptions& options, const CAmEvent* stopEvent) {
-    m_engine = nullptr;
     m_nFolderWithRow = 0;
     m_options = &options;
     m_stop = stopEvent;
@@ -220,7 +214,8 @@ void CAmListingDb::PrepareListingStatements() {
 }
 
 void CAmListingDb::ResetChildFolderStatements() {
-    m_childFolderStatements.clear();
+    m_childIdsStatement.reset();
+    m_childRowStatement.reset();
     m_depth = 0;
 }
 

@@ -17,7 +17,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct ListingOptions;
 class CAmEvent;
-class CAmListingEngine;
 class CDirInfo;
 class CFileInfo;
 
@@ -35,11 +34,9 @@ public:
     CAmListingDb(const CAmListingDb&) = delete;
     CAmListingDb& operator=(const CAmListingDb&) = delete;
 
-    // Binds the database to the engine (its options and stop event), registers the collations and
-    // SQL functions and creates the tables afresh.
-    void CreateListingSchema(CAmListingEngine& engine);
-    // The same for a worker that runs on its own copy of the options and its own stop event (the
-    // stop event may be null); both must outlive every later call.
+    // Binds the database to the options and the stop event of a run (the stop event may be null; both
+    // must outlive every later call), registers the collations and SQL functions and creates the
+    // tables afresh.
     void CreateListingSchema(const ListingOptions& options, const CAmEvent* stopEvent);
     // Prepares this run's statements from the options. Rebuilds the indexes when "Recognize numbers
     // while sorting" changed since the last run.
@@ -108,8 +105,7 @@ public:
     uint32_t ComputeLevels();
     void ComputeFolderTotals();
     void ApplyFolderFilters();
-    // Counts what is listed after the folder filters and, when bound to an engine, stores the counts
-    // as its totals.
+    // Counts what is listed after the folder filters.
     ListingCounts ComputeCounts();
     void ComputeLengthTotals();
 
@@ -119,7 +115,8 @@ public:
     // FileSelectList.
     using RowCallback = std::function<void(sqlite3_stmt* row)>;
     // The listed folders displayed under a folder (0: the top folders), in the folder sort order; a
-    // callback may walk the children of its folder in turn (one statement per nesting depth).
+    // callback may walk the children of its folder in turn, after it has read its row (the nested walk
+    // moves the row's statement on).
     void ForEachChildFolderRow(int64_t parentId, RowCallback callback);
     // Every listed folder in the folder sort order.
     void ForEachFolderRow(RowCallback callback);
@@ -148,7 +145,6 @@ private:
 
     ChildDigestLists m_childDigests;
     sqlite3* m_db = nullptr;
-    CAmListingEngine* m_engine = nullptr;
     const ListingOptions* m_options = nullptr;
     const CAmEvent* m_stop = nullptr;
     std::array<StatementPtr, STMT_COUNT> m_statements;
@@ -156,6 +152,8 @@ private:
     bool m_bFilesStartedEmpty = false;
     int64_t m_nFolderWithRow = 0; // the last folder FolderHasRow found, 0 for none
     int m_depth = 0;
-    std::vector<StatementPtr> m_childFolderStatements;
+    // The child-folder walk's ordered ids and its row by id, shared by every depth.
+    StatementPtr m_childIdsStatement;
+    StatementPtr m_childRowStatement;
     CAmCollations m_collations;
 };

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace {
 
 // Resets a statement when the walk ends, also when a callback throws.
@@ -30,22 +32,40 @@ void CAmListingDb::ForEachChildFolderRow(int64_t parentId, RowCallback callback)
         ~DepthGuard() { --depth; }
     } depthGuard{m_depth};
 
-    if (m_childFolderStatements.size() < static_cast<size_t>(m_depth)) {
-        StatementPtr statement;
-        if (m_options)
-            PrepareStatement(statement,
-                             FolderSelectList(Catalog()) +
-                                 QLatin1String(" WHERE DisplayFolderId IS ?1 AND MatchesFilter=1 ORDER BY ") +
-                                 FolderOrder(Catalog(), StatementOptionsOf(*m_options)) + QLatin1Char(';'));
-        m_childFolderStatements.push_back(std::move(statement));
-    }
-    sqlite3_stmt* statement = m_childFolderStatements.at(static_cast<size_t>(m_depth - 1)).get();
-    if (!statement)
+    if (!m_options)
         return;
-    BindId(statement, 1, parentId);
-    StatementReset reset(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW && !StopRequested())
-        callback(statement);
+    const QString select = FolderSelectList(Catalog());
+    if (!m_childIdsStatement)
+        PrepareStatement(m_childIdsStatement,
+                         select +
+                             QLatin1String(" WHERE DisplayFolderId IS ?1 AND MatchesFilter=1 ORDER BY ") +
+                             FolderOrder(Catalog(), StatementOptionsOf(*m_options)) + QLatin1Char(';'));
+    if (!m_childRowStatement)
+        PrepareStatement(m_childRowStatement, select + QLatin1String(" WHERE Folders.Id=?1;"));
+    sqlite3_stmt* ids = m_childIdsStatement.get();
+    sqlite3_stmt* row = m_childRowStatement.get();
+    if (!ids || !row)
+        return;
+    // The children in order first, their statement reset before any callback runs: a walk down a deep
+    // tree keeps no statement open for each level above it (SQLite looks at every open cursor whenever
+    // it opens one, so open statements per level would make a deep walk cost the square of its depth).
+    std::vector<int64_t> children;
+    {
+        BindId(ids, 1, parentId);
+        StatementReset reset(ids);
+        while (sqlite3_step(ids) == SQLITE_ROW && !StopRequested())
+            children.push_back(sqlite3_column_int64(ids, 0));
+    }
+    for (const int64_t id : children) {
+        if (StopRequested())
+            return;
+        // An enclosing walk's callback may still hold the row statement on its folder's row.
+        sqlite3_reset(row);
+        BindInt64(row, 1, id);
+        StatementReset reset(row);
+        if (sqlite3_step(row) == SQLITE_ROW)
+            callback(row);
+    }
 }
 
 void CAmListingDb::ForEachFolderRow(RowCallback callback) {

@@ -1,7 +1,7 @@
 #include "engine/db/ListingDb.h"
 
+#include "engine/db/FolderSubtreeSums.h"
 #include "engine/db/ListingSchema.h"
-#include "engine/run/ListingEngine.h"
 #include "model/ColumnCatalog.h"
 #include "model/ListingOptions.h"
 
@@ -95,78 +95,54 @@ void CAmListingDb::FixParentIds() {
 }
 
 uint32_t CAmListingDb::ComputeLevels() {
+    if (StopRequested())
+        return 0;
     const bool grouping = m_options && m_options->m_bGroupDirs != 0;
-    const uint32_t group = m_options ? static_cast<uint32_t>(m_options->m_nGroupDirsLevel) : 0;
-    const auto inLevel = [](uint32_t level) {
-        return QLatin1String("FolderId IN (SELECT Id FROM Folders WHERE Level=") + Number(level) +
-               QLatin1String(")");
-    };
+    const QString group = Number(m_options ? static_cast<uint32_t>(m_options->m_nGroupDirsLevel) : 0u);
 
-    ExecSql(QStringLiteral("UPDATE Folders SET Level=0 WHERE FolderId isnull;"));
-    const int topFolders = sqlite3_changes(m_db);
-    ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId WHERE Level=0;"));
+    // One walk down from the top folders numbers every level. Each folder carries its ancestor of the
+    // grouping level (itself at that level): grouping lists the folders below the level after the next
+    // and the files below the level itself under that ancestor.
+    const QString displayFolder = grouping
+                                      ? QLatin1String("CASE WHEN Tree.Level>") + group +
+                                            QLatin1String(" THEN Tree.GroupFolder ELSE Tree.FolderId END")
+                                      : QStringLiteral("Tree.FolderId");
+    if (ExecSql(QLatin1String("WITH RECURSIVE Tree(Id,FolderId,Level,GroupFolder) AS (SELECT Id,NULL,0,CASE "
+                              "WHEN 0=") +
+                group +
+                QLatin1String(" THEN Id END FROM Folders WHERE FolderId ISNULL UNION ALL SELECT "
+                              "F.Id,F.FolderId,Tree.Level+1,CASE WHEN Tree.Level+1=") +
+                group +
+                QLatin1String(" THEN F.Id ELSE Tree.GroupFolder END FROM Folders F,Tree WHERE "
+                              "F.FolderId=Tree.Id) UPDATE Folders SET Level=Tree.Level,DisplayFolderId=") +
+                displayFolder + QLatin1String(" FROM Tree WHERE Folders.Id=Tree.Id;")) != SQLITE_DONE)
+        return 0;
+    if (sqlite3_changes(m_db) == 0)
+        return 0; // no top folder
+
     // Rows that already hold the value are left alone: rewriting them would rewrite their index entries.
-    // Every file row of a run that started without any was written under its own folder already.
-    if (!m_bFilesStartedEmpty)
-        ExecSql(QLatin1String(
-                    "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId AND ") +
-                inLevel(0) + QLatin1Char(';'));
-
-    uint32_t i = 0;
-    if (topFolders >= 1) {
-        int changed = 0;
-        do {
-            if (StopRequested())
-                break;
-            ExecSql(QLatin1String("UPDATE Folders SET Level=") + Number(i + 1) + QLatin1String(" WHERE ") +
-                    inLevel(i) + QLatin1Char(';'));
-            changed = sqlite3_changes(m_db);
-            if (grouping) {
-                const QString level = Number(i + 1);
-                if (i > group)
-                    ExecSql(QLatin1String(
-                                "UPDATE Folders SET DisplayFolderId=(SELECT DisplayFolderId FROM Folders T2 "
-                                "WHERE  T2.Id=Folders.FolderId) WHERE Level=") +
-                            level + QLatin1Char(';'));
-                else
-                    ExecSql(QLatin1String("UPDATE Folders SET DisplayFolderId=FolderId WHERE Level=") +
-                            level + QLatin1Char(';'));
-                if (i < group)
-                    ExecSql(
-                        QLatin1String("UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS "
-                                      "NOT FolderId AND ") +
-                        inLevel(i + 1) + QLatin1Char(';'));
-                else
-                    ExecSql(QLatin1String(
-                                "UPDATE Files SET DisplayFolderId=(SELECT DisplayFolderId FROM Folders T2 "
-                                "WHERE  T2.Id=Files.FolderId) WHERE ") +
-                            inLevel(i + 1) + QLatin1Char(';'));
-            }
-            ++i;
-        } while (changed >= 1);
-    }
-    if (!grouping) {
+    if (grouping) {
+        const QString listedUnder = QLatin1String("(CASE WHEN F.Level>") + group +
+                                    QLatin1String(" THEN F.DisplayFolderId ELSE F.Id END)");
+        ExecSql(QLatin1String("UPDATE Files SET DisplayFolderId=") + listedUnder +
+                QLatin1String(" FROM Folders F WHERE F.Id=Files.FolderId AND Files.DisplayFolderId IS NOT ") +
+                listedUnder + QLatin1Char(';'));
+    } else if (!m_bFilesStartedEmpty) {
         // Every file row of a run that started without any was written under its own folder already.
-        if (!m_bFilesStartedEmpty)
-            ExecSql(QStringLiteral(
-                "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId;"));
-        ExecSql(QStringLiteral("UPDATE Folders SET DisplayFolderId=FolderId;"));
+        ExecSql(QStringLiteral(
+            "UPDATE Files SET DisplayFolderId=FolderId WHERE DisplayFolderId IS NOT FolderId;"));
     }
-    return i;
+
+    StatementPtr deepest;
+    if (PrepareStatement(deepest, QStringLiteral("SELECT max(Level) FROM Folders;")) != SQLITE_OK ||
+        sqlite3_step(deepest.get()) != SQLITE_ROW)
+        return 0;
+    return static_cast<uint32_t>(sqlite3_column_int64(deepest.get(), 0)) + 1;
 }
 
 void CAmListingDb::ComputeFolderTotals() {
-    const QString size = Sql(Catalog(), COL_SIZE);
-    const QString count = Sql(Catalog(), COL_COUNT);
-    const QString total = Sql(Catalog(), COL_TOTAL_FILE_COUNT);
-    ExecSql(QLatin1String("UPDATE Folders SET (TotalSize,") + total + QLatin1String(")=(0,0);"));
-    ExecSql(QLatin1String("UPDATE Folders SET (TotalSize,") + total +
-            QLatin1String(")=(WITH RECURSIVE CNT(Id,") + size + QLatin1Char(',') + count +
-            QLatin1String(")AS(SELECT Folders.Id,0,0 UNION ALL SELECT Folders.Id,Folders.") + size +
-            QLatin1String(",Folders.") + count +
-            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT satAdd(satSum(") + size +
-            QLatin1String("),Folders.") + size + QLatin1String("),sum(") + count +
-            QLatin1String(")+Folders.") + count + QLatin1String(" FROM CNT);"));
+    SumFolderSubtrees(*this, {{Sql(Catalog(), COL_SIZE), QStringLiteral("TotalSize")},
+                              {Sql(Catalog(), COL_COUNT), Sql(Catalog(), COL_TOTAL_FILE_COUNT)}});
 }
 
 void CAmListingDb::ApplyFolderFilters() {
@@ -217,11 +193,6 @@ CAmListingDb::ListingCounts CAmListingDb::ComputeCounts() {
     ExecSql(QStringLiteral(
         "UPDATE Folders SET DirCount=(SELECT count(*) FROM Folders T2 WHERE T2.MatchesFilter=1 AND "
         "T2.DisplayFolderId=Folders.Id);"));
-    if (m_engine) {
-        m_engine->m_nFoldersTotal = counts.folders;
-        m_engine->m_nFilesTotal = counts.files;
-        m_engine->m_nBytesTotal = counts.bytes;
-    }
     return counts;
 }
 
@@ -238,8 +209,5 @@ void CAmListingDb::ComputeLengthTotals() {
             length + QLatin1String(") FROM FileProperties,Files WHERE Files.") + listedUnder +
             QLatin1String("=Folders.Id AND Files.Id=FileProperties.Id GROUP BY Files.") + listedUnder +
             QLatin1String(") WHERE MatchesFilter=1;"));
-    ExecSql(QLatin1String("UPDATE Folders SET (TotalLength)=(WITH RECURSIVE CNT(Id,") + length +
-            QLatin1String(")AS(SELECT Folders.Id,0 UNION ALL SELECT Folders.Id,Folders.") + length +
-            QLatin1String(" FROM Folders,CNT WHERE Folders.FolderId=CNT.Id)SELECT satAdd(satSum(") + length +
-            QLatin1String("),Folders.") + length + QLatin1String(") FROM CNT);"));
+    SumFolderSubtrees(*this, {{length, QStringLiteral("TotalLength")}});
 }

@@ -73,20 +73,27 @@ QString ChildDigestSelectSql(const std::vector<CColumnInfo>& catalog, const List
 
 } // namespace
 
+// Keys that are "not sorted" add nothing: rows equal in every chosen key are ordered by what follows
+// them, never by the order the scan met them in, so that a tree always gives the same listing.
 QString FolderOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& o) {
     QString s;
     for (size_t i = 0; i < 3; ++i)
-        s += FolderSortKey(catalog, o.folderSortKeys[i], o.folderDescending[i]) + QLatin1Char(',');
+        if (o.folderSortKeys[i] != kNotSorted)
+            s += FolderSortKey(catalog, o.folderSortKeys[i], o.folderDescending[i]) + QLatin1Char(',');
     return s + Sql(catalog, COL_PATH);
 }
 
-QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& o) {
+QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& o, bool byPath) {
     QString s;
     if (o.subdirectoriesInFront && o.subdirectories)
         s = QStringLiteral("IsFolder DESC,");
     for (size_t i = 0; i < 3; ++i)
-        s += FileSortKey(catalog, o.fileSortKeys[i], o.fileDescending[i]) + QLatin1Char(',');
-    return s + Sql(catalog, COL_NAME);
+        if (o.fileSortKeys[i] != kNotSorted)
+            s += FileSortKey(catalog, o.fileSortKeys[i], o.fileDescending[i]) + QLatin1Char(',');
+    s += Sql(catalog, COL_NAME); // the whole name, a folder's too
+    if (byPath)
+        s += QLatin1String(",PathKey COLLATE MP");
+    return s;
 }
 
 std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnInfo>& catalog,
@@ -147,19 +154,23 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     unsigned sortKeys = 0;
     for (const int key : o.fileSortKeys)
         sortKeys |= key == COL_NAME ? SORT_KEY_NAME : key == COL_EXTENSION ? SORT_KEY_EXTENSION : 0u;
-    const QString entries = FileSelectList(catalog, true, o.outputColumns, sortKeys);
-    const QString foldersAsFiles = FolderRowsAsFilesSelectList(catalog, o.outputColumns, sortKeys);
-    const QString entryOrder = EntryOrder(catalog, o);
     // Without grouping every file is listed under its own folder once the levels are computed: its
     // rows are found through the name index, and the display-folder index is only built for grouping.
     const QString filesListedUnder = o.groupFolders ? QStringLiteral(" WHERE Files.DisplayFolderId=?1")
                                                     : QStringLiteral(" WHERE Files.FolderId=?1");
-    t[STMT_FOLDER_ENTRIES] = entries + filesListedUnder + QLatin1String(" UNION ALL ") + foldersAsFiles +
-                             QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") + entryOrder +
-                             QLatin1Char(';');
-    t[STMT_ALL_ENTRIES] = entries + QLatin1String(" UNION ALL ") + foldersAsFiles +
-                          QLatin1String(" WHERE Folders.DisplayFolderId NOT NULL ORDER BY ") + entryOrder +
-                          QLatin1Char(';');
+    // Entries of one folder have distinct names; grouped or all together, equal names are ordered by path.
+    const unsigned folderKeys = sortKeys | (o.groupFolders ? SORT_KEY_PATH : 0u);
+    t[STMT_FOLDER_ENTRIES] = FileSelectList(catalog, true, o.outputColumns, folderKeys) + filesListedUnder +
+                             QLatin1String(" UNION ALL ") +
+                             FolderRowsAsFilesSelectList(catalog, o.outputColumns, folderKeys) +
+                             QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") +
+                             EntryOrder(catalog, o, o.groupFolders) + QLatin1Char(';');
+    const unsigned allKeys = sortKeys | SORT_KEY_PATH;
+    t[STMT_ALL_ENTRIES] = FileSelectList(catalog, true, o.outputColumns, allKeys) +
+                          QLatin1String(" UNION ALL ") +
+                          FolderRowsAsFilesSelectList(catalog, o.outputColumns, allKeys) +
+                          QLatin1String(" WHERE Folders.DisplayFolderId NOT NULL ORDER BY ") +
+                          EntryOrder(catalog, o, true) + QLatin1Char(';');
     t[STMT_CHILD_DIGESTS] = ChildDigestSelectSql(catalog, o);
     t[STMT_DIR_DRAWED_INCREMENT] = QStringLiteral("UPDATE Folders SET DirDrawed=DirDrawed+1 WHERE Id=?1;");
     t[STMT_FILE_DRAWED_INCREMENT] = QStringLiteral("UPDATE Folders SET FileDrawed=FileDrawed+1 WHERE Id=?1;");

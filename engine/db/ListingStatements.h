@@ -69,10 +69,12 @@ struct ListingStatementOptions {
 // SHA2_256, SHA2_512, SHA3_256, SHA3_512.
 inline constexpr std::array<int, 8> kChildDigestColumns = {20, 21, 22, 58, 74, 75, 80, 81};
 
-// ORDER BY text of the folder rows (three keys, then the path).
+// ORDER BY text of the folder rows (the chosen keys, then the path).
 QString FolderOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& options);
-// ORDER BY text of the mixed file and folder entries.
-QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& options);
+// ORDER BY text of the mixed file and folder entries: the chosen keys, then the whole name, then with
+// byPath the path of the entry's folder (a select made with SORT_KEY_PATH).
+QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& options,
+                   bool byPath = false);
 
 // The SQL text of each statement of the run, indexed by ListingStatement.
 std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnInfo>& catalog,

@@ -84,6 +84,9 @@ QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolde
         s += QLatin1String(",textKey(fileBase(") + n(COL_NAME) + QLatin1String("))NameKey");
     if (sortKeys & SORT_KEY_EXTENSION)
         s += QLatin1String(",textKey(extension(") + n(COL_NAME) + QLatin1String("))ExtensionKey");
+    if (sortKeys & SORT_KEY_PATH)
+        s += QLatin1String(",(SELECT ") + n(COL_PATH) +
+             QLatin1String(" FROM Folders WHERE Id=Files.FolderId)PathKey");
     s += QLatin1String(" FROM Files LEFT JOIN FileProperties ON Files.Id=FileProperties.Id");
     return s;
 }
@@ -128,6 +131,9 @@ QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog, con
         s += QLatin1String(",textKey(fileName(") + n(COL_PATH) + QLatin1String("))NameKey");
     if (sortKeys & SORT_KEY_EXTENSION)
         s += QLatin1String(",NULL ExtensionKey");
+    if (sortKeys & SORT_KEY_PATH)
+        s += QLatin1String(",(SELECT ") + n(COL_PATH) +
+             QLatin1String(" FROM Folders T3 WHERE T3.Id=Folders.FolderId)PathKey");
     s += QLatin1String(" FROM Folders");
     return s;
 }

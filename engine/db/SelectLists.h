@@ -23,8 +23,9 @@ ColumnSet AllColumns();
 QString FolderSelectList(const std::vector<CColumnInfo>& catalog);
 // The select of a file row, with or without a leading IsFolder column, without WHERE and ORDER BY.
 // Byte keys of the name and extension sorts that can follow the other columns (NameKey, ExtensionKey,
-// in this order); the output's compound selects sort by them.
-enum SortKeyColumn : unsigned { SORT_KEY_NAME = 1, SORT_KEY_EXTENSION = 2 };
+// in this order), then the path of the entry's folder (PathKey, the parent of a folder row); the
+// output's compound selects sort by them.
+enum SortKeyColumn : unsigned { SORT_KEY_NAME = 1, SORT_KEY_EXTENSION = 2, SORT_KEY_PATH = 4 };
 QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder,
                        const ColumnSet& read = AllColumns(), unsigned sortKeys = 0);
 // Folder rows in the column layout of FileSelectList with the IsFolder column.

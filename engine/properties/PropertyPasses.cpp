@@ -16,12 +16,15 @@
 #include "engine/scan/MountTable.h"
 #include "media/MediaDispatch.h"
 #include "model/Utilities.h"
+#include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <exception>
 #include <initializer_list>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +81,20 @@ void NoteFailure(CAmListingEngine& engine, const QString& step, const std::excep
     engine.m_problems.Add(engine.m_strCurrentPath, step, QString::fromLocal8Bit(e.what()));
 }
 
+// Whether a listed file holds data for its checksums: a regular file, or a link to one. A link to a
+// folder, a dangling link, a FIFO, a device or an entry of an archive (whose path runs through the
+// archive file; nothing is extracted) is not read: its cells stay empty, and that is no fault. An entry
+// that cannot be examined otherwise is read all the same, so that its reason is reported.
+bool HoldsFileData(const QString& path) {
+    const std::string bytes = EncodeFileName(path);
+    struct stat st {};
+    if (stat(bytes.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode);
+    if (errno == ENOTDIR)
+        return false;
+    return !(lstat(bytes.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
+
 void NoteStoreFailure(CAmListingEngine& engine, CAmListingDb* db) {
     engine.m_problems.Add(engine.m_strCurrentPath, QStringLiteral("storing the properties"),
                           QString::fromUtf8(sqlite3_errmsg(db->Connection())));
@@ -126,7 +143,7 @@ bool UpdateChecksums(CAmListingEngine& engine, CFileInfo& file) {
     bool missing = false;
     for (size_t k = 0; k < DIGEST_COUNT; ++k)
         missing = missing || (chosen[k] && file.m_digests[int(k)].isEmpty());
-    if (!missing)
+    if (!missing || !HoldsFileData(engine.m_strCurrentPath))
         return false;
     ChecksumJob job(engine.m_strCurrentPath, file.m_digests, ChecksumRun::OfContext(MakeReadContext(engine)));
     if (!job.Run() && !job.ErrorText().isEmpty())

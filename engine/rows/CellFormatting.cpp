@@ -1,7 +1,7 @@
 #include "engine/rows/CellFormatting.h"
 
-#include "engine/run/ListingEngine.h"
 #include "engine/scan/MountTable.h"
+#include "model/ListingOptions.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -354,30 +354,30 @@ QString FormatListingDateTime(const QString& datePattern, const QString& timePat
     return QString(reinterpret_cast<const QChar*>(first), end - first);
 }
 
-AmNumberFormat NumberFormatOf(const CAmListingEngine& engine) {
+AmNumberFormat NumberFormatOf(const ListingOptions& options) {
     AmNumberFormat format;
-    format.thousandSeparator = engine.m_options.m_chThousandSep;
-    format.decimalSeparator = engine.m_options.m_chDecimalSep;
+    format.thousandSeparator = options.m_chThousandSep;
+    format.decimalSeparator = options.m_chDecimalSep;
     return format;
 }
 
-QString FormatNumber(const CAmListingEngine& engine, int64_t value, int decimals, const QString& suffix) {
-    return FormatNumber(NumberFormatOf(engine), value, decimals, suffix);
+QString FormatNumber(const ListingOptions& options, int64_t value, int decimals, const QString& suffix) {
+    return FormatNumber(NumberFormatOf(options), value, decimals, suffix);
 }
 
-QString FormatSize(const CAmListingEngine& engine, uint64_t value, int unit, int decimals, bool appendB) {
-    return FormatSize(NumberFormatOf(engine), value, unit, decimals, appendB);
+QString FormatSize(const ListingOptions& options, uint64_t value, int unit, int decimals, bool appendB) {
+    return FormatSize(NumberFormatOf(options), value, unit, decimals, appendB);
 }
 
-QString FormatLength(const CAmListingEngine& engine, uint64_t milliseconds) {
-    return FormatLength(milliseconds, engine.m_options.m_nLengthFormat, engine.m_options.m_chDecimalSep);
+QString FormatLength(const ListingOptions& options, uint64_t milliseconds) {
+    return FormatLength(milliseconds, options.m_nLengthFormat, options.m_chDecimalSep);
 }
 
-QString DisplayPath(const CAmListingEngine& engine, int rootPrefixLength, const QString& path,
+QString DisplayPath(const ListingOptions& options, int rootPrefixLength, const QString& path,
                     bool endWithSeparator) {
-    return DisplayPath(engine.m_options.m_nPathDisplay, rootPrefixLength, path, endWithSeparator);
+    return DisplayPath(options.m_nPathDisplay, rootPrefixLength, path, endWithSeparator);
 }
 
-QString FormatListingDateTime(const CAmListingEngine& engine, FileTime t) {
-    return FormatListingDateTime(engine.m_options.m_strDatePattern, engine.m_options.m_strTimePattern, t);
+QString FormatListingDateTime(const ListingOptions& options, FileTime t) {
+    return FormatListingDateTime(options.m_strDatePattern, options.m_strTimePattern, t);
 }

@@ -34,14 +34,14 @@ QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool en
 QString FormatFileTime(FileTime t, const QString& pattern);
 QString FormatListingDateTime(const QString& datePattern, const QString& timePattern, FileTime t);
 
-class CAmListingEngine;
+struct ListingOptions;
 
-// The same, by the engine's format options.
-AmNumberFormat NumberFormatOf(const CAmListingEngine& engine);
-QString FormatNumber(const CAmListingEngine& engine, int64_t value, int decimals, const QString& suffix);
-QString FormatSize(const CAmListingEngine& engine, uint64_t value, int unit, int decimals, bool appendB);
-QString FormatLength(const CAmListingEngine& engine, uint64_t milliseconds);
-QString DisplayPath(const CAmListingEngine& engine, int rootPrefixLength, const QString& path,
+// The same, by the format options of a listing.
+AmNumberFormat NumberFormatOf(const ListingOptions& options);
+QString FormatNumber(const ListingOptions& options, int64_t value, int decimals, const QString& suffix);
+QString FormatSize(const ListingOptions& options, uint64_t value, int unit, int decimals, bool appendB);
+QString FormatLength(const ListingOptions& options, uint64_t milliseconds);
+QString DisplayPath(const ListingOptions& options, int rootPrefixLength, const QString& path,
                     bool endWithSeparator);
-// The date text, a blank and the time text of t by the engine's patterns.
-QString FormatListingDateTime(const CAmListingEngine& engine, FileTime t);
+// The date text, a blank and the time text of t by the options' patterns.
+QString FormatListingDateTime(const ListingOptions& options, FileTime t);

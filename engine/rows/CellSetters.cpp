@@ -18,7 +18,7 @@ CColumnCell& CellOf(CAmListingEngine& engine, int id) {
 }
 
 QString BytesText(const CAmListingEngine& engine, uint64_t value) {
-    return FormatSize(engine, value, SizeBytes, 0, false);
+    return FormatSize(engine.m_options, value, SizeBytes, 0, false);
 }
 
 } // namespace
@@ -75,7 +75,7 @@ void SetCellDecimal(CAmListingEngine& engine, int id, int32_t value, int decimal
         CellOf(engine, id).m_strText.clear();
         return;
     }
-    SetCellInt(engine, id, FormatNumber(engine, value, decimals, suffix), value);
+    SetCellInt(engine, id, FormatNumber(engine.m_options, value, decimals, suffix), value);
 }
 
 void SetCellTextInt(CAmListingEngine& engine, int id, const QString& text, int32_t value) {
@@ -91,8 +91,8 @@ void SetDateCell(CAmListingEngine& engine, int id, FileTime t) {
     const ListingOptions& o = engine.m_options;
     CColumnCell& cell = CellOf(engine, id);
     if (t != 0) {
-        cell.m_strText =
-            o.m_bShowTimeInDates ? FormatListingDateTime(engine, t) : FormatFileTime(t, o.m_strDatePattern);
+        cell.m_strText = o.m_bShowTimeInDates ? FormatListingDateTime(engine.m_options, t)
+                                              : FormatFileTime(t, o.m_strDatePattern);
     } else {
         cell.m_strText = QString(10, QLatin1Char(' '));
         if (o.m_bShowTimeInDates)

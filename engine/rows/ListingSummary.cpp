@@ -9,9 +9,9 @@ void BuildSummary(CAmListingEngine& engine, uint64_t folders, uint64_t files, ui
     QString& foldersText = engine.m_strSummary[SUMMARY_FOLDERS];
     QString& filesText = engine.m_strSummary[SUMMARY_FILES];
     QString& sizeText = engine.m_strSummary[SUMMARY_SIZE];
-    foldersText = FormatNumber(engine, static_cast<int64_t>(folders), 0, QString());
-    filesText = FormatNumber(engine, static_cast<int64_t>(files), 0, QString());
-    sizeText = FormatSize(engine, bytes, o.m_nSizeDisplay, o.m_nSizePrecision, true);
+    foldersText = FormatNumber(engine.m_options, static_cast<int64_t>(folders), 0, QString());
+    filesText = FormatNumber(engine.m_options, static_cast<int64_t>(files), 0, QString());
+    sizeText = FormatSize(engine.m_options, bytes, o.m_nSizeDisplay, o.m_nSizePrecision, true);
     const CAmGlobals& g = Globals();
     engine.m_strSummary[SUMMARY_LINE] = g.Text(IDS_DIRECTORIES) + QStringLiteral(": ") + foldersText +
                                         QStringLiteral(", ") + g.Text(IDS_FILES) + QStringLiteral(": ") +
@@ -20,6 +20,7 @@ void BuildSummary(CAmListingEngine& engine, uint64_t folders, uint64_t files, ui
     // Entries the scan listed without being able to read them.
     const int unread = engine.m_problems.UnreadCount();
     if (unread > 0)
-        engine.m_strSummary[SUMMARY_LINE] += QStringLiteral(", ") + QStringLiteral("Could not be read: ") +
-                                             FormatNumber(engine, unread, 0, QString());
+        engine.m_strSummary[SUMMARY_LINE] += QStringLiteral(", ") + g.Text(IDS_COULD_NOT_BE_READ) +
+                                             QStringLiteral(": ") +
+                                             FormatNumber(engine.m_options, unread, 0, QString());
 }

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "engine/rows/ListingRow.h"
+#include "engine/rows/TreeBranches.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class CAmListingEngine;
-class CDirInfo;
-class CFileInfo;
 
 // What row building needs of a listing writer. A writer lives for one output pass and one output file:
 // it is opened, gets BeginListing, every row (BeginRow, the engine's cells filled, GetFileRow or
-// GetFolderRow, Write), EndListing, and Close, which finishes the file.
+// GetFolderRow with the row's value, Write), EndListing, and Close, which finishes the file. A writer
+// formats what it is given: it never reads the listing's database.
 class CAmListingWriter {
 public:
     CAmListingWriter() = default;
@@ -23,8 +25,8 @@ public:
     virtual bool Open(const QString& path, bool appendExtension) = 0;
     virtual bool BeginListing() = 0;
     virtual void BeginRow() = 0;
-    virtual QString GetFileRow(const CFileInfo& file) = 0;
-    virtual QString GetFolderRow(const CDirInfo& folder) = 0;
+    virtual QString GetFileRow(const CAmListingRow& row) = 0;
+    virtual QString GetFolderRow(const CAmListingRow& row) = 0;
     // Writes the text as it stands.
     virtual bool Write(const QString& text) = 0;
     virtual bool EndListing() = 0;
@@ -37,9 +39,9 @@ public:
     // Per-folder listing files replace only files this program wrote.
     virtual void SetReplaceOwnFilesOnly(bool ownOnly) = 0;
     virtual bool RefusedForeignFile() const = 0;
-    // True when building, formatting or writing a row may use the listing's database; only a writer
-    // whose rows never do may be fed by a thread that reads the rows ahead.
-    virtual bool RowsReadDatabase() const { return true; }
+
+    // The row walk's tree branches for this writer's pass (the writer itself only formats them).
+    CAmTreeBranches m_treeBranchCache;
 };
 
 // Makes the writer of the engine's output type; null, with errorText saying why, when the type has none.

@@ -53,12 +53,14 @@ QString ExpandPlaceholders(const CAmListingEngine& engine, const DiskQuery& quer
         const AmDiskSpace disks = SelectionDiskSpace(engine, query);
         const int unit = o.m_nSizeDisplay;
         const int decimals = o.m_nSizePrecision;
-        text.replace(QLatin1String("%disksize"), FormatSize(engine, disks.totalBytes, unit, decimals, true));
-        text.replace(QLatin1String("%diskfree"), FormatSize(engine, disks.freeBytes, unit, decimals, true));
+        text.replace(QLatin1String("%disksize"),
+                     FormatSize(engine.m_options, disks.totalBytes, unit, decimals, true));
+        text.replace(QLatin1String("%diskfree"),
+                     FormatSize(engine.m_options, disks.freeBytes, unit, decimals, true));
         text.replace(QLatin1String("%DISKSIZE"),
-                     FormatSize(engine, disks.totalBytes, SizeDynamic, decimals, false));
+                     FormatSize(engine.m_options, disks.totalBytes, SizeDynamic, decimals, false));
         text.replace(QLatin1String("%DISKFREE"),
-                     FormatSize(engine, disks.freeBytes, SizeDynamic, decimals, false));
+                     FormatSize(engine.m_options, disks.freeBytes, SizeDynamic, decimals, false));
     }
     text.replace(QLatin1String("%am"), QStringLiteral("Ambrelon v" AM_VERSION));
     return text;

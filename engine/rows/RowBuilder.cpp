@@ -10,6 +10,7 @@
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/ListingWriter.h"
 #include "engine/rows/RowReader.h"
+#include "engine/rows/TreeBranches.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ProgressReport.h"
 #include "model/Utilities.h"
@@ -116,7 +117,8 @@ bool IsVolumeRoot(const CDirInfo& folder) {
 void SetSizeCell(CAmListingEngine& engine, int64_t size) {
     const ListingOptions& o = engine.m_options;
     SetCell64(engine, COL_SIZE,
-              FormatSize(engine, static_cast<uint64_t>(size), o.m_nSizeDisplay, o.m_nSizePrecision, false),
+              FormatSize(engine.m_options, static_cast<uint64_t>(size), o.m_nSizeDisplay, o.m_nSizePrecision,
+                         false),
               size);
 }
 
@@ -144,6 +146,15 @@ const CDirInfo& CAmRowFolder::Of(int64_t folderId, CAmListingDb& db) {
     return *m_folder;
 }
 
+int32_t CAmRowFolder::LevelOf(int64_t displayFolderId, CAmListingDb& db) {
+    if (!m_bLevelKnown || m_nLevelFolderId != displayFolderId) {
+        m_nLevel = db.GetFolderLevel(displayFolderId);
+        m_nLevelFolderId = displayFolderId;
+        m_bLevelKnown = true;
+    }
+    return m_nLevel;
+}
+
 void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
                   CAmListingWriter& writer, CAmRowFolder& folders) {
     const ListingOptions& o = engine.m_options;
@@ -151,7 +162,7 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& cou
         return;
     CAmListingDb& db = Db(engine);
     const CDirInfo& folder = folders.Of(file.m_nFolderId, db);
-    const int32_t level = o.m_bIncludeFolderInfo ? db.GetFolderLevel(file.m_nDisplayFolderId) : 0;
+    const int32_t level = folders.LevelOf(file.m_nDisplayFolderId, db);
     BuildFileRow(engine, file, folder, level, counter, writer);
 }
 
@@ -189,9 +200,9 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
         SetCellInt(engine, COL_NUMBER, number + QStringLiteral(". "), static_cast<int32_t>(counter));
         ++counter;
     }
-    SetCellText(
-        engine, COL_PATH,
-        DisplayPath(engine, folder.m_nTopDirLength, folder.m_strPath, o.m_bEndPathWithSeparator != 0));
+    SetCellText(engine, COL_PATH,
+                DisplayPath(engine.m_options, folder.m_nTopDirLength, folder.m_strPath,
+                            o.m_bEndPathWithSeparator != 0));
     if (On(o, COL_SIZE)) {
         if (subfolder)
             SetCell64(engine, COL_SIZE, QStringLiteral("<DIR>"), file.m_nSize);
@@ -233,7 +244,8 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
         SetDateCell(engine, COL_DOC_LAST_SAVED, d.m_ftLastSaved);
         if (d.m_editTime.m_bPresent)
             SetCellInt(engine, COL_DOC_EDIT_TIME,
-                       FormatLength(engine, static_cast<uint64_t>(std::max(0, d.m_editTime.m_nValue)) * 1000),
+                       FormatLength(engine.m_options,
+                                    static_cast<uint64_t>(std::max(0, d.m_editTime.m_nValue)) * 1000),
                        d.m_editTime.m_nValue);
         SetCellCount(engine, COL_DOC_PAGE_COUNT, d.m_pageCount.m_nValue, d.m_pageCount.m_bPresent != 0);
         SetCellCount(engine, COL_DOC_WORD_COUNT, d.m_wordCount.m_nValue, d.m_wordCount.m_bPresent != 0);
@@ -261,7 +273,7 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
         if (m.m_nAudioRate != 0 && m.m_bIsVBR && o.m_bDisplayVbr)
             engine.m_cells[COL_AUDIO_BITRATE].m_strText += QStringLiteral(" (VBR)");
         if (m.m_nLength != 0)
-            SetCell64(engine, COL_LENGTH, FormatLength(engine, m.m_nLength), m.m_nLength);
+            SetCell64(engine, COL_LENGTH, FormatLength(engine.m_options, m.m_nLength), m.m_nLength);
         SetCellText(engine, COL_CAMERA, m.m_strCamera);
         SetCellText(engine, COL_BODY_SERIAL, m.m_strBodySerial);
         SetCellText(engine, COL_LENS, m.m_strLens);
@@ -300,7 +312,16 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
     if (o.m_bDrawDirsTree && !engine.m_bMeasuringPass && &writer == engine.m_pOutput)
         StepWithId(engine, STMT_FILE_DRAWED_INCREMENT, folder.m_nId);
 
-    writer.Write(writer.GetFileRow(file));
+    CAmListingRow row;
+    row.m_kind = subfolder ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE;
+    row.m_nId = file.m_nId;
+    row.m_nDisplayFolderId = file.m_nDisplayFolderId;
+    row.m_nLevel = displayFolderLevel;
+    row.m_strName = file.m_strName;
+    if (o.m_bDrawDirsTree && engine.m_pDb)
+        row.m_treeBranches =
+            writer.m_treeBranchCache.ForFile(*engine.m_pDb, file.m_nFolderId, o.m_bSubdirectories != 0);
+    writer.Write(writer.GetFileRow(row));
 }
 
 void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
@@ -330,7 +351,7 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
     if (On(o, COL_PATH)) {
         QString path;
         if (!before.isEmpty() || folder.m_strPath.startsWith(QLatin1Char('/'))) {
-            path = DisplayPath(engine, folder.m_nTopDirLength, before, false);
+            path = DisplayPath(engine.m_options, folder.m_nTopDirLength, before, false);
             if (o.m_bEndPathWithSeparator && !path.isEmpty())
                 path += QLatin1Char('/');
         }
@@ -338,14 +359,15 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
         const bool addSeparator = o.m_bEndDirsWithSeparator && !after.endsWith(QLatin1Char('/'));
         SetCellText(engine, COL_NAME, addSeparator ? after + QLatin1Char('/') : after);
     } else {
-        SetCellText(
-            engine, COL_NAME,
-            DisplayPath(engine, folder.m_nTopDirLength, folder.m_strPath, o.m_bEndDirsWithSeparator != 0));
+        SetCellText(engine, COL_NAME,
+                    DisplayPath(engine.m_options, folder.m_nTopDirLength, folder.m_strPath,
+                                o.m_bEndDirsWithSeparator != 0));
     }
     if (o.m_bFileCountInDirRow)
         SetCellInt(engine, COL_COUNT,
                    QLatin1Char('(') +
-                       FormatSize(engine, static_cast<uint32_t>(folder.m_nFileCount), SizeBytes, 0, false) +
+                       FormatSize(engine.m_options, static_cast<uint32_t>(folder.m_nFileCount), SizeBytes, 0,
+                                  false) +
                        QLatin1Char(')'),
                    folder.m_nFileCount);
     if (On(o, COL_SIZE))
@@ -361,7 +383,8 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
         SetCellText(engine, COL_FILE_VERSION, folder.m_volume.m_strSerial);
     SetDigestCells(engine, folder.m_digests, true);
     if (On(o, COL_LENGTH) && folder.m_nTotalLength != 0)
-        SetCell64(engine, COL_LENGTH, FormatLength(engine, static_cast<uint64_t>(folder.m_nTotalLength)),
+        SetCell64(engine, COL_LENGTH,
+                  FormatLength(engine.m_options, static_cast<uint64_t>(folder.m_nTotalLength)),
                   folder.m_nTotalLength);
     if (o.m_bVolumeLabelForDrives && root) {
         CColumnCell& cell = engine.m_cells[COL_VOLUME_LABEL];
@@ -372,14 +395,23 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
         SetCellText(engine, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
     if (On(o, COL_TOTAL_FILE_COUNT))
         SetCell64(engine, COL_TOTAL_FILE_COUNT,
-                  FormatSize(engine, static_cast<uint64_t>(folder.m_nTotalFileCount), SizeBytes, 0, false),
+                  FormatSize(engine.m_options, static_cast<uint64_t>(folder.m_nTotalFileCount), SizeBytes, 0,
+                             false),
                   folder.m_nTotalFileCount);
     if (o.m_bIncludeFolderInfo) {
         SetCellId(engine, COL_FOLDER_ID, folder.m_nId);
         SetCellId(engine, COL_PARENT_FOLDER_ID, folder.m_nDisplayFolderId);
         SetCellCount(engine, COL_FOLDER_LEVEL, folder.m_nLevel, true);
     }
-    writer.Write(writer.GetFolderRow(folder));
+    CAmListingRow row;
+    row.m_kind = CAmListingRow::FOLDER;
+    row.m_nId = folder.m_nId;
+    row.m_nDisplayFolderId = folder.m_nDisplayFolderId;
+    row.m_nLevel = folder.m_nLevel;
+    row.m_strName = folder.m_strPath;
+    if (o.m_bDrawDirsTree && engine.m_pDb)
+        row.m_treeBranches = writer.m_treeBranchCache.ForFolder(*engine.m_pDb, folder);
+    writer.Write(writer.GetFolderRow(row));
 }
 
 void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
@@ -440,10 +472,10 @@ bool PerFolderListings(const CAmListingEngine& engine) {
 }
 
 // The rows are read ahead on a second thread unless the row side uses the database too: a tree
-// counts the rows drawn in it and reads the counts back, a per-folder listing walks its folder's
-// rows between those of the main listing, and some writers read folder records for their rows.
-bool CanReadAhead(const CAmListingEngine& engine, const CAmListingWriter& output) {
-    return !engine.m_options.m_bDrawDirsTree && !PerFolderListings(engine) && !output.RowsReadDatabase();
+// counts the rows drawn in it and reads the counts back, and a per-folder listing walks its folder's
+// rows between those of the main listing.
+bool CanReadAhead(const CAmListingEngine& engine) {
+    return !engine.m_options.m_bDrawDirsTree && !PerFolderListings(engine);
 }
 
 // The walk of GenerateListing without a tree, its rows read ahead by a CAmRowReader.
@@ -454,7 +486,7 @@ void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool
     walk.folders = folderWalk;
     walk.fileRows = o.m_bFileRows != 0;
     walk.subfolderRows = o.m_bSubdirectories != 0;
-    walk.folderLevels = o.m_bIncludeFolderInfo != 0;
+    walk.folderLevels = true;
     CAmRowReader reader(db, walk);
     uint32_t counter = 1;
     while (CAmRowReader::Batch* batch = reader.Next()) {
@@ -473,7 +505,7 @@ void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool
 
 } // namespace
 
-bool GenerateListing(CAmListingEngine& engine) {
+bool GenerateListing(CAmListingEngine& engine, RowWalk rowWalk) {
     const ListingOptions& o = engine.m_options;
     CAmListingWriter* output = engine.m_pOutput;
     if (!output)
@@ -497,6 +529,9 @@ bool GenerateListing(CAmListingEngine& engine) {
 
     try {
         CAmListingDb& db = Db(engine);
+        engine.m_folderTree.clear();
+        if (o.m_nOutputType == OUTPUT_HTML && o.m_bExplorerMode)
+            engine.m_folderTree = ReadFolderTree(db);
         output->BeginListing();
         PostPhaseMessage(engine, WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_COPYING);
         auto visitFolder = [&](sqlite3_stmt* row) -> CDirInfo {
@@ -508,7 +543,7 @@ bool GenerateListing(CAmListingEngine& engine) {
             return folder;
         };
         const bool folderWalk = !o.m_bFilesAllTogether || o.m_bDirectoryRows;
-        if (CanReadAhead(engine, *output)) {
+        if (rowWalk == RowWalk::ReadAhead && CanReadAhead(engine)) {
             if (folderWalk || o.m_bFileRows)
                 WriteRowsReadAhead(engine, *output, folderWalk);
         } else if (folderWalk) {

@@ -18,9 +18,14 @@ class CFileInfo;
 class CAmRowFolder {
 public:
     const CDirInfo& Of(int64_t folderId, CAmListingDb& db);
+    // The level of the folder rows are displayed under, read once for each run of rows under it.
+    int32_t LevelOf(int64_t displayFolderId, CAmListingDb& db);
 
 private:
     std::optional<CDirInfo> m_folder;
+    int64_t m_nLevelFolderId = 0;
+    int32_t m_nLevel = 0;
+    bool m_bLevelKnown = false;
 };
 
 // The output phase's walk: every listed folder and file, in the layout of the
@@ -29,8 +34,10 @@ private:
 // a save run, every folder also gets a listing file of its own. False when a
 // listing file could not be written in full (the reasons are in the engine's
 // output problems); an error while the rows are walked ends the listing without
-// its footer.
-bool GenerateListing(CAmListingEngine& engine);
+// its footer. The rows are read ahead on a second thread where the layout allows; SingleThread
+// keeps every read on the caller's thread.
+enum class RowWalk { ReadAhead, SingleThread };
+bool GenerateListing(CAmListingEngine& engine, RowWalk rowWalk = RowWalk::ReadAhead);
 
 // The file rows of one folder, numbered from 1.
 void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer);

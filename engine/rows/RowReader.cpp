@@ -75,6 +75,10 @@ void CAmRowReader::Run() {
 
 void CAmRowReader::ReadFiles(sqlite3_stmt* statement) {
     std::shared_ptr<const CDirInfo> folder;
+    // Rows come in runs of the same display folder: its level is read once per run.
+    int64_t levelFolderId = 0;
+    int32_t level = 0;
+    bool levelKnown = false;
     m_db.ForEachFileRow(statement, [&](sqlite3_stmt* row) {
         CAmReadRow& item = Add();
         CFileInfo& file = item.m_file;
@@ -87,8 +91,14 @@ void CAmRowReader::ReadFiles(sqlite3_stmt* statement) {
             if (!folder || folder->m_nId != file.m_nFolderId)
                 folder = std::make_shared<const CDirInfo>(CDirInfo::LoadById(file.m_nFolderId, &m_db));
             item.m_folder = folder;
-            if (m_walk.folderLevels)
-                item.m_nDisplayFolderLevel = m_db.GetFolderLevel(file.m_nDisplayFolderId);
+            if (m_walk.folderLevels) {
+                if (!levelKnown || levelFolderId != file.m_nDisplayFolderId) {
+                    level = m_db.GetFolderLevel(file.m_nDisplayFolderId);
+                    levelFolderId = file.m_nDisplayFolderId;
+                    levelKnown = true;
+                }
+                item.m_nDisplayFolderLevel = level;
+            }
         } catch (...) {
             // A row that could not be read in full is not handed on.
             DropLast();

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CAmListingDb;
 class CAmListingNotifier;
@@ -77,6 +78,8 @@ public:
     uint64_t m_nFoldersDone = 0;
 
     std::array<CColumnCell, COLUMN_COUNT> m_cells; // by position
+    // The listed folders as a tree, read before the rows when the listing shows it (Explorer mode).
+    std::vector<CAmFolderNode> m_folderTree;
     bool m_bCurrentRowIsSubdir = false;
     int32_t m_nRunMode = RUN_PREVIEW;
     int32_t m_bMeasuringPass = 0;

@@ -89,6 +89,11 @@ bool CAmDirectoryScan::ScanSelection() {
         }
     } scope{*this, prefetch.get()};
     m_prefetch = prefetch.get();
+    // The run's own output file, which may lie in a folder it lists, is known by its identity.
+    m_outputFile.reset();
+    if (FoundEntry output; IsAbsolutePath(m_engine.m_strOutputPath) &&
+                           StatPath(m_engine.m_strOutputPath, output) && output.inode != 0)
+        m_outputFile = std::make_pair(output.device, output.inode);
     return ScanSelectedPaths();
 }
 
@@ -98,6 +103,8 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
             if (m_engine.IsStopRequested())
                 break;
             const QString& path = it.key();
+            const int archiveType = GetArchiveType(path);
+            bool archiveFile = false; // a selected archive: its entries come from the archive scan
             if (!CMorNetFind::IsNetworkKey(path)) {
                 FoundEntry entry;
                 if (!StatPath(path, entry) && (errno == ENOENT || errno == ENOTDIR)) {
@@ -106,12 +113,12 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
                                             ErrnoText(errno));
                     return false;
                 }
+                archiveFile = archiveType != 0 && entry.error == 0 && !(entry.attributes & kAttrDirectory);
             }
             const int32_t rootLength = RootLength(path);
             m_walkRoot = path;
             m_ancestors.clear();
-            ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, true);
-            const int archiveType = GetArchiveType(path);
+            ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, !archiveFile);
             if (archiveType != 0 && m_archiveScan)
                 m_archiveScan(*this, path, rootLength, archiveType);
         }
@@ -149,7 +156,7 @@ void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int3
         }
         const bool tracked = inode != 0;
         if (tracked)
-            m_ancestors.emplace_back(device, inode);
+            m_ancestors.push_back({device, inode, path});
         ScanEntries(path, folder, withSubfolders, rootLength, level);
         if (tracked)
             m_ancestors.pop_back();
@@ -266,7 +273,7 @@ bool CAmDirectoryScan::IsContainerEntry(const CMorFileFind& entry, int archiveTy
         return false;
     if (m_engine.m_options.m_bDirLinksAsDirs ? entry.IsDirectory()
                                              : entry.IsDirectory() && !entry.IsReparsePoint())
-        return true;
+        return !IsLoopLink(entry.Found()); // a link back into a folder above is listed as the link
     return m_engine.m_options.m_bArchivesAsDirs && archiveType != 0;
 }
 
@@ -274,8 +281,12 @@ bool CAmDirectoryScan::IsContainerEntry(const FoundEntry& entry, int archiveType
     if (entry.special)
         return false;
     if (IsDirectoryToEnter(entry, m_engine.m_options.m_bDirLinksAsDirs != 0))
-        return true;
+        return !IsLoopLink(entry); // a link back into a folder above is listed as the link
     return m_engine.m_options.m_bArchivesAsDirs && archiveType != 0;
+}
+
+bool CAmDirectoryScan::IsLoopLink(const FoundEntry& entry) const {
+    return (entry.attributes & kAttrReparsePoint) && LoopTarget(entry);
 }
 
 void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name) {
@@ -293,6 +304,8 @@ void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name) {
 bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
                                    std::optional<uint32_t> crc) {
     const FoundEntry& found = entry.Found();
+    if (IsRunOutput(found))
+        return false; // being written by this run: neither listed nor counted
     const QString name = entry.GetFileName();
     if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType)) {
         DeleteFileRows(folder.m_nId, name);
@@ -329,9 +342,19 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
     return true;
 }
 
-bool CAmDirectoryScan::IsOnDescentPath(dev_t device, ino_t inode) const {
-    return std::find(m_ancestors.begin(), m_ancestors.end(), std::make_pair(device, inode)) !=
-           m_ancestors.end();
+bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
+    return m_outputFile && found.inode != 0 && !(found.attributes & kAttrReparsePoint) &&
+           std::make_pair(found.device, found.inode) == *m_outputFile;
+}
+
+const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {
+    if (!(found.attributes & kAttrDirectory) || found.inode == 0)
+        return nullptr;
+    for (const Ancestor& a : m_ancestors) {
+        if (a.device == found.device && a.inode == found.inode)
+            return &a.path;
+    }
+    return nullptr;
 }
 
 bool CAmDirectoryScan::IsPseudoFileSystemPath(const QString& path) const {
@@ -351,22 +374,33 @@ bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child
         return false;
     if (!found.networkItem && IsPseudoFileSystemPath(child))
         return false;
-    if ((found.attributes & kAttrDirectory) && found.inode != 0 && IsOnDescentPath(found.device, found.inode))
+    if (LoopTarget(found))
         return false; // a link back into a folder above: a loop
     return true;
 }
 
 void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders,
                                       int32_t rootLength, int32_t level) {
-    if (!IsContainerEntry(entry, archiveType) || !withSubfolders)
-        return;
     const ListingOptions& options = m_engine.m_options;
-    if (options.m_bLimitRecursion && level >= options.m_nRecursionLevel)
+    if (!withSubfolders || (options.m_bLimitRecursion && level >= options.m_nRecursionLevel))
+        return;
+    const QString* ancestor = nullptr;
+    if (entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0))
+        ancestor = LoopTarget(entry.Found());
+    if (!ancestor && !IsContainerEntry(entry, archiveType))
         return;
     const QString walkRoot = m_walkRoot;
     try {
         const QString child = entry.GetFilePath();
         const FoundEntry& found = entry.Found();
+        if (ancestor) {
+            // Listed (a link as a file row, a folder as a folder without entries), never walked again.
+            m_engine.m_problems.Add(child, QStringLiteral("not entered"),
+                                    QStringLiteral("it leads back into ") + *ancestor);
+            if (!entry.IsReparsePoint())
+                ScanFolder(child, true, rootLength, level + 1, &entry, false);
+            return;
+        }
         if (!EntersEntry(found, child, archiveType, withSubfolders, level))
             return;
         if (found.networkItem)

@@ -42,7 +42,8 @@ public:
     bool RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
                      std::optional<uint32_t> crc = std::nullopt);
     // Whether the entry is entered like a folder (a directory, a directory link by its option, an
-    // archive by its option). FIFOs, sockets and devices never are: they are never opened.
+    // archive by its option). FIFOs, sockets and devices never are: they are never opened; nor is a
+    // link that leads back into a folder the walk is in.
     bool IsContainerEntry(const CMorFileFind& entry, int archiveType) const;
     bool IsContainerEntry(const FoundEntry& entry, int archiveType) const;
     bool PassesFolderFilters(const CDirInfo& folder) const;
@@ -80,16 +81,27 @@ private:
                      int32_t level);
     void EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders, int32_t rootLength,
                         int32_t level);
-    bool IsOnDescentPath(dev_t device, ino_t inode) const;
+    // The folder above that a directory entry leads back into (a loop), or null.
+    const QString* LoopTarget(const FoundEntry& found) const;
+    bool IsLoopLink(const FoundEntry& entry) const;
+    // Whether the entry is the file this run writes its listing to.
+    bool IsRunOutput(const FoundEntry& found) const;
     bool IsPseudoFileSystemPath(const QString& path) const;
     void DeleteFileRows(int64_t folderId, const QString& name);
 
     CAmListingEngine& m_engine;
     CAmFileFilters m_filters;
-    // (device, inode) of the folders from the selected path down to the one being scanned.
-    std::vector<std::pair<dev_t, ino_t>> m_ancestors;
+    // The folders from the selected path down to the one being scanned.
+    struct Ancestor {
+        dev_t device;
+        ino_t inode;
+        QString path;
+    };
+    std::vector<Ancestor> m_ancestors;
     // The selected path, or below a network level the share being walked: what the user chose.
     QString m_walkRoot;
+    // (device, inode) of the run's output file while the walk runs, when it exists.
+    std::optional<std::pair<dev_t, ino_t>> m_outputFile;
     CAmFolderPrefetch* m_prefetch = nullptr; // during ScanSelection when folders are read ahead
     uint64_t m_foldersPrefetched = 0;
 };

@@ -137,9 +137,10 @@ bool StatEntryImpl(int dirFd, const char* name, FoundEntry& out, DosSource dos) 
             out.device = makedev(target.stx_dev_major, target.stx_dev_minor);
             out.inode = target.stx_ino;
         } else {
-            // A link to a file stands for the file it names.
+            // A link to a file is listed as the link: its own size and times, never its target's, so
+            // that a file and a link to it are not counted twice. Only a regular target is ever opened.
             attrs = kAttrReparsePoint | ModeAttributes(target);
-            FillFromStatx(target, out);
+            FillFromStatx(own, out);
             out.special = !S_ISREG(target.stx_mode);
         }
     } else {
@@ -267,6 +268,11 @@ bool StatPath(const QString& path, FoundEntry& out) {
             }
             close(fd);
         }
+    } else if (ok && (own.attributes & kAttrReparsePoint) && !own.danglingLink) {
+        // A selected link to a file likewise is the file it names.
+        struct statx target {};
+        if (statx(dirFd, name.c_str(), AT_NO_AUTOMOUNT, kStatxMask, &target) == 0)
+            FillFromStatx(target, own);
     }
     const int saved = errno;
     close(dirFd);

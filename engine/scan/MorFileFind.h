@@ -43,8 +43,8 @@ struct FoundEntry {
 // otherwise a directory that is not a link.
 bool IsDirectoryToEnter(const FoundEntry& entry, bool directoryLinksAsDirectories);
 
-// Reads the entry's metadata the way a search reports it: the entry itself for a directory link
-// or a dangling link, the target for a link to a file. name is the last component of path.
+// Reads the entry's metadata the way a search reports it: a link's own size and times (lstat), with
+// the target's identity for a directory link. name is the last component of path.
 // False (errno set) when the entry cannot be examined.
 bool StatEntry(int dirFd, const char* name, FoundEntry& out);
 // The same for a whole path of any length (following a final link like a selected folder does).

@@ -206,7 +206,7 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
     }
     QByteArray bytes;
     QString error;
-    if (!ReadRegularFile(path, bytes, &error)) {
+    if (!ReadRegularFile(path, bytes, &error, kMaxProgramFileSize)) {
         if (problems)
             problems->append(error);
         return LoadResult::NotFound;

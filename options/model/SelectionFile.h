@@ -23,9 +23,10 @@ enum class LoadResult {
 // same time (CheckPaths), so dead mounts cost the time limit once, not once each. reasons, when given,
 // receives why each skipped entry was skipped, in the order of skipped.
 // Paths are normalised (NormalisePath, then ".." resolved by the file system) and entries below a folder
-// listed with all its subfolders are dropped (DropCoveredEntries). Only a regular file is read (a FIFO or a
-// device is refused without waiting on it); a line longer than kMaxLineLength is skipped. Why the file
-// could not be read, and which lines were too long, go to problems when given.
+// listed with all its subfolders are dropped (DropCoveredEntries). Only a regular file of at most
+// kMaxProgramFileSize bytes is read (a FIFO or a device is refused without waiting on it); a line longer
+// than kMaxLineLength is skipped. Why the file could not be read, and which lines were too long, go to
+// problems when given.
 constexpr qsizetype kMaxLineLength = 32767 + 2; // the longest path, after its state and "|"
 LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped = nullptr,
                 QStringList* reasons = nullptr, QStringList* problems = nullptr);

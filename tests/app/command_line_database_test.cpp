@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstdlib>
 
 // A database listing from the command line: the output name names the table, the log goes to standard
@@ -13,8 +16,12 @@ protected:
         WriteFile(m_tree + QStringLiteral("/a.txt"), "hello\n");
         WriteFile(m_tree + QStringLiteral("/sub/b.bin"), QByteArray(300, 'x'));
         // The drivers of the test, registered in its own odbcinst.ini.
+        // The PostgreSQL driver writes its logs into the folder its Logdir names.
         WriteFile(m_runner.Home() + QStringLiteral("/odbc/odbcinst.ini"),
-                  "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
+                  "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n\n"
+                  "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nLogdir=" +
+                      Written().toUtf8() + "\n");
+        QDir().mkpath(Written());
         WriteFile(m_runner.Home() + QStringLiteral("/odbc/odbc.ini"), "");
         setenv("ODBCSYSINI", qPrintable(m_runner.Home() + QStringLiteral("/odbc")), 1);
         setenv("ODBCINI", qPrintable(m_runner.Home() + QStringLiteral("/odbc/odbc.ini")), 1);
@@ -25,6 +32,9 @@ protected:
         return m_runner.Run({QStringLiteral("-c"), QStringLiteral("1585=1"), QStringLiteral("-c"),
                              QStringLiteral("1587=") + connection, QStringLiteral("-l"), m_tree, table});
     }
+
+    // The folder that files a driver is made to write go to.
+    QString Written() const { return m_runner.Home() + QStringLiteral("/written"); }
 
     ProgramRunner m_runner;
     QString m_tree;
@@ -68,4 +78,49 @@ TEST_F(CommandLineDatabase, RefusedOrFailedRunsEndWithStatusThree) {
         EXPECT_FALSE(r.out.contains("secret") || r.err.contains("secret"))
             << r.out.toStdString() << r.err.toStdString();
     }
+}
+
+// Strings by which the driver manager or a driver would load a library or write a file are refused before
+// anything is loaded: the run fails with status 3, the library that marks its loading never ran, and no
+// trace or log file was written.
+TEST_F(CommandLineDatabase, NoConnectionStringLoadsALibraryOrWritesAFile) {
+    const QString marker = m_runner.Home() + QStringLiteral("/loaded");
+    setenv("AM_MARKER_FILE", qPrintable(marker), 1);
+    const QString library = QStringLiteral(AM_MARKER_LIBRARY);
+    const QString sqlite = QStringLiteral("DRIVER=SQLite3;Database=") + m_db;
+    const QString postgres = QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=1");
+    const bool hasPostgres = QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so"));
+    const struct {
+        const char* what;
+        QString connection;
+        bool needsPostgres;
+    } cases[] = {
+        {"an extension hidden in braces",
+         sqlite + QStringLiteral(";X={;LoadExt=") + library + QStringLiteral(";}"), false},
+        {"a driver after a closing brace", sqlite + QStringLiteral(";X={a}DRIVER=") + library, false},
+        {"a driver key read by its low bytes",
+         QStringLiteral("\u0144RIVER=") + library + QStringLiteral(";Database=") + m_db, false},
+        {"a trace file", sqlite + QStringLiteral(";Tracefile=") + Written() + QStringLiteral("/trace"),
+         false},
+        {"a trace file hidden in braces",
+         sqlite + QStringLiteral(";X={;TraceFile=") + Written() + QStringLiteral("/trace;}"), false},
+        {"the PostgreSQL driver's log", postgres + QStringLiteral(";Debug=1"), true},
+        {"its communication log", postgres + QStringLiteral(";CommLog=1"), true},
+        {"both logs by its abbreviated flags", postgres + QStringLiteral(";CX=1cc00"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsPostgres && !hasPostgres)
+            continue;
+        const ProgramResult r = List(c.connection, QStringLiteral("t"));
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("ERROR: Refused connection string: ")) << r.out.toStdString();
+        EXPECT_FALSE(QFile::exists(marker));
+        const QStringList written = QDir(Written()).entryList(QDir::Files);
+        EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
+        QFile::remove(marker);
+        for (const QString& name : QDir(Written()).entryList(QDir::Files))
+            QFile::remove(Written() + u'/' + name);
+    }
+    unsetenv("AM_MARKER_FILE");
 }

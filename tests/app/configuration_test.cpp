@@ -198,6 +198,32 @@ TEST(Configuration, SavingKeepsKeysTheProgramDoesNotOwn) {
     }
 }
 
+// A UTF-16 file whose keys differ only in lone surrogates: saved as UTF-8 they would be one key written
+// twice. They read as U+FFFD, as a UTF-8 file's invalid bytes do, so the file saves with the key once and
+// reads back as saved.
+TEST(Configuration, Utf16KeysWithLoneSurrogatesSaveOnceAndReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("surrogates.amc"));
+    const char16_t text[] = u"[Settings]\r\n\xD800Key=first\r\n\xD801Key=second\r\n1420=T\xDC80\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xFF\xFE") +
+                QByteArray(reinterpret_cast<const char*>(text), qsizetype(sizeof(text) - sizeof(char16_t))));
+    }
+    CAmConfiguration config;
+    ASSERT_TRUE(config.LoadSettings(path, nullptr));
+    EXPECT_EQ(config.m_state.Value(IDC_TITLE), QStringLiteral("T\uFFFD"));
+    ASSERT_TRUE(config.SaveSettings(path, true));
+    const QByteArray saved = ReadAll(path);
+    EXPECT_EQ(saved.count("\xEF\xBF\xBDKey="), 1) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r\n\xEF\xBF\xBDKey=second\r\n"));
+
+    CAmConfiguration again;
+    ASSERT_TRUE(again.LoadSettings(path, nullptr));
+    EXPECT_EQ(again.SettingsText(path, true), saved);
+}
+
 } // namespace
 
 TEST(Configuration, AConnectionStringWithAPasswordIsReadableByItsOwnerOnly) {

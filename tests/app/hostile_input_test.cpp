@@ -301,7 +301,7 @@ TEST_F(HostileInput, SelectionPathsAreNormalised) {
 TEST_F(HostileInput, OverlongSelectionLineIsRefusedByNumber) {
     WriteFile(Path("tree/a.txt"), "a");
     QByteArray text = "3|" + Path("tree").toUtf8() + '\n';
-    text += "3|/" + QByteArray(50 * 1024 * 1024, 'x') + '\n';
+    text += "3|/" + QByteArray(1024 * 1024, 'x') + '\n'; // far longer than a path, within the file limit
     WriteFile(Path("long.ams"), text);
     const ProgramResult r = m_runner.Run({QStringLiteral("-l"), Path("long.ams"), Path("out.csv"),
                                           QStringLiteral("-c"), QStringLiteral("1414=1")});

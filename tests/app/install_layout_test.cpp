@@ -93,7 +93,8 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
     EXPECT_FALSE(entry.contains("MimeType")) << entry.toStdString();
     // The man page renders, with the switches of --help.
     QProcess man;
-    man.start(QStringLiteral("man"), {QStringLiteral("-l"), root + QStringLiteral("/share/man/man1/ambrelon.1")});
+    man.start(QStringLiteral("man"),
+              {QStringLiteral("-l"), root + QStringLiteral("/share/man/man1/ambrelon.1")});
     ASSERT_TRUE(man.waitForFinished(30000)) << "man is missing";
     const QByteArray page = man.readAllStandardOutput();
     for (const char* text : {"-l SELECTION [OUTPUT]", "-e SELECTION [RECIPIENT [SUBJECT]]", "EXIT STATUS"})

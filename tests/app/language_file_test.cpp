@@ -116,9 +116,11 @@ TEST(LanguageFile, BytesAndLinesOfEveryKind) {
 TEST(LanguageFile, HugeLinesAndJunkLoadWithoutHarm) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // A line of 4 MB, then binary junk with NULs, lone surrogates and an odd last byte.
+    // A line of almost 4 MiB (the whole file stays within the limit of a language file), then binary junk
+    // with NULs, lone surrogates and an odd last byte.
+    constexpr int kLong = (4 << 20) - (1 << 17);
     QByteArray bytes("\xEF\xBB\xBF");
-    bytes += "Long=" + QByteArray(4 << 20, 'x') + "\r\n";
+    bytes += "Long=" + QByteArray(kLong, 'x') + "\r\n";
     for (int i = 0; i < 65536; ++i)
         bytes += static_cast<char>((i * 7919) & 0xFF);
     bytes += "\r\nSize=Gr\r\n";
@@ -128,7 +130,7 @@ TEST(LanguageFile, HugeLinesAndJunkLoadWithoutHarm) {
     file.close();
     LanguageFile::Map map;
     ASSERT_TRUE(LanguageFile::Load(file.fileName(), map));
-    EXPECT_EQ(map.value(QStringLiteral("Long")).size(), 4 << 20);
+    EXPECT_EQ(map.value(QStringLiteral("Long")).size(), kLong);
     EXPECT_EQ(map.value(QStringLiteral("Size")), QStringLiteral("Gr"));
     // The same bytes without a byte-order mark are UTF-16LE with an odd last byte.
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -8,6 +8,7 @@
 #include "options/pages/ColumnsListBox.h"
 #include "options/pages/OptionsPane.h"
 #include "options/tree/DirsTree.h"
+#include "platform/UnicodeTextFile.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -347,6 +348,21 @@ TEST_F(LanguageFrame, MissingLanguageChangesNothingMissingReferenceBlanksMenus) 
     EXPECT_TRUE(box->statusTip().isEmpty());                   // but lose their hover help
     EXPECT_TRUE(Globals().Text(1208).isEmpty());
     EXPECT_EQ(Globals().Text(5001), QStringLiteral("Files")); // ids without a section keep their texts
+}
+
+TEST_F(LanguageFrame, ALanguageFileAboveTheLimitIsReportedAndChangesNothing) {
+    const std::map<std::string, std::string> start = Snapshot();
+    QFile big(Folder("Big.lng"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("\xEF\xBB\xBFSize=Gr\r\n" + QByteArray(kMaxProgramFileSize, '#'));
+    big.close();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_frame->LoadLanguage(QStringLiteral("Big")));
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(Folder("Big.lng").toStdString()), std::string::npos) << message;
+    EXPECT_NE(message.find("larger than 4 MiB"), std::string::npos) << message;
+    EXPECT_EQ(Snapshot(), start);
+    EXPECT_EQ(m_doc->m_config.m_strLanguage, QStringLiteral("English"));
 }
 
 TEST_F(LanguageFrame, TranslationsShowAsPlainText) {

@@ -5,6 +5,7 @@
 #include "model/FileFilter.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/DirsTreeModel.h"
+#include "platform/UnicodeTextFile.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -246,6 +247,17 @@ TEST_F(MainFrameCommands, FailedConfigurationLoadAndSaveChangeNothing) {
     const QString before = m_doc->m_config.m_strPathName;
     const QString title = m_frame->windowTitle();
     EXPECT_FALSE(m_frame->LoadConfiguration(m_dir.path() + QStringLiteral("/missing.amc")));
+    // A configuration above the size limit, though it names another output type: refused with a message.
+    const QString big = m_dir.path() + QStringLiteral("/big.amc");
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1411=1\r\n" + QByteArray(kMaxProgramFileSize, '#'));
+    file.close();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_frame->LoadConfiguration(big));
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(big.toStdString()), std::string::npos) << message;
+    EXPECT_NE(message.find("larger than 4 MiB"), std::string::npos) << message;
     EXPECT_FALSE(m_frame->SaveConfigurationAs(m_dir.path() + QStringLiteral("/no/such/folder/x.amc")));
     EXPECT_EQ(m_doc->m_config.m_strPathName, before);
     EXPECT_EQ(m_frame->windowTitle(), title);

@@ -9,6 +9,7 @@
 #include "options/model/SelectionFile.h"
 #include "options/tree/DirsTree.h"
 #include "platform/FileNameCodec.h"
+#include "platform/UnicodeTextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -142,14 +143,22 @@ TEST_F(TreeView, LoadTakesAFolderAndReportsWhatCannotBeRead) {
     auto doc = MakeDoc(false);
     CAmTreeView view(*doc, false);
     ASSERT_TRUE(WaitFirstFill(view));
+    // A selection file above the size limit, though its first line names a folder.
+    const QString big = m_dir.path() + QStringLiteral("/big.ams");
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("3|" + m_root.toUtf8() + "/a\n\n" + QByteArray(kMaxProgramFileSize, '#'));
+    file.close();
     const struct {
         const char* name;
         QString path;
         bool loaded;
         SelectionMap selection;
+        const char* why; // in the message
     } cases[] = {
-        {"a folder", m_root + QStringLiteral("/a/"), true, {{m_root + QStringLiteral("/a"), "3"}}},
-        {"no such file", m_dir.path() + QStringLiteral("/none.ams"), false, {}},
+        {"a folder", m_root + QStringLiteral("/a/"), true, {{m_root + QStringLiteral("/a"), "3"}}, ""},
+        {"no such file", m_dir.path() + QStringLiteral("/none.ams"), false, {}, "No such file"},
+        {"a file above the limit", big, false, {}, "larger than 4 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +167,7 @@ TEST_F(TreeView, LoadTakesAFolderAndReportsWhatCannotBeRead) {
         EXPECT_EQ(view.LoadSelection(c.path), c.loaded);
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(message.find("Cannot read the selection file") != std::string::npos, !c.loaded) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
         EXPECT_EQ(view.Selection(), c.selection); // what was ticked before is gone either way
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <functional>
 
 namespace {
@@ -101,4 +103,63 @@ TEST(ListingOfFixtureTree, TextListingsMatchReviewedFiles) {
             WriteAllBytes(Golden(c.golden), written);
         EXPECT_EQ(written, ReadAllBytes(Golden(c.golden))) << c.golden;
     }
+}
+
+// The text listing's tree has the shape tree(1) draws for the same folders (files before subfolders,
+// names in byte order), with its four-column branches narrowed to two: on a tree whose folders have
+// from none to three subfolders, and a branch forty levels deep with files on the way.
+TEST(ListingOfFixtureTree, TextTreeHasTheShapeTreeDraws) {
+    CTestFolder folder;
+    const QString root = folder.File(QStringLiteral("shape"));
+    std::function<void(const QString&, int, int)> make = [&](const QString& path, int depth, int index) {
+        const int files = (depth + index) % 3;
+        for (int f = 0; f < files; ++f)
+            WriteAllBytes(path + QStringLiteral("/f%1").arg(QChar(u'a' + f)), "x");
+        const int subfolders = depth < 4 ? (index * 5 + depth) % 4 + (depth < 2 ? 1 : 0) : 0;
+        for (int s = 0; s < subfolders; ++s) {
+            const QString sub = path + QStringLiteral("/s%1").arg(QChar(u'a' + s));
+            ASSERT_TRUE(QDir().mkpath(sub));
+            make(sub, depth + 1, index * 4 + s);
+        }
+    };
+    ASSERT_TRUE(QDir().mkpath(root));
+    make(root, 0, 1);
+    QString deep = root + QStringLiteral("/sz");
+    for (int level = 0; level < 40; ++level, deep += QStringLiteral("/d")) {
+        ASSERT_TRUE(QDir().mkpath(deep));
+        if (level % 3 == 0)
+            WriteAllBytes(deep + QStringLiteral("/fz"), "x");
+    }
+
+    ListingFixture fixture(root);
+    ListingOptions& o = fixture.engine->m_options;
+    o.m_bDrawDirsTree = 1;
+    o.m_bAutoColumnWidths = 1;
+    o.m_nPathDisplay = 4; // the folder's own name
+    o.m_bFileCountInDirRow = 0;
+    o.m_bEndDirsWithSeparator = 0;
+    fixture.FillFromDisk();
+    QStringList listed =
+        fixture.Write(folder.File(QStringLiteral("shape.txt"))).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : listed) {
+        while (line.endsWith(u' '))
+            line.chop(1);
+    }
+
+    QStringList drawn = QString::fromUtf8(RunTool(QStringLiteral("tree"),
+                                                  {QStringLiteral("--filesfirst"), QStringLiteral("-n"),
+                                                   QStringLiteral("--noreport"), root},
+                                                  QByteArray(), {QStringLiteral("LC_ALL=C.UTF-8")}))
+                            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(drawn.isEmpty());
+    drawn[0] = QStringLiteral("shape");
+    for (QString& line : drawn) {
+        line.replace(QChar(0xA0), u' ');
+        line.replace(QStringLiteral("\u251C\u2500\u2500 "), QStringLiteral("\u251C\u2500"));
+        line.replace(QStringLiteral("\u2514\u2500\u2500 "), QStringLiteral("\u2514\u2500"));
+        line.replace(QStringLiteral("\u2502   "), QStringLiteral("\u2502 "));
+        line.replace(QStringLiteral("    "), QStringLiteral("  "));
+    }
+    EXPECT_GT(drawn.size(), 100);
+    EXPECT_EQ(listed.join(u'\n').toStdString(), drawn.join(u'\n').toStdString());
 }

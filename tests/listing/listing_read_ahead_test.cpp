@@ -20,16 +20,14 @@
 #include <vector>
 
 // The rows of a listing walked once with the rows read ahead on a second thread and once on the
-// listing's own thread must be the same. A writer that says its rows read the database gets the
-// single-thread walk, so the two runs differ only in that.
+// listing's own thread must be the same; the two runs differ only in the walk asked for.
 
 namespace {
 
 // Records every row as the texts of the cells of the columns on, and what it was asked to do.
 class RecordingWriter : public CAmListingWriter {
 public:
-    RecordingWriter(CAmListingEngine& engine, bool readsDatabase)
-        : m_engine(engine), m_reads(readsDatabase) {}
+    explicit RecordingWriter(CAmListingEngine& engine) : m_engine(engine) {}
 
     bool Open(const QString&, bool) override { return true; }
     bool BeginListing() override {
@@ -37,13 +35,13 @@ public:
         return true;
     }
     void BeginRow() override {}
-    QString GetFileRow(const CFileInfo& file) override {
+    QString GetFileRow(const CAmListingRow& row) override {
         if (++m_fileRows == throwAtFileRow)
             throw std::runtime_error("the disk is gone");
-        return QStringLiteral("F ") + Cells() + QStringLiteral(" #") + QString::number(file.m_nId);
+        return QStringLiteral("F ") + Cells() + QStringLiteral(" #") + QString::number(row.m_nId);
     }
-    QString GetFolderRow(const CDirInfo& folder) override {
-        return QStringLiteral("D ") + Cells() + QStringLiteral(" #") + QString::number(folder.m_nId);
+    QString GetFolderRow(const CAmListingRow& row) override {
+        return QStringLiteral("D ") + Cells() + QStringLiteral(" #") + QString::number(row.m_nId);
     }
     bool Write(const QString& text) override {
         rows.append(text);
@@ -60,7 +58,6 @@ public:
     QString ErrorText() const override { return {}; }
     void SetReplaceOwnFilesOnly(bool) override {}
     bool RefusedForeignFile() const override { return false; }
-    bool RowsReadDatabase() const override { return m_reads; }
 
     QStringList rows;
     int throwAtFileRow = 0;   // 1-based; 0: never
@@ -78,7 +75,6 @@ private:
     }
 
     CAmListingEngine& m_engine;
-    bool m_reads;
     int m_fileRows = 0;
 };
 
@@ -127,13 +123,13 @@ protected:
         stop.Reset();
         engine.m_outputProblems.clear();
         InitColumnCells(engine, true);
-        RecordingWriter writer(engine, !readAhead);
+        RecordingWriter writer(engine);
         writer.throwAtFileRow = throwAtFileRow;
         writer.stop = stopAtRow > 0 ? &stop : nullptr;
         writer.stopAtRow = stopAtRow;
         engine.m_pOutput = &writer;
         WalkResult run;
-        run.generated = GenerateListing(engine);
+        run.generated = GenerateListing(engine, readAhead ? RowWalk::ReadAhead : RowWalk::SingleThread);
         engine.m_pOutput = nullptr;
         run.rows = writer.rows;
         run.problems = engine.m_outputProblems;

@@ -14,9 +14,11 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -376,6 +378,47 @@ TEST(FlvDateText, Forms) {
             EXPECT_NE(expected, 0);
         }
     }
+}
+
+TEST(FlvAmfDate, ZoneAddedOnlyWhenTheSumFits) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double milliseconds;
+        uint16_t zone;
+        std::optional<int64_t> seconds;
+    } cases[] = {
+        {"no zone", 1420468200000.0, 0, 1420468200},
+        {"one hour east", 1420468200000.0, 60, 1420471800},
+        {"one hour west", 1420468200000.0, 0xFFC4, 1420464600},
+        {"offset not below the time", 1000.0, 60, 1},
+        {"before 1970", -5000.0, 60, -5},
+        {"NaN", nan, 60, 0},
+        {"largest time, no zone", 1e22, 0, kMax},
+        {"largest time, west", 1e22, 0xFFC4, kMax - 3600},
+        {"largest time, east", 1e22, 60, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CFLVProperties::AmfDateSeconds(c.milliseconds, c.zone), c.seconds);
+    }
+}
+
+TEST_F(CraftedMedia, FlvDateBeyondTheLargestTime) {
+    // A script tag whose first value is a date of about 1e58 ms with a zone east of UTC.
+    const QByteArray bytes = QByteArray::fromHex("464c5601050000000901000000120000"
+                                                 "2700fa010067cfec0b4c010000017679"
+                                                 "e70d76");
+    ASSERT_EQ(bytes.size(), 35);
+    uint64_t bits = 0;
+    for (int i = 25; i < 33; ++i)
+        bits = (bits << 8) | static_cast<uint8_t>(bytes[i]);
+    const uint16_t zone =
+        static_cast<uint16_t>((static_cast<uint8_t>(bytes[33]) << 8) | static_cast<uint8_t>(bytes[34]));
+    EXPECT_EQ(CFLVProperties::AmfDateSeconds(std::bit_cast<double>(bits), zone), std::nullopt);
+    const MediaRecords r = Read("date.flv", bytes);
+    EXPECT_EQ(r.document.m_ftCreated, 0);
 }
 
 TEST_F(CraftedMedia, OnlyRegularFilesWithBytesAreRead) {

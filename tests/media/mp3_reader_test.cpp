@@ -10,8 +10,11 @@
 #include "tests/support/tool_helpers.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -270,6 +273,56 @@ TEST_F(Mp3ReaderTest, StopEndsTheFrameSearch) {
     const uint64_t before = CMorFile::TotalBytesTaken();
     EXPECT_FALSE(ReadMp3Properties(path, r.Pointers(), &context));
     EXPECT_LE(CMorFile::TotalBytesTaken() - before, 3u * CMorFile::kWindowSize);
+}
+
+TEST_F(Mp3ReaderTest, FrameSearchEndsAfterItsReach) {
+    // A sparse 64 GiB file named .mp3 that holds no frame: the search gives up after its reach, with
+    // nothing listed, instead of reading the file to its end.
+    const QString sparse = m_folder.File(QStringLiteral("s.mp3"));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(ftruncate(file.handle(), off_t{64} << 30), 0);
+    }
+    MediaRecords none;
+    const uint64_t before = CMorFile::TotalBytesTaken();
+    EXPECT_FALSE(ReadMp3Properties(sparse, none.Pointers()));
+    EXPECT_LE(CMorFile::TotalBytesTaken() - before,
+              CMp3Reader::kFrameSearchReach + 2 * CMorFile::kWindowSize);
+    EXPECT_EQ(none.media, CMultimediaInfo());
+
+    // A real MP3 behind a tag and junk: found while its first frame lies inside the reach, not beyond.
+    const QString plain = m_folder.File(QStringLiteral("plain.mp3"));
+    RunTool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:a", "libmp3lame", "-b:a",
+                       "128k", "-write_xing", "0", "-id3v2_version", "0", plain});
+    const QByteArray audio = ReadAllBytes(plain);
+    ASSERT_GT(audio.size(), 10000);
+    const MediaRecords expected = Read(audio);
+    ASSERT_EQ(expected.media.m_nAudioRate, 128);
+    ASSERT_EQ(expected.media.m_nFrequency, 4410);
+    const QByteArray tag = Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Title")));
+    const qsizetype reach = static_cast<qsizetype>(CMp3Reader::kFrameSearchReach);
+    const struct {
+        const char* name;
+        qsizetype junk;
+        bool found;
+    } cases[] = {
+        {"1 MiB of junk", 1 << 20, true},
+        {"junk up to just inside the reach", reach - 8192, true},
+        {"junk past the reach", reach + 8192, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaRecords r = Read(tag + QByteArray(c.junk, '\x5A') + audio);
+        if (c.found) {
+            EXPECT_EQ(r.media, expected.media);
+            EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Title"));
+        } else {
+            EXPECT_EQ(r.media, CMultimediaInfo());
+            EXPECT_TRUE(r.document.m_strTitle.isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The MPEG, Matroska and MP3 readers on files made by ffmpeg, compared with what mediainfo and ffprobe
 // say of the same files.
-#include "media/ByteOrder.h"
 #include "media/CodecNames.h"
+#include "platform/ByteOrder.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 

@@ -177,8 +177,6 @@ TEST(GlobalsTest, DefaultsAndOutputExtensions) {
     CAmGlobals& g = Globals();
     EXPECT_EQ(&g, &Globals());
     EXPECT_EQ(g.m_nScreenDpi, 96);
-    EXPECT_TRUE(g.m_hProgressConsumed.IsSet());
-    EXPECT_TRUE(g.m_hProgressConsumed.IsManualReset());
 
     const struct {
         int type;

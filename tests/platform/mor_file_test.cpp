@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -265,4 +266,73 @@ TEST_F(MorFileTest, ReadingLeavesAccessAndChangeTimesAsTheyWere) {
     EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
     EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+// Readers open one file after another on the same thread: the window of a closed reader serves the next
+// one, also when two readers are open at once, instead of a new block per file.
+TEST_F(MorFileTest, KeepsItsWindowsAcrossFilesOnAThread) {
+    const QString path = Make("p", Pattern(3000));
+    uint64_t made = 0;
+    std::thread([&] {
+        const uint64_t before = CMorFile::WindowsMade();
+        for (int i = 0; i < 50; ++i) {
+            CMorFile outer;
+            ASSERT_TRUE(outer.Open(path));
+            CMorFile inner;
+            ASSERT_TRUE(inner.Open(path));
+            uint8_t b = 0;
+            ASSERT_TRUE(outer.ReadByte(b) && inner.ReadByte(b));
+        }
+        made = CMorFile::WindowsMade() - before;
+    }).join();
+    EXPECT_LE(made, 2u);
+}
+
+// A reused window still holds the bytes of the file read before: reads deliver only the bytes of the open
+// file, from every kind of read, and stop at its end.
+TEST_F(MorFileTest, AShortFileAfterALongOneGivesOnlyItsOwnBytes) {
+    const auto big = Pattern(CMorFile::kWindowSize + 5000);
+    const QString bigPath = Make("big", big);
+    for (const size_t size : {size_t{1}, size_t{7}, size_t{4096}, size_t{CMorFile::kWindowSize - 1}}) {
+        SCOPED_TRACE(size);
+        {
+            CMorFile previous;
+            ASSERT_TRUE(previous.Open(bigPath));
+            ASSERT_TRUE(previous.Skip(CMorFile::kWindowSize - 10));
+        }
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(0x80 ^ (i * 13));
+        CMorFile file;
+        ASSERT_TRUE(file.Open(Make("short", bytes)));
+
+        std::vector<uint8_t> out(size + 100, 0xEE);
+        uint32_t count = static_cast<uint32_t>(out.size());
+        EXPECT_TRUE(file.Read(out.data(), count));
+        ASSERT_EQ(count, size);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin()));
+        EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(size), out.end(),
+                                [](uint8_t b) { return b == 0xEE; }));
+        uint8_t b = 0x5A;
+        EXPECT_FALSE(file.ReadByte(b));
+        EXPECT_EQ(b, 0x5A);
+        uint64_t q = 7;
+        EXPECT_FALSE(file.ReadQWordBE(q));
+        EXPECT_EQ(q, 7u);
+        EXPECT_FALSE(file.Skip(1));
+
+        // Back to the start: byte by byte, then from the end with a seek that reaches before the start.
+        ASSERT_TRUE(file.Seek(0, CMorFile::kBegin));
+        for (size_t i = 0; i < size; ++i) {
+            ASSERT_TRUE(file.ReadByte(b)) << i;
+            ASSERT_EQ(b, bytes[i]) << i;
+        }
+        EXPECT_FALSE(file.ReadByte(b));
+        ASSERT_TRUE(file.Seek(-static_cast<int64_t>(CMorFile::kWindowSize), CMorFile::kEnd));
+        count = static_cast<uint32_t>(out.size());
+        file.Read(out.data(), count);
+        EXPECT_EQ(count, size);
+        file.Close();
+        EXPECT_FALSE(file.ReadByte(b));
+    }
 }

@@ -58,12 +58,34 @@ class LayerCheckTest(unittest.TestCase):
              'am_options_model links the widget library Qt6::Widgets'),
             ('app/core/CMakeLists.txt', 'am_add_library(am_app_core DEPS am_app_window)\n',
              'am_app_core links am_app_window'),
+            # Every spelling of an include and every way of linking is checked.
+            ('model/Angle.h', '#include <engine/run/ListingEngine.h>\n',
+             'model/Angle.h:1: model/ includes engine/run/ListingEngine.h'),
+            ('model/sub/Relative.cpp', '#include "../../writers/Output.h"\n',
+             'model/sub/Relative.cpp:1: model/ includes writers/Output.h'),
+            ('engine/rows/Beside.cpp', '#include "../../writers/Output.h"\n',
+             'engine/rows/Beside.cpp:1: engine/ includes writers/Output.h'),
+            ('media/CMakeLists.txt', 'target_link_libraries(am_media PRIVATE am_model am_writers)\n',
+             'am_media links am_writers'),
+            ('media/CMakeLists.txt', 'add_library(helper STATIC x.cpp)\ntarget_link_libraries(helper\n'
+             '    PUBLIC am_platform PRIVATE am_engine)\n', 'helper links am_engine'),
+            ('app/core/Relative.cpp', '#include "../window/MainFrame.h"\n',
+             'app/core/Relative.cpp:1: app/core/ includes app/window/MainFrame.h'),
+            ('app/core/CMakeLists.txt', 'target_link_libraries(am_app_core PRIVATE Qt6::Widgets)\n',
+             'am_app_core links the widget library Qt6::Widgets'),
         ]
         for relative, text, expected in cases:
             with self.subTest(relative):
                 status, output = run(self.tree({relative: text}))
                 self.assertEqual(status, 1)
                 self.assertIn(expected, output)
+
+    def test_a_file_beside_the_includer_is_not_taken_for_a_layer(self):
+        # "engine/Local.h" of writers/html/ is that folder's own file, not the engine's.
+        self.assertEqual(run(self.tree({'writers/html/engine/Local.h': '#pragma once\n',
+                                        'writers/html/Page.cpp': '#include "engine/Local.h"\n',
+                                        'model/Fine.h': '#include <platform/Paths.h>\n#include "../platform/Paths.h"\n'})),
+                         (0, ''))
 
     def test_the_repository_follows_the_layers(self):
         root = os.path.join(os.path.dirname(SCRIPT), '..')

@@ -125,7 +125,7 @@ void ListingFixture::FillFromDisk() {
 
 void ListingFixture::Store(const std::vector<Folder>& folders) {
     CAmListingDb& db = *engine->m_pDb;
-    db.CreateListingSchema(*engine);
+    db.CreateListingSchema(engine->m_options, engine->m_hStopEvent);
     db.PrepareListingStatements();
     db.MarkAllStale();
     uint64_t files = 0;

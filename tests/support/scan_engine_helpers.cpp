@@ -18,7 +18,7 @@ void PrepareScanEngine(CAmListingEngine& engine, CAmEvent& stop, FileTime listin
     f.m_nArchive = f.m_nHidden = f.m_nReadOnly = f.m_nCompressed = f.m_nSystem = TRI_IGNORED;
     engine.m_options.m_dirFilter = f;
     engine.m_pDb = std::make_shared<CAmListingDb>();
-    engine.m_pDb->CreateListingSchema(engine);
+    engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
     engine.m_ftListingTime = listingTime;
 }
 

@@ -1,8 +1,5 @@
 #include "writers/html/ExplorerHtmlOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
-#include "engine/db/ListingDb.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/run/ListingEngine.h"
@@ -33,10 +30,6 @@ private:
 
 QString Blanks(int32_t level) {
     return QString(level > 0 ? level : 0, QLatin1Char(' '));
-}
-
-bool IsVolumeRoot(const CDirInfo& folder) {
-    return !folder.m_volume.m_strRootPath.isEmpty() && folder.m_volume.m_strRootPath == folder.m_strPath;
 }
 
 } // namespace
@@ -159,8 +152,8 @@ QString CExplorerHtmlOutput::GetHeader() {
         titleRow ? QStringLiteral("<div id=\"header\">\n") + GetTitleRowText() + QStringLiteral("</div>\n")
                  : QString();
     m_strTree.clear();
-    if (m_pEngine->m_pDb)
-        m_pEngine->m_pDb->ForEachChildFolder(0, [this](CDirInfo* folder) { AppendTreeFolder(*folder); });
+    for (const CAmFolderNode& folder : m_pEngine->m_folderTree)
+        AppendTreeFolder(folder);
     m_values[PH_TREE] = m_strTree;
     m_values[PH_FOLDERICON] = m_strFolderIcon;
     m_values[PH_FILEICON] = m_strFileIcon;
@@ -230,22 +223,23 @@ QString CExplorerHtmlOutput::GetTreeNodeName(const QString& path, bool endWithSe
     return name;
 }
 
-QString CExplorerHtmlOutput::FormatTreeItem(const CDirInfo& folder) const {
+QString CExplorerHtmlOutput::FormatTreeItem(const CAmFolderNode& folder) const {
     const ListingOptions& o = Options();
     QString name = GetTreeNodeName(folder.m_strPath, o.m_bEndDirsWithSeparator != 0);
     if (o.m_bFileCountInDirRow)
         name += QStringLiteral(" (") +
-                FormatSize(*m_pEngine, static_cast<uint64_t>(folder.m_nFileCount), SizeBytes, 0, false) +
+                FormatSize(m_pEngine->m_options, static_cast<uint64_t>(folder.m_nFileCount), SizeBytes, 0,
+                           false) +
                 QLatin1Char(')');
     // A mount point plays the part of a drive's root.
-    if (o.m_bVolumeLabelForDrives && IsVolumeRoot(folder))
-        name += QStringLiteral(" (") + folder.m_volume.m_strLabel + QLatin1Char(')');
+    if (o.m_bVolumeLabelForDrives && folder.m_bVolumeRoot)
+        name += QStringLiteral(" (") + folder.m_strVolumeLabel + QLatin1Char(')');
     // The tree is HTML, not a script string.
     return Blanks(folder.m_nLevel) + QStringLiteral("<li id=\"%1\">").arg(folder.m_nId) +
            EscapeHtmlText(name) + QLatin1Char('\n');
 }
 
-void CExplorerHtmlOutput::AppendTreeFolder(const CDirInfo& folder) {
+void CExplorerHtmlOutput::AppendTreeFolder(const CAmFolderNode& folder) {
     const ListingOptions& o = Options();
     if (o.m_bGroupDirs && static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(o.m_nGroupDirsLevel))
         return;
@@ -255,15 +249,16 @@ void CExplorerHtmlOutput::AppendTreeFolder(const CDirInfo& folder) {
     const qsizetype before = m_strTree.size();
     m_strTree += Blanks(folder.m_nLevel) + QStringLiteral("<ul>\n");
     const qsizetype opened = m_strTree.size();
-    m_pEngine->m_pDb->ForEachChildFolder(folder.m_nId, [this](CDirInfo* child) { AppendTreeFolder(*child); });
+    for (const CAmFolderNode& child : folder.m_children)
+        AppendTreeFolder(child);
     if (m_strTree.size() == opened)
         m_strTree.truncate(before);
     else
         m_strTree += Blanks(folder.m_nLevel) + QStringLiteral("</ul>\n");
 }
 
-QString CExplorerHtmlOutput::GetFolderRow(const CDirInfo& folder) {
-    return ExplorerFolderRow(folder.m_nId);
+QString CExplorerHtmlOutput::GetFolderRow(const CAmListingRow& row) {
+    return ExplorerFolderRow(row.m_nId);
 }
 
 QString CExplorerHtmlOutput::ExplorerFolderRow(int64_t folderId) {
@@ -277,8 +272,8 @@ QString CExplorerHtmlOutput::ExplorerFolderRow(int64_t folderId) {
     return row;
 }
 
-QString CExplorerHtmlOutput::GetFileRow(const CFileInfo& file) {
-    return ExplorerFileRow(file.m_nId, file.m_nDisplayFolderId, file.m_bIsFolder != 0);
+QString CExplorerHtmlOutput::GetFileRow(const CAmListingRow& row) {
+    return ExplorerFileRow(row.m_nId, row.m_nDisplayFolderId, row.IsSubfolder());
 }
 
 QString CExplorerHtmlOutput::ExplorerFileRow(int64_t recordId, int64_t displayFolderId, bool subdirectory) {

@@ -22,8 +22,8 @@ public:
     // GetHeader passes to the caller.
     bool BeginListing() override;
     QString GetHeader() override;
-    QString GetFileRow(const CFileInfo& file) override;
-    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFileRow(const CAmListingRow& row) override;
+    QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
     // Cell text for a single-quoted script string whose value is put into the page as HTML.
     QString EscapeText(QString text) const override;
@@ -42,8 +42,8 @@ public:
     QString BuildExplorerStyles() const;
     // The last component of a folder path ("/" for the root), with "/" added when asked.
     static QString GetTreeNodeName(const QString& path, bool endWithSeparator);
-    QString FormatTreeItem(const CDirInfo& folder) const;
-    void AppendTreeFolder(const CDirInfo& folder);
+    QString FormatTreeItem(const CAmFolderNode& folder) const;
+    void AppendTreeFolder(const CAmFolderNode& folder);
 
     const QString& FolderIcon() const { return m_strFolderIcon; }
     const QString& FileIcon() const { return m_strFileIcon; }

@@ -1,8 +1,5 @@
 #include "writers/html/HtmlOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
-#include "engine/db/ListingDb.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/Placeholders.h"
@@ -142,7 +139,7 @@ QString CAmHtmlOutput::GetTitleRowText() const {
         text += EscapeText(ExpandPlaceholders(e)) + QStringLiteral("<br />");
     if (o.m_bProgramInfoInHeader)
         text += EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                           FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') +
+                           FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
                            Globals().Text(IDS_BY)) +
                 QStringLiteral(" <a href=\"") + EscapeHtmlAttribute(kHomePage) +
                 QStringLiteral("\">Ambrelon</a> v" AM_VERSION "<br />");
@@ -239,23 +236,16 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
     return row;
 }
 
-// Only a tree reads the folder levels.
-bool CAmHtmlOutput::RowsReadDatabase() const {
-    return Options().m_bDrawDirsTree != 0;
-}
-
-QString CAmHtmlOutput::GetFileRow(const CFileInfo& file) {
+QString CAmHtmlOutput::GetFileRow(const CAmListingRow& row) {
     // The level of the folder the file is listed under is needed for the tree's indentation only.
     uint32_t level = 0;
-    if (Options().m_bDrawDirsTree && m_pEngine->m_pDb) {
-        const int32_t folderLevel = m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId);
-        level = folderLevel > 0 ? static_cast<uint32_t>(folderLevel) : 0;
-    }
-    return FileRowFor(file.m_nId, level);
+    if (Options().m_bDrawDirsTree && row.m_nLevel > 0)
+        level = static_cast<uint32_t>(row.m_nLevel);
+    return FileRowFor(row.m_nId, level);
 }
 
-QString CAmHtmlOutput::GetFolderRow(const CDirInfo& folder) {
-    return FolderRowFor(folder.m_nId, static_cast<uint32_t>(folder.m_nLevel));
+QString CAmHtmlOutput::GetFolderRow(const CAmListingRow& row) {
+    return FolderRowFor(row.m_nId, static_cast<uint32_t>(row.m_nLevel));
 }
 
 QString CAmHtmlOutput::FolderRowFor(int64_t folderId, uint32_t level) {

@@ -10,15 +10,14 @@
 // table of class "ambrelontable" (a title row and a column-names row in its head, a row per folder
 // and per file, the summary in its foot) and, with "Lock table header", the scripts of the program
 // folder's HtmlOutput folder. Everything taken from the listing is escaped for where it goes.
-// Base of the Explorer-mode and XLSX writers, which reuse its helpers.
+// Base of the Explorer-mode writer, which reuses its helpers.
 class CAmHtmlOutput : public CAmOutput {
 public:
     explicit CAmHtmlOutput(CAmListingEngine& engine);
 
     QString GetHeader() override;
-    QString GetFileRow(const CFileInfo& file) override;
-    bool RowsReadDatabase() const override;
-    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFileRow(const CAmListingRow& row) override;
+    QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
     // Element text with the listing's rules (entities for & " ' < >, runs of blanks kept).
     virtual QString EscapeText(QString text) const;
@@ -31,9 +30,6 @@ public:
     // preview limit.
     QString FileRowFor(int64_t recordId, uint32_t level);
     QString FolderRowFor(int64_t folderId, uint32_t level);
-
-    // Rows past which a preview shows only the truncation notice.
-    static constexpr uint32_t kPreviewRowLimit = 10000;
 
 protected:
     // Counts the row; true when it is replaced by the preview limit (the notice, or nothing).
@@ -55,11 +51,6 @@ protected:
     QString EmbedScripts(const QString& folder) const;
     // Table columns the Path column takes (one per part of the split path).
     int PathPartCount() const;
-    bool IsShown(int id) const {
-        const CColumnCell& cell = Cell(id);
-        return cell.m_bEnabled && !cell.m_bInline;
-    }
-
     bool m_bNextRowOdd = true;
     QString m_strColSpan;
     uint32_t m_nRowCount = 0;

@@ -1,61 +1,89 @@
 #include "writers/odbc/ConnectionString.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 bool IsPasswordKey(const QString& key) {
-    return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+    const QString name = key.trimmed();
+    return name.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
+
+// White space as the C library's isspace() sees it in the "C" locale.
+bool IsCSpace(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+QList<CAmConnectionString::Pair> DriverManagerPairs(const QString& text) {
+    QList<CAmConnectionString::Pair> pairs;
+    const qsizetype n = text.size();
+    qsizetype at = 0;
+    for (;;) {
+        while (at < n && (IsCSpace(text[at]) || text[at] == u';'))
+            ++at;
+        const qsizetype keyStart = at;
+        while (at < n && text[at] != u'=')
+            ++at;
+        if (at >= n)
+            break; // a key without "=" ends the string
+        CAmConnectionString::Pair pair;
+        pair.key = text.mid(keyStart, at - keyStart);
+        pair.valueStart = ++at;
+        if (at < n && text[at] == u'{') {
+            // To the brace that is not doubled; "}}" stands for one brace. What follows the closing brace
+            // starts the next key at once.
+            ++at;
+            while (at < n && (text[at] != u'}' || (at + 1 < n && text[at + 1] == u'}'))) {
+                if (text[at] == u'}')
+                    ++at;
+                pair.value += text[at];
+                ++at;
+            }
+            if (at < n)
+                ++at;
+        } else {
+            while (at < n && text[at] != u';')
+                ++at;
+            pair.value = text.mid(pair.valueStart, at - pair.valueStart);
+        }
+        pair.valueLength = at - pair.valueStart;
+        pairs.append(pair);
+    }
+    return pairs;
+}
+
+QList<CAmConnectionString::Pair> SemicolonPairs(const QString& text) {
+    QList<CAmConnectionString::Pair> pairs;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u';', start);
+        if (end < 0)
+            end = text.size();
+        const qsizetype equals = text.indexOf(u'=', start);
+        if (equals >= 0 && equals < end) {
+            CAmConnectionString::Pair pair;
+            pair.key = text.mid(start, equals - start);
+            pair.valueStart = equals + 1;
+            pair.valueLength = end - pair.valueStart;
+            pair.value = text.mid(pair.valueStart, pair.valueLength);
+            pairs.append(pair);
+        }
+        start = end + 1;
+    }
+    return pairs;
 }
 
 } // namespace
 
-CAmConnectionString::CAmConnectionString(const QString& text) : m_text(text) {
-    qsizetype at = 0;
-    const qsizetype n = text.size();
-    while (at < n) {
-        const qsizetype equals = text.indexOf(QLatin1Char('='), at);
-        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), at);
-        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
-            // A part without "=" (such as a leading "ODBC"): no key of its own.
-            at = semicolon < 0 ? n : semicolon + 1;
-            continue;
-        }
-        Pair pair;
-        pair.key = text.mid(at, equals - at).trimmed();
-        qsizetype start = equals + 1;
-        qsizetype end = start;
-        if (start < n && text[start] == QLatin1Char('{')) {
-            // A braced value runs to its closing brace; "}}" stands for one brace.
-            end = start + 1;
-            while (end < n) {
-                if (text[end] == QLatin1Char('}')) {
-                    if (end + 1 < n && text[end + 1] == QLatin1Char('}')) {
-                        pair.value += QLatin1Char('}');
-                        end += 2;
-                        continue;
-                    }
-                    ++end;
-                    break;
-                }
-                pair.value += text[end];
-                ++end;
-            }
-            const qsizetype next = text.indexOf(QLatin1Char(';'), end);
-            pair.valueStart = start;
-            pair.valueLength = end - start;
-            at = next < 0 ? n : next + 1;
-        } else {
-            end = text.indexOf(QLatin1Char(';'), start);
-            if (end < 0)
-                end = n;
-            pair.value = text.mid(start, end - start).trimmed();
-            pair.valueStart = start;
-            pair.valueLength = end - start;
-            at = end + 1;
-        }
-        m_pairs.append(pair);
-    }
+QList<CAmConnectionString::Pair> CAmConnectionString::Pairs(const QString& text, Reading reading) {
+    return reading == Reading::DriverManager ? DriverManagerPairs(text) : SemicolonPairs(text);
 }
+
+CAmConnectionString::CAmConnectionString(const QString& text)
+    : m_text(text), m_pairs(DriverManagerPairs(text)) {}
 
 QString CAmConnectionString::WithoutOdbcPrefix(const QString& text) {
     if (text.size() > 5 && text.left(5).compare(QLatin1String("ODBC;"), Qt::CaseInsensitive) == 0)
@@ -64,36 +92,31 @@ QString CAmConnectionString::WithoutOdbcPrefix(const QString& text) {
 }
 
 QString CAmConnectionString::Value(const QString& key) const {
-    for (const Pair& pair : m_pairs)
-        if (pair.key.compare(key, Qt::CaseInsensitive) == 0)
-            return pair.value;
-    return QString();
-}
-
-QString CAmConnectionString::Refusal(const QStringList& registeredDrivers) const {
-    for (const Pair& pair : m_pairs) {
-        if (pair.key.compare(QLatin1String("LoadExt"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("the key \"%1\" would load code into the driver").arg(pair.key);
-        if (pair.key.compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) != 0)
-            continue;
-        if (pair.value.contains(QLatin1Char('/')))
-            return QStringLiteral("the driver is given as a library path");
-        bool registered = false;
-        for (const QString& name : registeredDrivers)
-            registered = registered || name.compare(pair.value, Qt::CaseInsensitive) == 0;
-        if (!registered)
-            return QStringLiteral("the driver \"%1\" is not registered").arg(pair.value);
-    }
+    // A repeated key: the driver manager keeps the last value.
+    for (qsizetype k = m_pairs.size() - 1; k >= 0; --k)
+        if (m_pairs[k].key.trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return m_pairs[k].value;
     return QString();
 }
 
 QString CAmConnectionString::Masked() const {
-    QString text = m_text;
-    // From the end, so that earlier positions stay valid.
-    for (qsizetype k = m_pairs.size() - 1; k >= 0; --k) {
-        const Pair& pair = m_pairs[k];
-        if (IsPasswordKey(pair.key))
-            text.replace(pair.valueStart, pair.valueLength, QStringLiteral("***"));
+    // A password is hidden however a reader splits the text: the spans of both readings, merged.
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (const Reading reading : {Reading::DriverManager, Reading::EverySemicolon})
+        for (const Pair& pair : Pairs(m_text, reading))
+            if (IsPasswordKey(pair.key))
+                spans.append({pair.valueStart, pair.valueStart + pair.valueLength});
+    std::sort(spans.begin(), spans.end());
+    QString text;
+    qsizetype copied = 0;
+    for (qsizetype k = 0; k < spans.size();) {
+        const qsizetype start = spans[k].first;
+        qsizetype end = spans[k].second;
+        for (++k; k < spans.size() && spans[k].first <= end; ++k)
+            end = std::max(end, spans[k].second);
+        text += m_text.mid(copied, start - copied);
+        text += QStringLiteral("***");
+        copied = end;
     }
-    return text;
+    return text + m_text.mid(copied);
 }

@@ -1,12 +1,11 @@
 #include "writers/odbc/DatabaseOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
 #include "writers/odbc/ConnectionString.h"
+#include "writers/odbc/ConnectionStringGuard.h"
 
 namespace {
 
@@ -99,7 +98,8 @@ void CAmDatabaseOutput::PrepareTable() {
     m_strTable = TableName();
     // The option stays as the user wrote it: only this copy loses the prefix.
     const QString connection = CAmConnectionString::WithoutOdbcPrefix(o.m_strConnectionString);
-    const QString refusal = CAmConnectionString(connection).Refusal(CAmOdbcConnection::RegisteredDrivers());
+    const QString refusal =
+        ConnectionStringGuard::Refusal(connection, CAmOdbcConnection::RegisteredDrivers());
     if (!refusal.isEmpty()) {
         m_strFailure = QStringLiteral("Refused connection string: %1.").arg(refusal);
         Log(QStringLiteral("ERROR: ") + m_strFailure);
@@ -280,13 +280,13 @@ void CAmDatabaseOutput::InsertRow(const QString& rowText) {
         Flush();
 }
 
-QString CAmDatabaseOutput::GetFileRow(const CFileInfo& file) {
-    InsertRow(file.m_strName);
+QString CAmDatabaseOutput::GetFileRow(const CAmListingRow& row) {
+    InsertRow(row.m_strName);
     return QString();
 }
 
-QString CAmDatabaseOutput::GetFolderRow(const CDirInfo& folder) {
-    InsertRow(folder.m_strPath);
+QString CAmDatabaseOutput::GetFolderRow(const CAmListingRow& row) {
+    InsertRow(row.m_strName);
     return QString();
 }
 

@@ -22,8 +22,8 @@ public:
     ~CAmDatabaseOutput() override;
 
     QString GetHeader() override;
-    QString GetFileRow(const CFileInfo& file) override;
-    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFileRow(const CAmListingRow& row) override;
+    QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
     // Closes the log; false when the database could not be opened, the table not be made or a row not be
     // stored, with ErrorText saying which.

@@ -1,8 +1,5 @@
 #include "writers/text/CsvOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
-#include "engine/db/ListingDb.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/Placeholders.h"
@@ -122,8 +119,8 @@ QString CAmCsvOutput::GetHeader() {
         header += ReplaceLoneSurrogates(ExpandPlaceholders(e)) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
-                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+                  FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
+                  Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         header += e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
@@ -138,19 +135,13 @@ QString CAmCsvOutput::GetFooter() {
     return QString();
 }
 
-// Only a tree reads the folder levels.
-bool CAmCsvOutput::RowsReadDatabase() const {
-    return Options().m_bDrawDirsTree != 0;
-}
-
-QString CAmCsvOutput::GetFileRow(const CFileInfo& file) {
+QString CAmCsvOutput::GetFileRow(const CAmListingRow& row) {
     // The depth only indents the names of a tree listing.
     if (!Options().m_bDrawDirsTree)
         return BuildCsvRow(0);
-    const int level = m_pEngine->m_pDb ? m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId) : 0;
-    return BuildCsvRow(level + 1);
+    return BuildCsvRow(row.m_nLevel + 1);
 }
 
-QString CAmCsvOutput::GetFolderRow(const CDirInfo& folder) {
-    return BuildCsvRow(folder.m_nLevel);
+QString CAmCsvOutput::GetFolderRow(const CAmListingRow& row) {
+    return BuildCsvRow(row.m_nLevel);
 }

@@ -10,9 +10,8 @@ public:
     explicit CAmCsvOutput(CAmListingEngine& engine);
 
     QString GetHeader() override;
-    QString GetFileRow(const CFileInfo& file) override;
-    bool RowsReadDatabase() const override;
-    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFileRow(const CAmListingRow& row) override;
+    QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
     bool Write(const QString& text) override;
 

@@ -1,7 +1,5 @@
 #include "writers/text/TextOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/Placeholders.h"
@@ -74,8 +72,6 @@ QString Aligned(const QString& text, int width, int alignment) {
 const QString kBranch = QStringLiteral("\u251C\u2500");
 const QString kLastBranch = QStringLiteral("\u2514\u2500");
 const QString kBar = QStringLiteral("\u2502 ");
-// Display parents form a tree; the cap only guards against a damaged database.
-constexpr int kMaxTreeDepth = 100000;
 
 } // namespace
 
@@ -174,8 +170,8 @@ QString CAmTxtOutput::GetHeader() {
         header += QStringLiteral("# ") + OneLine(ExpandPlaceholders(e)) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') + Globals().Text(IDS_BY) +
-                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+                  FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
+                  Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         header += QStringLiteral("# ") + OneLine(e.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
     if (!header.isEmpty())
@@ -203,61 +199,32 @@ QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback
     return lines;
 }
 
-// Only a tree reads the folder records for its branches.
-bool CAmTxtOutput::RowsReadDatabase() const {
-    return Options().m_bDrawDirsTree != 0;
-}
-
-QString CAmTxtOutput::GetFileRow(const CFileInfo& file) {
-    QString row;
+QString CAmTxtOutput::GetFileRow(const CAmListingRow& row) {
+    QString text;
     const bool tree = Options().m_bDrawDirsTree != 0;
-    FormatColumns(row, [&] {
+    FormatColumns(text, [&] {
         QString name = BuildNameCell();
         if (tree)
-            DrawFileTreePrefix(file.m_nFolderId, name);
+            DrawTreePrefix(row.m_treeBranches, name);
         return name;
     });
-    return row;
+    return text;
 }
 
-QString CAmTxtOutput::GetFolderRow(const CDirInfo& folder) {
+QString CAmTxtOutput::GetFolderRow(const CAmListingRow& row) {
     const bool tree = Options().m_bDrawDirsTree != 0;
     return FolderRowText([&] {
         QString name = BuildFolderNameCell();
         if (tree)
-            DrawFolderTreePrefix(folder, name);
+            DrawTreePrefix(row.m_treeBranches, name);
         return name;
     });
 }
 
-void CAmTxtOutput::DrawFileTreePrefix(int64_t folderId, QString& name) const {
-    const CDirInfo folder = CDirInfo::LoadById(folderId, m_pEngine->m_pDb.get());
-    if (folder.m_strPath.isEmpty())
+void CAmTxtOutput::DrawTreePrefix(const std::vector<bool>& branches, QString& name) {
+    if (branches.empty())
         return;
-    const int subfolders = Options().m_bSubdirectories ? folder.m_nDirCount : 0;
-    const bool more =
-        folder.m_nFileDrawed < folder.m_nFileCount + subfolders || folder.m_nDirDrawed < folder.m_nDirCount;
-    name.prepend(more ? kBranch : kLastBranch);
-    DrawAncestorBars(folder, name);
-}
-
-void CAmTxtOutput::DrawFolderTreePrefix(const CDirInfo& folder, QString& name) const {
-    if (folder.m_nDisplayFolderId == 0)
-        return;
-    const CDirInfo parent = CDirInfo::LoadById(folder.m_nDisplayFolderId, m_pEngine->m_pDb.get());
-    if (parent.m_strPath.isEmpty())
-        return;
-    name.prepend(parent.m_nDirDrawed < parent.m_nDirCount ? kBranch : kLastBranch);
-    DrawAncestorBars(parent, name);
-}
-
-void CAmTxtOutput::DrawAncestorBars(const CDirInfo& folder, QString& name) const {
-    int64_t parentId = folder.m_nDisplayFolderId;
-    for (int depth = 0; parentId != 0 && depth < kMaxTreeDepth; ++depth) {
-        const CDirInfo ancestor = CDirInfo::LoadById(parentId, m_pEngine->m_pDb.get());
-        if (ancestor.m_strPath.isEmpty())
-            return;
-        name.prepend(ancestor.m_nDirDrawed < ancestor.m_nDirCount ? kBar : QStringLiteral("  "));
-        parentId = ancestor.m_nDisplayFolderId;
-    }
+    name.prepend(branches.front() ? kBranch : kLastBranch);
+    for (size_t i = 1; i < branches.size(); ++i)
+        name.prepend(branches[i] ? kBar : QStringLiteral("  "));
 }

@@ -3,6 +3,7 @@
 #include "writers/Output.h"
 
 #include <functional>
+#include <vector>
 
 // Plain text in fixed-width columns: "# " comment lines, a column-name line, rows padded or cut to
 // the column widths (continued on further lines with "Wrap columns"), dash lines around folder rows
@@ -12,9 +13,8 @@ public:
     explicit CAmTxtOutput(CAmListingEngine& engine);
 
     QString GetHeader() override;
-    QString GetFileRow(const CFileInfo& file) override;
-    bool RowsReadDatabase() const override;
-    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFileRow(const CAmListingRow& row) override;
+    QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
 
     // Appends the lines of one row; returns the line width (the sum of width + 1 over the visible
@@ -26,10 +26,8 @@ public:
     // The folder row lines, framed by dash lines when file rows follow and no tree is drawn.
     QString FolderRowText(const std::function<QString()>& nameCallback);
 
-    // Tree characters in front of a Name text, from the drawn-row counters of the folders.
-    void DrawFileTreePrefix(int64_t folderId, QString& name) const;
-    void DrawFolderTreePrefix(const CDirInfo& folder, QString& name) const;
-    void DrawAncestorBars(const CDirInfo& folder, QString& name) const;
+    // Tree characters in front of a Name text: the row's branch, then a bar or blanks per ancestor.
+    static void DrawTreePrefix(const std::vector<bool>& branches, QString& name);
 
 private:
     bool MeasuringPass() const;

@@ -1,8 +1,5 @@
 #include "writers/xlsx/ExcelOutput.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
-#include "engine/db/ListingDb.h"
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/Placeholders.h"
@@ -64,7 +61,7 @@ QString ZipCodeText(int code, int systemError) {
 
 } // namespace
 
-ExcelOutput::ExcelOutput(CAmListingEngine& engine) : CAmHtmlOutput(engine) {
+ExcelOutput::ExcelOutput(CAmListingEngine& engine) : CAmOutput(engine) {
     m_strDefaultExtension = QStringLiteral(".xlsx");
 }
 
@@ -321,9 +318,10 @@ QString ExcelOutput::GetHeader() {
     if (!o.m_strTitle.isEmpty())
         xml += BuildTextRow(EscapeText(ExpandPlaceholders(e)));
     if (o.m_bProgramInfoInHeader)
-        xml += BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                                       FormatListingDateTime(e, e.m_ftListingTime) + QLatin1Char(' ') +
-                                       Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
+        xml +=
+            BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                                    FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
+                                    Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         xml += BuildTextRow(EscapeText(e.m_strSummary[SUMMARY_LINE]));
     if (o.m_bColumnNamesInHeader)
@@ -416,21 +414,15 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
     return row + QStringLiteral("</row>");
 }
 
-// Every file row reads its folder's level for the outline.
-bool ExcelOutput::RowsReadDatabase() const {
-    return true;
+QString ExcelOutput::GetFileRow(const CAmListingRow& row) {
+    // The outline level is one below the folder the file is listed under.
+    const int depth = std::max(0, row.m_nLevel) + 1;
+    const bool subfolder = m_pEngine->m_bCurrentRowIsSubdir || row.IsSubfolder();
+    return BuildSheetRow(depth, false, subfolder, EscapeText(BuildNameCell()));
 }
 
-QString ExcelOutput::GetFileRow(const CFileInfo& file) {
-    int depth = 0;
-    if (m_pEngine->m_pDb)
-        depth = std::max(0, m_pEngine->m_pDb->GetFolderLevel(file.m_nDisplayFolderId)) + 1;
-    const bool subfolder = m_pEngine->m_bCurrentRowIsSubdir || file.m_bIsFolder;
-    return BuildSheetRow(depth, false, subfolder, GetEscapedName(false));
-}
-
-QString ExcelOutput::GetFolderRow(const CDirInfo& folder) {
-    return BuildSheetRow(folder.m_nLevel, false, false, EscapeText(BuildFolderNameCell()));
+QString ExcelOutput::GetFolderRow(const CAmListingRow& row) {
+    return BuildSheetRow(row.m_nLevel, false, false, EscapeText(BuildFolderNameCell()));
 }
 
 QString ExcelOutput::GetFooter() {

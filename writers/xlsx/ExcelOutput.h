@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/ZipWriter.h"
-#include "writers/html/HtmlOutput.h"
+#include "writers/Output.h"
 #include "writers/xlsx/SheetSpool.h"
 
 #include <QString>
@@ -14,7 +14,7 @@
 // 16 for the date and time formats, 17 onwards one indent per tree depth for the Name cell. The sheet
 // opens with its dimension, known only after the rows: they are kept aside and the sheet is added to
 // the workbook on Close. Both parts carry the listing time as their date.
-class ExcelOutput : public CAmHtmlOutput {
+class ExcelOutput : public CAmOutput {
 public:
     explicit ExcelOutput(CAmListingEngine& engine);
     // Finishes the archive when Close was not called.
@@ -24,11 +24,11 @@ public:
     bool Write(const QString& text) override;
     void BeginRow() override;
     QString GetHeader() override;
-    QString GetFileRow(const CFileInfo& file) override;
-    bool RowsReadDatabase() const override;
-    QString GetFolderRow(const CDirInfo& folder) override;
+    QString GetFileRow(const CAmListingRow& row) override;
+    QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
-    QString EscapeText(QString text) const override;
+    // Cell text of the sheet XML.
+    QString EscapeText(QString text) const;
     // Finishes the sheet and the archive; false when the template could not be copied or any part of
     // the workbook could not be written, with ErrorText saying why.
     bool Close() override;
@@ -72,4 +72,7 @@ private:
     bool m_bArchiveOpen = false;
     bool m_bFailed = false;
     QString m_strError;
+
+protected:
+    uint32_t m_nRowCount = 0; // sheet rows begun
 };

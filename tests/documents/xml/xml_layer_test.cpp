@@ -368,3 +368,32 @@ TEST(ZipEntryXml, DamagedAndOversizedEntriesGiveNoDocument) {
     EXPECT_TRUE(bytes.empty());
     reader.Close();
 }
+
+TEST(ZipEntryXml, SizeClaimedBeyondTheDataTakesNoMemoryAhead) {
+    // A few bytes of data whose headers claim the largest size loaded: the bytes hold what the entry
+    // delivers, and the memory taken follows them, not the claim.
+    CTestFolder folder;
+    const QString path = MakeZip(
+        folder, "claims.zip",
+        {QJsonObject{
+             {"name", "stored.xml"}, {"text", "<a>s</a>"}, {"method", "store"}, {"declared_size", 52428800}},
+         QJsonObject{{"name", "deflated.xml"}, {"text", "<a>d</a>"}, {"declared_size", 52428800}}});
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"stored.xml", "s"}, {"deflated.xml", "d"}};
+    for (const auto& c : cases) {
+        std::string bytes;
+        EXPECT_TRUE(ReadZipEntryBytes(reader, c.name, bytes)) << c.name;
+        const std::string expected = "<a>" + std::string(c.text) + "</a>";
+        EXPECT_EQ(bytes.size(), expected.size()) << c.name;
+        EXPECT_EQ(bytes.substr(0, expected.size()), expected) << c.name;
+        EXPECT_LT(bytes.capacity(), size_t{1} << 20) << c.name;
+        auto document = LoadZipEntryXml(reader, c.name);
+        ASSERT_TRUE(document) << c.name;
+        EXPECT_EQ(SelectNodesText(*document, "/a"), QString::fromLatin1(c.text)) << c.name;
+    }
+    reader.Close();
+}

@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <vector>
+
 namespace {
 
 // Column positions in the rows of the walks.
@@ -279,4 +282,107 @@ TEST_F(ListingDbIteration, BottomUpWalkGathersEachFoldersChildChecksums) {
 
     EXPECT_EQ(h.db.GetFolderLevel(FolderIdOf(h, d2 + QStringLiteral("/sub"))), 2);
     EXPECT_EQ(h.db.GetFolderLevel(987654), 0);
+}
+
+namespace {
+
+// root: a.3, a.2, a.1; folders python3.11-venv, python3.11-dev, python3-dev, x (same.txt), y (same.txt).
+class ListingDbTies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"python3.11-venv", "python3.11-dev", "python3-dev", "x", "y"})
+            m_tree.Folder(folder);
+        for (const char* file : {"a.3", "a.2", "a.1", "x/same.txt", "y/same.txt"})
+            m_tree.File(file, 1);
+    }
+
+    std::string Rel(const QString& path) const {
+        const std::string bytes = EncodeFileName(path);
+        return bytes == m_tree.Root() ? std::string(".") : bytes.substr(m_tree.Root().size() + 1);
+    }
+
+    // The rows of an entries statement as paths relative to the root, folders in angle brackets.
+    std::vector<std::string> Walk(ListingDbHarness& h, ListingStatement which, bool bindRoot) {
+        std::map<int64_t, std::string> folders;
+        for (const QString& row : h.Column(QStringLiteral("SELECT Id||'|'||Path FROM Folders")))
+            folders[row.section(u'|', 0, 0).toLongLong()] = Rel(row.section(u'|', 1));
+        sqlite3_stmt* entries = h.db.Statement(which);
+        if (bindRoot)
+            BindInt64(entries, 1, FolderIdOf(h, m_tree.RootPath()));
+        std::vector<std::string> rows;
+        h.db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
+            const bool isFolder = ColumnInt64(row, kEntryIsFolder) != 0;
+            const std::string& parent = folders[ColumnInt64(row, 2)];
+            const std::string name =
+                (parent == "." ? "" : parent + "/") + EncodeFileName(ColumnText(row, kEntryName));
+            rows.push_back(isFolder ? "<" + name + ">" : name);
+        });
+        return rows;
+    }
+
+    std::vector<std::string> Folders(ListingDbHarness& h) {
+        std::vector<std::string> order;
+        h.db.ForEachFolderRow([&](sqlite3_stmt* row) { order.push_back(Rel(ColumnText(row, kFolderPath))); });
+        return order;
+    }
+
+    ScanFixture m_tree;
+};
+
+} // namespace
+
+// Rows equal in every chosen sort key come by their whole name, then by path, whatever order the file
+// system listed them in; a folder's name is never cut into name and extension.
+TEST_F(ListingDbTies, EqualKeysAreOrderedByNameThenPathInAnyDiskOrder) {
+    struct Case {
+        const char* what;
+        std::array<int32_t, 3> fileKeys;
+        std::array<int32_t, 3> folderKeys;
+        bool allTogether;
+        std::vector<std::string> entries;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"name",
+         {COL_NAME, kNotSorted, kNotSorted},
+         {COL_NAME, kNotSorted, kNotSorted},
+         false,
+         {"a.1", "a.2", "a.3", "<python3-dev>", "<python3.11-dev>", "<python3.11-venv>", "<x>", "<y>"},
+         {".", "python3-dev", "python3.11-dev", "python3.11-venv", "x", "y"}},
+        {"extension",
+         {COL_EXTENSION, kNotSorted, kNotSorted},
+         {COL_SIZE, kNotSorted, kNotSorted},
+         false,
+         {"<python3-dev>", "<python3.11-dev>", "<python3.11-venv>", "<x>", "<y>", "a.1", "a.2", "a.3"},
+         {".", "x", "y", "python3-dev", "python3.11-dev", "python3.11-venv"}}, // total size, descending
+        {"not sorted",
+         {kNotSorted, kNotSorted, kNotSorted},
+         {kNotSorted, kNotSorted, kNotSorted},
+         false,
+         {"a.1", "a.2", "a.3", "<python3-dev>", "<python3.11-dev>", "<python3.11-venv>", "<x>", "<y>"},
+         {".", "python3-dev", "python3.11-dev", "python3.11-venv", "x", "y"}},
+        {"all together by name",
+         {COL_NAME, kNotSorted, kNotSorted},
+         {COL_NAME, kNotSorted, kNotSorted},
+         true,
+         {"a.1", "a.2", "a.3", "<python3-dev>", "<python3.11-dev>", "<python3.11-venv>", "x/same.txt",
+          "y/same.txt", "<x>", "<y>"},
+         {".", "python3-dev", "python3.11-dev", "python3.11-venv", "x", "y"}},
+    };
+    for (const Case& c : cases) {
+        for (const RowOrder order : {RowOrder::ByName, RowOrder::ByNameReversed}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (order == RowOrder::ByName ? ", rows by name" : ", rows reversed"));
+            ListingDbHarness h;
+            h.options.m_bSubdirectories = 1;
+            h.options.m_bSubdirsFirst = 0;
+            h.options.m_nFileSort = c.fileKeys;
+            h.options.m_nDirSort = c.folderKeys;
+            h.options.m_bDirSortDesc = {c.folderKeys[0] == COL_SIZE ? 1 : 0, 0, 0};
+            RunRefresh(h, m_tree.Root(), order);
+            EXPECT_EQ(Walk(h, c.allTogether ? STMT_ALL_ENTRIES : STMT_FOLDER_ENTRIES, !c.allTogether),
+                      c.entries);
+            EXPECT_EQ(Folders(h), c.folders);
+        }
+    }
 }

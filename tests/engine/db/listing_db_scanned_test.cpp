@@ -26,7 +26,7 @@ struct ScannedRun {
         engine.m_options.m_dirFilter = files;
         engine.m_options.m_nDirSort = engine.m_options.m_nFileSort = {COL_NAME, kNotSorted, kNotSorted};
         engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine);
+        engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
     }
 
     // Prepare, mark stale, scan, delete stale and the post-processing, as a run does.
@@ -43,7 +43,10 @@ struct ScannedRun {
             engine.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
             db.ComputeFolderTotals();
             db.ApplyFolderFilters();
-            db.ComputeCounts();
+            const CAmListingDb::ListingCounts counts = db.ComputeCounts();
+            engine.m_nFoldersTotal = counts.folders;
+            engine.m_nFilesTotal = counts.files;
+            engine.m_nBytesTotal = counts.bytes;
         }
         return complete;
     }

@@ -166,11 +166,11 @@ TEST(ListingDbStatements, EntryOrderPutsFoldersFirstOnlyWithSubdirectories) {
         h.options.m_bSubdirsFirst = c.front;
         h.options.m_nFileSort = {kNotSorted, kNotSorted, kNotSorted};
         h.Prepare();
+        // Keys that sort nothing add no term: the whole name decides, then (all files together) the path.
         const QString expected =
-            QLatin1String(c.foldersFirst ? "ORDER BY IsFolder DESC,Id ASC,Id ASC,Id ASC,Name;"
-                                         : "ORDER BY Id ASC,Id ASC,Id ASC,Name;");
-        EXPECT_TRUE(SqlOf(h.db, STMT_FOLDER_ENTRIES).endsWith(expected)) << c.subdirs << c.front;
-        EXPECT_TRUE(SqlOf(h.db, STMT_ALL_ENTRIES).endsWith(expected));
+            QLatin1String(c.foldersFirst ? "ORDER BY IsFolder DESC,Name" : "ORDER BY Name");
+        EXPECT_TRUE(SqlOf(h.db, STMT_FOLDER_ENTRIES).endsWith(expected + u';')) << c.subdirs << c.front;
+        EXPECT_TRUE(SqlOf(h.db, STMT_ALL_ENTRIES).endsWith(expected + QLatin1String(",PathKey COLLATE MP;")));
     }
 }
 
@@ -181,6 +181,5 @@ TEST(ListingDbStatements, ASecondRunUsesItsOwnOptions) {
     h.options.m_nDirSort = {COL_SIZE, kNotSorted, kNotSorted};
     h.options.m_bDirSortDesc = {1, 0, 0};
     h.Prepare();
-    EXPECT_TRUE(SqlOf(h.db, STMT_FLAT_FOLDERS)
-                    .endsWith(QLatin1String("ORDER BY TotalSize DESC,Id ASC,Id ASC,Path;")));
+    EXPECT_TRUE(SqlOf(h.db, STMT_FLAT_FOLDERS).endsWith(QLatin1String("ORDER BY TotalSize DESC,Path;")));
 }

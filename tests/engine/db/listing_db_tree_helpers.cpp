@@ -9,8 +9,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -66,7 +68,22 @@ uint64_t FileBytesByDu(const std::string& root) {
     return bytes;
 }
 
-void WriteFolder(ListingDbHarness& h, const fs::path& folder, int topLength) {
+// A folder's entries in the order asked for.
+std::vector<fs::directory_entry> EntriesOf(const fs::path& folder, RowOrder order) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+        entries.push_back(entry);
+    if (order != RowOrder::Disk)
+        std::sort(entries.begin(), entries.end(), [order](const auto& a, const auto& b) {
+            const std::string& x = a.path().filename().native();
+            const std::string& y = b.path().filename().native();
+            return order == RowOrder::ByName ? x < y : y < x;
+        });
+    return entries;
+}
+
+void WriteFolder(ListingDbHarness& h, const fs::path& folder, int topLength, RowOrder order) {
     const QString path = DecodeFileName(folder.native());
     int64_t id = FolderIdOf(h, path);
     if (id == 0) {
@@ -80,7 +97,8 @@ void WriteFolder(ListingDbHarness& h, const fs::path& folder, int topLength) {
     int32_t files = 0;
     int64_t bytes = 0;
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::vector<fs::directory_entry> entries = EntriesOf(folder, order);
+    for (const fs::directory_entry& entry : entries) {
         if (!entry.is_regular_file(ec) || entry.is_symlink(ec))
             continue;
         const int64_t size = static_cast<int64_t>(entry.file_size(ec));
@@ -110,9 +128,9 @@ void WriteFolder(ListingDbHarness& h, const fs::path& folder, int topLength) {
     sqlite3_step(update);
     sqlite3_reset(update);
 
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+    for (const fs::directory_entry& entry : entries)
         if (entry.is_directory(ec) && !entry.is_symlink(ec))
-            WriteFolder(h, entry.path(), topLength);
+            WriteFolder(h, entry.path(), topLength, order);
 }
 
 } // namespace
@@ -185,14 +203,14 @@ int64_t FolderIdOf(ListingDbHarness& h, const QString& path) {
     return id;
 }
 
-void WriteTreeRows(ListingDbHarness& h, const std::string& root) {
-    WriteFolder(h, fs::path(root), static_cast<int>(DecodeFileName(root).size()));
+void WriteTreeRows(ListingDbHarness& h, const std::string& root, RowOrder order) {
+    WriteFolder(h, fs::path(root), static_cast<int>(DecodeFileName(root).size()), order);
 }
 
-uint32_t RunRefresh(ListingDbHarness& h, const std::string& root) {
+uint32_t RunRefresh(ListingDbHarness& h, const std::string& root, RowOrder order) {
     h.Prepare();
     h.db.MarkAllStale();
-    WriteTreeRows(h, root);
+    WriteTreeRows(h, root, order);
     h.db.DeleteStale();
     h.db.FixParentIds();
     const uint32_t levels = h.db.ComputeLevels();

@@ -6,14 +6,18 @@
 #include <set>
 #include <string>
 
+// The order in which a folder's entries are written: as the file system lists them, or by name (byte
+// order) up or down, standing for file systems that list in other orders.
+enum class RowOrder { Disk, ByName, ByNameReversed };
+
 // Writes the rows that a scan of a folder tree on disk gives (regular files and folders, links not
 // followed), through the run's prepared statements: each folder looked up by path and inserted when
 // missing, then updated; each file updated, and inserted when it has no row yet.
-void WriteTreeRows(ListingDbHarness& h, const std::string& root);
+void WriteTreeRows(ListingDbHarness& h, const std::string& root, RowOrder order = RowOrder::Disk);
 
 // One refresh run over the tree: prepare, mark stale, write the rows, delete what is stale, then
 // parent links, levels, totals, folder filters and counts. Returns the number of levels.
-uint32_t RunRefresh(ListingDbHarness& h, const std::string& root);
+uint32_t RunRefresh(ListingDbHarness& h, const std::string& root, RowOrder order = RowOrder::Disk);
 
 // The Files rows and the files on disk, as paths relative to root.
 std::set<std::string> StoredFiles(CAmListingDb& db, const std::string& root);

@@ -280,3 +280,36 @@ TEST_F(PropertyPassTest, ARefreshReadsOnlyChangedFilesAgain) {
         m_db->Column(QString("SELECT lower(hex(MD5)) FROM Folders WHERE Path='%1'").arg(m_root)).value(0),
         oldRoot);
 }
+
+// What holds no data of a file is not read for checksums and is no problem: links to folders, dangling
+// links, the FIFO. A link to a file is read like the file (as rhash reads it); a listed file that cannot
+// be read is reported with its path and reason.
+TEST_F(PropertyPassTest, ChecksumsOfLinksAndUnreadableFiles) {
+    ASSERT_EQ(symlink("sub", QFile::encodeName(m_root + "/to-sub").constData()), 0);
+    ASSERT_EQ(symlink("nowhere", QFile::encodeName(m_root + "/dangling").constData()), 0);
+    ASSERT_EQ(symlink("a.txt", QFile::encodeName(m_root + "/to-a").constData()), 0);
+    Write("gone.txt", "here at the scan");
+    RunRefresh(*m_db, QFile::encodeName(m_root).toStdString());
+    ASSERT_EQ(unlink(QFile::encodeName(m_root + "/gone.txt").constData()), 0);
+    const int64_t rootId = FolderIdOf(*m_db, m_root);
+    for (const QString& name : {QStringLiteral("to-sub"), QStringLiteral("dangling"), QStringLiteral("to-a"),
+                                QStringLiteral("pipe")}) {
+        sqlite3_stmt* insert = m_db->db.Statement(STMT_FILE_WRITE);
+        sqlite3_clear_bindings(insert);
+        BindInt64(insert, 1, rootId);
+        BindText(insert, 2, name);
+        BindInt64(insert, 3, 0);
+        BindText(insert, 7, QStringLiteral("-----"));
+        m_db->db.StepInsert(insert);
+        sqlite3_reset(insert);
+    }
+    FilePropertyPass(m_engine);
+
+    for (const char* name : {"to-sub", "dangling", "pipe", "gone.txt"})
+        EXPECT_EQ(FileValue(name, "quote(MD5)"), "NULL") << name;
+    EXPECT_EQ(FileValue("to-a", "lower(hex(MD5))"), Tool("rhash", {"--md5", "-p", "%m", m_root + "/to-a"}));
+    EXPECT_EQ(FileValue("to-a", "lower(hex(MD5))"), FileValue("a.txt", "lower(hex(MD5))"));
+    EXPECT_EQ(m_engine.m_problems.FirstLines(10),
+              QStringList{m_root + "/gone.txt: computing checksums: No such file or directory"});
+    EXPECT_EQ(m_engine.m_problems.UnreadCount(), 1);
+}

@@ -29,7 +29,7 @@ struct ArchiveHarness {
         o.m_bArchivesAsDirs = 1;
         o.m_columnOn.at(COL_CRC32) = 1; // the archive's CRC-32 is stored for its entries
         engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine);
+        engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
     }
 
     bool Walk(const QString& selected) {
@@ -183,6 +183,17 @@ TEST_F(ArchiveScanTest, ArchivesAreFilesUnlessEnteredOrSelected) {
         const auto files = h.FileRows();
         EXPECT_EQ(files.count(Path("x.zip/a/b.txt")), 1u);
         EXPECT_EQ(files.count(Path("x.zip/top.txt")), 1u);
+    }
+    // A selected archive is no folder that could not be read: its contents come from the archive.
+    for (const char* selected : {"x.zip", "r.rar"}) {
+        SCOPED_TRACE(selected);
+        ArchiveHarness h;
+        h.engine.m_options.m_bArchivesAsDirs = 0;
+        ASSERT_TRUE(h.Walk(Path(selected)));
+        EXPECT_FALSE(h.FileRows().empty());
+        EXPECT_EQ(h.engine.m_problems.UnreadCount(), 0);
+        EXPECT_TRUE(h.engine.m_problems.IsEmpty())
+            << h.engine.m_problems.FirstLines(5).join(u'\n').toStdString();
     }
 }
 

@@ -28,9 +28,8 @@ std::map<std::string, FoundEntry> ListFolder(const QString& folder, bool* starte
 
 } // namespace
 
-// Every entry of a folder, with the size and modification time GNU find reports: the link's own
-// entry for directory and dangling links, the target for a link to a file. A large folder is read
-// in several windows of names.
+// Every entry of a folder, with the size and modification time GNU find reports without -L: a link's
+// own, whatever it leads to. A large folder is read in several windows of names.
 TEST(MorFileFind, ListsAFolderLikeFind) {
     for (const int extraFiles : {0, 1500}) {
         SCOPED_TRACE(extraFiles);
@@ -44,7 +43,6 @@ TEST(MorFileFind, ListsAFolderLikeFind) {
                 fx.Link("link" + std::to_string(i), i % 200 == 0 ? name : "missing" + std::to_string(i));
         }
         const auto own = RunFind(fx.Root(), false, {"-maxdepth", "1"});
-        const auto followed = RunFind(fx.Root(), true, {"-maxdepth", "1"});
         auto entries = ListFolder(fx.RootPath());
         ASSERT_TRUE(entries.count("."));
         ASSERT_TRUE(entries.count(".."));
@@ -56,15 +54,12 @@ TEST(MorFileFind, ListsAFolderLikeFind) {
             SCOPED_TRACE(name);
             ASSERT_TRUE(entries.count(name));
             const FoundEntry& e = entries[name];
-            const bool linkToFile =
-                row.type == 'l' && row.targetType != 'd' && row.targetType != 'N' && row.targetType != 'L';
-            const FindRow& expected = linkToFile ? followed.at(name) : row;
-            EXPECT_EQ(e.lastWriteTime, expected.lastWrite);
+            EXPECT_EQ(e.lastWriteTime, row.lastWrite);
             const bool directory = row.type == 'd' || (row.type == 'l' && row.targetType == 'd');
             EXPECT_EQ((e.attributes & kAttrDirectory) != 0, directory);
             EXPECT_EQ((e.attributes & kAttrReparsePoint) != 0, row.type == 'l');
             if (row.type != 'd')
-                EXPECT_EQ(e.size, expected.size);
+                EXPECT_EQ(e.size, row.size);
             else
                 EXPECT_EQ(e.size, 0u);
         }
@@ -193,6 +188,12 @@ TEST(MorFileFind, StatPathOfSelectedFolders) {
     FoundEntry e;
     ASSERT_TRUE(StatPath(fx.RootPath() + QStringLiteral("/linkdir"), e));
     EXPECT_EQ(e.attributes & (kAttrDirectory | kAttrReparsePoint), kAttrDirectory); // the folder it names
+    // A selected link to a file (an archive, say) is the file it names too.
+    const auto followed = RunFind(fx.Root(), true, {"-maxdepth", "1", "-name", "linkfile"});
+    ASSERT_EQ(followed.count("linkfile"), 1u);
+    ASSERT_TRUE(StatPath(fx.RootPath() + QStringLiteral("/linkfile"), e));
+    EXPECT_EQ(e.size, followed.at("linkfile").size);
+    EXPECT_EQ(e.lastWriteTime, followed.at("linkfile").lastWrite);
     ASSERT_TRUE(StatPath(QStringLiteral("/"), e));
     EXPECT_TRUE(e.attributes & kAttrDirectory);
     EXPECT_FALSE(StatPath(fx.RootPath() + QStringLiteral("/missing"), e));

@@ -11,7 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <sched.h>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,4 +207,100 @@ TEST(DirectoryScan, StopsWhenAsked) {
     h.stop.Set();
     EXPECT_FALSE(h.Walk());
     EXPECT_TRUE(h.Column(QStringLiteral("SELECT Path FROM Folders")).isEmpty());
+}
+
+// The file the run writes its listing to, in a folder the run lists, is neither listed nor counted: the
+// rows and totals are those find reports without that one file, known by its inode, not by its name.
+TEST(DirectoryScan, TheRunsOwnOutputIsNeitherListedNorCounted) {
+    ScanFixture fx;
+    fx.File("a.txt", 2);
+    fx.File(".out.csv-AbCdEf.csv", 0); // the run's output, named as the command line names it
+    fx.File(".old.csv-123456.csv", 3); // a file of the same pattern is an ordinary file
+    fx.Link("to-out", ".out.csv-AbCdEf.csv");
+    const std::string output = fx.Root() + "/.out.csv-AbCdEf.csv";
+    struct stat st {};
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    const auto listed = RunFind(fx.Root(), false, {"!", "-inum", std::to_string(st.st_ino)});
+    QStringList names;
+    uint64_t bytes = 0;
+    for (const auto& [rel, row] : listed) {
+        names << DecodeFileName(rel);
+        bytes += row.size;
+    }
+    names.sort();
+    ASSERT_EQ(names.size(), 3);
+
+    Harness h;
+    h.engine.m_strOutputPath = DecodeFileName(output);
+    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    ASSERT_TRUE(h.Walk());
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), names);
+    EXPECT_EQ(h.engine.m_nFilesTotal, static_cast<uint32_t>(names.size()));
+    EXPECT_EQ(h.engine.m_nBytesTotal, bytes);
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT FileCount||' '||Size FROM Folders")),
+              QStringList{QStringLiteral("%1 %2").arg(names.size()).arg(bytes)});
+}
+
+// With directory links entered, a link that leads back into a folder the walk is in is listed as the
+// link it is (its own size, as find reports it without -L) and its loop is reported, never walked.
+TEST(DirectoryScan, ALinkBackIntoAFolderAboveIsListedAndReported) {
+    ScanFixture fx;
+    fx.Folder("d");
+    fx.File("d/f.txt", 4);
+    fx.Link("d/up", "..");
+    fx.Link("d/self", ".");
+    Harness h;
+    h.engine.m_options.m_bDirLinksAsDirs = 1;
+    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    ASSERT_TRUE(h.Walk());
+
+    QStringList expected;
+    for (const auto& [rel, row] : RunFind(fx.Root(), false))
+        if (row.type != 'd')
+            expected << QStringLiteral("%1 %2").arg(DecodeFileName(rel)).arg(row.size);
+    expected.sort();
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT 'd/'||Name||' '||Size FROM Files")), expected);
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders")),
+              (QStringList{fx.RootPath(), fx.RootPath() + QStringLiteral("/d")}));
+    EXPECT_EQ(h.engine.m_problems.UnreadCount(), 0);
+    QStringList lines = h.engine.m_problems.FirstLines(10);
+    lines.sort();
+    EXPECT_EQ(lines,
+              (QStringList{fx.RootPath() + "/d/self: not entered: it leads back into " + fx.RootPath() + "/d",
+                           fx.RootPath() + "/d/up: not entered: it leads back into " + fx.RootPath()}));
+}
+
+// A folder mounted into itself (a bind mount, no link) is listed as a folder without entries, and its
+// loop is reported. The mount lives in a mount namespace of a child process.
+TEST(DirectoryScan, AFolderMountedIntoItselfIsListedAndReported) {
+    ScanFixture fx;
+    fx.Folder("d");
+    fx.Folder("d/m");
+    fx.File("d/f.txt", 4);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(fx.Root().c_str(), (fx.Root() + "/d/m").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(20);
+        Harness h;
+        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        if (!h.Walk())
+            _exit(11);
+        if (h.Column(QStringLiteral("SELECT Path FROM Folders")) !=
+            QStringList({fx.RootPath(), fx.RootPath() + "/d", fx.RootPath() + "/d/m"}))
+            _exit(12);
+        if (h.Column(QStringLiteral("SELECT Name FROM Files")) != QStringList{"f.txt"})
+            _exit(13);
+        if (h.engine.m_problems.FirstLines(10) !=
+            QStringList{fx.RootPath() + "/d/m: not entered: it leads back into " + fx.RootPath()})
+            _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 20)
+        GTEST_SKIP() << "no private mount namespace for a bind mount here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -70,8 +72,37 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-// What find says the scan must record: folder paths, and files with size and mtime. A link to a
-// file stands for its target; a directory link (not followed) or a dangling link for itself.
+// The parent folder and name of a relative path ("" for the root).
+std::pair<std::string, std::string> SplitRel(const std::string& rel) {
+    const size_t slash = rel.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), rel};
+    return {rel.substr(0, slash), rel.substr(slash + 1)};
+}
+
+// The folder a relative path leads to through its links, relative to root (itself when it cannot be
+// resolved, as beyond PATH_MAX, where the fixture has no links).
+std::string RealRel(const std::string& root, const std::string& rel) {
+    if (rel.empty())
+        return rel;
+    char* real = realpath((root + "/" + rel).c_str(), nullptr);
+    if (!real)
+        return rel;
+    std::string resolved = real;
+    free(real);
+    char* realRoot = realpath(root.c_str(), nullptr);
+    const std::string top = realRoot ? realRoot : root;
+    free(realRoot);
+    if (resolved == top)
+        return std::string();
+    return resolved.rfind(top + "/", 0) == 0 ? resolved.substr(top.size() + 1) : rel;
+}
+
+// What find says the scan must record: folder paths, and files with size and mtime. Every entry that is
+// no folder to enter is listed as the entry it is (find -printf without -L: a link's own size and time).
+// With directory links entered, the folders are those find -L walks (it leaves out the links that lead
+// back into a folder above, which are then listed as links) and each holds the entries of the folder it
+// leads to.
 void Expected(const std::string& root, const FilterCase& c, std::set<std::string>& folders,
               std::map<std::pair<std::string, std::string>, ScanHarness::FileRow>& files) {
     std::vector<std::string> depth;
@@ -81,39 +112,40 @@ void Expected(const std::string& root, const FilterCase& c, std::set<std::string
     select = Concat(select, {"-type", "d", "-o"});
     select = Concat(select, c.predicate.empty() ? std::vector<std::string>{"-true"} : c.predicate);
     select.push_back(")");
-    auto world = RunFind(root, c.linksAsFolders, depth);
+    const auto own = RunFind(root, false, depth);
     const auto ownPassing = RunFind(root, false, Concat(depth, select));
-    auto followedPassing = RunFind(root, true, Concat(depth, select));
+    std::set<std::string> walked; // relative folder paths, "" for the root
+    walked.insert(std::string());
+    for (const auto& [rel, row] : own)
+        if (row.type == 'd' && (c.maxDepth < 0 || row.depth <= c.maxDepth))
+            walked.insert(rel);
     if (c.linksAsFolders) {
-        // find -L gives up beyond PATH_MAX ("File name too long"); there are no links down there,
-        // so find without -L tells the same.
-        for (const auto& [rel, row] : RunFind(root, false, depth)) {
-            if (row.type == 'l' || world.count(rel))
-                continue;
-            world[rel] = row;
-            if (ownPassing.count(rel))
-                followedPassing[rel] = ownPassing.at(rel);
-        }
+        EXPECT_LT(c.maxDepth, 0) << "links are followed without a recursion limit here";
+        // find -L gives up beyond PATH_MAX ("File name too long"); there are no links down there, so
+        // find without -L tells the same.
+        for (const auto& [rel, row] : RunFind(root, true))
+            if (row.type == 'd')
+                walked.insert(rel);
     }
-    const auto followedAll = RunFind(root, true, depth);
-    folders = {root};
-    for (const auto& [rel, row] : world) {
-        const bool isFolder = row.type == 'd';
-        if (isFolder) {
-            if (c.maxDepth < 0 || row.depth <= c.maxDepth)
-                folders.insert(root + "/" + rel);
-            continue;
+    // The entries of each folder as find without -L reports them.
+    std::map<std::string, std::vector<std::pair<std::string, FindRow>>> byFolder;
+    for (const auto& [rel, row] : own) {
+        const auto [folder, name] = SplitRel(rel);
+        byFolder[folder].emplace_back(name, row);
+    }
+    for (const std::string& folder : walked) {
+        const std::string path = folder.empty() ? root : root + "/" + folder;
+        folders.insert(path);
+        const std::string real = c.linksAsFolders ? RealRel(root, folder) : folder;
+        for (const auto& [name, row] : byFolder[real]) {
+            const std::string rel = folder.empty() ? name : folder + "/" + name;
+            const std::string realRel = real.empty() ? name : real + "/" + name;
+            const bool leadsToFolder = row.type == 'd' || (c.linksAsFolders && row.type == 'l' &&
+                                                           row.targetType == 'd' && walked.count(rel));
+            if (leadsToFolder || !ownPassing.count(realRel))
+                continue;
+            files[{path, name}] = {row.size, row.lastWrite};
         }
-        const bool linkToFile = row.type == 'l' && row.targetType != 'd' && row.targetType != 'N' &&
-                                row.targetType != 'L' && row.targetType != 'l';
-        const auto& passing = linkToFile || c.linksAsFolders ? followedPassing : ownPassing;
-        if (!passing.count(rel))
-            continue;
-        const FindRow& data = linkToFile && !c.linksAsFolders ? followedAll.at(rel) : row;
-        const size_t slash = rel.rfind('/');
-        const std::string folder = slash == std::string::npos ? root : root + "/" + rel.substr(0, slash);
-        const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
-        files[{folder, name}] = {data.size, data.lastWrite};
     }
 }
 

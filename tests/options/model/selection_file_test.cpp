@@ -127,7 +127,7 @@ TEST(SelectionFile, OverlongLinesAreSkippedByNumber) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.ams"));
     const QByteArray longest = "3|/" + QByteArray(SelectionFile::kMaxLineLength - 3, 'x');
-    Write(path, "3|" + dir.path().toUtf8() + "\n" + longest + "\n3|/" + QByteArray(4 << 20, 'y') + "\n");
+    Write(path, "3|" + dir.path().toUtf8() + "\n" + longest + "\n3|/" + QByteArray(1 << 20, 'y') + "\n");
     SelectionMap map;
     QStringList skipped, problems;
     EXPECT_EQ(SelectionFile::Load(path, map, &skipped, nullptr, &problems),

@@ -94,15 +94,7 @@ TEST(ExplorerChromium, TreeReachesEveryFolderAndTablesFill) {
     fixture.Write(written);
 
     // A local copy with the probe before the end of the body.
-    QByteArray page = ReadAllBytes(written);
-    const qsizetype end = page.lastIndexOf("</body>");
-    ASSERT_GE(end, 0);
-    page.insert(end, kProbe);
-    const QString copy = folder.File(QStringLiteral("probe.html"));
-    WriteAllBytes(copy, page);
-
-    const QString profile = folder.File(QStringLiteral("profile"));
-    const ChromiumDump chromiumRun = DumpDomWithChromium(chromium, copy, profile);
+    const ChromiumDump chromiumRun = DumpDomWithProbe(chromium, written, kProbe, folder.Path());
     ASSERT_TRUE(chromiumRun.started);
     ASSERT_TRUE(chromiumRun.finished) << "chromium did not finish";
     const QByteArray& dom = chromiumRun.dom;

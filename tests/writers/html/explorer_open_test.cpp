@@ -59,13 +59,7 @@ TEST(ExplorerOpen, OpensOnTheFirstFolder) {
         const QString written = folder.File(QStringLiteral("listing.html"));
         fixture.Write(written);
 
-        QByteArray page = ReadAllBytes(written);
-        const qsizetype end = page.lastIndexOf("</body>");
-        ASSERT_GE(end, 0);
-        page.insert(end, kOpenProbe);
-        const QString copy = folder.File(QStringLiteral("probe.html"));
-        WriteAllBytes(copy, page);
-        const ChromiumDump run = DumpDomWithChromium(chromium, copy, folder.File(QStringLiteral("profile")));
+        const ChromiumDump run = DumpDomWithProbe(chromium, written, kOpenProbe, folder.Path());
         ASSERT_TRUE(run.started && run.finished) << "chromium did not finish";
         ASSERT_EQ(run.exitCode, 0) << run.log.toStdString();
         const QByteArray& dom = run.dom;

@@ -115,7 +115,7 @@ TEST(ExplorerRows, PathPartsAreEscapedOnce) {
 TEST(ExplorerRows, TreeItemOfALevelTwoFolder) {
     auto engine = MakeEngine({});
     CExplorerHtmlOutput writer(*engine);
-    CDirInfo folder;
+    CAmFolderNode folder;
     folder.m_nId = 7;
     folder.m_nLevel = 2;
     folder.m_strPath = QStringLiteral("/top/sub/name");

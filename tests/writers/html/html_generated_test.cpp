@@ -57,7 +57,7 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
     }
 
     CAmListingDb& db = *engine->m_pDb;
-    db.CreateListingSchema(*engine);
+    db.CreateListingSchema(engine->m_options, engine->m_hStopEvent);
     db.PrepareListingStatements();
     db.MarkAllStale();
     uint64_t files = 0, folders = 0, bytes = 0;
@@ -84,7 +84,10 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
     engine->m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
     db.ComputeFolderTotals();
     db.ApplyFolderFilters();
-    db.ComputeCounts();
+    const CAmListingDb::ListingCounts counts = db.ComputeCounts();
+    engine->m_nFoldersTotal = counts.folders;
+    engine->m_nFilesTotal = counts.files;
+    engine->m_nBytesTotal = counts.bytes;
     BuildSummary(*engine, folders, files, bytes);
 
     const QString page = folder.File(QStringLiteral("listing"));

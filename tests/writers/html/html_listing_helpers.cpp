@@ -269,3 +269,15 @@ ChromiumDump DumpDomWithChromium(const QString& chromium, const QString& page, c
     dump.log = QString::fromUtf8(process.readAllStandardError());
     return dump;
 }
+
+ChromiumDump DumpDomWithProbe(const QString& chromium, const QString& listing, const char* probe,
+                              const QString& folder) {
+    QByteArray page = ReadAllBytes(listing);
+    const qsizetype end = page.lastIndexOf("</body>");
+    if (end < 0)
+        return ChromiumDump();
+    page.insert(end, probe);
+    const QString copy = folder + QStringLiteral("/probe.html");
+    WriteAllBytes(copy, page);
+    return DumpDomWithChromium(chromium, copy, folder + QStringLiteral("/profile"));
+}

@@ -56,3 +56,7 @@ struct ChromiumDump {
     QString log;
 };
 ChromiumDump DumpDomWithChromium(const QString& chromium, const QString& page, const QString& profile);
+// The same for a copy of the listing (probe.html beside it) with a probe script put before the end of its
+// body; started is false when the listing has no body end.
+ChromiumDump DumpDomWithProbe(const QString& chromium, const QString& listing, const char* probe,
+                              const QString& folder);

@@ -122,34 +122,33 @@ TEST(HtmlPage, DataCellsAndFolderRows) {
     EXPECT_TRUE(writer.FileRowFor(45, 3).startsWith(QLatin1String("<tr>")));
 }
 
-// Records give the ids and levels: a folder its own, a file that of the folder it is listed under.
+// Rows give the ids and levels: a folder its own, a file that of the folder it is listed under.
 TEST(HtmlPage, RowsOfRecords) {
     auto engine = MakeEngine({});
     ListingOptions& o = engine->m_options;
     o.m_bDrawDirsTree = 1;
     o.m_bLinksInsideListing = 1;
     o.m_bLinksToDirs = 1;
-    engine->m_pDb = std::make_shared<CAmListingDb>();
-    engine->m_pDb->CreateListingSchema(*engine);
-    engine->m_pDb->PrepareListingStatements();
-    ASSERT_EQ(engine->m_pDb->ExecSql(QStringLiteral("INSERT INTO Folders(Id,Level) VALUES(7,3);")), 101);
     PageWriter writer(*engine);
     writer.GetHeader();
     NewRow(*engine);
     SetText(*engine, COL_NAME, QStringLiteral("n"));
 
-    CDirInfo folder;
+    CAmListingRow folder;
+    folder.m_kind = CAmListingRow::FOLDER;
     folder.m_nId = 7;
     folder.m_nLevel = 3;
     EXPECT_EQ(writer.GetFolderRow(folder),
               QStringLiteral("<tr class=\"d\"><td class=\"d3\" id=\"7\"><a href=\"./n\">n</a>"
                              "</td></tr>\n"));
-    CFileInfo file;
+    CAmListingRow file;
     file.m_nId = 9;
     file.m_nDisplayFolderId = 7;
+    file.m_nLevel = 3;
     EXPECT_EQ(writer.GetFileRow(file), QStringLiteral("<tr><td class=\"f3\">n</td></tr>\n"));
     // A subdirectory entry links to its folder's row.
     engine->m_bCurrentRowIsSubdir = true;
+    file.m_kind = CAmListingRow::SUBFOLDER;
     file.m_nId = 7;
     EXPECT_EQ(writer.GetFileRow(file),
               QStringLiteral("<tr class=\"e\"><td class=\"f3\"><a href=\"#7\">n</a></td></tr>\n"));

@@ -6,6 +6,8 @@
 #include "model/Globals.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
+#include "writers/odbc/ConnectionStringGuard.h"
+#include "writers/odbc/OdbcConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
+#include <vector>
 
 // Listings stored through the SQLite ODBC driver and through PostgreSQL's, read back with isql and psql and
 // compared with the CSV listing of the same rows. The tests keep their own odbcinst.ini, so nothing is
@@ -312,6 +315,19 @@ TEST_P(DatabaseListing, HostileTableAndColumnNames) {
     columns[COL_PATH].m_strName = saved;
     const QStringList paths = Query(QStringLiteral("SELECT DISTINCT \"Folder \"\"path\"\"\" FROM named"));
     EXPECT_EQ(paths.size(), 4) << paths.join(u' ').toStdString(); // the three folders, and the root's parent
+}
+
+// The string a driver completes (what the data-source picker keeps) names the keys that could load code or
+// write files, switched off: it passes the guard.
+TEST_P(DatabaseListing, TheDriversCompletionPassesTheGuard) {
+    CAmOdbcConnection connection;
+    ASSERT_TRUE(connection.Connect(ConnectionString())) << connection.LastError().message.toStdString();
+    const QString completed = connection.CompletedConnectionString();
+    for (const char* key : IsPostgres() ? std::vector<const char*>{";Debug=0;", ";CommLog=0;"}
+                                        : std::vector<const char*>{";Tracefile=;", ";LoadExt=;"})
+        EXPECT_TRUE(completed.contains(QLatin1String(key), Qt::CaseInsensitive)) << completed.toStdString();
+    EXPECT_EQ(ConnectionStringGuard::Refusal(completed, CAmOdbcConnection::RegisteredDrivers()), QString())
+        << completed.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DatabaseListing, ::testing::Values(kSqlite, kPostgres),

@@ -1,4 +1,5 @@
 #include "writers/odbc/ConnectionString.h"
+#include "writers/odbc/ConnectionStringGuard.h"
 #include "writers/odbc/SqlDialect.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(ConnectionString, PrefixMaskAndRefusals) {
         {"DRIVER=SQLite3;LoadExt=/tmp/evil.so", true},
     };
     for (const auto& c : checks)
-        EXPECT_EQ(!CAmConnectionString(QString::fromUtf8(c.text)).Refusal(registered).isEmpty(), c.refused)
+        EXPECT_EQ(!ConnectionStringGuard::Refusal(QString::fromUtf8(c.text), registered).isEmpty(), c.refused)
             << c.text;
 }
 

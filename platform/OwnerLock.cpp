@@ -1,0 +1,69 @@
+#include "platform/OwnerLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool SameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The descriptor still names what path names: the object was not removed or replaced meanwhile.
+bool StillAtPath(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && opened.st_nlink > 0 && lstat(path.c_str(), &named) == 0 &&
+           SameObject(opened, named);
+}
+
+int OpenNoFollow(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+} // namespace
+
+int TakeOwnerLock(const std::string& path) {
+    const int fd = OpenNoFollow(path);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        return -1;
+    }
+    // Locked after a cleaner had removed it: the name is gone, or is someone else's now.
+    if (!StillAtPath(fd, path)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool RemoveUnowned(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid() ||
+        !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        return false;
+    const int fd = OpenNoFollow(path);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    // Held by a running owner: its lock refuses ours. Ours is kept while removing, so that an owner that
+    // opens the object now finds it locked or gone, never takes it as its own.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAtPath(fd, path)) {
+        struct stat opened {};
+        if (fstat(fd, &opened) == 0 && SameObject(opened, st)) {
+            std::error_code error;
+            if (S_ISDIR(st.st_mode))
+                removed = std::filesystem::remove_all(std::filesystem::path(path), error) > 0 && !error;
+            else
+                removed = unlink(path.c_str()) == 0;
+        }
+    }
+    close(fd);
+    return removed;
+}

@@ -1,0 +1,77 @@
+// What a run killed with SIGKILL leaves behind, and the next run removes.
+#include "tests/app/app_e2e_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// A killed run leaves its partial listing beside the output and its private temporary folder; the next
+// run to the same output removes both at once, and keeps the partial listing of a run that still runs
+// (it holds the lock of its file).
+TEST(CommandLineLeftovers, TheNextRunRemovesWhatAKilledRunLeft) {
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    // Enough files that the first run is still writing when it is killed.
+    for (int d = 0; d < 20; ++d)
+        for (int f = 0; f < 500; ++f)
+            WriteFile(home + QStringLiteral("/many/d%1/f%2").arg(d).arg(f), QByteArray());
+    WriteFile(home + QStringLiteral("/small/a.txt"), "a");
+    const QString output = home + QStringLiteral("/out.csv");
+    const auto partials = [&] {
+        return QDir(home)
+            .entryList({QStringLiteral(".out.csv-*")}, QDir::Files | QDir::Hidden)
+            .join(u' ')
+            .toStdString();
+    };
+    const auto tempFolders = [&] {
+        return QDir(home + QStringLiteral("/tmp"))
+            .entryList({QStringLiteral("ambrelon-*")}, QDir::Dirs)
+            .join(u' ')
+            .toStdString();
+    };
+
+    QProcess killed;
+    runner.Start(killed, {QStringLiteral("-l"), home + QStringLiteral("/many"), output, QStringLiteral("-c"),
+                          QStringLiteral("1414=1")});
+    ASSERT_TRUE(killed.waitForStarted());
+    while (partials().empty())
+        ASSERT_FALSE(killed.waitForFinished(10)) << killed.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_FALSE(partials().empty());
+    ASSERT_FALSE(tempFolders().empty());
+
+    // The partial listing of a run that still runs, named as the program names them.
+    const QString live = home + QStringLiteral("/.out.csv-Live01.csv");
+    WriteFile(live, "partial");
+    const int lock = open(live.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    const ProgramResult r = runner.Run({QStringLiteral("-l"), home + QStringLiteral("/small"), output,
+                                        QStringLiteral("-c"), QStringLiteral("1414=1")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(ReadFile(output).contains("a.txt"));
+    EXPECT_EQ(partials(), ".out.csv-Live01.csv");
+    EXPECT_EQ(tempFolders(), "");
+    close(lock);
+
+    // Once that run has ended, its file is a leftover too.
+    EXPECT_EQ(runner
+                  .Run({QStringLiteral("-l"), home + QStringLiteral("/small"), output, QStringLiteral("-c"),
+                        QStringLiteral("1414=1")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(partials(), "");
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "writers/odbc/ConnectionString.h"
+#include "writers/odbc/ConnectionStringGuard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kRegistered{QStringLiteral("SQLite3"), QStringLiteral("PostgreSQL Unicode")};
+
+QString Refusal(const char16_t* text) {
+    return ConnectionStringGuard::Refusal(QString::fromUtf16(text), kRegistered);
+}
+
+// Every way a key the guard refuses could be hidden from one reader while another finds it.
+TEST(ConnectionStringGuard, RefusesEveryFormOfAGuardedKey) {
+    const struct {
+        const char* form;
+        const char16_t* text;
+        const char* says; // a part of the reason
+    } cases[] = {
+        {"plain", u"DRIVER=SQLite3;LoadExt=/tmp/evil.so", "\"LoadExt\" would load code"},
+        {"inside braces", u"DRIVER=SQLite3;Database=/tmp/c.db;X={;LoadExt=/tmp/evil.so;}", "LoadExt"},
+        {"in a braced value", u"DRIVER=SQLite3;X={a;b};Y={;Tracefile=/tmp/t;}", "Tracefile"},
+        {"after a closing brace", u"DRIVER=SQLite3;X={a}DRIVER=/tmp/evil.so", "library path"},
+        {"after doubled braces", u"DRIVER=SQLite3;X={a}}b}LoadExt=/tmp/evil.so", "LoadExt"},
+        {"in double quotes", u"DRIVER=SQLite3;X=\"a;LoadExt=/tmp/evil.so\"", "LoadExt"},
+        {"a quoted value", u"DRIVER=SQLite3;LoadExt=\"/tmp/evil.so\"", "LoadExt"},
+        {"a space before the key", u"DRIVER=SQLite3; LoadExt=/tmp/evil.so", "LoadExt"},
+        {"a space after the key", u"DRIVER=SQLite3;LoadExt =/tmp/evil.so", "LoadExt"},
+        {"tabs around the key", u"DRIVER=SQLite3;\tLoadExt\t=/tmp/evil.so", "LoadExt"},
+        {"a value of a space", u"DRIVER=SQLite3;LoadExt= ", "LoadExt"},
+        {"empty braces", u"DRIVER=SQLite3;LoadExt={}", "LoadExt"},
+        {"lower case", u"driver=SQLite3;loadext=/tmp/evil.so", "loadext"},
+        {"upper case", u"DRIVER=SQLite3;TRACEFILE=/tmp/t", "TRACEFILE"},
+        {"mixed case", u"DRIVER=SQLite3;TraceFile=/tmp/t", "TraceFile"},
+        {"an empty key first", u"DRIVER=SQLite3;LoadExt=;LoadExt=/tmp/evil.so", "LoadExt"},
+        {"a driver repeated", u"DRIVER=SQLite3;DRIVER=/tmp/evil.so", "library path"},
+        {"a driver after a data source", u"DSN=x;DRIVER=/tmp/evil.so", "library path"},
+        {"an unregistered driver repeated", u"DRIVER=SQLite3;Driver={Other}", "\"Other\" is not registered"},
+        {"behind the ODBC prefix", u"ODBC;DRIVER=SQLite3;LoadExt=/tmp/evil.so", "LoadExt"},
+        {"a driver behind the prefix", u"ODBC;DRIVER=/tmp/evil.so", "library path"},
+        {"empty parts", u";;DRIVER=SQLite3;;;LoadExt=/tmp/evil.so;;", "LoadExt"},
+        {"an empty key", u"DRIVER=SQLite3;=x;LoadExt=/tmp/evil.so", "LoadExt"},
+        {"after a part without \"=\"", u"junk;LoadExt=/tmp/evil.so", "LoadExt"},
+        {"a driver read by its low bytes", u"\u0144RIVER=/tmp/evil.so;Database=/tmp/c.db", "library path"},
+        {"a \";\" read by its low byte", u"DRIVER=SQLite3;X=a\u013BDRIVER=/tmp/evil.so", "library path"},
+        {"a file data source", u"FILEDSN=/tmp/evil.dsn", "FILEDSN"},
+        {"a file saved", u"DRIVER=SQLite3;SAVEFILE=/tmp/x.dsn", "SAVEFILE"},
+        {"driver manager attributes", u"DRIVER=SQLite3;DMConnAttr={[105]=/tmp/trace}", "DMConnAttr"},
+        {"driver manager environment", u"DRIVER=SQLite3;DMEnvAttr=x", "DMEnvAttr"},
+        {"driver manager statements", u"DRIVER=SQLite3;DMStmtAttr=", "DMStmtAttr"},
+        {"a log switched on", u"DRIVER={PostgreSQL Unicode};Debug=1", "\"Debug\" would make the driver"},
+        {"a log by its abbreviation", u"DRIVER={PostgreSQL Unicode};B2=1", "B2"},
+        {"a communication log", u"DRIVER={PostgreSQL Unicode};CommLog=1", "CommLog"},
+        {"its abbreviation", u"DRIVER={PostgreSQL Unicode};B3=01", "B3"},
+        {"a switch that is no number", u"DRIVER={PostgreSQL Unicode};Debug=yes", "Debug"},
+        {"both logs in the flags", u"DRIVER={PostgreSQL Unicode};CX=1cc00", "CX"},
+        {"one log in the flags", u"DRIVER={PostgreSQL Unicode};CX=1c400", "CX"},
+        {"flags the driver reads differently", u"DRIVER={PostgreSQL Unicode};CX= 1c0", "CX"},
+        {"flags with a prefix", u"DRIVER={PostgreSQL Unicode};CX=1c0x800", "CX"},
+        {"a count without flags", u"DRIVER={PostgreSQL Unicode};CX=1c", "CX"},
+        {"flags too long to read", u"DRIVER={PostgreSQL Unicode};CX=1c100000000", "CX"},
+        {"libpq options", u"DRIVER={PostgreSQL Unicode};pqopt={sslkey=/tmp/evil.so:k}", "pqopt"},
+        {"their abbreviation", u"DRIVER={PostgreSQL Unicode};D5={sslkey=/tmp/evil.so:k}", "D5"},
+    };
+    for (const auto& c : cases) {
+        const QString why = Refusal(c.text);
+        EXPECT_TRUE(why.contains(QLatin1String(c.says))) << c.form << ": " << why.toStdString();
+    }
+}
+
+// What drivers complete and users write keeps working: guarded keys switched off, braces, other letters.
+TEST(ConnectionStringGuard, AcceptsWhatDoesNoHarm) {
+    const struct {
+        const char* form;
+        const char16_t* text;
+    } cases[] = {
+        {"a driver", u"DRIVER=SQLite3;Database=/tmp/x.db"},
+        {"a braced driver", u"DRIVER={PostgreSQL Unicode};Servername=h"},
+        {"a braced driver and a space", u"DRIVER={SQLite3} ;Database=/tmp/x.db"},
+        {"a data source", u"DSN=mine"},
+        {"a braced value with \";\"", u"DRIVER=SQLite3;Database={/tmp/a;b.db}"},
+        {"other letters", u"DRIVER=SQLite3;Database=/tmp/j\u00f6rg/\u4e00.db"},
+        {"the SQLite driver's completion",
+         u"DSN=files;Database=/tmp/d.db;StepAPI=;Timeout=100000;SyncPragma=NORMAL;NoTXN=;ShortNames=;"
+         u"LongNames=;NoCreat=;NoWCHAR=;FKSupport=;Tracefile=;JournalMode=;LoadExt=;BigInt=;JDConv=;PWD="},
+        {"the PostgreSQL driver's logs off", u"DRIVER={PostgreSQL Unicode};Debug=0;CommLog=0;B2=00;B3= 0"},
+        {"abbreviated flags without logs", u"DRIVER={PostgreSQL Unicode};CX=1c20000a"},
+        {"flags the count keeps from the logs", u"DRIVER={PostgreSQL Unicode};CX=03c00"},
+        {"a one-digit count", u"DRIVER={PostgreSQL Unicode};CX=f"},
+        {"no libpq options", u"DRIVER={PostgreSQL Unicode};pqopt="},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Refusal(c.text), QString()) << c.form;
+}
+
+TEST(ConnectionString, ReadingsSplitAsTheirReadersDo) {
+    using Reading = CAmConnectionString::Reading;
+    const auto keys = [](const char16_t* text, Reading reading) {
+        QStringList found;
+        for (const CAmConnectionString::Pair& pair :
+             CAmConnectionString::Pairs(QString::fromUtf16(text), reading))
+            found << pair.key + u'=' + pair.value;
+        return found;
+    };
+    EXPECT_EQ(keys(u"A={x;y}}z}B=1; C=2", Reading::DriverManager),
+              (QStringList{QStringLiteral("A=x;y}z"), QStringLiteral("B=1"), QStringLiteral("C=2")}));
+    EXPECT_EQ(keys(u"A={x;y}}z}B=1; C=2", Reading::EverySemicolon),
+              (QStringList{QStringLiteral("A={x"), QStringLiteral("y}}z}B=1"), QStringLiteral(" C=2")}));
+    EXPECT_EQ(keys(u"junk;K=v", Reading::DriverManager), QStringList{QStringLiteral("junk;K=v")});
+    EXPECT_EQ(keys(u"A={open", Reading::DriverManager), QStringList{QStringLiteral("A=open")});
+    // The driver manager keeps the last of a repeated key.
+    EXPECT_EQ(CAmConnectionString(QStringLiteral("DSN=a;dsn = b;DSN=c")).Value(QStringLiteral("DSN")),
+              QStringLiteral("c"));
+    // A password is hidden however the text is split.
+    EXPECT_EQ(CAmConnectionString(QStringLiteral("DSN=a;X={b;PWD=secret}")).Masked(),
+              QStringLiteral("DSN=a;X={b;PWD=***"));
+}
+
+} // namespace

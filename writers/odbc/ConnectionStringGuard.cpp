@@ -1,0 +1,134 @@
+#include "writers/odbc/ConnectionStringGuard.h"
+
+#include "writers/odbc/ConnectionString.h"
+
+#include <algorithm>
+
+namespace ConnectionStringGuard {
+
+namespace {
+
+// When a guarded key does no harm.
+enum class Harmless {
+    Never,
+    WhenEmpty,     // a path or options: nothing given, nothing done
+    WhenZero,      // a switch read as a number: empty or only zeros
+    WhenNoLogBits, // the PostgreSQL driver's abbreviated flags: hex digits without its two log bits
+};
+
+struct GuardedKey {
+    const char* key;
+    Harmless harmless;
+    const char* effect; // what the key would do, after "would"
+};
+
+// The keys of the driver manager and of the drivers installed with the program (the SQLite and the
+// PostgreSQL ODBC drivers) that load code, read further keys from a file or write a file.
+const GuardedKey kGuardedKeys[] = {
+    // unixODBC's driver manager
+    {"FILEDSN", Harmless::Never, "read further keys, a driver among them, from a file"},
+    {"SAVEFILE", Harmless::Never, "make the driver manager write a file"},
+    {"DMEnvAttr", Harmless::Never, "set driver manager attributes (trace files, translation libraries)"},
+    {"DMConnAttr", Harmless::Never, "set driver manager attributes (trace files, translation libraries)"},
+    {"DMStmtAttr", Harmless::Never, "set driver manager attributes"},
+    // the SQLite ODBC driver
+    {"LoadExt", Harmless::WhenEmpty, "load code into the driver"},
+    {"Tracefile", Harmless::WhenEmpty, "make the driver write a trace file"},
+    // the PostgreSQL ODBC driver, with its abbreviations
+    {"Debug", Harmless::WhenZero, "make the driver write a log file"},
+    {"B2", Harmless::WhenZero, "make the driver write a log file"},
+    {"CommLog", Harmless::WhenZero, "make the driver write a log file"},
+    {"B3", Harmless::WhenZero, "make the driver write a log file"},
+    {"CX", Harmless::WhenNoLogBits, "make the driver write a log file"},
+    {"pqopt", Harmless::WhenEmpty, "hand options to libpq, which can load an OpenSSL engine library"},
+    {"D5", Harmless::WhenEmpty, "hand options to libpq, which can load an OpenSSL engine library"},
+};
+
+bool IsHexDigits(const QString& text) {
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
+}
+
+// The driver reads "CX" as two hex digits of a count, then hex flags of which only a count of 4 or more
+// reads the log bits (1 << 10 and 1 << 11); anything it would not read cleanly is taken as harmful.
+bool AbbreviatedFlagsAreHarmless(const QString& value) {
+    if (!IsHexDigits(value))
+        return false;
+    if (value.size() < 2)
+        return true;
+    const QString flags = value.mid(2);
+    if (value.left(2).toUInt(nullptr, 16) < 4)
+        return true;
+    if (flags.isEmpty() || flags.size() > 8)
+        return false;
+    return (flags.toUInt(nullptr, 16) & ((1u << 10) | (1u << 11))) == 0;
+}
+
+bool IsHarmless(Harmless harmless, const QString& value) {
+    switch (harmless) {
+    case Harmless::Never:
+        return false;
+    case Harmless::WhenEmpty:
+        return value.isEmpty();
+    case Harmless::WhenZero: {
+        const QString number = value.trimmed();
+        return std::all_of(number.begin(), number.end(), [](QChar c) { return c == u'0'; });
+    }
+    case Harmless::WhenNoLogBits:
+        return AbbreviatedFlagsAreHarmless(value);
+    }
+    return false;
+}
+
+bool Is(const QString& key, const char* name) {
+    return key.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+QString DriverRefusal(QString name, const QStringList& registeredDrivers) {
+    if (name.contains(u'/'))
+        return QStringLiteral("the driver is given as a library path");
+    name = name.trimmed();
+    // A reader that splits at every ";" keeps the braces of a driver's name.
+    if (name.size() >= 2 && name.startsWith(u'{') && name.endsWith(u'}'))
+        name = name.mid(1, name.size() - 2);
+    for (const QString& registered : registeredDrivers)
+        if (registered.compare(name, Qt::CaseInsensitive) == 0)
+            return QString();
+    return QStringLiteral("the driver \"%1\" is not registered").arg(name);
+}
+
+// The text as unixODBC's driver manager reads a wide connection string: the low byte of each character.
+QString LowBytes(const QString& text) {
+    QString bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = QChar(text[i].unicode() & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+QString Refusal(const QString& text, const QStringList& registeredDrivers) {
+    using Reading = CAmConnectionString::Reading;
+    const QString forms[] = {text, LowBytes(text)};
+    for (const QString& form : forms) {
+        for (const Reading reading : {Reading::DriverManager, Reading::EverySemicolon}) {
+            for (const CAmConnectionString::Pair& pair : CAmConnectionString::Pairs(form, reading)) {
+                if (Is(pair.key, "DRIVER")) {
+                    const QString why = DriverRefusal(pair.value, registeredDrivers);
+                    if (!why.isEmpty())
+                        return why;
+                    continue;
+                }
+                for (const GuardedKey& guarded : kGuardedKeys)
+                    if (Is(pair.key, guarded.key) && !IsHarmless(guarded.harmless, pair.value))
+                        return QStringLiteral("the key \"%1\" would %2")
+                            .arg(pair.key.trimmed(), QLatin1String(guarded.effect));
+            }
+        }
+    }
+    return QString();
+}
+
+} // namespace ConnectionStringGuard

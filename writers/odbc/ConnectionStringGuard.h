@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Whether a connection string may be handed to the driver manager. It is judged as the strictest of its
+// readers would read it (unixODBC's driver manager, which honours braces and reads a wide string by the
+// low byte of each character, and the drivers that split at every ";"), so that no reader finds a key
+// the judgement missed.
+namespace ConnectionStringGuard {
+
+// Why the string may not be used, empty when it may: a driver given as a library path or not among the
+// registered ones, or a key by which the driver manager or a driver would load code, read further keys
+// from a file or write a file (a key that is present but switched off, such as an empty "LoadExt=" or
+// "Debug=0" as drivers complete a string, is no reason).
+QString Refusal(const QString& text, const QStringList& registeredDrivers);
+
+} // namespace ConnectionStringGuard
