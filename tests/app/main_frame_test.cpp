@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QStatusBar>
 
 namespace {
@@ -93,6 +94,17 @@ TEST_F(MainFrame, EscapeCancelsOnlyARunUnderWay) {
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(escapes, 2);
     edit->removeEventFilter(&counter);
+}
+
+// Escape in the progress dialog cancels the run too.
+TEST_F(MainFrame, EscapeInTheProgressDialogCancelsTheRun) {
+    *m_phases.release = false;
+    m_frame->Action(ID_REFRESH_LISTING)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_frame->ProgressDialog() && m_frame->ProgressDialog()->isVisible(); }, 5000));
+    QTest::keyClick(m_frame->ProgressDialog(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_frame->PreviewText().isEmpty()); // stopped: nothing shown
 }
 
 TEST_F(MainFrame, SaveWritesTheChosenFile) {
