@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText) {
-    const ListingOptions& o = engine.m_options;
+    const ListingOptions& o = engine.m_settings.m_options;
     QString missing;
     switch (o.m_nOutputType) {
     case OUTPUT_CSV:
@@ -44,31 +44,31 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
 }
 
 bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtension) {
-    if (engine.m_pOutput)
+    if (engine.m_output.m_pOutput)
         CloseOutput(engine);
     QString error;
     std::unique_ptr<CAmOutput> output = MakeOutput(engine, &error);
     if (!output) {
-        engine.m_outputProblems.append(error);
+        engine.m_output.m_outputProblems.append(error);
         qWarning().noquote() << error;
         return false;
     }
     output->Open(path, addExtension);
-    engine.m_pOutput = output.release();
-    engine.m_makeWriter = [](CAmListingEngine& e, QString* errorText) -> std::unique_ptr<CAmListingWriter> {
-        return MakeOutput(e, errorText);
+    engine.m_output.m_pOutput = output.release();
+    engine.m_output.m_makeWriter = [&engine](QString* errorText) -> std::unique_ptr<CAmListingWriter> {
+        return MakeOutput(engine, errorText);
     };
     return true;
 }
 
 bool CloseOutput(CAmListingEngine& engine) {
-    std::unique_ptr<CAmListingWriter> output(engine.m_pOutput);
-    engine.m_pOutput = nullptr;
+    std::unique_ptr<CAmListingWriter> output(engine.m_output.m_pOutput);
+    engine.m_output.m_pOutput = nullptr;
     if (!output)
         return true;
     const bool done = output->Close();
     if (!done) {
-        engine.m_outputProblems.append(output->ErrorText());
+        engine.m_output.m_outputProblems.append(output->ErrorText());
         qWarning().noquote() << output->ErrorText();
     }
     return done;

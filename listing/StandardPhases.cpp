@@ -14,12 +14,15 @@
 CAmListingPhases StandardListingPhases() {
     CAmListingPhases phases;
     phases.createSchema = [](CAmListingEngine& engine) {
-        engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
+        engine.m_services.m_pDb->CreateListingSchema(engine.m_settings.m_options,
+                                                     engine.m_services.m_hStopEvent);
     };
-    phases.prepareStatements = [](CAmListingEngine& engine) { engine.m_pDb->PrepareListingStatements(); };
-    phases.markStale = [](CAmListingEngine& engine) { engine.m_pDb->MarkAllStale(); };
+    phases.prepareStatements = [](CAmListingEngine& engine) {
+        engine.m_services.m_pDb->PrepareListingStatements();
+    };
+    phases.markStale = [](CAmListingEngine& engine) { engine.m_services.m_pDb->MarkAllStale(); };
     phases.walkSelection = [](CAmListingEngine& engine) {
-        CAmListingDb& db = *engine.m_pDb;
+        CAmListingDb& db = *engine.m_services.m_pDb;
         // The scan's writes check their folders themselves; the checks come back on after its commit.
         struct ForeignKeyChecksOff {
             explicit ForeignKeyChecksOff(CAmListingDb& d) : db(d) { db.SetForeignKeyChecks(false); }
@@ -30,7 +33,7 @@ CAmListingPhases StandardListingPhases() {
         db.DeferFileIndexes();
         bool scanned = false;
         try {
-            scanned = ScanSelection(engine);
+            scanned = ScanSelection(engine.m_settings, engine.m_services, engine.m_counters);
         } catch (...) {
             db.BuildDeferredIndexes();
             throw;
@@ -38,44 +41,47 @@ CAmListingPhases StandardListingPhases() {
         db.BuildDeferredIndexes();
         return scanned;
     };
-    phases.deleteStale = [](CAmListingEngine& engine) { engine.m_pDb->DeleteStale(); };
+    phases.deleteStale = [](CAmListingEngine& engine) { engine.m_services.m_pDb->DeleteStale(); };
     phases.postProcess = [](CAmListingEngine& engine) {
-        CAmListingDb& db = *engine.m_pDb;
+        CAmListingDb& db = *engine.m_services.m_pDb;
         CAmScopedTransaction transaction(db.Connection());
         db.FixParentIds();
-        engine.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
+        engine.m_row.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
         db.ComputeFolderTotals();
         db.ApplyFolderFilters();
         const CAmListingDb::ListingCounts counts = db.ComputeCounts();
-        engine.m_nFoldersTotal = counts.folders;
-        engine.m_nFilesTotal = counts.files;
-        engine.m_nBytesTotal = counts.bytes;
+        engine.m_counters.m_nFoldersTotal = counts.folders;
+        engine.m_counters.m_nFilesTotal = counts.files;
+        engine.m_counters.m_nBytesTotal = counts.bytes;
     };
     phases.filePropertyPass = [](CAmListingEngine& engine) {
-        CAmScopedTransaction transaction(engine.m_pDb->Connection());
-        FilePropertyPass(engine);
+        CAmScopedTransaction transaction(engine.m_services.m_pDb->Connection());
+        FilePropertyPass(engine.m_settings, engine.m_services, engine.m_counters);
     };
     phases.folderPropertyPass = [](CAmListingEngine& engine) {
-        CAmScopedTransaction transaction(engine.m_pDb->Connection());
-        FolderPropertyPass(engine);
+        CAmScopedTransaction transaction(engine.m_services.m_pDb->Connection());
+        FolderPropertyPass(engine.m_settings, engine.m_services, engine.m_counters);
     };
     phases.mediaLengthTotals = [](CAmListingEngine& engine) {
-        CAmScopedTransaction transaction(engine.m_pDb->Connection());
-        engine.m_pDb->ComputeLengthTotals();
+        CAmScopedTransaction transaction(engine.m_services.m_pDb->Connection());
+        engine.m_services.m_pDb->ComputeLengthTotals();
     };
     phases.buildSummary = [](CAmListingEngine& engine) {
-        BuildSummary(engine, engine.m_nFoldersTotal, engine.m_nFilesTotal, engine.m_nBytesTotal);
+        BuildSummary(engine.m_counters, engine.m_settings.m_options, engine.m_services.m_problems,
+                     engine.m_counters.m_nFoldersTotal, engine.m_counters.m_nFilesTotal,
+                     engine.m_counters.m_nBytesTotal);
     };
     phases.createOutput = [](CAmListingEngine& engine, const QString& path, bool addExtension) {
         // The first output pass of a run starts with no problems of its own.
-        if (engine.m_bMeasuringPass || !engine.m_options.m_bAutoColumnWidths)
-            engine.m_outputProblems.clear();
+        if (engine.m_row.m_bMeasuringPass || !engine.m_settings.m_options.m_bAutoColumnWidths)
+            engine.m_output.m_outputProblems.clear();
         return CreateOutput(engine, path, addExtension);
     };
     // The output's reads (one statement per folder) share one transaction too.
     phases.generateListing = [](CAmListingEngine& engine) {
-        CAmScopedTransaction transaction(engine.m_pDb ? engine.m_pDb->Connection() : nullptr);
-        return GenerateListing(engine);
+        CAmScopedTransaction transaction(engine.m_services.m_pDb ? engine.m_services.m_pDb->Connection()
+                                                                 : nullptr);
+        return GenerateListing(engine.OutputPass());
     };
     phases.closeOutput = CloseOutput;
     return phases;

@@ -3,6 +3,7 @@
 
 Layers, bottom to top (siblings on one level may not use each other):
   platform < archive < model < media, documents < engine < writers < listing < options < app/core < app/window
+Inside engine/, the folders go one way too: db < state < scan < properties < rows < run.
 shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
 plain C++ of shellext/state/. The core layers, options/model and app/core include no widget header.
 Every spelling of an include is checked: "layer/...", <layer/...> and paths relative to the including
@@ -34,6 +35,14 @@ WIDGET_HEADER = re.compile(r'^Q(Widget|MainWindow|Dialog|Application|AbstractBut
                            r'GroupBox|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout)\b|^Qt(Widgets|PrintSupport)/')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 LIBRARY_CALL = re.compile(r'\b(?:am_add_library|target_link_libraries)\s*\(\s*([\w-]+)([^)]*)\)', re.S)
+
+
+ENGINE_ORDER = ['db', 'state', 'scan', 'properties', 'rows', 'run']
+
+
+def engine_folder(relative):
+    parts = relative.split('/')
+    return parts[1] if len(parts) > 2 and parts[0] == 'engine' and parts[1] in ENGINE_ORDER else None
 
 
 def layer_of(relative):
@@ -79,6 +88,10 @@ def check_includes(root, relative, faults):
                     continue
                 if target_layer and not allowed(source_layer, target_layer):
                     faults.append(f'{where}: {source_layer}/ includes {target} from the layer above it')
+                source_folder, target_folder = engine_folder(relative), engine_folder(target)
+                if source_folder and target_folder and \
+                        ENGINE_ORDER.index(target_folder) > ENGINE_ORDER.index(source_folder):
+                    faults.append(f'{where}: engine/{source_folder}/ includes {target} from the folder above it')
                 if is_option_model and re.match(r'options/(tree|pages)/', target):
                     faults.append(f'{where}: options/model/ includes the widgets of {target}')
             without_widgets = source_layer in CORE or source_layer in ('shellext', 'app/core') or is_option_model

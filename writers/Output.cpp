@@ -10,15 +10,15 @@ constexpr QChar kSeparator = QLatin1Char('/');
 
 } // namespace
 
-CAmOutput::CAmOutput(CAmListingEngine& engine) : m_pEngine(&engine), m_pCells(engine.m_cells.data()) {}
+CAmOutput::CAmOutput(CAmListingEngine& engine) : m_pEngine(&engine), m_pCells(engine.m_row.m_cells.data()) {}
 
 CAmOutput::~CAmOutput() {
     if (m_file.IsOpen())
-        m_file.Close(m_pEngine->m_ftListingTime);
+        m_file.Close(m_pEngine->m_counters.m_ftListingTime);
 }
 
 const ListingOptions& CAmOutput::Options() const {
-    return m_pEngine->m_options;
+    return m_pEngine->m_settings.m_options;
 }
 
 bool CAmOutput::Open(const QString& path, bool appendExtension) {
@@ -34,13 +34,13 @@ bool CAmOutput::Write(const QString& text) {
 bool CAmOutput::Close() {
     if (!m_file.IsOpen())
         return !m_file.Failed();
-    return m_file.Close(m_pEngine->m_ftListingTime);
+    return m_file.Close(m_pEngine->m_counters.m_ftListingTime);
 }
 
 bool CAmOutput::BeginListing() {
     const ListingOptions& o = Options();
     CAmListingEngine& e = *m_pEngine;
-    const int depth = e.m_nMaxDisplayDepth;
+    const int depth = e.m_counters.m_nMaxDisplayDepth;
     if (o.m_bColumnNamesInHeader) {
         if (o.m_bSplitPath && depth > 0) {
             const QString name = Cell(COL_PATH).m_strText;
@@ -57,8 +57,8 @@ bool CAmOutput::BeginListing() {
             Cell(COL_NUMBER).m_strText.clear();
     }
 
-    const bool writingPassOfAuto = o.m_bAutoColumnWidths && !e.m_bMeasuringPass;
-    QList<int32_t>& levels = e.m_pathLevelWidths;
+    const bool writingPassOfAuto = o.m_bAutoColumnWidths && !e.m_row.m_bMeasuringPass;
+    QList<int32_t>& levels = e.m_row.m_pathLevelWidths;
     if (o.m_bSplitPath && writingPassOfAuto) {
         int sum = 0;
         for (int32_t w : levels)
@@ -137,7 +137,7 @@ QString CAmOutput::BuildNameCell() const {
         text += QLatin1Char('.');
         text += ext.m_strText;
     }
-    if (m_pEngine->m_bCurrentRowIsSubdir && o.m_bSurroundSubdirs)
+    if (m_pEngine->m_row.m_bCurrentRowIsSubdir && o.m_bSurroundSubdirs)
         text = QLatin1Char('<') + text + QLatin1Char('>');
     return text;
 }
@@ -155,7 +155,7 @@ QString CAmOutput::BuildFolderNameCell() const {
 
 QString CAmOutput::BuildPathCells(std::function<QString(const QString&)> partCallback) const {
     const ListingOptions& o = Options();
-    const int depth = m_pEngine->m_nMaxDisplayDepth;
+    const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
     QString result;
     if (o.m_bSplitPath && depth > 0) {
         QString p = Cell(COL_PATH).m_strText;

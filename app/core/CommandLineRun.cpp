@@ -8,8 +8,8 @@
 #include "app/core/MessageBox.h"
 #include "app/core/RunDialogs.h"
 #include "app/core/Sendmail.h"
-#include "engine/run/ListingMessages.h"
 #include "engine/run/RunController.h"
+#include "engine/state/ListingMessages.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
 #include "options/model/DocumentOptions.h"
@@ -320,10 +320,10 @@ bool CAmCommandLineRun::Start() {
     });
     m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
         CollectOptions(m_config.m_state, engine, *m_pDocOptions);
-        engine.m_selection = m_selection;
+        engine.m_settings.m_selection = m_selection;
         // The output name of a database run names its table (in the run's copy of the options only).
         if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())
-            engine.m_options.m_strTableName = m_cmdLine.m_strSecond;
+            engine.m_settings.m_options.m_strTableName = m_cmdLine.m_strSecond;
     });
     if (!m_pController->StartListing(m_bMail ? RUN_MAIL : RUN_SAVE,
                                      m_bMail ? m_strMailFile : m_output.TemporaryPath())) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/StagedOutput.h"
-#include "engine/scan/SelectionMap.h"
+#include "engine/state/SelectionMap.h"
 
 #include <QObject>
 #include <QString>

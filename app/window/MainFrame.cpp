@@ -14,7 +14,7 @@
 #include "app/window/TreeView.h"
 #include "app/window/preview/OutputView.h"
 #include "app/window/preview/OutputViewFactory.h"
-#include "engine/run/ListingMessages.h"
+#include "engine/state/ListingMessages.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/window/CommandIds.h"
-#include "engine/scan/SelectionMap.h"
+#include "engine/state/SelectionMap.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "app/window/SaveListingDialog.h"
 #include "app/window/TreeView.h"
 #include "app/window/preview/OutputView.h"
-#include "engine/run/ListingMessages.h"
+#include "engine/state/ListingMessages.h"
 #include "model/FileFilter.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"

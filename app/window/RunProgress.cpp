@@ -1,6 +1,6 @@
 #include "app/window/RunProgress.h"
 
-#include "engine/run/ListingMessages.h"
+#include "engine/state/ListingMessages.h"
 
 #include <QLabel>
 #include <QMainWindow>

@@ -5,13 +5,13 @@
 #include "app/core/ProgramFolders.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/RunController.h"
-#include "engine/scan/MountTable.h"
 #include "model/FileFilter.h"
 #include "model/Globals.h"
 #include "options/model/OptionIds.h"
 #include "options/model/SelectionFile.h"
 #include "options/tree/DirsTree.h"
 #include "platform/FileNameCodec.h"
+#include "platform/MountTable.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -113,7 +113,7 @@ void CAmTreeView::LoadOptions() {
 
 void CAmTreeView::OnUpdate(int hint) {
     if (hint == HINT_AM_COLLECT_OPTIONS)
-        m_pTree->Model()->CopySelection(m_doc.Controller().Engine().m_selection);
+        m_pTree->Model()->CopySelection(m_doc.Controller().Engine().m_settings.m_selection);
 }
 
 void CAmTreeView::StartFirstFill() {

@@ -1,8 +1,8 @@
 #include "engine/db/ListingDb.h"
 
 #include "engine/db/ListingSchema.h"
+#include "engine/db/PathDisplay.h"
 #include "engine/db/SqlFunctions.h"
-#include "engine/rows/CellFormatting.h"
 #include "model/DigestSet.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"

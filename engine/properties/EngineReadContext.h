@@ -2,9 +2,12 @@
 
 #include "model/ReadContext.h"
 
-class CAmListingEngine;
+struct CAmRunCounters;
+struct CAmRunServices;
+struct CAmRunSettings;
 
-// The read context that the property passes hand to readers: the engine's options, extension table and
-// stop event, and its progress report for the file under way. It refers to the engine, which must
-// outlive it.
-CAmReadContext MakeReadContext(CAmListingEngine& engine);
+// The read context that the property passes hand to readers: the run's options, extension table and
+// stop event, and its progress report for the file under way. It refers to the parts it is made of,
+// which must outlive it.
+CAmReadContext MakeReadContext(const CAmRunSettings& settings, CAmRunServices& services,
+                               CAmRunCounters& counters);

@@ -11,12 +11,14 @@
 #include "engine/properties/TypeName.h"
 #include "engine/properties/VersionInfoReader.h"
 #include "engine/properties/VolumeInfoReader.h"
-#include "engine/run/ListingEngine.h"
-#include "engine/run/ProgressReport.h"
-#include "engine/scan/MountTable.h"
+#include "engine/state/ProgressReport.h"
+#include "engine/state/RunCounters.h"
+#include "engine/state/RunServices.h"
+#include "engine/state/RunSettings.h"
 #include "media/MediaDispatch.h"
 #include "model/Utilities.h"
 #include "platform/FileNameCodec.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 
 #include <sqlite3.h>
@@ -28,57 +30,59 @@
 
 namespace {
 
-bool ColumnOn(const CAmListingEngine& engine, int column) {
-    return engine.m_options.m_columnOn.at(static_cast<size_t>(column)) != 0;
+bool ColumnOn(const ListingOptions& options, int column) {
+    return options.m_columnOn.at(static_cast<size_t>(column)) != 0;
 }
 
-bool AnyColumnOn(const CAmListingEngine& engine, std::initializer_list<int> columns) {
+bool AnyColumnOn(const ListingOptions& options, std::initializer_list<int> columns) {
     for (int c : columns)
-        if (ColumnOn(engine, c))
+        if (ColumnOn(options, c))
             return true;
     return false;
 }
 
-bool AnyColumnInRange(const CAmListingEngine& engine, int first, int last) {
+bool AnyColumnInRange(const ListingOptions& options, int first, int last) {
     for (int c = first; c <= last; ++c)
-        if (ColumnOn(engine, c))
+        if (ColumnOn(options, c))
             return true;
     return false;
 }
 
-bool VersionColumnsOn(const CAmListingEngine& engine) {
-    return AnyColumnInRange(engine, COL_FILE_VERSION, COL_LANGUAGE);
+bool VersionColumnsOn(const ListingOptions& options) {
+    return AnyColumnInRange(options, COL_FILE_VERSION, COL_LANGUAGE);
 }
 
-bool DocumentColumnsOn(const CAmListingEngine& engine) {
-    return AnyColumnInRange(engine, COL_DOC_TITLE, COL_DOC_SECURITY) ||
-           AnyColumnOn(engine, {COL_DOC_EDIT_TIME, COL_DOC_MANAGER, COL_DOC_COMPANY});
+bool DocumentColumnsOn(const ListingOptions& options) {
+    return AnyColumnInRange(options, COL_DOC_TITLE, COL_DOC_SECURITY) ||
+           AnyColumnOn(options, {COL_DOC_EDIT_TIME, COL_DOC_MANAGER, COL_DOC_COMPANY});
 }
 
-bool MediaColumnsOn(const CAmListingEngine& engine) {
-    if (AnyColumnInRange(engine, COL_VIDEO_FORMAT, COL_GENRE) ||
-        AnyColumnOn(engine, {COL_VIDEO_BITRATE, COL_AUDIO_BITRATE, COL_VERT_RESOLUTION}) ||
-        AnyColumnInRange(engine, COL_CAMERA, COL_ISO_SPEED) ||
-        AnyColumnOn(engine, {COL_DOC_TITLE, COL_DOC_KEYWORDS, COL_DOC_COMMENTS, COL_DOC_CREATED}))
+bool MediaColumnsOn(const ListingOptions& options) {
+    if (AnyColumnInRange(options, COL_VIDEO_FORMAT, COL_GENRE) ||
+        AnyColumnOn(options, {COL_VIDEO_BITRATE, COL_AUDIO_BITRATE, COL_VERT_RESOLUTION}) ||
+        AnyColumnInRange(options, COL_CAMERA, COL_ISO_SPEED) ||
+        AnyColumnOn(options, {COL_DOC_TITLE, COL_DOC_KEYWORDS, COL_DOC_COMMENTS, COL_DOC_CREATED}))
         return true;
-    for (int32_t on : engine.m_options.m_storedMusicOn)
+    for (int32_t on : options.m_storedMusicOn)
         if (on)
             return true;
     return false;
 }
 
-bool FilePropertiesWanted(CAmListingEngine& engine) {
-    if (VersionColumnsOn(engine) || DocumentColumnsOn(engine) || MediaColumnsOn(engine) ||
-        AnyColumnOn(engine, {COL_TYPE, COL_OWNER}))
+bool FilePropertiesWanted(const CAmRunSettings& settings, CAmRunServices& services,
+                          CAmRunCounters& counters) {
+    if (VersionColumnsOn(settings.m_options) || DocumentColumnsOn(settings.m_options) ||
+        MediaColumnsOn(settings.m_options) || AnyColumnOn(settings.m_options, {COL_TYPE, COL_OWNER}))
         return true;
-    for (bool on : ChecksumRun::OfContext(MakeReadContext(engine)).selection)
+    for (bool on : ChecksumRun::OfContext(MakeReadContext(settings, services, counters)).selection)
         if (on)
             return true;
     return false;
 }
 
-void NoteFailure(CAmListingEngine& engine, const QString& step, const std::exception& e) {
-    engine.m_problems.Add(engine.m_strCurrentPath, step, QString::fromLocal8Bit(e.what()));
+void NoteFailure(CAmRunServices& services, const CAmRunCounters& counters, const QString& step,
+                 const std::exception& e) {
+    services.m_problems.Add(counters.m_strCurrentPath, step, QString::fromLocal8Bit(e.what()));
 }
 
 // Whether a listed file holds data for its checksums: a regular file, or a link to one. A link to a
@@ -95,22 +99,23 @@ bool HoldsFileData(const QString& path) {
     return !(lstat(bytes.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
-void NoteStoreFailure(CAmListingEngine& engine, CAmListingDb* db) {
-    engine.m_problems.Add(engine.m_strCurrentPath, QStringLiteral("storing the properties"),
-                          QString::fromUtf8(sqlite3_errmsg(db->Connection())));
+void NoteStoreFailure(CAmRunServices& services, const CAmRunCounters& counters, CAmListingDb* db) {
+    services.m_problems.Add(counters.m_strCurrentPath, QStringLiteral("storing the properties"),
+                            QString::fromUtf8(sqlite3_errmsg(db->Connection())));
 }
 
 } // namespace
 
-bool UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
-    if (!VersionColumnsOn(engine) || file.m_version.m_bExeCounted)
+bool UpdateVersionInfo(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
+                       CFileInfo& file) {
+    if (!VersionColumnsOn(settings.m_options) || file.m_version.m_bExeCounted)
         return false;
     try {
         VersionTexts texts{file.m_version.m_strFileVersion, file.m_version.m_strProductVersion,
                            file.m_version.m_strProductName, file.m_version.m_strComments,
                            file.m_version.m_strCompany,     file.m_version.m_strDescription,
                            file.m_version.m_strCopyright,   file.m_version.m_strLanguage};
-        ReadVersionInfo(engine.m_strCurrentPath, texts);
+        ReadVersionInfo(counters.m_strCurrentPath, texts);
         file.m_version.m_strFileVersion = texts.fileVersion;
         file.m_version.m_strProductVersion = texts.productVersion;
         file.m_version.m_strProductName = texts.productName;
@@ -120,75 +125,85 @@ bool UpdateVersionInfo(CAmListingEngine& engine, CFileInfo& file) {
         file.m_version.m_strCopyright = texts.legalCopyright;
         file.m_version.m_strLanguage = texts.language;
     } catch (const std::exception& e) {
-        NoteFailure(engine, QStringLiteral("reading the version information"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the version information"), e);
     }
     file.m_version.m_bExeCounted = 1;
     return true;
 }
 
-bool UpdateDocumentProperties(CAmListingEngine& engine, CFileInfo& file) {
-    if (!DocumentColumnsOn(engine) || file.m_document.m_bDocCounted)
+bool UpdateDocumentProperties(const CAmRunSettings& settings, CAmRunServices& services,
+                              CAmRunCounters& counters, CFileInfo& file) {
+    if (!DocumentColumnsOn(settings.m_options) || file.m_document.m_bDocCounted)
         return false;
     try {
-        ReadDocumentProperties(engine.m_strCurrentPath, file.m_document, MakeReadContext(engine));
+        ReadDocumentProperties(counters.m_strCurrentPath, file.m_document,
+                               MakeReadContext(settings, services, counters));
     } catch (const std::exception& e) {
-        NoteFailure(engine, QStringLiteral("reading the document properties"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the document properties"), e);
     }
     file.m_document.m_bDocCounted = 1;
     return true;
 }
 
-bool UpdateChecksums(CAmListingEngine& engine, CFileInfo& file) {
-    const DigestSelection chosen = ChecksumRun::OfContext(MakeReadContext(engine)).selection;
+bool UpdateChecksums(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
+                     CFileInfo& file) {
+    const DigestSelection chosen =
+        ChecksumRun::OfContext(MakeReadContext(settings, services, counters)).selection;
     bool missing = false;
     for (size_t k = 0; k < DIGEST_COUNT; ++k)
         missing = missing || (chosen[k] && file.m_digests[int(k)].isEmpty());
-    if (!missing || !HoldsFileData(engine.m_strCurrentPath))
+    if (!missing || !HoldsFileData(counters.m_strCurrentPath))
         return false;
-    ChecksumJob job(engine.m_strCurrentPath, file.m_digests, ChecksumRun::OfContext(MakeReadContext(engine)));
+    ChecksumJob job(counters.m_strCurrentPath, file.m_digests,
+                    ChecksumRun::OfContext(MakeReadContext(settings, services, counters)));
     if (!job.Run() && !job.ErrorText().isEmpty())
-        engine.m_problems.AddUnread(engine.m_strCurrentPath, QStringLiteral("computing checksums"),
-                                    job.ErrorText());
+        services.m_problems.AddUnread(counters.m_strCurrentPath, QStringLiteral("computing checksums"),
+                                      job.ErrorText());
     return true;
 }
 
-bool UpdateMultimediaProperties(CAmListingEngine& engine, CFileInfo& file) {
-    if (!MediaColumnsOn(engine) || file.m_media.m_bMulCounted)
+bool UpdateMultimediaProperties(const CAmRunSettings& settings, CAmRunServices& services,
+                                CAmRunCounters& counters, CFileInfo& file) {
+    if (!MediaColumnsOn(settings.m_options) || file.m_media.m_bMulCounted)
         return false;
     try {
         const CAmPropertyRecords records{&file.m_media, &file.m_tags, &file.m_document, &file.m_version};
-        ReadMultimediaProperties(engine.m_strCurrentPath, records, MakeReadContext(engine));
+        ReadMultimediaProperties(counters.m_strCurrentPath, records,
+                                 MakeReadContext(settings, services, counters));
     } catch (const std::exception& e) {
-        NoteFailure(engine, QStringLiteral("reading the media properties"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the media properties"), e);
     }
     file.m_media.m_bMulCounted = 1;
     return true;
 }
 
-bool UpdateType(CAmListingEngine& engine, const QString& path, QString& type, int64_t typeId, bool isFolder) {
-    if (!ColumnOn(engine, COL_TYPE) || typeId > 0)
+bool UpdateType(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
+                const QString& path, QString& type, int64_t typeId, bool isFolder) {
+    if (!ColumnOn(settings.m_options, COL_TYPE) || typeId > 0)
         return false;
     try {
-        type = GetTypeName(engine, path, isFolder, true);
+        type = GetTypeName(settings, path, isFolder, true);
     } catch (const std::exception& e) {
-        NoteFailure(engine, QStringLiteral("finding the type"), e);
+        NoteFailure(services, counters, QStringLiteral("finding the type"), e);
     }
     return true;
 }
 
-bool UpdateOwner(CAmListingEngine& engine, const QString& path, QString& owner, int64_t ownerId) {
-    if (!ColumnOn(engine, COL_OWNER) || ownerId != 0)
+bool UpdateOwner(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
+                 const QString& path, QString& owner, int64_t ownerId) {
+    if (!ColumnOn(settings.m_options, COL_OWNER) || ownerId != 0)
         return false;
     try {
         owner = GetOwnerName(path);
     } catch (const std::exception& e) {
-        NoteFailure(engine, QStringLiteral("finding the owner"), e);
+        NoteFailure(services, counters, QStringLiteral("finding the owner"), e);
     }
     return true;
 }
 
-void ReadVolumeInfo(CAmListingEngine& engine, const QString& path, CDirInfo& folder) {
-    if ((!ColumnOn(engine, COL_DRIVE_VOLUME) && !IsRootPath(path)) || folder.m_volume.m_nVolumeId != 0)
+void ReadVolumeInfo(const CAmRunSettings& settings, const QString& path, CDirInfo& folder) {
+    if ((!ColumnOn(settings.m_options, COL_DRIVE_VOLUME) && !IsRootPath(path)) ||
+        folder.m_volume.m_nVolumeId != 0)
         return;
     VolumeDetails details;
     if (!QueryVolume(path, details))
@@ -199,53 +214,60 @@ void ReadVolumeInfo(CAmListingEngine& engine, const QString& path, CDirInfo& fol
     folder.m_volume.m_strFileSystem = details.fileSystem;
 }
 
-bool ReadFileProperties(CAmListingEngine& engine, CFileInfo& file, const CDirInfo& folder) {
-    engine.m_strCurrentPath = ToLongPath(JoinPath(folder.m_strPath, file.m_strName));
-    ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
-                   engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
-    engine.m_nFilesDone += 1;
+bool ReadFileProperties(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
+                        CFileInfo& file, const CDirInfo& folder) {
+    counters.m_strCurrentPath = ToLongPath(JoinPath(folder.m_strPath, file.m_strName));
+    ReportCounters(counters, services, settings.m_options);
+    counters.m_nFilesDone += 1;
     // The readers report the bytes of this file read so far on top of the bytes done: the file's own
     // size joins them once it has been read.
-    bool read = UpdateVersionInfo(engine, file);
-    read = UpdateDocumentProperties(engine, file) || read;
-    read = UpdateChecksums(engine, file) || read;
-    read = UpdateType(engine, engine.m_strCurrentPath, file.m_strType, file.m_nTypeId, false) || read;
-    read = UpdateOwner(engine, engine.m_strCurrentPath, file.m_strOwner, file.m_nOwnerId) || read;
-    read = UpdateMultimediaProperties(engine, file) || read;
-    engine.m_nBytesDone =
-        SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
+    bool read = UpdateVersionInfo(settings, services, counters, file);
+    read = UpdateDocumentProperties(settings, services, counters, file) || read;
+    read = UpdateChecksums(settings, services, counters, file) || read;
+    read = UpdateType(settings, services, counters, counters.m_strCurrentPath, file.m_strType, file.m_nTypeId,
+                      false) ||
+           read;
+    read = UpdateOwner(settings, services, counters, counters.m_strCurrentPath, file.m_strOwner,
+                       file.m_nOwnerId) ||
+           read;
+    read = UpdateMultimediaProperties(settings, services, counters, file) || read;
+    counters.m_nBytesDone =
+        SaturatingAdd(counters.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
     return read;
 }
 
-void ReadFolderProperties(CAmListingEngine& engine, CDirInfo& folder) {
-    engine.m_strCurrentPath = ToLongPath(folder.m_strPath);
-    if (engine.m_pDb) {
+void ReadFolderProperties(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
+                          CDirInfo& folder) {
+    counters.m_strCurrentPath = ToLongPath(folder.m_strPath);
+    if (services.m_pDb) {
         try {
-            ChecksumJob(ChecksumRun::OfContext(MakeReadContext(engine)), folder.m_digests,
-                        engine.m_pDb->ChildDigests())
+            ChecksumJob(ChecksumRun::OfContext(MakeReadContext(settings, services, counters)),
+                        folder.m_digests, services.m_pDb->ChildDigests())
                 .RunFolder();
         } catch (const std::exception& e) {
-            NoteFailure(engine, QStringLiteral("computing the folder checksums"), e);
+            NoteFailure(services, counters, QStringLiteral("computing the folder checksums"), e);
         }
     }
     try {
-        ReadVolumeInfo(engine, engine.m_strCurrentPath, folder);
+        ReadVolumeInfo(settings, counters.m_strCurrentPath, folder);
     } catch (const std::exception& e) {
-        NoteFailure(engine, QStringLiteral("reading the volume"), e);
+        NoteFailure(services, counters, QStringLiteral("reading the volume"), e);
     }
-    UpdateOwner(engine, engine.m_strCurrentPath, folder.m_strOwner, folder.m_nOwnerId);
-    UpdateType(engine, engine.m_strCurrentPath, folder.m_strType, folder.m_nTypeId, true);
+    UpdateOwner(settings, services, counters, counters.m_strCurrentPath, folder.m_strOwner,
+                folder.m_nOwnerId);
+    UpdateType(settings, services, counters, counters.m_strCurrentPath, folder.m_strType, folder.m_nTypeId,
+               true);
 }
 
-void FilePropertyPass(CAmListingEngine& engine) {
-    CAmListingDb* db = engine.m_pDb.get();
+void FilePropertyPass(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters) {
+    CAmListingDb* db = services.m_pDb.get();
     if (!db)
         return;
-    if (!FilePropertiesWanted(engine)) {
+    if (!FilePropertiesWanted(settings, services, counters)) {
         // Nothing to read for any file: the pass is done at once.
-        engine.m_nFilesDone = engine.m_nFilesTotal;
-        engine.m_nBytesDone = engine.m_nBytesTotal;
-        engine.m_nFoldersDone = engine.m_nFoldersTotal;
+        counters.m_nFilesDone = counters.m_nFilesTotal;
+        counters.m_nBytesDone = counters.m_nBytesTotal;
+        counters.m_nFoldersDone = counters.m_nFoldersTotal;
         return;
     }
     sqlite3_stmt* files = db->Statement(STMT_FOLDER_FILES);
@@ -254,31 +276,31 @@ void FilePropertyPass(CAmListingEngine& engine) {
     db->ForEachFolderRow([&](sqlite3_stmt* row) {
         CDirInfo folder(db, false);
         ReadFolderRow(folder, row);
-        engine.m_nFoldersDone += 1;
+        counters.m_nFoldersDone += 1;
         sqlite3_reset(files);
         sqlite3_bind_int64(files, 1, folder.m_nId);
         db->ForEachFileRow(files, [&](sqlite3_stmt* fileRow) {
             CFileInfo file(db, true);
             ReadFileRow(file, fileRow, false);
             // A record nothing was read for would be written back unchanged.
-            if (ReadFileProperties(engine, file, folder)) {
+            if (ReadFileProperties(settings, services, counters, file, folder)) {
                 if (!file.Store())
-                    NoteStoreFailure(engine, db);
+                    NoteStoreFailure(services, counters, db);
             } else
                 file.m_bWriteBack = 0;
         });
     });
 }
 
-void FolderPropertyPass(CAmListingEngine& engine) {
-    CAmListingDb* db = engine.m_pDb.get();
+void FolderPropertyPass(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters) {
+    CAmListingDb* db = services.m_pDb.get();
     if (!db)
         return;
     db->ForEachFolderRowBottomUp([&](sqlite3_stmt* row) {
         CDirInfo folder(db, true);
         ReadFolderRow(folder, row);
-        ReadFolderProperties(engine, folder);
+        ReadFolderProperties(settings, services, counters, folder);
         if (!folder.Store())
-            NoteStoreFailure(engine, db);
+            NoteStoreFailure(services, counters, db);
     });
 }

@@ -1,10 +1,10 @@
 #include "engine/properties/TypeName.h"
 
-#include "engine/run/ListingEngine.h"
+#include "engine/state/RunSettings.h"
 
 #include <QMimeDatabase>
 
-QString GetTypeName(const CAmListingEngine& engine, const QString& path, bool isFolder, bool diskAccess) {
+QString GetTypeName(const CAmRunSettings& settings, const QString& path, bool isFolder, bool diskAccess) {
     QString name = path;
     if (diskAccess) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -16,12 +16,12 @@ QString GetTypeName(const CAmListingEngine& engine, const QString& path, bool is
     if (type.isValid() && !type.isDefault() && !type.comment().isEmpty())
         return type.comment();
     if (isFolder)
-        return engine.m_strFolderTypeName;
+        return settings.m_strFolderTypeName;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
-    if (!ext.isEmpty() && !engine.m_strFileTypePattern.isEmpty()) {
-        QString text = engine.m_strFileTypePattern;
+    if (!ext.isEmpty() && !settings.m_strFileTypePattern.isEmpty()) {
+        QString text = settings.m_strFileTypePattern;
         return text.replace(QLatin1String("%s"), ext.toUpper());
     }
-    return engine.m_strFileTypeName;
+    return settings.m_strFileTypeName;
 }

@@ -1,7 +1,7 @@
 #include "engine/properties/VolumeInfoReader.h"
 
-#include "engine/scan/MountTable.h"
 #include "platform/FileNameCodec.h"
+#include "platform/MountTable.h"
 
 #include <libudev.h>
 #include <memory>

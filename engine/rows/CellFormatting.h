@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/db/PathDisplay.h"
 #include "platform/FileTime.h"
 
 #include <QChar>
@@ -26,9 +27,6 @@ QString FormatSize(const AmNumberFormat& format, uint64_t value, int unit, int d
 
 // Media lengths in milliseconds by the "Length format:" index 0-9; any other index gives "".
 QString FormatLength(uint64_t milliseconds, int lengthFormat, QChar decimalSeparator);
-
-// The displayed form of a folder path by the "Path:" display mode (0-6).
-QString DisplayPath(int mode, int rootPrefixLength, const QString& path, bool endWithSeparator);
 
 // Local time of t by a pattern of %Y %m %d %H %M %S (two digits but the year) and %s (milliseconds).
 QString FormatFileTime(FileTime t, const QString& pattern);

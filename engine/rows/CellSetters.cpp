@@ -2,103 +2,108 @@
 
 #include "documents/DigestFormat.h"
 #include "engine/rows/CellFormatting.h"
-#include "engine/run/ListingEngine.h"
+#include "engine/rows/RowState.h"
+#include "model/ListingOptions.h"
 
 #include <limits>
 
 namespace {
 
-bool TypedOutput(const CAmListingEngine& engine) {
-    const int type = engine.m_options.m_nOutputType;
+bool TypedOutput(const ListingOptions& options) {
+    const int type = options.m_nOutputType;
     return type == OUTPUT_DATABASE || type == OUTPUT_XLSX;
 }
 
-CColumnCell& CellOf(CAmListingEngine& engine, int id) {
-    return engine.m_cells.at(static_cast<size_t>(id));
+CColumnCell& CellOf(CAmRowState& row, int id) {
+    return row.m_cells.at(static_cast<size_t>(id));
 }
 
-QString BytesText(const CAmListingEngine& engine, uint64_t value) {
-    return FormatSize(engine.m_options, value, SizeBytes, 0, false);
+QString BytesText(const ListingOptions& options, uint64_t value) {
+    return FormatSize(options, value, SizeBytes, 0, false);
 }
 
 } // namespace
 
-void SetCellText(CAmListingEngine& engine, int id, const QString& text) {
-    CColumnCell& cell = CellOf(engine, id);
+void SetCellText(CAmRowState& row, const ListingOptions& options, int id, const QString& text) {
+    CColumnCell& cell = CellOf(row, id);
     cell.m_strText = text;
-    if (TypedOutput(engine)) {
+    if (TypedOutput(options)) {
         cell.m_strValue = text;
         cell.m_bHasValue = true;
     }
 }
 
-void SetCellInt(CAmListingEngine& engine, int id, const QString& text, int32_t value) {
-    CColumnCell& cell = CellOf(engine, id);
+void SetCellInt(CAmRowState& row, const ListingOptions& options, int id, const QString& text, int32_t value) {
+    CColumnCell& cell = CellOf(row, id);
     cell.m_strText = text;
-    if (TypedOutput(engine)) {
+    if (TypedOutput(options)) {
         cell.m_nValue = value;
         cell.m_bHasValue = true;
     }
 }
 
-void SetCell64(CAmListingEngine& engine, int id, const QString& text, int64_t value) {
-    CColumnCell& cell = CellOf(engine, id);
+void SetCell64(CAmRowState& row, const ListingOptions& options, int id, const QString& text, int64_t value) {
+    CColumnCell& cell = CellOf(row, id);
     cell.m_strText = text;
-    if (TypedOutput(engine)) {
+    if (TypedOutput(options)) {
         cell.m_llValue = value;
         cell.m_bHasValue = true;
     }
 }
 
-void SetCellId(CAmListingEngine& engine, int id, int64_t value) {
-    SetCell64(engine, id, BytesText(engine, static_cast<uint64_t>(value)), value);
+void SetCellId(CAmRowState& row, const ListingOptions& options, int id, int64_t value) {
+    SetCell64(row, options, id, BytesText(options, static_cast<uint64_t>(value)), value);
 }
 
-void SetCellCount(CAmListingEngine& engine, int id, int32_t value, bool present) {
+void SetCellCount(CAmRowState& row, const ListingOptions& options, int id, int32_t value, bool present) {
     if (!present) {
-        CellOf(engine, id).m_strText.clear();
+        CellOf(row, id).m_strText.clear();
         return;
     }
-    SetCellInt(engine, id, BytesText(engine, static_cast<uint64_t>(static_cast<uint32_t>(value))), value);
+    SetCellInt(row, options, id, BytesText(options, static_cast<uint64_t>(static_cast<uint32_t>(value))),
+               value);
 }
 
-void SetCellNumber(CAmListingEngine& engine, int id, int32_t value) {
+void SetCellNumber(CAmRowState& row, const ListingOptions& options, int id, int32_t value) {
     if (value == 0) {
-        CellOf(engine, id).m_strText.clear();
+        CellOf(row, id).m_strText.clear();
         return;
     }
-    SetCellInt(engine, id, BytesText(engine, static_cast<uint64_t>(static_cast<uint32_t>(value))), value);
+    SetCellInt(row, options, id, BytesText(options, static_cast<uint64_t>(static_cast<uint32_t>(value))),
+               value);
 }
 
-void SetCellDecimal(CAmListingEngine& engine, int id, int32_t value, int decimals, const QString& suffix) {
+void SetCellDecimal(CAmRowState& row, const ListingOptions& options, int id, int32_t value, int decimals,
+                    const QString& suffix) {
     if (value == 0) {
-        CellOf(engine, id).m_strText.clear();
+        CellOf(row, id).m_strText.clear();
         return;
     }
-    SetCellInt(engine, id, FormatNumber(engine.m_options, value, decimals, suffix), value);
+    SetCellInt(row, options, id, FormatNumber(options, value, decimals, suffix), value);
 }
 
-void SetCellTextInt(CAmListingEngine& engine, int id, const QString& text, int32_t value) {
-    CColumnCell& cell = CellOf(engine, id);
+void SetCellTextInt(CAmRowState& row, const ListingOptions& options, int id, const QString& text,
+                    int32_t value) {
+    CColumnCell& cell = CellOf(row, id);
     cell.m_strText = text;
-    if (TypedOutput(engine) && !text.isEmpty()) {
+    if (TypedOutput(options) && !text.isEmpty()) {
         cell.m_nValue = value;
         cell.m_bHasValue = true;
     }
 }
 
-void SetDateCell(CAmListingEngine& engine, int id, FileTime t) {
-    const ListingOptions& o = engine.m_options;
-    CColumnCell& cell = CellOf(engine, id);
+void SetDateCell(CAmRowState& row, const ListingOptions& options, int id, FileTime t) {
+    const ListingOptions& o = options;
+    CColumnCell& cell = CellOf(row, id);
     if (t != 0) {
-        cell.m_strText = o.m_bShowTimeInDates ? FormatListingDateTime(engine.m_options, t)
-                                              : FormatFileTime(t, o.m_strDatePattern);
+        cell.m_strText =
+            o.m_bShowTimeInDates ? FormatListingDateTime(options, t) : FormatFileTime(t, o.m_strDatePattern);
     } else {
         cell.m_strText = QString(10, QLatin1Char(' '));
         if (o.m_bShowTimeInDates)
             cell.m_strText += QString(1 + std::max(0, o.m_nTimeWidth), QLatin1Char(' '));
     }
-    if (!TypedOutput(engine))
+    if (!TypedOutput(options))
         return;
     SystemTime st;
     if (t != 0 && FileTimeToUtcSystemTime(t, st)) {
@@ -112,16 +117,17 @@ void SetDateCell(CAmListingEngine& engine, int id, FileTime t) {
     }
 }
 
-void SetDigestCells(CAmListingEngine& engine, const DigestSet& digests, bool folder) {
-    const ListingOptions& o = engine.m_options;
+void SetDigestCells(CAmRowState& row, const ListingOptions& options, const DigestSet& digests, bool folder) {
+    const ListingOptions& o = options;
     if (!o.AnyChecksumColumn())
         return;
     for (int kind = 0; kind < DIGEST_COUNT; ++kind) {
         const int id = kDigestColumns[static_cast<size_t>(kind)];
         if (folder && !o.m_bDirHashes)
-            CellOf(engine, id).m_strText.clear();
+            CellOf(row, id).m_strText.clear();
         else
-            SetCellText(engine, id, FormatDigest(digests[kind], kDigestLengths[static_cast<size_t>(kind)]));
+            SetCellText(row, options, id,
+                        FormatDigest(digests[kind], kDigestLengths[static_cast<size_t>(kind)]));
     }
 }
 

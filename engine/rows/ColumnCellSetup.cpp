@@ -1,7 +1,8 @@
 #include "engine/rows/ColumnCellSetup.h"
 
-#include "engine/run/ListingEngine.h"
+#include "engine/rows/RowState.h"
 #include "model/Globals.h"
+#include "model/ListingOptions.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ bool ColumnEnabled(const ListingOptions& options, int id) {
     }
 }
 
-void SetWidths(CAmListingEngine& engine) {
-    const ListingOptions& options = engine.m_options;
-    auto& cells = engine.m_cells;
+void SetWidths(CAmRowState& row, const ListingOptions& options) {
+    auto& cells = row.m_cells;
     for (const ColumnOptionControl& control : ColumnOptionControls())
         if (control.widthControl != 0)
             cells[static_cast<size_t>(control.columnId)].m_nWidth =
@@ -54,16 +54,15 @@ void SetWidths(CAmListingEngine& engine) {
 
 } // namespace
 
-void InitColumnCells(CAmListingEngine& engine, bool resetWidths) {
-    const ListingOptions& options = engine.m_options;
-    engine.m_bCurrentRowIsSubdir = false;
+void InitColumnCells(CAmRowState& row, const ListingOptions& options, bool resetWidths) {
+    row.m_bCurrentRowIsSubdir = false;
 
     const bool autoWidths = options.m_bAutoColumnWidths != 0;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         const CColumnInfo& column = Globals().Column(id);
-        CColumnCell& cell = engine.m_cells[static_cast<size_t>(id)];
+        CColumnCell& cell = row.m_cells[static_cast<size_t>(id)];
         cell.m_bEnabled = false;
-        if (resetWidths && (!autoWidths || engine.m_bMeasuringPass))
+        if (resetWidths && (!autoWidths || row.m_bMeasuringPass))
             cell.m_nWidth = 1;
         cell.m_strText = column.m_strName;
         cell.m_bInline = column.m_bInline;
@@ -77,15 +76,15 @@ void InitColumnCells(CAmListingEngine& engine, bool resetWidths) {
         cell.m_strToken = QLatin1Char('[') + column.m_strSqlName + QLatin1Char(']');
     }
 
-    engine.m_cells[COL_NUMBER].m_bInline = options.m_bNumberSeparateColumn == 0;
-    engine.m_cells[COL_PATH].m_bInline = options.m_bPathSeparateColumn == 0;
-    engine.m_cells[COL_EXTENSION].m_bInline = options.m_bExtensionSeparateColumn == 0;
+    row.m_cells[COL_NUMBER].m_bInline = options.m_bNumberSeparateColumn == 0;
+    row.m_cells[COL_PATH].m_bInline = options.m_bPathSeparateColumn == 0;
+    row.m_cells[COL_EXTENSION].m_bInline = options.m_bExtensionSeparateColumn == 0;
 
     for (int id = 0; id < COLUMN_COUNT; ++id)
-        engine.m_cells[static_cast<size_t>(id)].m_bEnabled = ColumnEnabled(options, id);
+        row.m_cells[static_cast<size_t>(id)].m_bEnabled = ColumnEnabled(options, id);
 
     // Measured widths: the measuring pass starts from 1, the writing pass keeps what it found.
     if (autoWidths)
         return;
-    SetWidths(engine);
+    SetWidths(row, options);
 }

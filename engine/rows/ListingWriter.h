@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class CAmListingEngine;
-
 // What row building needs of a listing writer. A writer lives for one output pass and one output file:
 // it is opened, gets BeginListing, every row (BeginRow, the engine's cells filled, GetFileRow or
 // GetFolderRow with the row's value, Write), EndListing, and Close, which finishes the file. A writer
@@ -44,6 +42,5 @@ public:
     CAmTreeBranches m_treeBranchCache;
 };
 
-// Makes the writer of the engine's output type; null, with errorText saying why, when the type has none.
-using ListingWriterFactory =
-    std::function<std::unique_ptr<CAmListingWriter>(CAmListingEngine& engine, QString* errorText)>;
+// Makes a writer of the run's output type; null, with errorText saying why, when the type has none.
+using ListingWriterFactory = std::function<std::unique_ptr<CAmListingWriter>(QString* errorText)>;

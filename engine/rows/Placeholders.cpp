@@ -2,7 +2,8 @@
 
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
-#include "engine/run/ListingEngine.h"
+#include "engine/state/RunCounters.h"
+#include "engine/state/RunSettings.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 
@@ -25,10 +26,10 @@ bool QueryDiskSpace(const QString& path, uint64_t& device, AmDiskSpace& space) {
     return true;
 }
 
-AmDiskSpace SelectionDiskSpace(const CAmListingEngine& engine, const DiskQuery& query) {
+AmDiskSpace SelectionDiskSpace(const SelectionMap& selection, const DiskQuery& query) {
     AmDiskSpace sum;
     QSet<uint64_t> seen;
-    for (auto it = engine.m_selection.constBegin(); it != engine.m_selection.constEnd(); ++it) {
+    for (auto it = selection.constBegin(); it != selection.constEnd(); ++it) {
         uint64_t device = 0;
         AmDiskSpace space;
         if (!query(it.key(), device, space) || seen.contains(device))
@@ -40,27 +41,28 @@ AmDiskSpace SelectionDiskSpace(const CAmListingEngine& engine, const DiskQuery& 
     return sum;
 }
 
-QString ExpandPlaceholders(const CAmListingEngine& engine, const DiskQuery& query) {
-    const ListingOptions& o = engine.m_options;
+QString ExpandPlaceholders(const CAmRunSettings& settings, const CAmRunCounters& counters,
+                           const DiskQuery& query) {
+    const ListingOptions& o = settings.m_options;
     QString text = o.m_strTitle;
-    text.replace(QLatin1String("%date"), FormatFileTime(engine.m_ftListingTime, o.m_strDatePattern));
-    text.replace(QLatin1String("%time"), FormatFileTime(engine.m_ftListingTime, o.m_strTimePattern));
-    text.replace(QLatin1String("%dirs"), engine.m_strSummary[SUMMARY_FOLDERS]);
-    text.replace(QLatin1String("%files"), engine.m_strSummary[SUMMARY_FILES]);
-    text.replace(QLatin1String("%size"), engine.m_strSummary[SUMMARY_SIZE]);
+    text.replace(QLatin1String("%date"), FormatFileTime(counters.m_ftListingTime, o.m_strDatePattern));
+    text.replace(QLatin1String("%time"), FormatFileTime(counters.m_ftListingTime, o.m_strTimePattern));
+    text.replace(QLatin1String("%dirs"), counters.m_strSummary[SUMMARY_FOLDERS]);
+    text.replace(QLatin1String("%files"), counters.m_strSummary[SUMMARY_FILES]);
+    text.replace(QLatin1String("%size"), counters.m_strSummary[SUMMARY_SIZE]);
     if (text.contains(QLatin1String("%diskfree")) || text.contains(QLatin1String("%disksize")) ||
         text.contains(QLatin1String("%DISKFREE")) || text.contains(QLatin1String("%DISKSIZE"))) {
-        const AmDiskSpace disks = SelectionDiskSpace(engine, query);
+        const AmDiskSpace disks = SelectionDiskSpace(settings.m_selection, query);
         const int unit = o.m_nSizeDisplay;
         const int decimals = o.m_nSizePrecision;
         text.replace(QLatin1String("%disksize"),
-                     FormatSize(engine.m_options, disks.totalBytes, unit, decimals, true));
+                     FormatSize(settings.m_options, disks.totalBytes, unit, decimals, true));
         text.replace(QLatin1String("%diskfree"),
-                     FormatSize(engine.m_options, disks.freeBytes, unit, decimals, true));
+                     FormatSize(settings.m_options, disks.freeBytes, unit, decimals, true));
         text.replace(QLatin1String("%DISKSIZE"),
-                     FormatSize(engine.m_options, disks.totalBytes, SizeDynamic, decimals, false));
+                     FormatSize(settings.m_options, disks.totalBytes, SizeDynamic, decimals, false));
         text.replace(QLatin1String("%DISKFREE"),
-                     FormatSize(engine.m_options, disks.freeBytes, SizeDynamic, decimals, false));
+                     FormatSize(settings.m_options, disks.freeBytes, SizeDynamic, decimals, false));
     }
     text.replace(QLatin1String("%am"), QStringLiteral("Ambrelon v" AM_VERSION));
     return text;

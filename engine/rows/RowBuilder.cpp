@@ -9,10 +9,15 @@
 #include "engine/rows/ColumnCellSetup.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/ListingWriter.h"
+#include "engine/rows/OutputPass.h"
 #include "engine/rows/RowReader.h"
+#include "engine/rows/RowState.h"
+#include "engine/rows/RunOutput.h"
 #include "engine/rows/TreeBranches.h"
-#include "engine/run/ListingEngine.h"
-#include "engine/run/ProgressReport.h"
+#include "engine/state/ProgressReport.h"
+#include "engine/state/RunCounters.h"
+#include "engine/state/RunServices.h"
+#include "engine/state/RunSettings.h"
 #include "model/Utilities.h"
 #include "platform/Paths.h"
 
@@ -61,27 +66,26 @@ bool On(const ListingOptions& o, int id) {
     return o.m_columnOn[static_cast<size_t>(id)] != 0;
 }
 
-CAmListingDb& Db(CAmListingEngine& engine) {
-    if (!engine.m_pDb)
+CAmListingDb& Db(const CAmOutputPass& pass) {
+    if (!pass.services.m_pDb)
         throw std::logic_error("the listing has no database");
-    return *engine.m_pDb;
+    return *pass.services.m_pDb;
 }
 
 // A row starts from empty cells: nothing of the row before shows through.
-void ClearCells(CAmListingEngine& engine) {
-    for (CColumnCell& cell : engine.m_cells) {
+void ClearCells(const CAmOutputPass& pass) {
+    for (CColumnCell& cell : pass.row.m_cells) {
         cell.m_strText.clear();
         cell.m_bHasValue = false;
     }
 }
 
-void Report(CAmListingEngine& engine) {
-    ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
-                   engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
+void Report(const CAmOutputPass& pass) {
+    ReportCounters(pass.counters, pass.services, pass.settings.m_options);
 }
 
-void StepWithId(CAmListingEngine& engine, ListingStatement which, int64_t id) {
-    sqlite3_stmt* statement = Db(engine).Statement(which);
+void StepWithId(const CAmOutputPass& pass, ListingStatement which, int64_t id) {
+    sqlite3_stmt* statement = Db(pass).Statement(which);
     if (!statement)
         return;
     sqlite3_reset(statement);
@@ -92,10 +96,10 @@ void StepWithId(CAmListingEngine& engine, ListingStatement which, int64_t id) {
 
 // "%0*u" of the counter as wide as the total, grouped by the thousand
 // separator.
-QString ZeroPaddedNumber(const CAmListingEngine& engine, uint32_t counter) {
-    const int digits = static_cast<int>(QString::number(engine.m_nFilesTotal).size());
+QString ZeroPaddedNumber(const CAmOutputPass& pass, uint32_t counter) {
+    const int digits = static_cast<int>(QString::number(pass.counters.m_nFilesTotal).size());
     QString text = QString::number(counter).rightJustified(digits, QLatin1Char('0'));
-    const QChar separator = engine.m_options.m_chThousandSep;
+    const QChar separator = pass.settings.m_options.m_chThousandSep;
     if (separator.isNull())
         return text;
     for (qsizetype at = text.size() - 3; at > 0; at -= 3)
@@ -114,23 +118,23 @@ bool IsVolumeRoot(const CDirInfo& folder) {
 }
 
 // The size cell of a row, by the size options.
-void SetSizeCell(CAmListingEngine& engine, int64_t size) {
-    const ListingOptions& o = engine.m_options;
-    SetCell64(engine, COL_SIZE,
-              FormatSize(engine.m_options, static_cast<uint64_t>(size), o.m_nSizeDisplay, o.m_nSizePrecision,
-                         false),
+void SetSizeCell(const CAmOutputPass& pass, int64_t size) {
+    const ListingOptions& o = pass.settings.m_options;
+    SetCell64(pass.row, pass.settings.m_options, COL_SIZE,
+              FormatSize(pass.settings.m_options, static_cast<uint64_t>(size), o.m_nSizeDisplay,
+                         o.m_nSizePrecision, false),
               size);
 }
 
 // The three date cells of a row, each when its column is shown.
-void SetDateCells(CAmListingEngine& engine, FileTime created, FileTime written, FileTime accessed) {
-    const ListingOptions& o = engine.m_options;
+void SetDateCells(const CAmOutputPass& pass, FileTime created, FileTime written, FileTime accessed) {
+    const ListingOptions& o = pass.settings.m_options;
     if (On(o, COL_CREATION_DATE))
-        SetDateCell(engine, COL_CREATION_DATE, created);
+        SetDateCell(pass.row, pass.settings.m_options, COL_CREATION_DATE, created);
     if (On(o, COL_LAST_WRITE_DATE))
-        SetDateCell(engine, COL_LAST_WRITE_DATE, written);
+        SetDateCell(pass.row, pass.settings.m_options, COL_LAST_WRITE_DATE, written);
     if (On(o, COL_LAST_ACCESS_DATE))
-        SetDateCell(engine, COL_LAST_ACCESS_DATE, accessed);
+        SetDateCell(pass.row, pass.settings.m_options, COL_LAST_ACCESS_DATE, accessed);
 }
 
 } // namespace
@@ -155,32 +159,32 @@ int32_t CAmRowFolder::LevelOf(int64_t displayFolderId, CAmListingDb& db) {
     return m_nLevel;
 }
 
-void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
+void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, uint32_t& counter,
                   CAmListingWriter& writer, CAmRowFolder& folders) {
-    const ListingOptions& o = engine.m_options;
+    const ListingOptions& o = pass.settings.m_options;
     if (file.m_bIsFolder && !o.m_bSubdirectories)
         return;
-    CAmListingDb& db = Db(engine);
+    CAmListingDb& db = Db(pass);
     const CDirInfo& folder = folders.Of(file.m_nFolderId, db);
     const int32_t level = folders.LevelOf(file.m_nDisplayFolderId, db);
-    BuildFileRow(engine, file, folder, level, counter, writer);
+    BuildFileRow(pass, file, folder, level, counter, writer);
 }
 
-void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInfo& folder,
+void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirInfo& folder,
                   int32_t displayFolderLevel, uint32_t& counter, CAmListingWriter& writer) {
-    const ListingOptions& o = engine.m_options;
+    const ListingOptions& o = pass.settings.m_options;
     const bool subfolder = file.m_bIsFolder != 0;
     if (subfolder && !o.m_bSubdirectories)
         return;
 
     // The joined path is only needed by a progress report that is due.
-    if (ProgressReportDue(engine)) {
-        engine.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
-        Report(engine);
+    if (ProgressReportDue(pass.counters, pass.services)) {
+        pass.counters.m_strCurrentPath = JoinPath(folder.m_strPath, file.m_strName);
+        Report(pass);
     }
-    engine.m_nFilesDone += 1;
-    engine.m_nBytesDone =
-        SaturatingAdd(engine.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
+    pass.counters.m_nFilesDone += 1;
+    pass.counters.m_nBytesDone =
+        SaturatingAdd(pass.counters.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
 
     // A name ending in a dot has no extension: splitting it would lose the dot in every join.
     QString name = file.m_strName;
@@ -189,33 +193,33 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
         SplitString(file.m_strName, name, extension, QLatin1Char('.'), true);
 
     writer.BeginRow();
-    ClearCells(engine);
-    SetCellText(engine, COL_NAME, name);
-    engine.m_bCurrentRowIsSubdir = subfolder;
-    SetCellText(engine, COL_EXTENSION, extension);
+    ClearCells(pass);
+    SetCellText(pass.row, pass.settings.m_options, COL_NAME, name);
+    pass.row.m_bCurrentRowIsSubdir = subfolder;
+    SetCellText(pass.row, pass.settings.m_options, COL_EXTENSION, extension);
 
     if (!subfolder && On(o, COL_NUMBER)) {
-        const QString number =
-            o.m_bLeadingZeros ? ZeroPaddedNumber(engine, counter) : QString::number(counter);
-        SetCellInt(engine, COL_NUMBER, number + QStringLiteral(". "), static_cast<int32_t>(counter));
+        const QString number = o.m_bLeadingZeros ? ZeroPaddedNumber(pass, counter) : QString::number(counter);
+        SetCellInt(pass.row, pass.settings.m_options, COL_NUMBER, number + QStringLiteral(". "),
+                   static_cast<int32_t>(counter));
         ++counter;
     }
-    SetCellText(engine, COL_PATH,
-                DisplayPath(engine.m_options, folder.m_nTopDirLength, folder.m_strPath,
+    SetCellText(pass.row, pass.settings.m_options, COL_PATH,
+                DisplayPath(pass.settings.m_options, folder.m_nTopDirLength, folder.m_strPath,
                             o.m_bEndPathWithSeparator != 0));
     if (On(o, COL_SIZE)) {
         if (subfolder)
-            SetCell64(engine, COL_SIZE, QStringLiteral("<DIR>"), file.m_nSize);
+            SetCell64(pass.row, pass.settings.m_options, COL_SIZE, QStringLiteral("<DIR>"), file.m_nSize);
         else if (file.m_nSize >= 0)
-            SetSizeCell(engine, file.m_nSize);
+            SetSizeCell(pass, file.m_nSize);
     }
-    SetDateCells(engine, file.m_ftCreationDate, file.m_ftLastWriteDate, file.m_ftLastAccessDate);
+    SetDateCells(pass, file.m_ftCreationDate, file.m_ftLastWriteDate, file.m_ftLastAccessDate);
     if (On(o, COL_TYPE))
-        SetCellText(engine, COL_TYPE, file.m_strType);
+        SetCellText(pass.row, pass.settings.m_options, COL_TYPE, file.m_strType);
     if (On(o, COL_ATTRIBUTES))
-        SetCellText(engine, COL_ATTRIBUTES, file.m_strAttributes);
+        SetCellText(pass.row, pass.settings.m_options, COL_ATTRIBUTES, file.m_strAttributes);
     if (On(o, COL_OWNER))
-        SetCellText(engine, COL_OWNER, file.m_strOwner);
+        SetCellText(pass.row, pass.settings.m_options, COL_OWNER, file.m_strOwner);
 
     if (AnyOn(o, kVersionColumns)) {
         const CVersionInfo& v = file.m_version;
@@ -223,94 +227,107 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
                                   &v.m_strDescription, &v.m_strCopyright,      &v.m_strCompany,
                                   &v.m_strComments,    &v.m_strLanguage};
         for (int i = 0; i < 8; ++i)
-            SetCellText(engine, kVersionColumns[i], *texts[i]);
+            SetCellText(pass.row, pass.settings.m_options, kVersionColumns[i], *texts[i]);
     }
-    SetDigestCells(engine, file.m_digests, false);
+    SetDigestCells(pass.row, pass.settings.m_options, file.m_digests, false);
 
     if (AnyOn(o, kDocumentColumns)) {
         const DocumentProperties& d = file.m_document;
-        SetCellText(engine, COL_DOC_TITLE, d.m_strTitle);
-        SetCellText(engine, COL_DOC_SUBJECT, d.m_strSubject);
-        SetCellText(engine, COL_DOC_AUTHOR, d.m_strAuthor);
-        SetCellText(engine, COL_DOC_KEYWORDS, d.m_strKeywords);
-        SetCellText(engine, COL_DOC_COMMENTS, d.m_strComments);
-        SetCellText(engine, COL_DOC_TEMPLATE, d.m_strTemplate);
-        SetCellText(engine, COL_DOC_LAST_AUTHOR, d.m_strLastAuthor);
-        SetCellText(engine, COL_DOC_REVISION, d.m_strRevision);
-        SetCellText(engine, COL_DOC_COMPANY, d.m_strCompany);
-        SetCellText(engine, COL_DOC_MANAGER, d.m_strManager);
-        SetDateCell(engine, COL_DOC_LAST_PRINTED, d.m_ftLastPrinted);
-        SetDateCell(engine, COL_DOC_CREATED, d.m_ftCreated);
-        SetDateCell(engine, COL_DOC_LAST_SAVED, d.m_ftLastSaved);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_TITLE, d.m_strTitle);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_SUBJECT, d.m_strSubject);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_AUTHOR, d.m_strAuthor);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_KEYWORDS, d.m_strKeywords);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_COMMENTS, d.m_strComments);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_TEMPLATE, d.m_strTemplate);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_LAST_AUTHOR, d.m_strLastAuthor);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_REVISION, d.m_strRevision);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_COMPANY, d.m_strCompany);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_MANAGER, d.m_strManager);
+        SetDateCell(pass.row, pass.settings.m_options, COL_DOC_LAST_PRINTED, d.m_ftLastPrinted);
+        SetDateCell(pass.row, pass.settings.m_options, COL_DOC_CREATED, d.m_ftCreated);
+        SetDateCell(pass.row, pass.settings.m_options, COL_DOC_LAST_SAVED, d.m_ftLastSaved);
         if (d.m_editTime.m_bPresent)
-            SetCellInt(engine, COL_DOC_EDIT_TIME,
-                       FormatLength(engine.m_options,
+            SetCellInt(pass.row, pass.settings.m_options, COL_DOC_EDIT_TIME,
+                       FormatLength(pass.settings.m_options,
                                     static_cast<uint64_t>(std::max(0, d.m_editTime.m_nValue)) * 1000),
                        d.m_editTime.m_nValue);
-        SetCellCount(engine, COL_DOC_PAGE_COUNT, d.m_pageCount.m_nValue, d.m_pageCount.m_bPresent != 0);
-        SetCellCount(engine, COL_DOC_WORD_COUNT, d.m_wordCount.m_nValue, d.m_wordCount.m_bPresent != 0);
-        SetCellCount(engine, COL_DOC_CHAR_COUNT, d.m_charCount.m_nValue, d.m_charCount.m_bPresent != 0);
-        SetCellCount(engine, COL_DOC_SECURITY, d.m_security.m_nValue, d.m_security.m_bPresent != 0);
-        SetCellText(engine, COL_DOC_APP_NAME, d.m_strAppName);
-        SetCellText(engine, COL_DOC_CATEGORY, d.m_strCategory);
+        SetCellCount(pass.row, pass.settings.m_options, COL_DOC_PAGE_COUNT, d.m_pageCount.m_nValue,
+                     d.m_pageCount.m_bPresent != 0);
+        SetCellCount(pass.row, pass.settings.m_options, COL_DOC_WORD_COUNT, d.m_wordCount.m_nValue,
+                     d.m_wordCount.m_bPresent != 0);
+        SetCellCount(pass.row, pass.settings.m_options, COL_DOC_CHAR_COUNT, d.m_charCount.m_nValue,
+                     d.m_charCount.m_bPresent != 0);
+        SetCellCount(pass.row, pass.settings.m_options, COL_DOC_SECURITY, d.m_security.m_nValue,
+                     d.m_security.m_bPresent != 0);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_APP_NAME, d.m_strAppName);
+        SetCellText(pass.row, pass.settings.m_options, COL_DOC_CATEGORY, d.m_strCategory);
     }
 
     if (AnyOn(o, kMediaColumns)) {
         const CMultimediaInfo& m = file.m_media;
-        SetCellText(engine, COL_VIDEO_FORMAT, m.m_strVideoFormat);
-        SetCellText(engine, COL_AUDIO_FORMAT, m.m_strAudioFormat);
-        SetCellNumber(engine, COL_WIDTH, m.m_nWidth);
-        SetCellNumber(engine, COL_HEIGHT, m.m_nHeight);
-        SetCellNumber(engine, COL_BPP, m.m_nBPP);
-        SetCellNumber(engine, COL_FRAMES, m.m_nFrames);
-        SetCellNumber(engine, COL_BPC, m.m_nBPC);
-        SetCellNumber(engine, COL_CHANNELS, m.m_nChannels);
-        SetCellNumber(engine, COL_ISO_SPEED, m.m_nISOSpeed);
-        SetCellDecimal(engine, COL_FPS, m.m_nFPS, 2, QString());
-        SetCellDecimal(engine, COL_FREQUENCY, m.m_nFrequency, 2, QStringLiteral(" kHz"));
-        SetCellDecimal(engine, COL_VIDEO_BITRATE, m.m_nVideoRate, 0, QStringLiteral(" kbps"));
-        SetCellDecimal(engine, COL_AUDIO_BITRATE, m.m_nAudioRate, 0, QStringLiteral(" kbps"));
+        SetCellText(pass.row, pass.settings.m_options, COL_VIDEO_FORMAT, m.m_strVideoFormat);
+        SetCellText(pass.row, pass.settings.m_options, COL_AUDIO_FORMAT, m.m_strAudioFormat);
+        SetCellNumber(pass.row, pass.settings.m_options, COL_WIDTH, m.m_nWidth);
+        SetCellNumber(pass.row, pass.settings.m_options, COL_HEIGHT, m.m_nHeight);
+        SetCellNumber(pass.row, pass.settings.m_options, COL_BPP, m.m_nBPP);
+        SetCellNumber(pass.row, pass.settings.m_options, COL_FRAMES, m.m_nFrames);
+        SetCellNumber(pass.row, pass.settings.m_options, COL_BPC, m.m_nBPC);
+        SetCellNumber(pass.row, pass.settings.m_options, COL_CHANNELS, m.m_nChannels);
+        SetCellNumber(pass.row, pass.settings.m_options, COL_ISO_SPEED, m.m_nISOSpeed);
+        SetCellDecimal(pass.row, pass.settings.m_options, COL_FPS, m.m_nFPS, 2, QString());
+        SetCellDecimal(pass.row, pass.settings.m_options, COL_FREQUENCY, m.m_nFrequency, 2,
+                       QStringLiteral(" kHz"));
+        SetCellDecimal(pass.row, pass.settings.m_options, COL_VIDEO_BITRATE, m.m_nVideoRate, 0,
+                       QStringLiteral(" kbps"));
+        SetCellDecimal(pass.row, pass.settings.m_options, COL_AUDIO_BITRATE, m.m_nAudioRate, 0,
+                       QStringLiteral(" kbps"));
         if (m.m_nAudioRate != 0 && m.m_bIsVBR && o.m_bDisplayVbr)
-            engine.m_cells[COL_AUDIO_BITRATE].m_strText += QStringLiteral(" (VBR)");
+            pass.row.m_cells[COL_AUDIO_BITRATE].m_strText += QStringLiteral(" (VBR)");
         if (m.m_nLength != 0)
-            SetCell64(engine, COL_LENGTH, FormatLength(engine.m_options, m.m_nLength), m.m_nLength);
-        SetCellText(engine, COL_CAMERA, m.m_strCamera);
-        SetCellText(engine, COL_BODY_SERIAL, m.m_strBodySerial);
-        SetCellText(engine, COL_LENS, m.m_strLens);
-        SetCellText(engine, COL_LENS_SERIAL, m.m_strLensSerial);
-        SetCellDecimal(engine, COL_HORZ_RESOLUTION, m.m_nHorzResolution, 0, QStringLiteral(" DPI"));
-        SetCellDecimal(engine, COL_VERT_RESOLUTION, m.m_nVertResolution, 0, QStringLiteral(" DPI"));
+            SetCell64(pass.row, pass.settings.m_options, COL_LENGTH,
+                      FormatLength(pass.settings.m_options, m.m_nLength), m.m_nLength);
+        SetCellText(pass.row, pass.settings.m_options, COL_CAMERA, m.m_strCamera);
+        SetCellText(pass.row, pass.settings.m_options, COL_BODY_SERIAL, m.m_strBodySerial);
+        SetCellText(pass.row, pass.settings.m_options, COL_LENS, m.m_strLens);
+        SetCellText(pass.row, pass.settings.m_options, COL_LENS_SERIAL, m.m_strLensSerial);
+        SetCellDecimal(pass.row, pass.settings.m_options, COL_HORZ_RESOLUTION, m.m_nHorzResolution, 0,
+                       QStringLiteral(" DPI"));
+        SetCellDecimal(pass.row, pass.settings.m_options, COL_VERT_RESOLUTION, m.m_nVertResolution, 0,
+                       QStringLiteral(" DPI"));
         if (m.m_fAperture > 0)
-            SetCellText(engine, COL_APERTURE, FixedDecimal("f/%3.1f", m.m_fAperture));
+            SetCellText(pass.row, pass.settings.m_options, COL_APERTURE,
+                        FixedDecimal("f/%3.1f", m.m_fAperture));
         if (m.m_fExposure > 0) {
             QString exposure = FixedDecimal("%6.4f s", m.m_fExposure);
             if (m.m_fExposure <= 0.5)
                 exposure += QStringLiteral(" (1/%1)").arg(static_cast<int>(1.0 / m.m_fExposure + 0.5));
-            SetCellText(engine, COL_EXPOSURE, exposure);
+            SetCellText(pass.row, pass.settings.m_options, COL_EXPOSURE, exposure);
         }
         if (m.m_fFocalLength > 0)
-            SetCellText(engine, COL_FOCAL_LENGTH, FixedDecimal("%4.1f mm", m.m_fFocalLength));
+            SetCellText(pass.row, pass.settings.m_options, COL_FOCAL_LENGTH,
+                        FixedDecimal("%4.1f mm", m.m_fFocalLength));
     }
 
     if (AnyMusicOn(o)) {
         const CMusicTagInfo& t = file.m_tags;
-        SetCellTextInt(engine, COL_TRACK, t.m_strTrack, LeadingInteger(t.m_strTrack));
-        SetCellTextInt(engine, COL_YEAR, t.m_strYear, LeadingInteger(t.m_strYear));
-        SetCellText(engine, COL_ARTIST, t.m_strArtist);
-        SetCellText(engine, COL_ALBUM, t.m_strAlbum);
-        SetCellText(engine, COL_GENRE, t.m_strGenre);
+        SetCellTextInt(pass.row, pass.settings.m_options, COL_TRACK, t.m_strTrack,
+                       LeadingInteger(t.m_strTrack));
+        SetCellTextInt(pass.row, pass.settings.m_options, COL_YEAR, t.m_strYear, LeadingInteger(t.m_strYear));
+        SetCellText(pass.row, pass.settings.m_options, COL_ARTIST, t.m_strArtist);
+        SetCellText(pass.row, pass.settings.m_options, COL_ALBUM, t.m_strAlbum);
+        SetCellText(pass.row, pass.settings.m_options, COL_GENRE, t.m_strGenre);
     }
     if (On(o, COL_DRIVE_VOLUME))
-        SetCellText(engine, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
+        SetCellText(pass.row, pass.settings.m_options, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
     if (o.m_bIncludeFolderInfo) {
-        SetCellId(engine, COL_PARENT_FOLDER_ID, file.m_nDisplayFolderId);
-        SetCellCount(engine, COL_FOLDER_LEVEL, displayFolderLevel, true);
+        SetCellId(pass.row, pass.settings.m_options, COL_PARENT_FOLDER_ID, file.m_nDisplayFolderId);
+        SetCellCount(pass.row, pass.settings.m_options, COL_FOLDER_LEVEL, displayFolderLevel, true);
     }
 
     // Tree counters: only the main listing draws a tree (a per-folder file would
     // count twice).
-    if (o.m_bDrawDirsTree && !engine.m_bMeasuringPass && &writer == engine.m_pOutput)
-        StepWithId(engine, STMT_FILE_DRAWED_INCREMENT, folder.m_nId);
+    if (o.m_bDrawDirsTree && !pass.row.m_bMeasuringPass && &writer == pass.output.m_pOutput)
+        StepWithId(pass, STMT_FILE_DRAWED_INCREMENT, folder.m_nId);
 
     CAmListingRow row;
     row.m_kind = subfolder ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE;
@@ -318,28 +335,28 @@ void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInf
     row.m_nDisplayFolderId = file.m_nDisplayFolderId;
     row.m_nLevel = displayFolderLevel;
     row.m_strName = file.m_strName;
-    if (o.m_bDrawDirsTree && engine.m_pDb)
-        row.m_treeBranches =
-            writer.m_treeBranchCache.ForFile(*engine.m_pDb, file.m_nFolderId, o.m_bSubdirectories != 0);
+    if (o.m_bDrawDirsTree && pass.services.m_pDb)
+        row.m_treeBranches = writer.m_treeBranchCache.ForFile(*pass.services.m_pDb, file.m_nFolderId,
+                                                              o.m_bSubdirectories != 0);
     writer.Write(writer.GetFileRow(row));
 }
 
-void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
-    const ListingOptions& o = engine.m_options;
+void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer) {
+    const ListingOptions& o = pass.settings.m_options;
     if (!o.m_bDirectoryRows ||
-        static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(engine.m_nGroupLevel))
+        static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(pass.row.m_nGroupLevel))
         return;
-    engine.m_strCurrentPath = folder.m_strPath;
-    Report(engine);
-    engine.m_nFoldersDone += 1;
+    pass.counters.m_strCurrentPath = folder.m_strPath;
+    Report(pass);
+    pass.counters.m_nFoldersDone += 1;
     const bool root = IsVolumeRoot(folder);
-    if (o.m_bDrawDirsTree && folder.m_nDisplayFolderId != 0 && !engine.m_bMeasuringPass &&
-        &writer == engine.m_pOutput)
-        StepWithId(engine, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId);
+    if (o.m_bDrawDirsTree && folder.m_nDisplayFolderId != 0 && !pass.row.m_bMeasuringPass &&
+        &writer == pass.output.m_pOutput)
+        StepWithId(pass, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId);
 
     writer.BeginRow();
-    ClearCells(engine);
-    engine.m_bCurrentRowIsSubdir = false;
+    ClearCells(pass);
+    pass.row.m_bCurrentRowIsSubdir = false;
 
     // The path is split at its last separator; the root "/" is a name of its own.
     QString before;
@@ -351,57 +368,59 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
     if (On(o, COL_PATH)) {
         QString path;
         if (!before.isEmpty() || folder.m_strPath.startsWith(QLatin1Char('/'))) {
-            path = DisplayPath(engine.m_options, folder.m_nTopDirLength, before, false);
+            path = DisplayPath(pass.settings.m_options, folder.m_nTopDirLength, before, false);
             if (o.m_bEndPathWithSeparator && !path.isEmpty())
                 path += QLatin1Char('/');
         }
-        SetCellText(engine, COL_PATH, path);
+        SetCellText(pass.row, pass.settings.m_options, COL_PATH, path);
         const bool addSeparator = o.m_bEndDirsWithSeparator && !after.endsWith(QLatin1Char('/'));
-        SetCellText(engine, COL_NAME, addSeparator ? after + QLatin1Char('/') : after);
+        SetCellText(pass.row, pass.settings.m_options, COL_NAME,
+                    addSeparator ? after + QLatin1Char('/') : after);
     } else {
-        SetCellText(engine, COL_NAME,
-                    DisplayPath(engine.m_options, folder.m_nTopDirLength, folder.m_strPath,
+        SetCellText(pass.row, pass.settings.m_options, COL_NAME,
+                    DisplayPath(pass.settings.m_options, folder.m_nTopDirLength, folder.m_strPath,
                                 o.m_bEndDirsWithSeparator != 0));
     }
     if (o.m_bFileCountInDirRow)
-        SetCellInt(engine, COL_COUNT,
+        SetCellInt(pass.row, pass.settings.m_options, COL_COUNT,
                    QLatin1Char('(') +
-                       FormatSize(engine.m_options, static_cast<uint32_t>(folder.m_nFileCount), SizeBytes, 0,
-                                  false) +
+                       FormatSize(pass.settings.m_options, static_cast<uint32_t>(folder.m_nFileCount),
+                                  SizeBytes, 0, false) +
                        QLatin1Char(')'),
                    folder.m_nFileCount);
     if (On(o, COL_SIZE))
-        SetSizeCell(engine, folder.m_nTotalSize);
-    SetDateCells(engine, folder.m_ftCreationDate, folder.m_ftLastWriteDate, folder.m_ftLastAccessDate);
+        SetSizeCell(pass, folder.m_nTotalSize);
+    SetDateCells(pass, folder.m_ftCreationDate, folder.m_ftLastWriteDate, folder.m_ftLastAccessDate);
     if (On(o, COL_TYPE))
-        SetCellText(engine, COL_TYPE, root ? folder.m_volume.m_strFileSystem : folder.m_strType);
+        SetCellText(pass.row, pass.settings.m_options, COL_TYPE,
+                    root ? folder.m_volume.m_strFileSystem : folder.m_strType);
     if (On(o, COL_ATTRIBUTES))
-        SetCellText(engine, COL_ATTRIBUTES, folder.m_strAttributes);
+        SetCellText(pass.row, pass.settings.m_options, COL_ATTRIBUTES, folder.m_strAttributes);
     if (On(o, COL_OWNER))
-        SetCellText(engine, COL_OWNER, folder.m_strOwner);
+        SetCellText(pass.row, pass.settings.m_options, COL_OWNER, folder.m_strOwner);
     if (On(o, COL_FILE_VERSION) && root)
-        SetCellText(engine, COL_FILE_VERSION, folder.m_volume.m_strSerial);
-    SetDigestCells(engine, folder.m_digests, true);
+        SetCellText(pass.row, pass.settings.m_options, COL_FILE_VERSION, folder.m_volume.m_strSerial);
+    SetDigestCells(pass.row, pass.settings.m_options, folder.m_digests, true);
     if (On(o, COL_LENGTH) && folder.m_nTotalLength != 0)
-        SetCell64(engine, COL_LENGTH,
-                  FormatLength(engine.m_options, static_cast<uint64_t>(folder.m_nTotalLength)),
+        SetCell64(pass.row, pass.settings.m_options, COL_LENGTH,
+                  FormatLength(pass.settings.m_options, static_cast<uint64_t>(folder.m_nTotalLength)),
                   folder.m_nTotalLength);
     if (o.m_bVolumeLabelForDrives && root) {
-        CColumnCell& cell = engine.m_cells[COL_VOLUME_LABEL];
-        SetCellText(engine, COL_VOLUME_LABEL, folder.m_volume.m_strLabel);
+        CColumnCell& cell = pass.row.m_cells[COL_VOLUME_LABEL];
+        SetCellText(pass.row, pass.settings.m_options, COL_VOLUME_LABEL, folder.m_volume.m_strLabel);
         cell.m_strText = QLatin1Char('(') + folder.m_volume.m_strLabel + QLatin1Char(')');
     }
     if (On(o, COL_DRIVE_VOLUME))
-        SetCellText(engine, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
+        SetCellText(pass.row, pass.settings.m_options, COL_DRIVE_VOLUME, folder.m_volume.m_strLabel);
     if (On(o, COL_TOTAL_FILE_COUNT))
-        SetCell64(engine, COL_TOTAL_FILE_COUNT,
-                  FormatSize(engine.m_options, static_cast<uint64_t>(folder.m_nTotalFileCount), SizeBytes, 0,
-                             false),
+        SetCell64(pass.row, pass.settings.m_options, COL_TOTAL_FILE_COUNT,
+                  FormatSize(pass.settings.m_options, static_cast<uint64_t>(folder.m_nTotalFileCount),
+                             SizeBytes, 0, false),
                   folder.m_nTotalFileCount);
     if (o.m_bIncludeFolderInfo) {
-        SetCellId(engine, COL_FOLDER_ID, folder.m_nId);
-        SetCellId(engine, COL_PARENT_FOLDER_ID, folder.m_nDisplayFolderId);
-        SetCellCount(engine, COL_FOLDER_LEVEL, folder.m_nLevel, true);
+        SetCellId(pass.row, pass.settings.m_options, COL_FOLDER_ID, folder.m_nId);
+        SetCellId(pass.row, pass.settings.m_options, COL_PARENT_FOLDER_ID, folder.m_nDisplayFolderId);
+        SetCellCount(pass.row, pass.settings.m_options, COL_FOLDER_LEVEL, folder.m_nLevel, true);
     }
     CAmListingRow row;
     row.m_kind = CAmListingRow::FOLDER;
@@ -409,15 +428,15 @@ void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListing
     row.m_nDisplayFolderId = folder.m_nDisplayFolderId;
     row.m_nLevel = folder.m_nLevel;
     row.m_strName = folder.m_strPath;
-    if (o.m_bDrawDirsTree && engine.m_pDb)
-        row.m_treeBranches = writer.m_treeBranchCache.ForFolder(*engine.m_pDb, folder);
+    if (o.m_bDrawDirsTree && pass.services.m_pDb)
+        row.m_treeBranches = writer.m_treeBranchCache.ForFolder(*pass.services.m_pDb, folder);
     writer.Write(writer.GetFolderRow(row));
 }
 
-void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer) {
-    if (!engine.m_options.m_bFileRows)
+void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer) {
+    if (!pass.settings.m_options.m_bFileRows)
         return;
-    CAmListingDb& db = Db(engine);
+    CAmListingDb& db = Db(pass);
     sqlite3_stmt* entries = db.Statement(STMT_FOLDER_ENTRIES);
     if (!entries)
         return;
@@ -428,60 +447,63 @@ void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListi
     db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
         CFileInfo file(&db, false);
         ReadFileRow(file, row, true, &db.OutputColumns());
-        BuildFileRow(engine, file, counter, writer, folders);
+        BuildFileRow(pass, file, counter, writer, folders);
     });
 }
 
-bool WritePerFolderListing(CAmListingEngine& engine, const CDirInfo& folder) {
-    const ListingOptions& o = engine.m_options;
-    if (!o.m_bListingInEachDir || engine.m_nRunMode != RUN_SAVE || o.m_nOutputType == OUTPUT_DATABASE)
+bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
+    const ListingOptions& o = pass.settings.m_options;
+    if (!o.m_bListingInEachDir || pass.settings.m_nRunMode != RUN_SAVE || o.m_nOutputType == OUTPUT_DATABASE)
         return true;
     if (!IsPlainFileName(o.m_strListingName))
         return true; // refused once for the whole run by GenerateListing
-    InitColumnCells(engine, false);
+    InitColumnCells(pass.row, pass.settings.m_options, false);
     std::unique_ptr<CAmListingWriter> writer =
-        engine.m_makeWriter ? engine.m_makeWriter(engine, nullptr) : nullptr;
+        pass.output.m_makeWriter ? pass.output.m_makeWriter(nullptr) : nullptr;
     if (!writer)
         return true;
     writer->SetReplaceOwnFilesOnly(true);
     if (!writer->Open(JoinPath(folder.m_strPath, o.m_strListingName), true)) {
-        engine.m_outputProblems.append(writer->ErrorText());
+        pass.output.m_outputProblems.append(writer->ErrorText());
         qWarning().noquote() << writer->ErrorText();
         return writer->RefusedForeignFile();
     }
-    BuildSummary(engine, static_cast<uint32_t>(folder.m_nDirCount),
-                 static_cast<uint32_t>(folder.m_nFileCount), static_cast<uint64_t>(folder.m_nSize));
+    BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
+                 static_cast<uint32_t>(folder.m_nDirCount), static_cast<uint32_t>(folder.m_nFileCount),
+                 static_cast<uint64_t>(folder.m_nSize));
     writer->BeginListing();
-    BuildFolderRow(engine, folder, *writer);
-    WriteFolderFiles(engine, folder, *writer);
+    BuildFolderRow(pass, folder, *writer);
+    WriteFolderFiles(pass, folder, *writer);
     writer->EndListing();
     const bool written = writer->Close();
     if (!written) {
-        engine.m_outputProblems.append(writer->ErrorText());
+        pass.output.m_outputProblems.append(writer->ErrorText());
         qWarning().noquote() << writer->ErrorText();
     }
-    BuildSummary(engine, engine.m_nFoldersTotal, engine.m_nFilesTotal, engine.m_nBytesTotal);
+    BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
+                 pass.counters.m_nFoldersTotal, pass.counters.m_nFilesTotal, pass.counters.m_nBytesTotal);
     return written;
 }
 
 namespace {
 
-bool PerFolderListings(const CAmListingEngine& engine) {
-    const ListingOptions& o = engine.m_options;
-    return o.m_bListingInEachDir && engine.m_nRunMode == RUN_SAVE && o.m_nOutputType != OUTPUT_DATABASE;
+bool PerFolderListings(const CAmOutputPass& pass) {
+    const ListingOptions& o = pass.settings.m_options;
+    return o.m_bListingInEachDir && pass.settings.m_nRunMode == RUN_SAVE &&
+           o.m_nOutputType != OUTPUT_DATABASE;
 }
 
 // The rows are read ahead on a second thread unless the row side uses the database too: a tree
 // counts the rows drawn in it and reads the counts back, and a per-folder listing walks its folder's
 // rows between those of the main listing.
-bool CanReadAhead(const CAmListingEngine& engine) {
-    return !engine.m_options.m_bDrawDirsTree && !PerFolderListings(engine);
+bool CanReadAhead(const CAmOutputPass& pass) {
+    return !pass.settings.m_options.m_bDrawDirsTree && !PerFolderListings(pass);
 }
 
 // The walk of GenerateListing without a tree, its rows read ahead by a CAmRowReader.
-void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool folderWalk) {
-    const ListingOptions& o = engine.m_options;
-    CAmListingDb& db = Db(engine);
+void WriteRowsReadAhead(const CAmOutputPass& pass, CAmListingWriter& output, bool folderWalk) {
+    const ListingOptions& o = pass.settings.m_options;
+    CAmListingDb& db = Db(pass);
     CAmRowReader::Walk walk;
     walk.folders = folderWalk;
     walk.fileRows = o.m_bFileRows != 0;
@@ -494,10 +516,10 @@ void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool
             if (db.StopRequested())
                 return;
             if (row.m_bFolder) {
-                BuildFolderRow(engine, *row.m_folder, output);
+                BuildFolderRow(pass, *row.m_folder, output);
                 counter = 1;
             } else {
-                BuildFileRow(engine, row.m_file, *row.m_folder, row.m_nDisplayFolderLevel, counter, output);
+                BuildFileRow(pass, row.m_file, *row.m_folder, row.m_nDisplayFolderLevel, counter, output);
             }
         }
     }
@@ -505,47 +527,47 @@ void WriteRowsReadAhead(CAmListingEngine& engine, CAmListingWriter& output, bool
 
 } // namespace
 
-bool GenerateListing(CAmListingEngine& engine, RowWalk rowWalk) {
-    const ListingOptions& o = engine.m_options;
-    CAmListingWriter* output = engine.m_pOutput;
+bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
+    const ListingOptions& o = pass.settings.m_options;
+    CAmListingWriter* output = pass.output.m_pOutput;
     if (!output)
         return false;
-    engine.m_nFilesDone = 0;
-    engine.m_nBytesDone = 0;
-    engine.m_nFoldersDone = 0;
-    engine.m_strCurrentPath.clear();
-    engine.m_nGroupLevel = o.m_bGroupDirs ? o.m_nGroupDirsLevel : -1;
+    pass.counters.m_nFilesDone = 0;
+    pass.counters.m_nBytesDone = 0;
+    pass.counters.m_nFoldersDone = 0;
+    pass.counters.m_strCurrentPath.clear();
+    pass.row.m_nGroupLevel = o.m_bGroupDirs ? o.m_nGroupDirsLevel : -1;
 
     bool perFolderWritten = true;
-    if (o.m_bListingInEachDir && engine.m_nRunMode == RUN_SAVE && o.m_nOutputType != OUTPUT_DATABASE &&
+    if (o.m_bListingInEachDir && pass.settings.m_nRunMode == RUN_SAVE && o.m_nOutputType != OUTPUT_DATABASE &&
         !IsPlainFileName(o.m_strListingName)) {
         const QString problem = QStringLiteral("No listing written in each folder: "
                                                "\"%1\" is not a plain file name.")
                                     .arg(o.m_strListingName);
-        engine.m_outputProblems.append(problem);
+        pass.output.m_outputProblems.append(problem);
         qWarning().noquote() << problem;
         perFolderWritten = false;
     }
 
     try {
-        CAmListingDb& db = Db(engine);
-        engine.m_folderTree.clear();
+        CAmListingDb& db = Db(pass);
+        pass.row.m_folderTree.clear();
         if (o.m_nOutputType == OUTPUT_HTML && o.m_bExplorerMode)
-            engine.m_folderTree = ReadFolderTree(db);
+            pass.row.m_folderTree = ReadFolderTree(db);
         output->BeginListing();
-        PostPhaseMessage(engine, WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_COPYING);
+        PostPhaseMessage(pass.services, WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_COPYING);
         auto visitFolder = [&](sqlite3_stmt* row) -> CDirInfo {
             CDirInfo folder(&db, false);
             ReadFolderRow(folder, row);
-            BuildFolderRow(engine, folder, *output);
-            WriteFolderFiles(engine, folder, *output);
-            perFolderWritten = WritePerFolderListing(engine, folder) && perFolderWritten;
+            BuildFolderRow(pass, folder, *output);
+            WriteFolderFiles(pass, folder, *output);
+            perFolderWritten = WritePerFolderListing(pass, folder) && perFolderWritten;
             return folder;
         };
         const bool folderWalk = !o.m_bFilesAllTogether || o.m_bDirectoryRows;
-        if (rowWalk == RowWalk::ReadAhead && CanReadAhead(engine)) {
+        if (rowWalk == RowWalk::ReadAhead && CanReadAhead(pass)) {
             if (folderWalk || o.m_bFileRows)
-                WriteRowsReadAhead(engine, *output, folderWalk);
+                WriteRowsReadAhead(pass, *output, folderWalk);
         } else if (folderWalk) {
             if (o.m_bDrawDirsTree) {
                 std::function<void(int64_t)> walk = [&](int64_t parentId) {
@@ -564,17 +586,17 @@ bool GenerateListing(CAmListingEngine& engine, RowWalk rowWalk) {
                 db.ForEachFileRow(all, [&](sqlite3_stmt* row) {
                     CFileInfo file(&db, false);
                     ReadFileRow(file, row, true, &db.OutputColumns());
-                    BuildFileRow(engine, file, counter, *output, folders);
+                    BuildFileRow(pass, file, counter, *output, folders);
                 });
         }
     } catch (const std::exception& e) {
         const QString problem =
             QStringLiteral("The listing ends early: %1").arg(QString::fromLocal8Bit(e.what()));
-        engine.m_outputProblems.append(problem);
+        pass.output.m_outputProblems.append(problem);
         qWarning().noquote() << problem;
         return false;
     }
-    PostPhaseMessage(engine, WM_AM_PROGRESS_RESET, 0, 0);
+    PostPhaseMessage(pass.services, WM_AM_PROGRESS_RESET, 0, 0);
     output->EndListing();
     return perFolderWritten && !output->Failed();
 }

@@ -8,9 +8,9 @@
 #include <optional>
 
 class CAmListingDb;
-class CAmListingEngine;
 class CAmListingWriter;
 class CFileInfo;
+struct CAmOutputPass;
 
 // The folder that the file rows being written belong to, read from the database once for each run of
 // rows of the same folder. Only its path, display prefix, volume and id are used, which the output
@@ -29,29 +29,29 @@ private:
 };
 
 // The output phase's walk: every listed folder and file, in the layout of the
-// options, filled into the engine's column cells and handed to the engine's
+// options, filled into the row's column cells and handed to the run's
 // writer between its header and its footer; with "Listing in each directory" in
 // a save run, every folder also gets a listing file of its own. False when a
-// listing file could not be written in full (the reasons are in the engine's
+// listing file could not be written in full (the reasons are in the run's
 // output problems); an error while the rows are walked ends the listing without
 // its footer. The rows are read ahead on a second thread where the layout allows; SingleThread
 // keeps every read on the caller's thread.
 enum class RowWalk { ReadAhead, SingleThread };
-bool GenerateListing(CAmListingEngine& engine, RowWalk rowWalk = RowWalk::ReadAhead);
+bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk = RowWalk::ReadAhead);
 
 // The file rows of one folder, numbered from 1.
-void WriteFolderFiles(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer);
+void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer);
 // The listing file of one folder; false when it could not be written in full.
-bool WritePerFolderListing(CAmListingEngine& engine, const CDirInfo& folder);
+bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder);
 
 // Fill the cells of one row and hand it to the writer. counter numbers the file
 // rows.
-void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, uint32_t& counter,
+void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, uint32_t& counter,
                   CAmListingWriter& writer, CAmRowFolder& folders);
 // The same for a file of a folder read already; displayFolderLevel fills the folder level cell.
-void BuildFileRow(CAmListingEngine& engine, const CFileInfo& file, const CDirInfo& folder,
+void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirInfo& folder,
                   int32_t displayFolderLevel, uint32_t& counter, CAmListingWriter& writer);
-void BuildFolderRow(CAmListingEngine& engine, const CDirInfo& folder, CAmListingWriter& writer);
+void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer);
 
 // True when the configured per-folder listing name is a plain file name.
 bool IsPlainFileName(const QString& name);

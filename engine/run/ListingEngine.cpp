@@ -1,18 +1,8 @@
 #include "engine/run/ListingEngine.h"
 
-CAmListingEngine::CAmListingEngine() {
-    InitExtensionTable(m_extensionTable);
-    m_options.m_chThousandSep = QChar(u' ');
-    m_options.m_chDecimalSep = QChar(u'.');
+#include "engine/db/ListingDb.h"
+#include "engine/state/ListingNotifier.h"
 
-    // Type names for entries the shared MIME database names nothing for (GetTypeName asks it first).
-    m_strFolderTypeName = QStringLiteral("File folder");
-    m_strFileTypeName = QStringLiteral("File");
-    m_strFileTypePattern = QStringLiteral("%s File");
-}
+CAmListingEngine::CAmListingEngine() = default;
 
 CAmListingEngine::~CAmListingEngine() = default;
-
-EXTENSION_CLASS CAmListingEngine::GetExtensionClass(const QString& name) const {
-    return ::GetExtensionClass(m_extensionTable, name);
-}

@@ -2,9 +2,9 @@
 
 #include "engine/rows/ColumnCellSetup.h"
 #include "engine/run/ListingEngine.h"
-#include "engine/run/ListingNotifier.h"
 #include "engine/run/ListingPhases.h"
-#include "engine/run/ProgressReport.h"
+#include "engine/state/ListingNotifier.h"
+#include "engine/state/ProgressReport.h"
 
 #include <exception>
 
@@ -16,14 +16,13 @@ void Call(const CAmListingPhases::Step& step, CAmListingEngine& engine) {
 }
 
 ListingResult ResultByStop(const CAmListingEngine& engine, bool failed) {
-    if (engine.IsStopRequested())
+    if (engine.m_services.IsStopRequested())
         return LISTING_STOPPED;
     return failed ? LISTING_FAILED : LISTING_DONE;
 }
 
 void ReportCurrentProgress(CAmListingEngine& engine) {
-    ReportProgress(engine, engine.m_strCurrentPath, engine.m_nFilesDone, engine.m_nFilesTotal,
-                   engine.m_nFoldersDone, engine.m_nFoldersTotal, engine.m_nBytesDone, engine.m_nBytesTotal);
+    ReportCounters(engine.m_counters, engine.m_services, engine.m_settings.m_options);
 }
 
 // Builds the schema of a new worker's database; false when that failed (every run then fails
@@ -33,8 +32,8 @@ bool CreateSchema(CAmListingEngine& engine, const CAmListingPhases& phases) {
         Call(phases.createSchema, engine);
         return true;
     } catch (const std::exception& e) {
-        engine.m_problems.Add(QString(), QStringLiteral("creating the listing database"),
-                              QString::fromLocal8Bit(e.what()));
+        engine.m_services.m_problems.Add(QString(), QStringLiteral("creating the listing database"),
+                                         QString::fromLocal8Bit(e.what()));
         return false;
     }
 }
@@ -45,13 +44,13 @@ constexpr int kProblemLinesShown = 10;
 } // namespace
 
 ListingResult ScanPhase(CAmListingEngine& engine, const CAmListingPhases& phases) {
-    engine.m_nFilesTotal = 0;
-    engine.m_nFoldersTotal = 0;
-    engine.m_nBytesTotal = 0;
-    engine.m_nMaxDisplayDepth = 0;
-    engine.m_ftListingTime = CurrentFileTime();
+    engine.m_counters.m_nFilesTotal = 0;
+    engine.m_counters.m_nFoldersTotal = 0;
+    engine.m_counters.m_nBytesTotal = 0;
+    engine.m_counters.m_nMaxDisplayDepth = 0;
+    engine.m_counters.m_ftListingTime = CurrentFileTime();
 
-    PostPhaseMessage(engine, WM_AM_PROGRESS_INDETERMINATE, 0, OPERATION_SEARCHING);
+    PostPhaseMessage(engine.m_services, WM_AM_PROGRESS_INDETERMINATE, 0, OPERATION_SEARCHING);
     Call(phases.prepareStatements, engine);
     Call(phases.markStale, engine);
 
@@ -59,27 +58,28 @@ ListingResult ScanPhase(CAmListingEngine& engine, const CAmListingPhases& phases
     Call(phases.deleteStale, engine);
 
     if (completed) {
-        PostPhaseMessage(engine, WM_AM_PROGRESS_INDETERMINATE, 0, OPERATION_CALCULATING);
+        PostPhaseMessage(engine.m_services, WM_AM_PROGRESS_INDETERMINATE, 0, OPERATION_CALCULATING);
         Call(phases.postProcess, engine);
     }
-    PostPhaseMessage(engine, WM_AM_PROGRESS_STOP_MARQUEE, 0, OPERATION_NONE);
+    PostPhaseMessage(engine.m_services, WM_AM_PROGRESS_STOP_MARQUEE, 0, OPERATION_NONE);
     Call(phases.buildSummary, engine);
-    PostPhaseMessage(engine, WM_AM_PROGRESS_DETERMINATE,
-                     uint64_t(engine.m_nFoldersTotal) + uint64_t(engine.m_nFilesTotal), OPERATION_APPLYING);
+    PostPhaseMessage(engine.m_services, WM_AM_PROGRESS_DETERMINATE,
+                     uint64_t(engine.m_counters.m_nFoldersTotal) + uint64_t(engine.m_counters.m_nFilesTotal),
+                     OPERATION_APPLYING);
 
     if (completed) {
-        engine.m_nFilesDone = 0;
-        engine.m_nBytesDone = 0;
-        engine.m_nFoldersDone = 0;
-        engine.m_strCurrentPath.clear();
-        engine.m_nLastProgressTick /= 2;
+        engine.m_counters.m_nFilesDone = 0;
+        engine.m_counters.m_nBytesDone = 0;
+        engine.m_counters.m_nFoldersDone = 0;
+        engine.m_counters.m_strCurrentPath.clear();
+        engine.m_counters.m_nLastProgressTick /= 2;
         ReportCurrentProgress(engine);
         Call(phases.filePropertyPass, engine);
         ReportCurrentProgress(engine);
         Call(phases.folderPropertyPass, engine);
         Call(phases.mediaLengthTotals, engine);
     }
-    PostPhaseMessage(engine, WM_AM_PROGRESS_RESET, 0, OPERATION_NONE);
+    PostPhaseMessage(engine.m_services, WM_AM_PROGRESS_RESET, 0, OPERATION_NONE);
 
     // A walk that ended by a failure leaves the database without this run's totals and filters:
     // no listing is written from it.
@@ -88,7 +88,7 @@ ListingResult ScanPhase(CAmListingEngine& engine, const CAmListingPhases& phases
 
 ListingResult OutputPhase(CAmListingEngine& engine, const CAmListingPhases& phases) {
     bool written = false;
-    if (phases.createOutput && phases.createOutput(engine, engine.m_strOutputPath, false)) {
+    if (phases.createOutput && phases.createOutput(engine, engine.m_settings.m_strOutputPath, false)) {
         try {
             written = phases.generateListing ? phases.generateListing(engine) : true;
         } catch (...) {
@@ -104,16 +104,16 @@ ListingResult OutputPhase(CAmListingEngine& engine, const CAmListingPhases& phas
 }
 
 ListingResult RunListing(CAmListingEngine& engine, const CAmListingPhases& phases) {
-    const bool autoWidths = engine.m_options.m_bAutoColumnWidths != 0;
-    engine.m_bMeasuringPass = autoWidths ? 1 : 0;
-    InitColumnCells(engine, true);
+    const bool autoWidths = engine.m_settings.m_options.m_bAutoColumnWidths != 0;
+    engine.m_row.m_bMeasuringPass = autoWidths ? 1 : 0;
+    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
     ListingResult result = ScanPhase(engine, phases);
     if (result != LISTING_DONE)
         return result;
     result = OutputPhase(engine, phases);
     if (result == LISTING_DONE && autoWidths) {
-        engine.m_bMeasuringPass = 0;
-        InitColumnCells(engine, true);
+        engine.m_row.m_bMeasuringPass = 0;
+        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
         result = OutputPhase(engine, phases);
     }
     return result;
@@ -122,41 +122,42 @@ ListingResult RunListing(CAmListingEngine& engine, const CAmListingPhases& phase
 int RunListingThread(CAmListingEngine& engine, const CAmListingPhases& phases) {
     bool schemaReady = CreateSchema(engine, phases);
     bool stopped = false;
-    while (!stopped && engine.m_hStartEvent->Wait() && !engine.IsStopRequested()) {
-        engine.m_hIdleEvent->Reset();
+    while (!stopped && engine.m_services.m_hStartEvent->Wait() && !engine.m_services.IsStopRequested()) {
+        engine.m_services.m_hIdleEvent->Reset();
 
         ListingResult result = LISTING_FAILED;
-        engine.m_problems.Clear();
+        engine.m_services.m_problems.Clear();
         try {
             if (!schemaReady)
                 schemaReady = CreateSchema(engine, phases);
             if (schemaReady)
                 result = RunListing(engine, phases);
         } catch (const std::exception& e) {
-            engine.m_problems.Add(engine.m_strCurrentPath, QStringLiteral("listing"),
-                                  QString::fromLocal8Bit(e.what()));
+            engine.m_services.m_problems.Add(engine.m_counters.m_strCurrentPath, QStringLiteral("listing"),
+                                             QString::fromLocal8Bit(e.what()));
             result = LISTING_FAILED;
         } catch (...) {
             // The worker's boundary: nothing may leave the thread.
-            engine.m_problems.Add(engine.m_strCurrentPath, QStringLiteral("listing"),
-                                  QStringLiteral("unexpected error"));
+            engine.m_services.m_problems.Add(engine.m_counters.m_strCurrentPath, QStringLiteral("listing"),
+                                             QStringLiteral("unexpected error"));
             result = LISTING_FAILED;
         }
-        if (engine.IsStopRequested())
+        if (engine.m_services.IsStopRequested())
             result = LISTING_STOPPED;
         stopped = result == LISTING_STOPPED;
 
         // What the receiver acts on is taken before the idle event lets the next run change it.
-        auto* done = new CAmListingDoneEvent(engine.m_nRunMode, result, engine.m_strOutputPath);
-        QStringList problems = engine.m_outputProblems;
-        problems += engine.m_problems.FirstLines(kProblemLinesShown);
-        done->SetProblems(problems, engine.m_problems.UnreadCount());
-        engine.m_hIdleEvent->Set();
-        if (engine.m_pNotifier)
-            engine.m_pNotifier->Post(done);
+        auto* done =
+            new CAmListingDoneEvent(engine.m_settings.m_nRunMode, result, engine.m_settings.m_strOutputPath);
+        QStringList problems = engine.m_output.m_outputProblems;
+        problems += engine.m_services.m_problems.FirstLines(kProblemLinesShown);
+        done->SetProblems(problems, engine.m_services.m_problems.UnreadCount());
+        engine.m_services.m_hIdleEvent->Set();
+        if (engine.m_services.m_pNotifier)
+            engine.m_services.m_pNotifier->Post(done);
         else
             delete done;
     }
-    engine.m_hExitedEvent->Set();
+    engine.m_services.m_hExitedEvent->Set();
     return 0;
 }

@@ -4,20 +4,20 @@
 #include <chrono>
 
 #include "engine/db/ListingDb.h"
-#include "engine/run/ListingNotifier.h"
 #include "engine/run/ListingRun.h"
+#include "engine/state/ListingNotifier.h"
 
 #include <sqlite3.h>
 
 CAmListingWorker::CAmListingWorker(CAmListingPhases phases)
     : m_pNotifier(std::make_shared<CAmListingNotifier>()), m_phases(std::move(phases)) {
-    m_engine.m_hStartEvent = &m_start;
-    m_engine.m_hIdleEvent = &m_idle;
-    m_engine.m_hStopEvent = &m_stop;
-    m_engine.m_hExitedEvent = &m_exited;
-    m_engine.m_pNotifier = m_pNotifier;
+    m_engine.m_services.m_hStartEvent = &m_start;
+    m_engine.m_services.m_hIdleEvent = &m_idle;
+    m_engine.m_services.m_hStopEvent = &m_stop;
+    m_engine.m_services.m_hExitedEvent = &m_exited;
+    m_engine.m_services.m_pNotifier = m_pNotifier;
     // Each worker has a database of its own: an abandoned worker may still be using its old one.
-    m_engine.m_pDb = std::make_shared<CAmListingDb>();
+    m_engine.m_services.m_pDb = std::make_shared<CAmListingDb>();
 }
 
 CAmListingWorker::~CAmListingWorker() {
@@ -54,8 +54,8 @@ bool CAmListingWorker::Stop(uint32_t timeoutMs) {
     const bool forever = timeoutMs == CAmEvent::kInfinite;
     const auto deadline = clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     for (;;) {
-        if (m_engine.m_pDb && m_engine.m_pDb->Connection())
-            sqlite3_interrupt(m_engine.m_pDb->Connection());
+        if (m_engine.m_services.m_pDb && m_engine.m_services.m_pDb->Connection())
+            sqlite3_interrupt(m_engine.m_services.m_pDb->Connection());
         uint32_t slice = 50;
         if (!forever) {
             const auto left =

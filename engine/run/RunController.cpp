@@ -1,8 +1,8 @@
 #include "engine/run/RunController.h"
 
-#include "engine/run/ListingMessages.h"
-#include "engine/run/ListingNotifier.h"
 #include "engine/run/ListingWorker.h"
+#include "engine/state/ListingMessages.h"
+#include "engine/state/ListingNotifier.h"
 #include "model/Globals.h"
 #include "platform/TempFiles.h"
 
@@ -21,13 +21,13 @@ CAmRunController::~CAmRunController() {
 void CAmRunController::CreateWorker() {
     m_pWorker = std::make_shared<CAmListingWorker>(m_phases);
     m_pWorker->Notifier().SetTarget(m_pTarget);
-    m_pWorker->Engine().m_pNotifyWindow = m_pTarget;
+    m_pWorker->Engine().m_services.m_pNotifyWindow = m_pTarget;
     m_pWorker->Start();
 }
 
 void CAmRunController::SetNotifyTarget(QObject* target) {
     m_pTarget = target;
-    m_engine.m_pNotifyWindow = target;
+    m_engine.m_services.m_pNotifyWindow = target;
     if (m_pWorker)
         m_pWorker->Notifier().SetTarget(target);
 }
@@ -47,15 +47,15 @@ QString CAmRunController::MakeTempFile(int outputType) const {
 }
 
 void CAmRunController::CopyRunState(CAmListingEngine& target) const {
-    target.m_options = m_engine.m_options;
-    target.m_selection = m_engine.m_selection;
-    target.m_nRunMode = m_engine.m_nRunMode;
-    target.m_strOutputPath = m_engine.m_strOutputPath;
-    target.m_pNotifyWindow = m_engine.m_pNotifyWindow;
+    target.m_settings.m_options = m_engine.m_settings.m_options;
+    target.m_settings.m_selection = m_engine.m_settings.m_selection;
+    target.m_settings.m_nRunMode = m_engine.m_settings.m_nRunMode;
+    target.m_settings.m_strOutputPath = m_engine.m_settings.m_strOutputPath;
+    target.m_services.m_pNotifyWindow = m_engine.m_services.m_pNotifyWindow;
     // The column order page sets these two of the cells; a run keeps them.
-    for (size_t i = 0; i < target.m_cells.size(); ++i) {
-        target.m_cells[i].m_nAlign = m_engine.m_cells[i].m_nAlign;
-        target.m_cells[i].m_nDisplayId = m_engine.m_cells[i].m_nDisplayId;
+    for (size_t i = 0; i < target.m_row.m_cells.size(); ++i) {
+        target.m_row.m_cells[i].m_nAlign = m_engine.m_row.m_cells[i].m_nAlign;
+        target.m_row.m_cells[i].m_nDisplayId = m_engine.m_row.m_cells[i].m_nDisplayId;
     }
 }
 
@@ -69,15 +69,15 @@ bool CAmRunController::StartListing(int runMode, const QString& target) {
         m_pWorker.reset();
     }
 
-    m_engine.m_nRunMode = runMode;
+    m_engine.m_settings.m_nRunMode = runMode;
     if (m_collectOptions)
         m_collectOptions(m_engine);
-    const int outputType = m_engine.m_options.m_nOutputType;
+    const int outputType = m_engine.m_settings.m_options.m_nOutputType;
     if (!target.isEmpty() && outputType != OUTPUT_DATABASE)
-        m_engine.m_strOutputPath = target;
+        m_engine.m_settings.m_strOutputPath = target;
     else
-        m_engine.m_strOutputPath = MakeTempFile(outputType);
-    m_engine.m_pNotifyWindow = m_pTarget;
+        m_engine.m_settings.m_strOutputPath = MakeTempFile(outputType);
+    m_engine.m_services.m_pNotifyWindow = m_pTarget;
 
     if (!m_pWorker)
         CreateWorker();
@@ -105,8 +105,8 @@ void CAmRunController::StopListingThread() {
 
     // The worker did not end in time: give it up and end the run in its place.
     const CAmListingEngine& engine = worker->Engine();
-    const int runMode = engine.m_nRunMode;
-    const QString outputPath = engine.m_strOutputPath;
+    const int runMode = engine.m_settings.m_nRunMode;
+    const QString outputPath = engine.m_settings.m_strOutputPath;
     worker->Abandon();
     m_abandoned.push_back(worker);
     if (m_pTarget != nullptr && !wasIdle) {

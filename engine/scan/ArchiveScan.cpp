@@ -2,10 +2,10 @@
 
 #include "engine/db/DirInfo.h"
 #include "engine/db/ListingDb.h"
-#include "engine/run/ListingEngine.h"
 #include "engine/scan/ArchiveFolders.h"
 #include "engine/scan/DirectoryScan.h"
 #include "engine/scan/MorFileFind.h"
+#include "engine/state/RunServices.h"
 #include "platform/Paths.h"
 
 #include <QStringList>
@@ -30,25 +30,25 @@ public:
 
 } // namespace
 
-void ScanArchiveContents(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
+void ScanArchiveContents(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
                          int32_t rootLength, int archiveType) {
     if (archiveType == 1)
-        ScanZipArchive(engine, scan, path, rootLength);
+        ScanZipArchive(services, scan, path, rootLength);
     else if (archiveType == 2)
-        ScanRarArchive(engine, scan, path, rootLength);
+        ScanRarArchive(services, scan, path, rootLength);
 }
 
 namespace {
 
 // Lists one archive through lister, its folder records kept in memory until its last entry is added.
 template <typename Lister>
-void ScanArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path, int32_t rootLength,
+void ScanArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path, int32_t rootLength,
                  Lister lister) {
-    CAmArchiveFolders folders(*engine.m_pDb);
+    CAmArchiveFolders folders(*services.m_pDb);
     try {
         lister(ToLongPath(path), [&](const ArchiveEntry& entry) {
             AddArchiveEntry(scan, folders, path, entry, rootLength);
-            return !engine.IsStopRequested();
+            return !services.IsStopRequested();
         });
     } catch (...) {
         folders.StoreChanged(); // what the entries added so far changed
@@ -59,16 +59,16 @@ void ScanArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString
 
 } // namespace
 
-void ScanZipArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
+void ScanZipArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
                     int32_t rootLength) {
-    ScanArchive(engine, scan, path, rootLength, ListZipArchive);
+    ScanArchive(services, scan, path, rootLength, ListZipArchive);
 }
 
-void ScanRarArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
+void ScanRarArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
                     int32_t rootLength) {
-    if (engine.IsStopRequested())
+    if (services.IsStopRequested())
         return;
-    ScanArchive(engine, scan, path, rootLength, ListRarArchive);
+    ScanArchive(services, scan, path, rootLength, ListRarArchive);
 }
 
 void AddArchiveEntry(CAmDirectoryScan& scan, CAmArchiveFolders& folders, const QString& archivePath,

@@ -7,18 +7,18 @@
 
 class CAmArchiveFolders;
 class CAmDirectoryScan;
-class CAmListingEngine;
+struct CAmRunServices;
 
 // The contents of an archive listed like a folder: every folder inside it becomes a folder record
 // below the archive's own, every file a file record with the size, times, attributes and CRC-32 the
 // archive keeps. Nothing is extracted and no path inside an archive is looked up on disk.
 
 // A ZIP or PK3 (archiveType 1) or RAR (2) archive at path; other types list nothing.
-void ScanArchiveContents(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
+void ScanArchiveContents(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
                          int32_t rootLength, int archiveType);
-void ScanZipArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
+void ScanZipArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
                     int32_t rootLength);
-void ScanRarArchive(CAmListingEngine& engine, CAmDirectoryScan& scan, const QString& path,
+void ScanRarArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
                     int32_t rootLength);
 // Records one entry of the archive at archivePath, with the folders above it; the folder records it
 // changes stay in folders until they are stored.

@@ -3,11 +3,13 @@
 #include "engine/db/DirInfo.h"
 #include "engine/db/FileInfo.h"
 #include "engine/db/ListingDb.h"
-#include "engine/run/ListingEngine.h"
-#include "engine/run/ProgressReport.h"
 #include "engine/scan/ArchiveScan.h"
 #include "engine/scan/FolderPrefetch.h"
 #include "engine/scan/MorNetFind.h"
+#include "engine/state/ProgressReport.h"
+#include "engine/state/RunCounters.h"
+#include "engine/state/RunServices.h"
+#include "engine/state/RunSettings.h"
 #include "model/Utilities.h"
 #include "platform/Paths.h"
 
@@ -45,18 +47,20 @@ QByteArray BigEndian(uint32_t value) {
 
 } // namespace
 
-CAmDirectoryScan::CAmDirectoryScan(CAmListingEngine& engine)
-    : m_engine(engine), m_filters(engine.m_options.m_fileFilter, engine.m_options.m_dirFilter,
-                                  engine.m_options.m_bDirLinksAsDirs != 0, engine.m_ftListingTime) {}
+CAmDirectoryScan::CAmDirectoryScan(const CAmRunSettings& settings, CAmRunServices& services,
+                                   CAmRunCounters& counters)
+    : m_settings(settings), m_services(services), m_counters(counters),
+      m_filters(settings.m_options.m_fileFilter, settings.m_options.m_dirFilter,
+                settings.m_options.m_bDirLinksAsDirs != 0, counters.m_ftListingTime) {}
 
 int32_t CAmDirectoryScan::RootLength(const QString& path) const {
-    const int mode = m_engine.m_options.m_nPathDisplay;
+    const int mode = m_settings.m_options.m_nPathDisplay;
     if (mode == 6)
         return static_cast<int32_t>(path.size());
     if (mode == 2 || mode == 3) {
         // The shortest selected path that holds this one (a folder-boundary prefix, case-sensitive).
         QString top = path;
-        for (auto it = m_engine.m_selection.cbegin(); it != m_engine.m_selection.cend(); ++it) {
+        for (auto it = m_settings.m_selection.cbegin(); it != m_settings.m_selection.cend(); ++it) {
             if (it.key().size() < top.size() && IsPathInside(path, it.key()))
                 top = it.key();
         }
@@ -68,7 +72,7 @@ int32_t CAmDirectoryScan::RootLength(const QString& path) const {
 bool CAmDirectoryScan::ScanSelection() {
     std::unique_ptr<CAmFolderPrefetch> prefetch;
     if (m_prefetchFolders) {
-        const CAmEvent* stop = m_engine.m_hStopEvent;
+        const CAmEvent* stop = m_services.m_hStopEvent;
         try {
             prefetch = std::make_unique<CAmFolderPrefetch>(m_prefetchHeldEntries, m_prefetchFolderEntries,
                                                            [stop] { return stop && stop->IsSet(); });
@@ -91,16 +95,16 @@ bool CAmDirectoryScan::ScanSelection() {
     m_prefetch = prefetch.get();
     // The run's own output file, which may lie in a folder it lists, is known by its identity.
     m_outputFile.reset();
-    if (FoundEntry output; IsAbsolutePath(m_engine.m_strOutputPath) &&
-                           StatPath(m_engine.m_strOutputPath, output) && output.inode != 0)
+    if (FoundEntry output; IsAbsolutePath(m_settings.m_strOutputPath) &&
+                           StatPath(m_settings.m_strOutputPath, output) && output.inode != 0)
         m_outputFile = std::make_pair(output.device, output.inode);
     return ScanSelectedPaths();
 }
 
 bool CAmDirectoryScan::ScanSelectedPaths() {
     try {
-        for (auto it = m_engine.m_selection.cbegin(); it != m_engine.m_selection.cend(); ++it) {
-            if (m_engine.IsStopRequested())
+        for (auto it = m_settings.m_selection.cbegin(); it != m_settings.m_selection.cend(); ++it) {
+            if (m_services.IsStopRequested())
                 break;
             const QString& path = it.key();
             const int archiveType = GetArchiveType(path);
@@ -109,8 +113,8 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
                 FoundEntry entry;
                 if (!StatPath(path, entry) && (errno == ENOENT || errno == ENOTDIR)) {
                     // a selected path that does not exist ends the walk
-                    m_engine.m_problems.Add(path, QStringLiteral("finding the selected folder"),
-                                            ErrnoText(errno));
+                    m_services.m_problems.Add(path, QStringLiteral("finding the selected folder"),
+                                              ErrnoText(errno));
                     return false;
                 }
                 archiveFile = archiveType != 0 && entry.error == 0 && !(entry.attributes & kAttrDirectory);
@@ -123,17 +127,17 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
                 m_archiveScan(*this, path, rootLength, archiveType);
         }
     } catch (const std::exception& e) {
-        m_engine.m_problems.Add(m_walkRoot, QStringLiteral("scanning"), QString::fromLocal8Bit(e.what()));
+        m_services.m_problems.Add(m_walkRoot, QStringLiteral("scanning"), QString::fromLocal8Bit(e.what()));
         return false;
     }
-    return !m_engine.IsStopRequested();
+    return !m_services.IsStopRequested();
 }
 
 void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
                                   const CMorFileFind* found, bool scanEntries) {
-    if (m_engine.IsStopRequested())
+    if (m_services.IsStopRequested())
         return;
-    CDirInfo folder = CDirInfo::LoadByPath(path, m_engine.m_pDb.get());
+    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get());
     folder.m_nTopDirLength = rootLength;
     SetFolderAttributes(folder, found);
     folder.m_bMatchesFilter = PassesFolderFilters(folder) ? 1 : 0;
@@ -161,7 +165,7 @@ void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int3
         if (tracked)
             m_ancestors.pop_back();
     }
-    ++m_engine.m_nFoldersTotal;
+    ++m_counters.m_nFoldersTotal;
     folder.Store();
 }
 
@@ -191,19 +195,19 @@ bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder) const {
 
 void CAmDirectoryScan::UpdateDisplayDepthRange(const CDirInfo& folder) {
     const QString display =
-        m_engine.m_pDb->DisplayedPath(folder.m_nTopDirLength, folder.m_strPath) + QLatin1Char('/');
+        m_services.m_pDb->DisplayedPath(folder.m_nTopDirLength, folder.m_strPath) + QLatin1Char('/');
     int32_t depth = static_cast<int32_t>(display.count(QLatin1Char('/')));
     if (display.startsWith(QLatin1Char('/')) && (display.size() < 2 || display[1] != QLatin1Char('/')))
         depth -= 1;
     if (display.contains(QLatin1String("//")))
         depth -= 2;
-    m_engine.m_nMaxDisplayDepth = std::max(m_engine.m_nMaxDisplayDepth, depth);
+    m_counters.m_nMaxDisplayDepth = std::max(m_counters.m_nMaxDisplayDepth, depth);
 }
 
 FolderListing CAmDirectoryScan::TakeListing(const QString& path) {
     if (std::optional<FolderListing> listing = m_prefetch->Claim(path))
         return std::move(*listing);
-    return ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_engine.IsStopRequested(); });
+    return ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
 }
 
 std::vector<QString> CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders,
@@ -211,7 +215,7 @@ std::vector<QString> CAmDirectoryScan::SubfoldersToEnter(const FolderListing& li
     std::vector<QString> folders;
     if (!withSubfolders)
         return folders;
-    const bool linksAsDirs = m_engine.m_options.m_bDirLinksAsDirs != 0;
+    const bool linksAsDirs = m_settings.m_options.m_bDirLinksAsDirs != 0;
     for (const FoundEntry& entry : listing.entries) {
         if (!IsDirectoryToEnter(entry, linksAsDirs) || entry.name == QLatin1String(".") ||
             entry.name == QLatin1String(".."))
@@ -241,9 +245,9 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
             more = find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
         }
         if (!more && errno != 0 && errno != ENOENT)
-            m_engine.m_problems.AddUnread(path, QStringLiteral("reading the folder"), ErrnoText(errno));
+            m_services.m_problems.AddUnread(path, QStringLiteral("reading the folder"), ErrnoText(errno));
         while (more) {
-            if (m_engine.IsStopRequested())
+            if (m_services.IsStopRequested())
                 break;
             more = find.FindNextFile();
             if (!find.IsNetworkEnumeration() && find.IsDots())
@@ -251,15 +255,17 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
             const QString name = find.GetFileName();
             const int archiveType = GetArchiveType(name);
             RecordEntry(folder, find, archiveType);
-            if (ProgressReportDue(m_engine)) // the joined path is only needed then
-                ReportProgress(m_engine, JoinPath(path, name), m_engine.m_nFilesTotal, m_engine.m_nFilesTotal,
-                               m_engine.m_nFoldersTotal, m_engine.m_nFoldersTotal, m_engine.m_nBytesTotal,
-                               m_engine.m_nBytesTotal);
+            if (ProgressReportDue(m_counters, m_services)) // the joined path is only needed then
+                ReportProgress(m_counters, m_services, m_settings.m_options, JoinPath(path, name),
+                               m_counters.m_nFilesTotal, m_counters.m_nFilesTotal, m_counters.m_nFoldersTotal,
+                               m_counters.m_nFoldersTotal, m_counters.m_nBytesTotal,
+                               m_counters.m_nBytesTotal);
             EnterSubfolder(find, archiveType, withSubfolders, rootLength, level);
         }
     } catch (const std::exception& e) {
         // The rest of this folder is skipped; its record is still written.
-        m_engine.m_problems.Add(path, QStringLiteral("reading the folder"), QString::fromLocal8Bit(e.what()));
+        m_services.m_problems.Add(path, QStringLiteral("reading the folder"),
+                                  QString::fromLocal8Bit(e.what()));
     }
     find.Close();
     if (m_prefetch) {
@@ -271,18 +277,18 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
 bool CAmDirectoryScan::IsContainerEntry(const CMorFileFind& entry, int archiveType) const {
     if (entry.Found().special)
         return false;
-    if (m_engine.m_options.m_bDirLinksAsDirs ? entry.IsDirectory()
-                                             : entry.IsDirectory() && !entry.IsReparsePoint())
+    if (m_settings.m_options.m_bDirLinksAsDirs ? entry.IsDirectory()
+                                               : entry.IsDirectory() && !entry.IsReparsePoint())
         return !IsLoopLink(entry.Found()); // a link back into a folder above is listed as the link
-    return m_engine.m_options.m_bArchivesAsDirs && archiveType != 0;
+    return m_settings.m_options.m_bArchivesAsDirs && archiveType != 0;
 }
 
 bool CAmDirectoryScan::IsContainerEntry(const FoundEntry& entry, int archiveType) const {
     if (entry.special)
         return false;
-    if (IsDirectoryToEnter(entry, m_engine.m_options.m_bDirLinksAsDirs != 0))
+    if (IsDirectoryToEnter(entry, m_settings.m_options.m_bDirLinksAsDirs != 0))
         return !IsLoopLink(entry); // a link back into a folder above is listed as the link
-    return m_engine.m_options.m_bArchivesAsDirs && archiveType != 0;
+    return m_settings.m_options.m_bArchivesAsDirs && archiveType != 0;
 }
 
 bool CAmDirectoryScan::IsLoopLink(const FoundEntry& entry) const {
@@ -291,7 +297,7 @@ bool CAmDirectoryScan::IsLoopLink(const FoundEntry& entry) const {
 
 void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name) {
     for (const ListingStatement which : {STMT_FILE_PROPERTIES_DELETE, STMT_FILE_DELETE}) {
-        sqlite3_stmt* statement = m_engine.m_pDb->Statement(which);
+        sqlite3_stmt* statement = m_services.m_pDb->Statement(which);
         if (!statement)
             continue;
         BindId(statement, 1, folderId);
@@ -311,12 +317,12 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
         DeleteFileRows(folder.m_nId, name);
         return false;
     }
-    CFileInfo file(name, folder.m_nId, m_engine.m_pDb.get());
+    CFileInfo file(name, folder.m_nId, m_services.m_pDb.get());
     int64_t size = 0; // what the folder and run totals count of it
     if (found.error != 0) {
         // Listed, but nothing is known of it: its size and dates stay empty.
-        m_engine.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
-                                      ErrnoText(found.error));
+        m_services.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
+                                        ErrnoText(found.error));
         file.m_nSize = kUnknownSize;
     } else {
         size = static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
@@ -331,14 +337,14 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
         file.m_digests[DIGEST_CRC32] = BigEndian(*crc);
     if (!file.Store()) {
         // Not in the listing, so not in its totals either.
-        m_engine.m_problems.Add(entry.GetFilePath(), QStringLiteral("recording the file"),
-                                QString::fromUtf8(sqlite3_errmsg(m_engine.m_pDb->Connection())));
+        m_services.m_problems.Add(entry.GetFilePath(), QStringLiteral("recording the file"),
+                                  QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
         return false;
     }
     folder.m_nFileCount += 1;
     folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
-    m_engine.m_nFilesTotal += 1;
-    m_engine.m_nBytesTotal = SaturatingAdd(m_engine.m_nBytesTotal, static_cast<uint64_t>(size));
+    m_counters.m_nFilesTotal += 1;
+    m_counters.m_nBytesTotal = SaturatingAdd(m_counters.m_nBytesTotal, static_cast<uint64_t>(size));
     return true;
 }
 
@@ -369,7 +375,7 @@ bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child
                                    bool withSubfolders, int32_t level) const {
     if (!IsContainerEntry(found, archiveType) || !withSubfolders)
         return false;
-    const ListingOptions& options = m_engine.m_options;
+    const ListingOptions& options = m_settings.m_options;
     if (options.m_bLimitRecursion && level >= options.m_nRecursionLevel)
         return false;
     if (!found.networkItem && IsPseudoFileSystemPath(child))
@@ -381,7 +387,7 @@ bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child
 
 void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders,
                                       int32_t rootLength, int32_t level) {
-    const ListingOptions& options = m_engine.m_options;
+    const ListingOptions& options = m_settings.m_options;
     if (!withSubfolders || (options.m_bLimitRecursion && level >= options.m_nRecursionLevel))
         return;
     const QString* ancestor = nullptr;
@@ -395,8 +401,8 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
         const FoundEntry& found = entry.Found();
         if (ancestor) {
             // Listed (a link as a file row, a folder as a folder without entries), never walked again.
-            m_engine.m_problems.Add(child, QStringLiteral("not entered"),
-                                    QStringLiteral("it leads back into ") + *ancestor);
+            m_services.m_problems.Add(child, QStringLiteral("not entered"),
+                                      QStringLiteral("it leads back into ") + *ancestor);
             if (!entry.IsReparsePoint())
                 ScanFolder(child, true, rootLength, level + 1, &entry, false);
             return;
@@ -414,15 +420,17 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
             m_archiveScan(*this, child, rootLength, archiveType);
     } catch (const std::exception& e) {
         // This child is skipped; the parent goes on with its next entry.
-        m_engine.m_problems.Add(entry.GetFilePath(), QStringLiteral("scanning"),
-                                QString::fromLocal8Bit(e.what()));
+        m_services.m_problems.Add(entry.GetFilePath(), QStringLiteral("scanning"),
+                                  QString::fromLocal8Bit(e.what()));
     }
     m_walkRoot = walkRoot;
 }
 
-bool ScanSelection(CAmListingEngine& engine) {
-    CAmDirectoryScan scan(engine);
-    scan.m_archiveScan = [&engine](CAmDirectoryScan& walk, const QString& path, int32_t rootLength,
-                                   int type) { ScanArchiveContents(engine, walk, path, rootLength, type); };
+bool ScanSelection(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters) {
+    CAmDirectoryScan scan(settings, services, counters);
+    scan.m_archiveScan = [&services](CAmDirectoryScan& walk, const QString& path, int32_t rootLength,
+                                     int type) {
+        ScanArchiveContents(services, walk, path, rootLength, type);
+    };
     return scan.ScanSelection();
 }

@@ -11,7 +11,9 @@
 #include <vector>
 
 class CAmFolderPrefetch;
-class CAmListingEngine;
+struct CAmRunCounters;
+struct CAmRunServices;
+struct CAmRunSettings;
 class CDirInfo;
 class CMorFileFind;
 struct FolderListing;
@@ -19,14 +21,15 @@ struct FoundEntry;
 
 // The walk of the scan phase: every path of the engine's selection into the listing database, one
 // folder record per folder visited and one file record per file that passes the file filters.
-// Runs on the listing worker with the worker's own engine (options, database, stop event, counters).
+// Runs on the listing worker with its settings, its services (database, stop event, problem log,
+// progress channel) and its counters.
 class CAmDirectoryScan {
 public:
     // Walks the contents of a ZIP (1) or RAR (2) archive at path as folders.
     using ArchiveScan =
         std::function<void(CAmDirectoryScan& scan, const QString& path, int32_t rootLength, int archiveType)>;
 
-    explicit CAmDirectoryScan(CAmListingEngine& engine);
+    CAmDirectoryScan(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters);
 
     // The whole selection; true when the walk ended without the stop event being set. A selected path
     // that does not exist, or a failure at the level of a selected path, ends the walk with false.
@@ -89,7 +92,9 @@ private:
     bool IsPseudoFileSystemPath(const QString& path) const;
     void DeleteFileRows(int64_t folderId, const QString& name);
 
-    CAmListingEngine& m_engine;
+    const CAmRunSettings& m_settings;
+    CAmRunServices& m_services;
+    CAmRunCounters& m_counters;
     CAmFileFilters m_filters;
     // The folders from the selected path down to the one being scanned.
     struct Ancestor {
@@ -107,4 +112,4 @@ private:
 };
 
 // The walk of a run's selection (the scan phase's step); false when the walk did not complete.
-bool ScanSelection(CAmListingEngine& engine);
+bool ScanSelection(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters);

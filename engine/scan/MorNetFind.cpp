@@ -1,7 +1,7 @@
 #include "engine/scan/MorNetFind.h"
 
-#include "engine/scan/MountTable.h"
 #include "platform/FileNameCodec.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 
 #include <QHash>

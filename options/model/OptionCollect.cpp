@@ -8,7 +8,7 @@
 
 void OptionTarget::Apply(CAmListingEngine& engine, CAmDocumentOptions& doc, const CAmOptionState& state,
                          int id, int value) const {
-    ListingOptions& options = engine.m_options;
+    ListingOptions& options = engine.m_settings.m_options;
     if (fill)
         fill(engine, doc, state, value);
     else if (number)

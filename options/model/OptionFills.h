@@ -15,7 +15,7 @@ using D = CAmDocumentOptions;
 using S = CAmOptionState;
 
 inline ListingOptions& O(E& e) {
-    return e.m_options;
+    return e.m_settings.m_options;
 }
 
 template <int Column> void FillShown(E& e, D&, const S&, int v) {

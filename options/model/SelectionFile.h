@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/scan/SelectionMap.h"
+#include "engine/state/SelectionMap.h"
 
 #include <QList>
 #include <QString>

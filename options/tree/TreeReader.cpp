@@ -2,9 +2,9 @@
 
 #include "engine/db/Collations.h"
 #include "engine/scan/MorNetFind.h"
-#include "engine/scan/MountTable.h"
 #include "model/Utilities.h"
 #include "platform/FileNameCodec.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/core/AmbrelonDoc.h"
 #include "engine/run/ListingEngine.h"
-#include "engine/run/ListingMessages.h"
+#include "engine/state/ListingMessages.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
 #include "options/model/OptionIds.h"
@@ -29,7 +29,7 @@ struct TestPhases {
         auto n = runs;
         phases.walkSelection = [r, n](CAmListingEngine& engine) {
             ++*n;
-            while (!*r && !engine.IsStopRequested())
+            while (!*r && !engine.m_services.IsStopRequested())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
         };

@@ -36,7 +36,7 @@ struct BadInput {
 const int kDates[] = {IDC_FILE_AFTER_DATE, IDC_FILE_BEFORE_DATE, IDC_DIR_AFTER_DATE, IDC_DIR_BEFORE_DATE};
 
 FileTime& DateField(CAmListingEngine& e, int id) {
-    ListingOptions& o = e.m_options;
+    ListingOptions& o = e.m_settings.m_options;
     switch (id) {
     case IDC_FILE_AFTER_DATE:
         return o.m_fileFilter.m_ftAfter;
@@ -165,18 +165,18 @@ TEST_F(FilterPagesInput, OddDatesAndMasksShowAValidPageAndChangeNothingElse) {
                 for (int id : kDates)
                     DateField(engine, id) = DateField(base, id) = 0;
             } else {
-                FilterOptions& f =
-                    c.id == IDC_FILE_INCLUDE ? engine.m_options.m_fileFilter : engine.m_options.m_dirFilter;
+                FilterOptions& f = c.id == IDC_FILE_INCLUDE ? engine.m_settings.m_options.m_fileFilter
+                                                            : engine.m_settings.m_options.m_dirFilter;
                 EXPECT_EQ(c.id == IDC_FILE_INCLUDE ? f.m_strInclude : f.m_strExclude,
                           QString::fromLatin1(c.value));
                 for (int id : kDates)
                     DateField(engine, id) = DateField(base, id) = 0;
                 (c.id == IDC_FILE_INCLUDE ? f.m_strInclude : f.m_strExclude) =
-                    c.id == IDC_FILE_INCLUDE ? base.m_options.m_fileFilter.m_strInclude
-                                             : base.m_options.m_dirFilter.m_strExclude;
+                    c.id == IDC_FILE_INCLUDE ? base.m_settings.m_options.m_fileFilter.m_strInclude
+                                             : base.m_settings.m_options.m_dirFilter.m_strExclude;
             }
-            EXPECT_TRUE(engine.m_options.m_fileFilter == base.m_options.m_fileFilter);
-            EXPECT_TRUE(engine.m_options.m_dirFilter == base.m_options.m_dirFilter);
+            EXPECT_TRUE(engine.m_settings.m_options.m_fileFilter == base.m_settings.m_options.m_fileFilter);
+            EXPECT_TRUE(engine.m_settings.m_options.m_dirFilter == base.m_settings.m_options.m_dirFilter);
         }
     }
 }

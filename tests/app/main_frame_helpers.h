@@ -3,7 +3,7 @@
 #include "app/core/AmbrelonDoc.h"
 #include "app/window/MainFrame.h"
 #include "engine/run/ListingEngine.h"
-#include "engine/run/ProgressReport.h"
+#include "engine/state/ProgressReport.h"
 #include "model/Globals.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +26,26 @@ struct FramePhases {
 
     static QString ScannedPath() { return QStringLiteral("/data/scanned/file.txt"); }
     static void ReportScannedPath(CAmListingEngine& engine) {
-        engine.m_strCurrentPath = ScannedPath();
-        ReportProgress(engine, engine.m_strCurrentPath, 0, 1, 0, 1, 0, 0);
+        engine.m_counters.m_strCurrentPath = ScannedPath();
+        ReportProgress(engine.m_counters, engine.m_services, engine.m_settings.m_options, ScannedPath(), 0, 1,
+                       0, 1, 0, 0);
     }
 
     CAmListingPhases Make() const {
         CAmListingPhases phases;
         auto r = release;
         phases.walkSelection = [r](CAmListingEngine& engine) {
-            while (!*r && !engine.IsStopRequested()) {
+            while (!*r && !engine.m_services.IsStopRequested()) {
                 ReportScannedPath(engine);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            return !engine.IsStopRequested();
+            return !engine.m_services.IsStopRequested();
         };
         auto fail = failOutput;
         phases.createOutput = [fail](CAmListingEngine& engine, const QString& path, bool) {
             // The rows' progress names the path last, as the rows of a real listing do.
-            while (!ProgressReportDue(engine) && !engine.IsStopRequested())
+            while (!ProgressReportDue(engine.m_counters, engine.m_services) &&
+                   !engine.m_services.IsStopRequested())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ReportScannedPath(engine);
             if (*fail)

@@ -73,7 +73,7 @@ protected:
         CAmListingPhases phases;
         auto release = m_release;
         phases.walkSelection = [release](CAmListingEngine& engine) {
-            while (!*release && !engine.IsStopRequested())
+            while (!*release && !engine.m_services.IsStopRequested())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
         };
@@ -136,7 +136,7 @@ TEST_F(TreeView, ASavedSelectionIsLoadedIntoAnotherTree) {
     EXPECT_EQ(StateOf(second, m_root), CHECK_PARTIAL);
     // The collect hint hands it to the engine.
     second.OnUpdate(HINT_AM_COLLECT_OPTIONS);
-    EXPECT_EQ(doc->Controller().Engine().m_selection, saved);
+    EXPECT_EQ(doc->Controller().Engine().m_settings.m_selection, saved);
 }
 
 TEST_F(TreeView, LoadTakesAFolderAndReportsWhatCannotBeRead) {

@@ -75,7 +75,7 @@ TEST(DeepTreeListing, EveryOutputDoesWorkInProportionToTheRows) {
         for (int i = 0; i < 2; ++i) {
             std::vector<std::string> paths;
             ListingFixture fixture(QStringLiteral("/c"));
-            ListingOptions& o = fixture.engine->m_options;
+            ListingOptions& o = fixture.engine->m_settings.m_options;
             o.m_nOutputType = c.type;
             o.m_bExplorerMode = c.explorer;
             o.m_bDrawDirsTree = c.tree;
@@ -84,7 +84,7 @@ TEST(DeepTreeListing, EveryOutputDoesWorkInProportionToTheRows) {
             o.m_bFileCountInDirRow = 0;
             o.m_bEndDirsWithSeparator = 0;
             fixture.Fill(Chain(depths[i], paths));
-            SqlWorkCounter counter(fixture.engine->m_pDb->Connection());
+            SqlWorkCounter counter(fixture.engine->m_services.m_pDb->Connection());
             const QString text = fixture.Write(folder.File(QStringLiteral("chain%1").arg(i)));
             steps[i] = counter.Steps();
             if (c.type == OUTPUT_TEXT && c.tree) {

@@ -22,7 +22,7 @@ TEST(ExplorerOutput, FactoryChecksTheTemplate) {
     CTestFolder folder;
     ListingFixture fixture(folder.File(QStringLiteral("r")));
     fixture.Fill({{"", {{"r.txt", 1}}}});
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_HTML;
     o.m_bExplorerMode = 1;
 
@@ -39,21 +39,21 @@ TEST(ExplorerOutput, FactoryChecksTheTemplate) {
     EXPECT_EQ(MakeOutput(*fixture.engine, &error), nullptr);
     EXPECT_EQ(error, QStringLiteral("Invalid template!"));
 
-    InitColumnCells(*fixture.engine, true);
+    InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
     const QString path = folder.File(QStringLiteral("listing.html"));
     EXPECT_FALSE(CreateOutput(*fixture.engine, path, false));
-    EXPECT_EQ(fixture.engine->m_outputProblems, QStringList({QStringLiteral("Invalid template!")}));
+    EXPECT_EQ(fixture.engine->m_output.m_outputProblems, QStringList({QStringLiteral("Invalid template!")}));
     EXPECT_FALSE(QFileInfo::exists(path));
 
     // A template that goes bad after the writer was made ends the listing with the reason.
     Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
-    fixture.engine->m_outputProblems.clear();
+    fixture.engine->m_output.m_outputProblems.clear();
     ASSERT_TRUE(CreateOutput(*fixture.engine, path, false));
     Globals().m_strProgramFolder = program;
-    EXPECT_FALSE(GenerateListing(*fixture.engine));
+    EXPECT_FALSE(GenerateListing(fixture.engine->OutputPass()));
     CloseOutput(*fixture.engine);
-    ASSERT_EQ(fixture.engine->m_outputProblems.size(), 1);
-    EXPECT_TRUE(fixture.engine->m_outputProblems[0].contains(QLatin1String("Invalid template!")));
+    ASSERT_EQ(fixture.engine->m_output.m_outputProblems.size(), 1);
+    EXPECT_TRUE(fixture.engine->m_output.m_outputProblems[0].contains(QLatin1String("Invalid template!")));
     Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
 }
 
@@ -63,13 +63,13 @@ TEST(ExplorerOutput, VolumeLabelOnTheMountRoot) {
     CTestFolder folder;
     const QString root = folder.File(QStringLiteral("mnt"));
     ListingFixture fixture(root);
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_HTML;
     o.m_bExplorerMode = 1;
     o.m_bVolumeLabelForDrives = 1;
     fixture.Fill({{"", {{"r.txt", 1}}}, {"/inner", {{"i.txt", 1}}}});
     for (const QString& path : {root, root + QStringLiteral("/inner")}) {
-        CDirInfo record = CDirInfo::LoadByPath(path, fixture.engine->m_pDb.get());
+        CDirInfo record = CDirInfo::LoadByPath(path, fixture.engine->m_services.m_pDb.get());
         record.m_volume.m_strRootPath = root;
         record.m_volume.m_strLabel = QStringLiteral("DATA <1>");
         ASSERT_TRUE(record.Store());

@@ -21,7 +21,7 @@ TEST(ListingOfFixtureTree, CsvReadsBackAsTheRowsOfFind) {
     const QString root = folder.File(QStringLiteral("fixture"));
     MakeFixtureTree(root);
     ListingFixture fixture(root);
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     UseFindCsvColumns(o);
     fixture.FillFromDisk();
     const QString csv = folder.File(QStringLiteral("listing.csv"));
@@ -94,7 +94,7 @@ TEST(ListingOfFixtureTree, TextListingsMatchReviewedFiles) {
     MakeFixtureTree(root);
     for (const Case& c : cases) {
         ListingFixture fixture(root);
-        c.setup(fixture.engine->m_options);
+        c.setup(fixture.engine->m_settings.m_options);
         fixture.FillFromDisk();
         const QString path = folder.File(QString::fromLatin1(c.golden));
         fixture.Write(path);
@@ -132,7 +132,7 @@ TEST(ListingOfFixtureTree, TextTreeHasTheShapeTreeDraws) {
     }
 
     ListingFixture fixture(root);
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_bDrawDirsTree = 1;
     o.m_bAutoColumnWidths = 1;
     o.m_nPathDisplay = 4; // the folder's own name

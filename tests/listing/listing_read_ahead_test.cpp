@@ -68,9 +68,9 @@ private:
     QString Cells() const {
         QStringList texts;
         for (int id = 0; id < COLUMN_COUNT; ++id)
-            if (m_engine.m_options.m_columnOn[static_cast<size_t>(id)] || id == COL_COUNT ||
+            if (m_engine.m_settings.m_options.m_columnOn[static_cast<size_t>(id)] || id == COL_COUNT ||
                 id == COL_FOLDER_LEVEL || id == COL_PARENT_FOLDER_ID)
-                texts.append(m_engine.m_cells[static_cast<size_t>(id)].m_strText);
+                texts.append(m_engine.m_row.m_cells[static_cast<size_t>(id)].m_strText);
         return texts.join(u'|');
     }
 
@@ -107,9 +107,9 @@ std::vector<FolderSpec> BigTree(std::vector<std::string>& names) {
 class ListingReadAhead : public ::testing::Test {
 protected:
     void SetUp() override {
-        fixture.engine->m_hStopEvent = &stop;
-        fixture.engine->m_nRunMode = RUN_SAVE;
-        ListingOptions& o = fixture.engine->m_options;
+        fixture.engine->m_services.m_hStopEvent = &stop;
+        fixture.engine->m_settings.m_nRunMode = RUN_SAVE;
+        ListingOptions& o = fixture.engine->m_settings.m_options;
         o.m_columnOn[COL_SIZE] = 1;
         o.m_columnOn[COL_PATH] = 1;
         o.m_columnOn[COL_EXTENSION] = 1;
@@ -121,18 +121,19 @@ protected:
     WalkResult Walk(bool readAhead, int throwAtFileRow = 0, qsizetype stopAtRow = 0) {
         CAmListingEngine& engine = *fixture.engine;
         stop.Reset();
-        engine.m_outputProblems.clear();
-        InitColumnCells(engine, true);
+        engine.m_output.m_outputProblems.clear();
+        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
         RecordingWriter writer(engine);
         writer.throwAtFileRow = throwAtFileRow;
         writer.stop = stopAtRow > 0 ? &stop : nullptr;
         writer.stopAtRow = stopAtRow;
-        engine.m_pOutput = &writer;
+        engine.m_output.m_pOutput = &writer;
         WalkResult run;
-        run.generated = GenerateListing(engine, readAhead ? RowWalk::ReadAhead : RowWalk::SingleThread);
-        engine.m_pOutput = nullptr;
+        run.generated =
+            GenerateListing(engine.OutputPass(), readAhead ? RowWalk::ReadAhead : RowWalk::SingleThread);
+        engine.m_output.m_pOutput = nullptr;
         run.rows = writer.rows;
-        run.problems = engine.m_outputProblems;
+        run.problems = engine.m_output.m_outputProblems;
         return run;
     }
 
@@ -179,11 +180,11 @@ TEST_F(ListingReadAhead, SameRowsAsTheSingleThreadWalk) {
         {"subfolder entries among the files", [](ListingOptions& o) { o.m_bSubdirectories = 1; }},
         {"no subfolder entries", [](ListingOptions& o) { o.m_bSubdirectories = 0; }},
     };
-    const ListingOptions plain = fixture.engine->m_options;
+    const ListingOptions plain = fixture.engine->m_settings.m_options;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fixture.engine->m_options = plain;
-        c.set(fixture.engine->m_options);
+        fixture.engine->m_settings.m_options = plain;
+        c.set(fixture.engine->m_settings.m_options);
         const WalkResult single = Walk(false);
         const WalkResult ahead = Walk(true);
         ASSERT_TRUE(single.generated);
@@ -192,7 +193,7 @@ TEST_F(ListingReadAhead, SameRowsAsTheSingleThreadWalk) {
         EXPECT_EQ(Text(ahead.rows), Text(single.rows));
     }
     // The walk really holds more rows than the queue between the threads.
-    fixture.engine->m_options = plain;
+    fixture.engine->m_settings.m_options = plain;
     EXPECT_GT(static_cast<size_t>(Walk(true).rows.size()),
               CAmRowReader::kBatchRows * (CAmRowReader::kQueuedBatches + 1));
 }

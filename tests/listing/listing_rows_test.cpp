@@ -35,7 +35,7 @@ const std::vector<FolderSpec> kTree = {
 TEST(ListingRows, TreeDrawingOfTheTextListing) {
     CTestFolder folder;
     ListingFixture fixture(QStringLiteral("/T"));
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_bDrawDirsTree = 1;
     o.m_nPathDisplay = 4; // current folder only
     o.m_columnWidth[COL_NAME] = 20;
@@ -52,7 +52,7 @@ TEST(ListingRows, TreeDrawingOfTheTextListing) {
 TEST(ListingRows, NumbersNamesAndExtensionsInCsv) {
     CTestFolder folder;
     ListingFixture fixture(QStringLiteral("/r"));
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_CSV;
     o.m_strCsvSeparator = QStringLiteral(";");
     o.m_columnOn[COL_NUMBER] = 1;
@@ -73,7 +73,7 @@ TEST(ListingRows, NumbersNamesAndExtensionsInCsv) {
     // All files as one list: one counter; with leading zeros as wide as the total, grouped.
     o.m_bFilesAllTogether = 1;
     o.m_bLeadingZeros = 1;
-    fixture.engine->m_nFilesTotal = 1234;
+    fixture.engine->m_counters.m_nFilesTotal = 1234;
     const QStringList lines =
         fixture.Write(folder.File(QStringLiteral("b.csv"))).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
@@ -84,7 +84,7 @@ TEST(ListingRows, NumbersNamesAndExtensionsInCsv) {
 TEST(ListingRows, GroupedFoldersListTheirFilesUnderTheirAncestor) {
     CTestFolder folder;
     ListingFixture fixture(QStringLiteral("/g"));
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_CSV;
     o.m_bGroupDirs = 1;
     o.m_nGroupDirsLevel = 1;
@@ -106,16 +106,16 @@ TEST(ListingRows, ListingInEachFolderNeverOverwritesForeignFiles) {
     QDir().mkpath(root + QStringLiteral("/two"));
     WriteAllBytes(root + QStringLiteral("/two/files.txt"), "user notes");
     ListingFixture fixture(root);
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_bListingInEachDir = 1;
     o.m_strListingName = QStringLiteral("files");
     o.m_bDisplaySummary = 1;
     o.m_columnWidth[COL_NAME] = 12;
     o.m_columnOn[COL_EXTENSION] = 1;
-    fixture.engine->m_nRunMode = RUN_SAVE;
+    fixture.engine->m_settings.m_nRunMode = RUN_SAVE;
     fixture.Fill({{"", {{"r.txt", 1}}}, {"/one", {{"o1", 1}, {"o2", 2}}}, {"/two", {{"t", 5}}}});
     for (int run = 0; run < 2; ++run) {
-        fixture.engine->m_outputProblems.clear();
+        fixture.engine->m_output.m_outputProblems.clear();
         fixture.Write(folder.File(QStringLiteral("main.txt")));
         // Each folder's own listing shows its own counts; the foreign file is left alone and reported.
         const QString one = QString::fromUtf8(ReadAllBytes(root + QStringLiteral("/one/files.txt")));
@@ -123,8 +123,8 @@ TEST(ListingRows, ListingInEachFolderNeverOverwritesForeignFiles) {
         EXPECT_TRUE(one.contains(QStringLiteral("Files: 2,"))) << one.toStdString();
         EXPECT_FALSE(one.contains(QStringLiteral("r.txt")));
         EXPECT_EQ(ReadAllBytes(root + QStringLiteral("/two/files.txt")), QByteArray("user notes"));
-        ASSERT_EQ(fixture.engine->m_outputProblems.size(), 1) << run;
-        EXPECT_TRUE(fixture.engine->m_outputProblems[0].contains(QStringLiteral("two/files.txt")));
+        ASSERT_EQ(fixture.engine->m_output.m_outputProblems.size(), 1) << run;
+        EXPECT_TRUE(fixture.engine->m_output.m_outputProblems[0].contains(QStringLiteral("two/files.txt")));
     }
     // The main listing shows the run's totals again.
     const QString main = QString::fromUtf8(ReadAllBytes(folder.File(QStringLiteral("main.txt"))));
@@ -138,16 +138,16 @@ TEST(ListingRows, ListingNameMustBeAPlainFileName) {
         const QString root = folder.File(QStringLiteral("tree"));
         QDir().mkpath(root + QStringLiteral("/one"));
         ListingFixture fixture(root);
-        ListingOptions& o = fixture.engine->m_options;
+        ListingOptions& o = fixture.engine->m_settings.m_options;
         o.m_bListingInEachDir = 1;
         o.m_strListingName = QString::fromLatin1(name);
-        fixture.engine->m_nRunMode = RUN_SAVE;
+        fixture.engine->m_settings.m_nRunMode = RUN_SAVE;
         fixture.Fill({{"", {{"r.txt", 1}}}, {"/one", {{"o1", 1}}}});
-        InitColumnCells(*fixture.engine, true);
+        InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
         ASSERT_TRUE(CreateOutput(*fixture.engine, folder.File(QStringLiteral("main.txt")), false));
-        EXPECT_FALSE(GenerateListing(*fixture.engine)) << name;
+        EXPECT_FALSE(GenerateListing(fixture.engine->OutputPass())) << name;
         EXPECT_TRUE(CloseOutput(*fixture.engine));
-        EXPECT_EQ(fixture.engine->m_outputProblems.size(), 1) << name;
+        EXPECT_EQ(fixture.engine->m_output.m_outputProblems.size(), 1) << name;
         EXPECT_EQ(QDir(root).entryList(QDir::Files).size(), 0) << name;
         EXPECT_EQ(QDir(root + QStringLiteral("/one")).entryList(QDir::Files).size(), 0) << name;
     }
@@ -156,39 +156,39 @@ TEST(ListingRows, ListingNameMustBeAPlainFileName) {
 TEST(ListingRows, UnwritableListingFailsTheRun) {
     ListingFixture fixture(QStringLiteral("/r"));
     fixture.Fill({{"", {{"r.txt", 1}}}});
-    InitColumnCells(*fixture.engine, true);
+    InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
     // A folder that does not exist: the open is refused.
     ASSERT_TRUE(CreateOutput(*fixture.engine, QStringLiteral("/nonexistent-folder/listing.txt"), false));
-    GenerateListing(*fixture.engine);
+    GenerateListing(fixture.engine->OutputPass());
     EXPECT_FALSE(CloseOutput(*fixture.engine));
-    ASSERT_EQ(fixture.engine->m_outputProblems.size(), 1);
-    EXPECT_TRUE(
-        fixture.engine->m_outputProblems[0].contains(QStringLiteral("/nonexistent-folder/listing.txt")));
+    ASSERT_EQ(fixture.engine->m_output.m_outputProblems.size(), 1);
+    EXPECT_TRUE(fixture.engine->m_output.m_outputProblems[0].contains(
+        QStringLiteral("/nonexistent-folder/listing.txt")));
     // A full disk.
     if (access("/dev/full", W_OK) == 0) {
-        fixture.engine->m_outputProblems.clear();
-        fixture.engine->m_options.m_columnWidth[COL_NAME] = 70000; // more than the file's buffer
-        InitColumnCells(*fixture.engine, true);
+        fixture.engine->m_output.m_outputProblems.clear();
+        fixture.engine->m_settings.m_options.m_columnWidth[COL_NAME] = 70000; // more than the file's buffer
+        InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
         ASSERT_TRUE(CreateOutput(*fixture.engine, QStringLiteral("/dev/full"), false));
-        GenerateListing(*fixture.engine);
+        GenerateListing(fixture.engine->OutputPass());
         EXPECT_FALSE(CloseOutput(*fixture.engine));
-        EXPECT_EQ(fixture.engine->m_outputProblems.size(), 1);
+        EXPECT_EQ(fixture.engine->m_output.m_outputProblems.size(), 1);
     }
 }
 
 TEST(ListingRows, OutputTypesWithoutAWriterSaySo) {
     ListingFixture fixture(QStringLiteral("/r"));
     for (int type : {OUTPUT_HTML, OUTPUT_DATABASE, OUTPUT_XLSX}) {
-        fixture.engine->m_options.m_nOutputType = type;
+        fixture.engine->m_settings.m_options.m_nOutputType = type;
         QString error;
         if (MakeOutput(*fixture.engine, &error))
             continue; // built by now
         EXPECT_FALSE(error.isEmpty());
-        fixture.engine->m_outputProblems.clear();
+        fixture.engine->m_output.m_outputProblems.clear();
         EXPECT_FALSE(CreateOutput(*fixture.engine, QStringLiteral("/tmp/never-written"), false)) << type;
-        EXPECT_EQ(fixture.engine->m_pOutput, nullptr);
-        EXPECT_EQ(fixture.engine->m_outputProblems, QStringList({error}));
+        EXPECT_EQ(fixture.engine->m_output.m_pOutput, nullptr);
+        EXPECT_EQ(fixture.engine->m_output.m_outputProblems, QStringList({error}));
     }
-    fixture.engine->m_options.m_nOutputType = 7;
+    fixture.engine->m_settings.m_options.m_nOutputType = 7;
     EXPECT_NE(MakeOutput(*fixture.engine), nullptr) << "unknown types write text";
 }

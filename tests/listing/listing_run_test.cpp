@@ -22,17 +22,17 @@ class ScannedListing {
 public:
     explicit ScannedListing(const QString& root) : m_stop(true, false) {
         engine = MakePlainListingEngine();
-        engine->m_hStopEvent = &m_stop;
-        engine->m_nRunMode = RUN_SAVE;
-        engine->m_selection.insert(root, kSelectionWithSubfolders);
-        ListingOptions& o = engine->m_options;
+        engine->m_services.m_hStopEvent = &m_stop;
+        engine->m_settings.m_nRunMode = RUN_SAVE;
+        engine->m_settings.m_selection.insert(root, kSelectionWithSubfolders);
+        ListingOptions& o = engine->m_settings.m_options;
         // Attribute filters ignored, as a new configuration has them.
         for (FilterOptions* f : {&o.m_fileFilter, &o.m_dirFilter})
             f->m_nArchive = f->m_nHidden = f->m_nReadOnly = f->m_nCompressed = f->m_nSystem = TRI_IGNORED;
     }
 
     ListingResult Run(const QString& output) {
-        engine->m_strOutputPath = output;
+        engine->m_settings.m_strOutputPath = output;
         const CAmListingPhases phases = StandardListingPhases();
         phases.createSchema(*engine);
         return RunListing(*engine, phases);
@@ -51,14 +51,15 @@ TEST(ListingRun, ScannedTreeAsCsvReadsBackAsFindAndCarriesTheRunTime) {
     const QString root = folder.File(QStringLiteral("fixture"));
     MakeFixtureTree(root);
     ScannedListing listing(root);
-    ListingOptions& o = listing.engine->m_options;
+    ListingOptions& o = listing.engine->m_settings.m_options;
     UseFindCsvColumns(o);
     const QString csv = folder.File(QStringLiteral("listing.csv"));
-    ASSERT_EQ(listing.Run(csv), LISTING_DONE) << listing.engine->m_outputProblems.join(u'\n').toStdString();
+    ASSERT_EQ(listing.Run(csv), LISTING_DONE)
+        << listing.engine->m_output.m_outputProblems.join(u'\n').toStdString();
     // The listing's times are those of the start of the scan (read before anything reads the file).
     struct stat st {};
     ASSERT_EQ(stat(csv.toLocal8Bit().constData(), &st), 0);
-    const FileTime start = listing.engine->m_ftListingTime;
+    const FileTime start = listing.engine->m_counters.m_ftListingTime;
     EXPECT_EQ(FileTimeFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec), start);
     EXPECT_EQ(FileTimeFromTimespec(st.st_atim.tv_sec, st.st_atim.tv_nsec), start);
 
@@ -82,9 +83,10 @@ TEST(ListingRun, ScannedTreeGivesTheReviewedTextListing) {
     const QString root = folder.File(QStringLiteral("fixture"));
     MakeFixtureTree(root);
     ScannedListing listing(root);
-    UseReviewedTreeOptions(listing.engine->m_options);
+    UseReviewedTreeOptions(listing.engine->m_settings.m_options);
     const QString path = folder.File(QStringLiteral("listing.txt"));
-    ASSERT_EQ(listing.Run(path), LISTING_DONE) << listing.engine->m_outputProblems.join(u'\n').toStdString();
+    ASSERT_EQ(listing.Run(path), LISTING_DONE)
+        << listing.engine->m_output.m_outputProblems.join(u'\n').toStdString();
     EXPECT_EQ(ReadAllBytes(path), ReadAllBytes(QStringLiteral(AM_TEST_DATA "/writers/tree_auto_widths.txt")));
 }
 
@@ -94,6 +96,6 @@ TEST(ListingRun, UnwritableOutputFailsTheRun) {
     MakeFixtureTree(root);
     ScannedListing listing(root);
     EXPECT_EQ(listing.Run(folder.File(QStringLiteral("missing/listing.txt"))), LISTING_FAILED);
-    ASSERT_FALSE(listing.engine->m_outputProblems.isEmpty());
-    EXPECT_TRUE(listing.engine->m_outputProblems[0].contains(QStringLiteral("missing/listing.txt")));
+    ASSERT_FALSE(listing.engine->m_output.m_outputProblems.isEmpty());
+    EXPECT_TRUE(listing.engine->m_output.m_outputProblems[0].contains(QStringLiteral("missing/listing.txt")));
 }

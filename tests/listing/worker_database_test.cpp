@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(tempDir.isValid());
         CAmListingPhases phases = StandardListingPhases();
         phases.walkSelection = [this](CAmListingEngine& engine) {
-            CAmListingDb& db = *engine.m_pDb;
+            CAmListingDb& db = *engine.m_services.m_pDb;
             std::lock_guard lock(mutex);
             filesAtWalk.push_back(Count(db, "Files"));
             CDirInfo folder = CDirInfo::LoadByPath(QStringLiteral("/data"), &db);
@@ -65,7 +65,9 @@ protected:
     }
 
     // Query the idle worker's database.
-    CAmListingDb& WorkerDb() { return *const_cast<CAmListingEngine*>(controller->WorkerEngine())->m_pDb; }
+    CAmListingDb& WorkerDb() {
+        return *const_cast<CAmListingEngine*>(controller->WorkerEngine())->m_services.m_pDb;
+    }
 
     std::mutex mutex;
     QStringList names;

@@ -69,6 +69,12 @@ class LayerCheckTest(unittest.TestCase):
              'am_media links am_writers'),
             ('media/CMakeLists.txt', 'add_library(helper STATIC x.cpp)\ntarget_link_libraries(helper\n'
              '    PUBLIC am_platform PRIVATE am_engine)\n', 'helper links am_engine'),
+            ('engine/db/Upward.h', '#include "engine/rows/RowState.h"\n',
+             'engine/db/Upward.h:1: engine/db/ includes engine/rows/RowState.h'),
+            ('engine/state/Upward.h', '#include <engine/scan/DirectoryScan.h>\n',
+             'engine/state/Upward.h:1: engine/state/ includes engine/scan/DirectoryScan.h'),
+            ('engine/scan/Relative.cpp', '#include "../run/ListingEngine.h"\n',
+             'engine/scan/Relative.cpp:1: engine/scan/ includes engine/run/ListingEngine.h'),
             ('app/core/Relative.cpp', '#include "../window/MainFrame.h"\n',
              'app/core/Relative.cpp:1: app/core/ includes app/window/MainFrame.h'),
             ('app/core/CMakeLists.txt', 'target_link_libraries(am_app_core PRIVATE Qt6::Widgets)\n',

@@ -24,7 +24,7 @@
 
 ListingFixture::ListingFixture(const QString& root) : m_root(root) {
     engine = MakePlainListingEngine();
-    engine->m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
+    engine->m_counters.m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
 }
 
 std::unique_ptr<CAmListingEngine> MakePlainListingEngine() {
@@ -33,8 +33,8 @@ std::unique_ptr<CAmListingEngine> MakePlainListingEngine() {
     setenv("TZ", "UTC", 1);
     tzset();
     auto engine = std::make_unique<CAmListingEngine>();
-    engine->m_pDb = std::make_shared<CAmListingDb>();
-    ListingOptions& o = engine->m_options;
+    engine->m_services.m_pDb = std::make_shared<CAmListingDb>();
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_columnOn[COL_NAME] = 1;
     o.m_bDirectoryRows = 1;
     o.m_bFileRows = 1;
@@ -49,8 +49,8 @@ std::unique_ptr<CAmListingEngine> MakePlainListingEngine() {
     }
     // What the column-order page sets: catalog order and alignment.
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        engine->m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
-        engine->m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
+        engine->m_row.m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
+        engine->m_row.m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
     }
     return engine;
 }
@@ -124,8 +124,8 @@ void ListingFixture::FillFromDisk() {
 }
 
 void ListingFixture::Store(const std::vector<Folder>& folders) {
-    CAmListingDb& db = *engine->m_pDb;
-    db.CreateListingSchema(engine->m_options, engine->m_hStopEvent);
+    CAmListingDb& db = *engine->m_services.m_pDb;
+    db.CreateListingSchema(engine->m_settings.m_options, engine->m_services.m_hStopEvent);
     db.PrepareListingStatements();
     db.MarkAllStale();
     uint64_t files = 0;
@@ -153,25 +153,26 @@ void ListingFixture::Store(const std::vector<Folder>& folders) {
     }
     db.DeleteStale();
     db.FixParentIds();
-    engine->m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
+    engine->m_row.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
     db.ComputeFolderTotals();
     db.ApplyFolderFilters();
     db.ComputeCounts();
-    engine->m_nFilesTotal = static_cast<uint32_t>(files);
-    engine->m_nFoldersTotal = static_cast<uint32_t>(folders.size());
-    engine->m_nBytesTotal = bytes;
-    BuildSummary(*engine, folders.size(), files, bytes);
+    engine->m_counters.m_nFilesTotal = static_cast<uint32_t>(files);
+    engine->m_counters.m_nFoldersTotal = static_cast<uint32_t>(folders.size());
+    engine->m_counters.m_nBytesTotal = bytes;
+    BuildSummary(engine->m_counters, engine->m_settings.m_options, engine->m_services.m_problems,
+                 folders.size(), files, bytes);
 }
 
 QString ListingFixture::Write(const QString& path) {
-    const bool autoWidths = engine->m_options.m_bAutoColumnWidths != 0;
+    const bool autoWidths = engine->m_settings.m_options.m_bAutoColumnWidths != 0;
     for (int pass = autoWidths ? 0 : 1; pass < 2; ++pass) {
-        engine->m_bMeasuringPass = pass == 0;
-        InitColumnCells(*engine, true);
+        engine->m_row.m_bMeasuringPass = pass == 0;
+        InitColumnCells(engine->m_row, engine->m_settings.m_options, true);
         EXPECT_TRUE(CreateOutput(*engine, path, false));
-        const bool generated = GenerateListing(*engine);
+        const bool generated = GenerateListing(engine->OutputPass());
         const bool closed = CloseOutput(*engine);
-        EXPECT_TRUE(generated) << engine->m_outputProblems.join(u'\n').toStdString();
+        EXPECT_TRUE(generated) << engine->m_output.m_outputProblems.join(u'\n').toStdString();
         EXPECT_TRUE(closed);
     }
     QByteArray bytes = ReadAllBytes(path);

@@ -13,13 +13,13 @@
 void PrepareScanEngine(CAmListingEngine& engine, CAmEvent& stop, FileTime listingTime) {
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
-    engine.m_hStopEvent = &stop;
-    FilterOptions& f = engine.m_options.m_fileFilter;
+    engine.m_services.m_hStopEvent = &stop;
+    FilterOptions& f = engine.m_settings.m_options.m_fileFilter;
     f.m_nArchive = f.m_nHidden = f.m_nReadOnly = f.m_nCompressed = f.m_nSystem = TRI_IGNORED;
-    engine.m_options.m_dirFilter = f;
-    engine.m_pDb = std::make_shared<CAmListingDb>();
-    engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
-    engine.m_ftListingTime = listingTime;
+    engine.m_settings.m_options.m_dirFilter = f;
+    engine.m_services.m_pDb = std::make_shared<CAmListingDb>();
+    engine.m_services.m_pDb->CreateListingSchema(engine.m_settings.m_options, engine.m_services.m_hStopEvent);
+    engine.m_counters.m_ftListingTime = listingTime;
 }
 
 std::set<std::string> StoredFolderPaths(CAmListingDb& db) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/run/ListingMessages.h"
+#include "engine/state/ListingMessages.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@ std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns,
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
     auto engine = std::make_unique<CAmListingEngine>();
-    ListingOptions& o = engine->m_options;
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_columnOn[COL_NAME] = 1;
     for (int id : columns)
         o.m_columnOn[static_cast<size_t>(id)] = 1;
@@ -14,7 +14,7 @@ std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns,
     o.m_strDatePattern = QStringLiteral("%Y-%m-%d");
     o.m_strTimePattern = QStringLiteral("%H:%M");
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        CColumnCell& cell = engine->m_cells[static_cast<size_t>(id)];
+        CColumnCell& cell = engine->m_row.m_cells[static_cast<size_t>(id)];
         cell.m_bEnabled = o.m_columnOn[static_cast<size_t>(id)] != 0;
         cell.m_nWidth = width;
         cell.m_nAlign = Globals().Column(id).m_nAlign;
@@ -25,23 +25,23 @@ std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns,
 }
 
 void ResetCellTexts(CAmListingEngine& engine) {
-    const ListingOptions& o = engine.m_options;
+    const ListingOptions& o = engine.m_settings.m_options;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        CColumnCell& cell = engine.m_cells[static_cast<size_t>(id)];
+        CColumnCell& cell = engine.m_row.m_cells[static_cast<size_t>(id)];
         cell.m_strText = Globals().Column(id).m_strName;
         cell.m_bInline = Globals().Column(id).m_bInline;
     }
-    engine.m_cells[COL_NUMBER].m_bInline = !o.m_bNumberSeparateColumn;
-    engine.m_cells[COL_PATH].m_bInline = !o.m_bPathSeparateColumn;
-    engine.m_cells[COL_EXTENSION].m_bInline = !o.m_bExtensionSeparateColumn;
+    engine.m_row.m_cells[COL_NUMBER].m_bInline = !o.m_bNumberSeparateColumn;
+    engine.m_row.m_cells[COL_PATH].m_bInline = !o.m_bPathSeparateColumn;
+    engine.m_row.m_cells[COL_EXTENSION].m_bInline = !o.m_bExtensionSeparateColumn;
 }
 
 void SetText(CAmListingEngine& engine, int column, const QString& text) {
-    engine.m_cells[static_cast<size_t>(column)].m_strText = text;
+    engine.m_row.m_cells[static_cast<size_t>(column)].m_strText = text;
 }
 
 void NewRow(CAmListingEngine& engine) {
-    for (CColumnCell& cell : engine.m_cells)
+    for (CColumnCell& cell : engine.m_row.m_cells)
         cell.m_strText.clear();
 }
 

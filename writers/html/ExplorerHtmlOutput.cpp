@@ -152,7 +152,7 @@ QString CExplorerHtmlOutput::GetHeader() {
         titleRow ? QStringLiteral("<div id=\"header\">\n") + GetTitleRowText() + QStringLiteral("</div>\n")
                  : QString();
     m_strTree.clear();
-    for (const CAmFolderNode& folder : m_pEngine->m_folderTree)
+    for (const CAmFolderNode& folder : m_pEngine->m_row.m_folderTree)
         AppendTreeFolder(folder);
     m_values[PH_TREE] = m_strTree;
     m_values[PH_FOLDERICON] = m_strFolderIcon;
@@ -228,8 +228,8 @@ QString CExplorerHtmlOutput::FormatTreeItem(const CAmFolderNode& folder) const {
     QString name = GetTreeNodeName(folder.m_strPath, o.m_bEndDirsWithSeparator != 0);
     if (o.m_bFileCountInDirRow)
         name += QStringLiteral(" (") +
-                FormatSize(m_pEngine->m_options, static_cast<uint64_t>(folder.m_nFileCount), SizeBytes, 0,
-                           false) +
+                FormatSize(m_pEngine->m_settings.m_options, static_cast<uint64_t>(folder.m_nFileCount),
+                           SizeBytes, 0, false) +
                 QLatin1Char(')');
     // A mount point plays the part of a drive's root.
     if (o.m_bVolumeLabelForDrives && folder.m_bVolumeRoot)
@@ -278,7 +278,7 @@ QString CExplorerHtmlOutput::GetFileRow(const CAmListingRow& row) {
 
 QString CExplorerHtmlOutput::ExplorerFileRow(int64_t recordId, int64_t displayFolderId, bool subdirectory) {
     ++m_nRowCount;
-    const int32_t mode = m_pEngine->m_nRunMode;
+    const int32_t mode = m_pEngine->m_settings.m_nRunMode;
     const bool limited = Options().m_bLimitHtmlPreview && (mode == RUN_PREVIEW || mode == RUN_PRINT_PREVIEW);
     if (limited && m_nRowCount > kPreviewRowLimit)
         return {};
@@ -329,8 +329,8 @@ QString CExplorerHtmlOutput::GetFooterText() const {
     const ListingOptions& o = Options();
     if (!o.m_bDisplaySummary || o.m_nSummaryPosition != 1)
         return {};
-    return QStringLiteral("<div id=\"footer\">\n") + EscapeHtmlText(m_pEngine->m_strSummary[SUMMARY_LINE]) +
-           QStringLiteral("\n</div>\n");
+    return QStringLiteral("<div id=\"footer\">\n") +
+           EscapeHtmlText(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]) + QStringLiteral("\n</div>\n");
 }
 
 QString CExplorerHtmlOutput::GetFooter() {

@@ -93,7 +93,7 @@ QString CAmHtmlOutput::GetCharsetName() const {
 QString CAmHtmlOutput::GetTitle() const {
     if (Options().m_strTitle.isEmpty())
         return kProductName + QStringLiteral(" listing");
-    return ExpandPlaceholders(*m_pEngine);
+    return ExpandPlaceholders(m_pEngine->m_settings, m_pEngine->m_counters);
 }
 
 QString CAmHtmlOutput::GetHeader() {
@@ -108,7 +108,7 @@ QString CAmHtmlOutput::GetHeader() {
                           (o.m_bDisplaySummary && o.m_nSummaryPosition == 0);
 
     const int pathParts = PathPartCount();
-    const int32_t levels = m_pEngine->m_nDisplayedLevels;
+    const int32_t levels = m_pEngine->m_row.m_nDisplayedLevels;
     html += QStringLiteral("<style type=\"text/css\">\n");
     html += BuildListingStyleRules(o, std::span<const CColumnCell, COLUMN_COUNT>(m_pCells, COLUMN_COUNT),
                                    pathParts, levels > 0 ? static_cast<uint32_t>(levels) : 0);
@@ -136,15 +136,15 @@ QString CAmHtmlOutput::GetTitleRowText() const {
     const CAmListingEngine& e = *m_pEngine;
     QString text;
     if (!o.m_strTitle.isEmpty())
-        text += EscapeText(ExpandPlaceholders(e)) + QStringLiteral("<br />");
+        text += EscapeText(ExpandPlaceholders(e.m_settings, e.m_counters)) + QStringLiteral("<br />");
     if (o.m_bProgramInfoInHeader)
         text += EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                           FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
-                           Globals().Text(IDS_BY)) +
+                           FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
+                           QLatin1Char(' ') + Globals().Text(IDS_BY)) +
                 QStringLiteral(" <a href=\"") + EscapeHtmlAttribute(kHomePage) +
                 QStringLiteral("\">Ambrelon</a> v" AM_VERSION "<br />");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        text += EscapeText(e.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
+        text += EscapeText(e.m_counters.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
     return text;
 }
 
@@ -175,7 +175,7 @@ QString CAmHtmlOutput::GetColumnNamesRow() const {
 
 bool CAmHtmlOutput::LimitPreviewRows(QString& row) {
     ++m_nRowCount;
-    const int32_t mode = m_pEngine->m_nRunMode;
+    const int32_t mode = m_pEngine->m_settings.m_nRunMode;
     if (!Options().m_bLimitHtmlPreview || (mode != RUN_PREVIEW && mode != RUN_PRINT_PREVIEW) ||
         m_nRowCount < kPreviewRowLimit)
         return false;
@@ -297,7 +297,7 @@ QString CAmHtmlOutput::GetEscapedName(bool doubleBackslashes) const {
 QString CAmHtmlOutput::GetLinkedName(int64_t recordId, bool doubleBackslashes) const {
     const ListingOptions& o = Options();
     const QString name = GetEscapedName(doubleBackslashes);
-    const bool subdir = m_pEngine->m_bCurrentRowIsSubdir;
+    const bool subdir = m_pEngine->m_row.m_bCurrentRowIsSubdir;
     const bool link = subdir ? o.m_bLinksToDirs != 0 : o.m_bLinksToFiles != 0;
     if (!link)
         return name;
@@ -350,7 +350,7 @@ QString CAmHtmlOutput::GetFooter() {
     QString html;
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
         html += QStringLiteral("<tfoot><tr class=\"bottom\">\n<th colspan=\"") + m_strColSpan +
-                QStringLiteral("\">\n") + EscapeText(m_pEngine->m_strSummary[SUMMARY_LINE]) +
+                QStringLiteral("\">\n") + EscapeText(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]) +
                 QStringLiteral("\n</th></tr></tfoot>\n");
     html += QStringLiteral("</table>\n");
     if (o.m_bLockTableHeader)

@@ -38,11 +38,11 @@ void CAmDatabaseOutput::LogFailure(const QString& line) {
 QString CAmDatabaseOutput::TableName() const {
     const QString pattern =
         Options().m_strTableName.isEmpty() ? QStringLiteral("amq%Y%m%d%H%M%S") : Options().m_strTableName;
-    return FormatFileTime(m_pEngine->m_ftListingTime, pattern);
+    return FormatFileTime(m_pEngine->m_counters.m_ftListingTime, pattern);
 }
 
 QString CAmDatabaseOutput::GetHeader() {
-    if (!m_pEngine->m_bMeasuringPass)
+    if (!m_pEngine->m_row.m_bMeasuringPass)
         PrepareTable();
     return QString();
 }
@@ -79,7 +79,7 @@ std::vector<CAmDatabaseOutput::TableColumn> CAmDatabaseOutput::TableColumns() co
         const int type = Globals().Column(id).m_nType;
         if (id == COL_PATH) {
             // One column per level of a split path, else one for the path; none when it is part of Name.
-            const int depth = m_pEngine->m_nMaxDisplayDepth;
+            const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
             if (o.m_bSplitPath && depth > 0) {
                 for (int level = 0; level < depth; ++level)
                     columns.push_back(TableColumn{id, level, m_strPathName + QString::number(level), type});
@@ -292,8 +292,10 @@ QString CAmDatabaseOutput::GetFolderRow(const CAmListingRow& row) {
 
 void CAmDatabaseOutput::CloseDatabase() {
     Flush();
-    BuildSummary(*m_pEngine, m_pEngine->m_nFoldersTotal, m_pEngine->m_nFilesTotal, m_pEngine->m_nBytesTotal);
-    Log(QStringLiteral("INFO: ") + m_pEngine->m_strSummary[SUMMARY_LINE]);
+    BuildSummary(m_pEngine->m_counters, m_pEngine->m_settings.m_options, m_pEngine->m_services.m_problems,
+                 m_pEngine->m_counters.m_nFoldersTotal, m_pEngine->m_counters.m_nFilesTotal,
+                 m_pEngine->m_counters.m_nBytesTotal);
+    Log(QStringLiteral("INFO: ") + m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]);
     if (m_nRowsFailed > 0)
         Log(QStringLiteral("ERROR: %1 of %2 rows could not be stored.")
                 .arg(m_nRowsFailed)
@@ -303,7 +305,7 @@ void CAmDatabaseOutput::CloseDatabase() {
 }
 
 QString CAmDatabaseOutput::GetFooter() {
-    if (!m_pEngine->m_bMeasuringPass)
+    if (!m_pEngine->m_row.m_bMeasuringPass)
         CloseDatabase();
     return QString();
 }

@@ -83,7 +83,7 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
         } else if (i == COL_PATH) {
             // The rows of a folder share their path: its fields are built once for them.
             const QString& path = cell.m_strText;
-            const int depth = m_pEngine->m_nMaxDisplayDepth;
+            const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
             if (!m_bPathFieldsKept || path != m_strKeptPath || depth != m_nKeptPathDepth) {
                 m_strKeptPathFields = BuildPathCells([this](const QString& part) {
                     return CAmOutputFile::KeepLineFeeds(QuoteCsvField(part));
@@ -116,13 +116,13 @@ QString CAmCsvOutput::GetHeader() {
     CAmListingEngine& e = *m_pEngine;
     QString header;
     if (!o.m_strTitle.isEmpty())
-        header += ReplaceLoneSurrogates(ExpandPlaceholders(e)) + QLatin1Char('\n');
+        header += ReplaceLoneSurrogates(ExpandPlaceholders(e.m_settings, e.m_counters)) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
-                  Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+                  FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
+                  QLatin1Char(' ') + Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        header += e.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+        header += e.m_counters.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
         header += BuildCsvRow(-1);
     return header;
@@ -131,7 +131,7 @@ QString CAmCsvOutput::GetHeader() {
 QString CAmCsvOutput::GetFooter() {
     const ListingOptions& o = Options();
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        return m_pEngine->m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+        return m_pEngine->m_counters.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
     return QString();
 }
 

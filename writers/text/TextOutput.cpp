@@ -80,7 +80,7 @@ CAmTxtOutput::CAmTxtOutput(CAmListingEngine& engine) : CAmOutput(engine) {
 }
 
 bool CAmTxtOutput::MeasuringPass() const {
-    return m_pEngine->m_bMeasuringPass;
+    return m_pEngine->m_row.m_bMeasuringPass;
 }
 
 QString CAmTxtOutput::FitCell(const QString& text, int& lineWidth, int32_t& width, int alignment, int line,
@@ -137,7 +137,7 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             if (i == COL_NAME) {
                 text = OneLine(nameCallback());
             } else if (i == COL_PATH && o.m_bSplitPath) {
-                QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+                QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
                 qsizetype k = 0;
                 text = BuildPathCells([&](const QString& part) {
                     int ignoredWidth = 0;
@@ -167,13 +167,14 @@ QString CAmTxtOutput::GetHeader() {
     CAmListingEngine& e = *m_pEngine;
     QString header;
     if (!o.m_strTitle.isEmpty())
-        header += QStringLiteral("# ") + OneLine(ExpandPlaceholders(e)) + QLatin1Char('\n');
+        header += QStringLiteral("# ") + OneLine(ExpandPlaceholders(e.m_settings, e.m_counters)) +
+                  QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
-                  Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+                  FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
+                  QLatin1Char(' ') + Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        header += QStringLiteral("# ") + OneLine(e.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
+        header += QStringLiteral("# ") + OneLine(e.m_counters.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
     if (!header.isEmpty())
         header += QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
@@ -184,7 +185,8 @@ QString CAmTxtOutput::GetHeader() {
 QString CAmTxtOutput::GetFooter() {
     const ListingOptions& o = Options();
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        return QStringLiteral("\n# ") + OneLine(m_pEngine->m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
+        return QStringLiteral("\n# ") + OneLine(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]) +
+               QLatin1Char('\n');
     return QString();
 }
 

@@ -93,7 +93,7 @@ QString ExcelOutput::ErrorText() const {
 }
 
 bool ExcelOutput::Measuring() const {
-    return Options().m_bAutoColumnWidths && m_pEngine->m_bMeasuringPass;
+    return Options().m_bAutoColumnWidths && m_pEngine->m_row.m_bMeasuringPass;
 }
 
 bool ExcelOutput::Open(const QString& path, bool appendExtension) {
@@ -134,7 +134,7 @@ bool ExcelOutput::Open(const QString& path, bool appendExtension) {
 
 ZipFileInfo ExcelOutput::PartInfo() const {
     ZipFileInfo info;
-    const FileTime listed = m_pEngine->m_ftListingTime;
+    const FileTime listed = m_pEngine->m_counters.m_ftListingTime;
     info.dosDateTime = UtcFileTimeToDosTime(listed != 0 ? listed : CurrentFileTime());
     return info;
 }
@@ -213,14 +213,14 @@ bool ExcelOutput::Close() {
         if (code != kZipOk)
             Fail(QStringLiteral("the central directory"), code);
         if (!m_bFailed && m_nRowCount > kSheetRowLimit)
-            m_pEngine->m_outputProblems.append(
+            m_pEngine->m_output.m_outputProblems.append(
                 QStringLiteral(
                     "The workbook \"%1\" has %2 rows; spreadsheet programs load only the first %3.")
                     .arg(m_strPath)
                     .arg(m_nRowCount)
                     .arg(kSheetRowLimit));
         if (!m_bFailed && m_cutCells > 0)
-            m_pEngine->m_outputProblems.append(
+            m_pEngine->m_output.m_outputProblems.append(
                 QStringLiteral("The workbook \"%1\" has %2 cells whose text is longer than the %3 characters "
                                "a cell holds; they were cut, ending in \"%4\".")
                     .arg(m_strPath)
@@ -288,7 +288,7 @@ QString ExcelOutput::CloseCell(int type) {
 QString ExcelOutput::BuildColumnList() const {
     QString elements;
     int n = 1;
-    const QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+    const QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
         if (id < 0 || id >= COLUMN_COUNT || !IsShown(id))
@@ -316,14 +316,14 @@ QString ExcelOutput::GetHeader() {
     xml += BuildColumnList();
     xml += QStringLiteral("<sheetData>");
     if (!o.m_strTitle.isEmpty())
-        xml += BuildTextRow(EscapeText(ExpandPlaceholders(e)));
+        xml += BuildTextRow(EscapeText(ExpandPlaceholders(e.m_settings, e.m_counters)));
     if (o.m_bProgramInfoInHeader)
-        xml +=
-            BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                                    FormatListingDateTime(e.m_options, e.m_ftListingTime) + QLatin1Char(' ') +
-                                    Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
+        xml += BuildTextRow(
+            EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                       FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
+                       QLatin1Char(' ') + Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        xml += BuildTextRow(EscapeText(e.m_strSummary[SUMMARY_LINE]));
+        xml += BuildTextRow(EscapeText(e.m_counters.m_strSummary[SUMMARY_LINE]));
     if (o.m_bColumnNamesInHeader)
         xml += BuildSheetRow(-1, true, false, EscapeText(Cell(COL_NAME).m_strText));
     return xml;
@@ -331,7 +331,7 @@ QString ExcelOutput::GetHeader() {
 
 QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const QString& name) {
     const ListingOptions& o = Options();
-    const int32_t mode = m_pEngine->m_nRunMode;
+    const int32_t mode = m_pEngine->m_settings.m_nRunMode;
     if (o.m_bLimitHtmlPreview && (mode == RUN_PREVIEW || mode == RUN_PRINT_PREVIEW) &&
         m_nRowCount >= kPreviewRowLimit) {
         if (m_nRowCount == kPreviewRowLimit)
@@ -339,7 +339,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
         return {};
     }
     const bool measuring = Measuring();
-    QList<int32_t>& levels = m_pEngine->m_pathLevelWidths;
+    QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
     std::array<int, COLUMN_COUNT> cells{};
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
@@ -417,7 +417,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
 QString ExcelOutput::GetFileRow(const CAmListingRow& row) {
     // The outline level is one below the folder the file is listed under.
     const int depth = std::max(0, row.m_nLevel) + 1;
-    const bool subfolder = m_pEngine->m_bCurrentRowIsSubdir || row.IsSubfolder();
+    const bool subfolder = m_pEngine->m_row.m_bCurrentRowIsSubdir || row.IsSubfolder();
     return BuildSheetRow(depth, false, subfolder, EscapeText(BuildNameCell()));
 }
 
@@ -429,6 +429,6 @@ QString ExcelOutput::GetFooter() {
     const ListingOptions& o = Options();
     QString xml;
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        xml += BuildTextRow(EscapeText(m_pEngine->m_strSummary[SUMMARY_LINE]));
+        xml += BuildTextRow(EscapeText(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]));
     return xml + QStringLiteral("</sheetData></worksheet>");
 }

@@ -19,34 +19,36 @@ struct ScannedRun {
     ScannedRun() {
         if (Globals().m_columns.empty())
             Globals().InitTextTableAndColumns();
-        engine.m_hStopEvent = &stop;
-        FilterOptions& files = engine.m_options.m_fileFilter;
+        engine.m_services.m_hStopEvent = &stop;
+        FilterOptions& files = engine.m_settings.m_options.m_fileFilter;
         files.m_nArchive = files.m_nHidden = files.m_nReadOnly = files.m_nCompressed = files.m_nSystem =
             TRI_IGNORED;
-        engine.m_options.m_dirFilter = files;
-        engine.m_options.m_nDirSort = engine.m_options.m_nFileSort = {COL_NAME, kNotSorted, kNotSorted};
-        engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
+        engine.m_settings.m_options.m_dirFilter = files;
+        engine.m_settings.m_options.m_nDirSort =
+            engine.m_settings.m_options.m_nFileSort = {COL_NAME, kNotSorted, kNotSorted};
+        engine.m_services.m_pDb = std::make_shared<CAmListingDb>();
+        engine.m_services.m_pDb->CreateListingSchema(engine.m_settings.m_options,
+                                                     engine.m_services.m_hStopEvent);
     }
 
     // Prepare, mark stale, scan, delete stale and the post-processing, as a run does.
     bool Run(const QString& folder) {
-        CAmListingDb& db = *engine.m_pDb;
-        engine.m_selection.clear();
-        engine.m_selection.insert(folder, kSelectionWithSubfolders);
+        CAmListingDb& db = *engine.m_services.m_pDb;
+        engine.m_settings.m_selection.clear();
+        engine.m_settings.m_selection.insert(folder, kSelectionWithSubfolders);
         db.PrepareListingStatements();
         db.MarkAllStale();
-        const bool complete = ScanSelection(engine);
+        const bool complete = ScanSelection(engine.m_settings, engine.m_services, engine.m_counters);
         db.DeleteStale();
         if (complete) {
             db.FixParentIds();
-            engine.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
+            engine.m_row.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
             db.ComputeFolderTotals();
             db.ApplyFolderFilters();
             const CAmListingDb::ListingCounts counts = db.ComputeCounts();
-            engine.m_nFoldersTotal = counts.folders;
-            engine.m_nFilesTotal = counts.files;
-            engine.m_nBytesTotal = counts.bytes;
+            engine.m_counters.m_nFoldersTotal = counts.folders;
+            engine.m_counters.m_nFilesTotal = counts.files;
+            engine.m_counters.m_nBytesTotal = counts.bytes;
         }
         return complete;
     }
@@ -86,13 +88,13 @@ TEST(ListingDbScanned, TotalsOfAScannedTreeMatchFindAndDu) {
     BuildTree(f);
     ScannedRun run;
     ASSERT_TRUE(run.Run(f.RootPath()));
-    CAmListingDb& db = *run.engine.m_pDb;
+    CAmListingDb& db = *run.engine.m_services.m_pDb;
     EXPECT_EQ(StoredFiles(db, f.Root()), FilesOnDisk(f.Root()));
     ExpectTotalsMatchFind(db, f.Root());
-    EXPECT_EQ(run.engine.m_nDisplayedLevels, 4);
-    EXPECT_EQ(run.engine.m_nFilesTotal, FilesOnDisk(f.Root()).size());
-    EXPECT_EQ(run.engine.m_nFoldersTotal, 11u);
-    EXPECT_EQ(run.engine.m_nBytesTotal, 10u + 20 + 1 + 2 + 1000 + 3000 + 500 + 7 + 3 + 11 + 65536);
+    EXPECT_EQ(run.engine.m_row.m_nDisplayedLevels, 4);
+    EXPECT_EQ(run.engine.m_counters.m_nFilesTotal, FilesOnDisk(f.Root()).size());
+    EXPECT_EQ(run.engine.m_counters.m_nFoldersTotal, 11u);
+    EXPECT_EQ(run.engine.m_counters.m_nBytesTotal, 10u + 20 + 1 + 2 + 1000 + 3000 + 500 + 7 + 3 + 11 + 65536);
 }
 
 // A second run after files were added, removed and changed keeps exactly the files on disk, keeps
@@ -102,7 +104,7 @@ TEST(ListingDbScanned, ASecondScanKeepsExactlyWhatIsOnDisk) {
     BuildTree(f);
     ScannedRun run;
     ASSERT_TRUE(run.Run(f.RootPath()));
-    CAmListingDb& db = *run.engine.m_pDb;
+    CAmListingDb& db = *run.engine.m_services.m_pDb;
     const QString root = f.RootPath();
     const int64_t kept = WriteProperties(db, root, QStringLiteral("a.txt"), 111);
     WriteProperties(db, root + QStringLiteral("/music/d10"), QStringLiteral("z.mp3"), 222);

@@ -1,6 +1,6 @@
 #include "engine/properties/PropertyPasses.h"
 #include "engine/run/ListingEngine.h"
-#include "engine/run/ListingNotifier.h"
+#include "engine/state/ListingNotifier.h"
 #include "tests/engine/db/listing_db_tree_helpers.h"
 #include "tests/support/worker_helpers.h"
 
@@ -39,9 +39,9 @@ TEST(ChecksumProgress, ReportsRiseWithTheBytesReadAndNameTheFile) {
         options.m_columnOn[size_t(column)] = 1;
     ListingDbHarness db(options);
     CAmListingEngine engine;
-    engine.m_options = options;
-    engine.m_hStopEvent = &db.stop;
-    engine.m_pDb = std::shared_ptr<CAmListingDb>(&db.db, [](CAmListingDb*) {});
+    engine.m_settings.m_options = options;
+    engine.m_services.m_hStopEvent = &db.stop;
+    engine.m_services.m_pDb = std::shared_ptr<CAmListingDb>(&db.db, [](CAmListingDb*) {});
     CEventRecorder recorder;
     auto notifier = std::make_shared<CAmListingNotifier>(&recorder);
     uint64_t tick = 1000000;
@@ -49,13 +49,13 @@ TEST(ChecksumProgress, ReportsRiseWithTheBytesReadAndNameTheFile) {
         QCoreApplication::sendPostedEvents(&recorder);
         return tick += 300;
     });
-    engine.m_pNotifier = notifier;
+    engine.m_services.m_pNotifier = notifier;
 
     RunRefresh(db, QFile::encodeName(root).toStdString());
-    engine.m_nFilesTotal = 2;
-    engine.m_nFoldersTotal = 1;
-    engine.m_nBytesTotal = kSmall + kLarge;
-    FilePropertyPass(engine);
+    engine.m_counters.m_nFilesTotal = 2;
+    engine.m_counters.m_nFoldersTotal = 1;
+    engine.m_counters.m_nBytesTotal = kSmall + kLarge;
+    FilePropertyPass(engine.m_settings, engine.m_services, engine.m_counters);
     QCoreApplication::sendPostedEvents(&recorder);
 
     const QString large = root + QStringLiteral("/large.iso");

@@ -107,9 +107,9 @@ protected:
                            COL_SHA3_256, COL_SHA3_512})
             options.m_columnOn[size_t(column)] = 1;
         m_db = std::make_unique<ListingDbHarness>(options);
-        m_engine.m_options = options;
-        m_engine.m_hStopEvent = &m_db->stop;
-        m_engine.m_pDb = std::shared_ptr<CAmListingDb>(&m_db->db, [](CAmListingDb*) {});
+        m_engine.m_settings.m_options = options;
+        m_engine.m_services.m_hStopEvent = &m_db->stop;
+        m_engine.m_services.m_pDb = std::shared_ptr<CAmListingDb>(&m_db->db, [](CAmListingDb*) {});
     }
 
     void Write(const QString& name, const QByteArray& bytes) {
@@ -145,8 +145,8 @@ protected:
         BindText(insert, 7, QStringLiteral("----s"));
         m_db->db.StepInsert(insert);
         sqlite3_reset(insert);
-        FilePropertyPass(m_engine);
-        FolderPropertyPass(m_engine);
+        FilePropertyPass(m_engine.m_settings, m_engine.m_services, m_engine.m_counters);
+        FolderPropertyPass(m_engine.m_settings, m_engine.m_services, m_engine.m_counters);
     }
 
     QString FileValue(const QString& name, const QString& expression) {
@@ -303,13 +303,13 @@ TEST_F(PropertyPassTest, ChecksumsOfLinksAndUnreadableFiles) {
         m_db->db.StepInsert(insert);
         sqlite3_reset(insert);
     }
-    FilePropertyPass(m_engine);
+    FilePropertyPass(m_engine.m_settings, m_engine.m_services, m_engine.m_counters);
 
     for (const char* name : {"to-sub", "dangling", "pipe", "gone.txt"})
         EXPECT_EQ(FileValue(name, "quote(MD5)"), "NULL") << name;
     EXPECT_EQ(FileValue("to-a", "lower(hex(MD5))"), Tool("rhash", {"--md5", "-p", "%m", m_root + "/to-a"}));
     EXPECT_EQ(FileValue("to-a", "lower(hex(MD5))"), FileValue("a.txt", "lower(hex(MD5))"));
-    EXPECT_EQ(m_engine.m_problems.FirstLines(10),
+    EXPECT_EQ(m_engine.m_services.m_problems.FirstLines(10),
               QStringList{m_root + "/gone.txt: computing checksums: No such file or directory"});
-    EXPECT_EQ(m_engine.m_problems.UnreadCount(), 1);
+    EXPECT_EQ(m_engine.m_services.m_problems.UnreadCount(), 1);
 }

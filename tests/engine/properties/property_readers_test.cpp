@@ -55,22 +55,22 @@ TEST(TypeName, MatchesTheMimeTypeThatFileFinds) {
         const QString mime = RunTool("file", {"--mime-type", "-b", path});
         const QString expected = mimes.mimeTypeForName(mime).comment();
         ASSERT_FALSE(expected.isEmpty()) << c.name << " " << mime.toStdString();
-        EXPECT_EQ(GetTypeName(engine, path, false, true), expected) << c.name;
+        EXPECT_EQ(GetTypeName(engine.m_settings, path, false, true), expected) << c.name;
     }
 }
 
 TEST(TypeName, FallsBackToTheEnginesTexts) {
     CAmListingEngine engine;
-    engine.m_strFileTypePattern = "%s File";
-    engine.m_strFileTypeName = "File";
-    EXPECT_EQ(GetTypeName(engine, "/data/thing.zzqq9", false, true), "ZZQQ9 File");
-    EXPECT_EQ(GetTypeName(engine, "/data/notes-without-extension", false, true), "File");
-    engine.m_strFileTypePattern.clear();
-    EXPECT_EQ(GetTypeName(engine, "/data/thing.zzqq9", false, true), "File");
+    engine.m_settings.m_strFileTypePattern = "%s File";
+    engine.m_settings.m_strFileTypeName = "File";
+    EXPECT_EQ(GetTypeName(engine.m_settings, "/data/thing.zzqq9", false, true), "ZZQQ9 File");
+    EXPECT_EQ(GetTypeName(engine.m_settings, "/data/notes-without-extension", false, true), "File");
+    engine.m_settings.m_strFileTypePattern.clear();
+    EXPECT_EQ(GetTypeName(engine.m_settings, "/data/thing.zzqq9", false, true), "File");
     // Without disk access the whole text is the name.
-    EXPECT_EQ(GetTypeName(engine, "any.txt", false, false),
+    EXPECT_EQ(GetTypeName(engine.m_settings, "any.txt", false, false),
               QMimeDatabase().mimeTypeForName("text/plain").comment());
-    EXPECT_EQ(GetTypeName(engine, "/data/folder.d", true, true),
+    EXPECT_EQ(GetTypeName(engine.m_settings, "/data/folder.d", true, true),
               QMimeDatabase().mimeTypeForName("inode/directory").comment());
 }
 

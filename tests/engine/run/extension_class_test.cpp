@@ -67,6 +67,6 @@ TEST_F(ExtensionClassTest, KeysAreLowerCaseAndEveryClassHasOne) {
 
 TEST(ListingEngineExtensionTest, EngineFillsItsTable) {
     CAmListingEngine engine;
-    EXPECT_EQ(engine.GetExtensionClass("/data/Report.PDF"), EC_PDF);
-    EXPECT_EQ(engine.GetExtensionClass("/data/clip.wmv"), EC_ASF);
+    EXPECT_EQ(engine.m_settings.GetExtensionClass("/data/Report.PDF"), EC_PDF);
+    EXPECT_EQ(engine.m_settings.GetExtensionClass("/data/clip.wmv"), EC_ASF);
 }

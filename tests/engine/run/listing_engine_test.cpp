@@ -9,16 +9,16 @@
 
 TEST(ListingEngineTest, FreshEngine) {
     CAmListingEngine e;
-    EXPECT_EQ(e.m_nRunMode, RUN_PREVIEW);
-    EXPECT_EQ(e.m_options.m_chThousandSep, QChar(u' '));
-    EXPECT_EQ(e.m_options.m_chDecimalSep, QChar(u'.'));
-    EXPECT_TRUE(e.m_selection.isEmpty());
-    EXPECT_TRUE(e.m_strOutputPath.isEmpty());
-    EXPECT_EQ(e.m_pOutput, nullptr);
-    EXPECT_EQ(e.m_hStopEvent, nullptr);
-    EXPECT_FALSE(e.IsStopRequested());
-    EXPECT_FALSE(e.m_strFolderTypeName.isEmpty());
-    for (const CColumnCell& cell : e.m_cells) {
+    EXPECT_EQ(e.m_settings.m_nRunMode, RUN_PREVIEW);
+    EXPECT_EQ(e.m_settings.m_options.m_chThousandSep, QChar(u' '));
+    EXPECT_EQ(e.m_settings.m_options.m_chDecimalSep, QChar(u'.'));
+    EXPECT_TRUE(e.m_settings.m_selection.isEmpty());
+    EXPECT_TRUE(e.m_settings.m_strOutputPath.isEmpty());
+    EXPECT_EQ(e.m_output.m_pOutput, nullptr);
+    EXPECT_EQ(e.m_services.m_hStopEvent, nullptr);
+    EXPECT_FALSE(e.m_services.IsStopRequested());
+    EXPECT_FALSE(e.m_settings.m_strFolderTypeName.isEmpty());
+    for (const CColumnCell& cell : e.m_row.m_cells) {
         EXPECT_FALSE(cell.m_bEnabled);
         EXPECT_TRUE(cell.m_strText.isEmpty());
         EXPECT_EQ(cell.m_nWidth, 0);
@@ -27,7 +27,7 @@ TEST(ListingEngineTest, FreshEngine) {
 
 TEST(ListingEngineTest, EveryOptionStartsAtZeroOrEmpty) {
     CAmListingEngine e;
-    const ListingOptions& o = e.m_options;
+    const ListingOptions& o = e.m_settings.m_options;
     EXPECT_TRUE(std::all_of(o.m_columnOn.begin(), o.m_columnOn.end(), [](int v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(o.m_columnWidth.begin(), o.m_columnWidth.end(), [](int v) { return v == 0; }));
     EXPECT_EQ(o.m_nOutputType, 0);

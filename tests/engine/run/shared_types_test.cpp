@@ -1,5 +1,5 @@
-#include "engine/run/ProgressInfo.h"
-#include "engine/scan/SelectionMap.h"
+#include "engine/state/ProgressInfo.h"
+#include "engine/state/SelectionMap.h"
 #include "model/ColumnCell.h"
 #include "model/DigestSet.h"
 #include "model/RunMode.h"

@@ -15,10 +15,10 @@ protected:
     void SetUp() override {
         EnsureTestApplication();
         for (int id = 0; id < COLUMN_COUNT; ++id)
-            engine.m_options.m_columnWidth[static_cast<size_t>(id)] = 100 + id;
-        engine.m_options.m_nTimeWidth = 8;
+            engine.m_settings.m_options.m_columnWidth[static_cast<size_t>(id)] = 100 + id;
+        engine.m_settings.m_options.m_nTimeWidth = 8;
     }
-    const CColumnCell& Cell(int id) const { return engine.m_cells[static_cast<size_t>(id)]; }
+    const CColumnCell& Cell(int id) const { return engine.m_row.m_cells[static_cast<size_t>(id)]; }
 
     CAmListingEngine engine;
 };
@@ -52,8 +52,8 @@ TEST_F(ColumnCellsTest, WidthsFromOptionsAndFixedWidths) {
         {COL_DRIVE_VOLUME, 159, 159},
     };
     for (int showTime : {0, 1}) {
-        engine.m_options.m_bShowTimeInDates = showTime;
-        InitColumnCells(engine, true);
+        engine.m_settings.m_options.m_bShowTimeInDates = showTime;
+        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
         for (const Case& c : cases)
             EXPECT_EQ(Cell(c.id).m_nWidth, showTime ? c.widthWithTime : c.widthWithoutTime)
                 << "column " << c.id << " time " << showTime;
@@ -77,31 +77,31 @@ TEST_F(ColumnCellsTest, EnableFlagsFollowTheirOptions) {
         {COL_MD5, false, [](ListingOptions& o) { o.m_columnOn[COL_MD5] = 1; }},
     };
     for (const Case& c : cases) {
-        engine.m_options = ListingOptions{};
+        engine.m_settings.m_options = ListingOptions{};
         if (c.governed)
-            engine.m_options.m_columnOn.fill(1);
-        InitColumnCells(engine, true);
+            engine.m_settings.m_options.m_columnOn.fill(1);
+        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
         EXPECT_FALSE(Cell(c.id).m_bEnabled) << c.id;
-        c.turnOn(engine.m_options);
-        InitColumnCells(engine, true);
+        c.turnOn(engine.m_settings.m_options);
+        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
         EXPECT_TRUE(Cell(c.id).m_bEnabled) << c.id;
     }
-    engine.m_options = ListingOptions{};
-    InitColumnCells(engine, true);
+    engine.m_settings.m_options = ListingOptions{};
+    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
     EXPECT_TRUE(Cell(COL_NAME).m_bEnabled); // always
 }
 
 TEST_F(ColumnCellsTest, TextsTokensInlineFlagsAndValuesAreReset) {
-    engine.m_cells[COL_SIZE].m_strValue = QStringLiteral("left over");
-    engine.m_cells[COL_SIZE].m_llValue = 77;
-    engine.m_cells[COL_SIZE].m_bHasValue = true;
-    engine.m_cells[COL_SIZE].m_nAlign = ALIGN_CENTER; // set by the column order: kept
-    engine.m_cells[COL_SIZE].m_nDisplayId = 9;
-    engine.m_bCurrentRowIsSubdir = true;
-    engine.m_options.m_bExtensionSeparateColumn = 1;
-    InitColumnCells(engine, true);
+    engine.m_row.m_cells[COL_SIZE].m_strValue = QStringLiteral("left over");
+    engine.m_row.m_cells[COL_SIZE].m_llValue = 77;
+    engine.m_row.m_cells[COL_SIZE].m_bHasValue = true;
+    engine.m_row.m_cells[COL_SIZE].m_nAlign = ALIGN_CENTER; // set by the column order: kept
+    engine.m_row.m_cells[COL_SIZE].m_nDisplayId = 9;
+    engine.m_row.m_bCurrentRowIsSubdir = true;
+    engine.m_settings.m_options.m_bExtensionSeparateColumn = 1;
+    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
 
-    EXPECT_FALSE(engine.m_bCurrentRowIsSubdir);
+    EXPECT_FALSE(engine.m_row.m_bCurrentRowIsSubdir);
     const CColumnCell& size = Cell(COL_SIZE);
     EXPECT_EQ(size.m_strText, Globals().Column(COL_SIZE).m_strName);
     EXPECT_EQ(size.m_strToken, QStringLiteral("[Size]"));
@@ -119,21 +119,21 @@ TEST_F(ColumnCellsTest, TextsTokensInlineFlagsAndValuesAreReset) {
 }
 
 TEST_F(ColumnCellsTest, AutoWidthsMeasuringPassStartsFromOneAndTheWritingPassKeepsWhatItFound) {
-    engine.m_options.m_bAutoColumnWidths = 1;
-    engine.m_bMeasuringPass = 1;
-    InitColumnCells(engine, true);
+    engine.m_settings.m_options.m_bAutoColumnWidths = 1;
+    engine.m_row.m_bMeasuringPass = 1;
+    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
     EXPECT_EQ(Cell(COL_NAME).m_nWidth, 1);
     EXPECT_EQ(Cell(COL_MD5).m_nWidth, 1);
-    engine.m_cells[COL_NAME].m_nWidth = 37; // measured
+    engine.m_row.m_cells[COL_NAME].m_nWidth = 37; // measured
 
-    engine.m_bMeasuringPass = 0;
-    InitColumnCells(engine, true);
+    engine.m_row.m_bMeasuringPass = 0;
+    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
     EXPECT_EQ(Cell(COL_NAME).m_nWidth, 37);
 
     // Without auto widths the widths come from the options, reset or not.
-    engine.m_options.m_bAutoColumnWidths = 0;
-    engine.m_cells[COL_NAME].m_nWidth = 5;
-    InitColumnCells(engine, false);
+    engine.m_settings.m_options.m_bAutoColumnWidths = 0;
+    engine.m_row.m_cells[COL_NAME].m_nWidth = 5;
+    InitColumnCells(engine.m_row, engine.m_settings.m_options, false);
     EXPECT_EQ(Cell(COL_NAME).m_nWidth, 102);
 }
 

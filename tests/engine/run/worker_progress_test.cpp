@@ -1,8 +1,8 @@
 #include "tests/support/worker_helpers.h"
 
 #include "engine/run/ListingEngine.h"
-#include "engine/run/ListingNotifier.h"
-#include "engine/run/ProgressReport.h"
+#include "engine/state/ListingNotifier.h"
+#include "engine/state/ProgressReport.h"
 
 #include <QCoreApplication>
 
@@ -16,7 +16,7 @@ protected:
         EnsureTestApplication();
         notifier = std::make_shared<CAmListingNotifier>(&recorder);
         notifier->SetTickSource([this] { return tick; });
-        engine.m_pNotifier = notifier;
+        engine.m_services.m_pNotifier = notifier;
     }
 
     int Reports() const { return static_cast<int>(recorder.events.size()); }
@@ -24,7 +24,8 @@ protected:
     void Deliver() { QCoreApplication::sendPostedEvents(&recorder); }
 
     void Report(uint64_t filesDone = 1, uint64_t foldersDone = 2, uint64_t bytesDone = 300) {
-        ReportProgress(engine, QStringLiteral("/data/file"), filesDone, 10, foldersDone, 4, bytesDone, 1000);
+        ReportProgress(engine.m_counters, engine.m_services, engine.m_settings.m_options,
+                       QStringLiteral("/data/file"), filesDone, 10, foldersDone, 4, bytesDone, 1000);
     }
 
     CEventRecorder recorder;
@@ -52,7 +53,7 @@ TEST_F(ProgressTest, OneReportPerBucketAndOnlyAfterTheLastWasTaken) {
         tick = s.tick;
         Report();
         // The tick of the last report moves only when one is posted.
-        EXPECT_EQ(engine.m_nLastProgressTick == s.tick, s.posted) << "tick " << s.tick;
+        EXPECT_EQ(engine.m_counters.m_nLastProgressTick == s.tick, s.posted) << "tick " << s.tick;
         posted += s.posted ? 1 : 0;
     }
     Deliver();
@@ -68,9 +69,9 @@ TEST_F(ProgressTest, RecordCarriesItemsBytesAndPointsByTheChecksumOptions) {
                  {COL_WHIRLPOOL, 300, 1000},
                  {COL_SHA3_512, 300, 1000}};
     for (const Case& c : cases) {
-        engine.m_options.m_columnOn.fill(0);
+        engine.m_settings.m_options.m_columnOn.fill(0);
         if (c.checksumColumn >= 0)
-            engine.m_options.m_columnOn[static_cast<size_t>(c.checksumColumn)] = 1;
+            engine.m_settings.m_options.m_columnOn[static_cast<size_t>(c.checksumColumn)] = 1;
         tick += 1000;
         recorder.events.clear();
         Report();
@@ -85,7 +86,7 @@ TEST_F(ProgressTest, RecordCarriesItemsBytesAndPointsByTheChecksumOptions) {
         EXPECT_EQ(p.m_nPointsDone, c.pointsDone) << c.checksumColumn;
         EXPECT_EQ(p.m_nPointsTotal, c.pointsTotal) << c.checksumColumn;
         // The event holds a copy: the engine's record may change after posting.
-        EXPECT_EQ(engine.m_progress.m_nBytesDone, 300u);
+        EXPECT_EQ(engine.m_counters.m_progress.m_nBytesDone, 300u);
     }
 }
 
@@ -94,7 +95,8 @@ TEST_F(ProgressTest, PathIsCutToItsFirst519Characters) {
         const QString path = QLatin1Char('/') + QString(length - 1, QLatin1Char('d'));
         tick += 1000;
         recorder.events.clear();
-        ReportProgress(engine, path, 0, 0, 0, 0, 0, 0);
+        ReportProgress(engine.m_counters, engine.m_services, engine.m_settings.m_options, path, 0, 0, 0, 0, 0,
+                       0);
         Deliver();
         ASSERT_EQ(Reports(), 1);
         EXPECT_EQ(recorder.events[0].progress.m_strPath, path.left(519)) << length;
@@ -102,19 +104,19 @@ TEST_F(ProgressTest, PathIsCutToItsFirst519Characters) {
 }
 
 TEST_F(ProgressTest, ForcedFileProgressPassesWithinTheBucket) {
-    engine.m_strCurrentPath = QStringLiteral("/data/big.iso");
-    engine.m_nFilesDone = 3;
-    engine.m_nFilesTotal = 5;
-    engine.m_nBytesDone = 1000;
-    engine.m_nBytesTotal = 9000;
-    ReportFileProgress(engine, 100, false);
+    engine.m_counters.m_strCurrentPath = QStringLiteral("/data/big.iso");
+    engine.m_counters.m_nFilesDone = 3;
+    engine.m_counters.m_nFilesTotal = 5;
+    engine.m_counters.m_nBytesDone = 1000;
+    engine.m_counters.m_nBytesTotal = 9000;
+    ReportFileProgress(engine.m_counters, engine.m_services, engine.m_settings.m_options, 100, false);
     Deliver();
     ASSERT_EQ(Reports(), 1);
     tick += 10; // same bucket
-    ReportFileProgress(engine, 200, false);
+    ReportFileProgress(engine.m_counters, engine.m_services, engine.m_settings.m_options, 200, false);
     Deliver();
     EXPECT_EQ(Reports(), 1);
-    ReportFileProgress(engine, 300, true);
+    ReportFileProgress(engine.m_counters, engine.m_services, engine.m_settings.m_options, 300, true);
     Deliver();
     ASSERT_EQ(Reports(), 2);
     const CProgressInfo& p = recorder.events[1].progress;
@@ -128,7 +130,7 @@ TEST_F(ProgressTest, AnAbandonedWorkerPostsNothingAndItsFlagDoesNotStick) {
     notifier->Abandon();
     Report();
     tick += 1000;
-    PostPhaseMessage(engine, WM_AM_PROGRESS_RESET, 0, 0);
+    PostPhaseMessage(engine.m_services, WM_AM_PROGRESS_RESET, 0, 0);
     Deliver();
     EXPECT_EQ(Reports(), 0);
     EXPECT_TRUE(notifier->ProgressConsumed()->load());

@@ -50,7 +50,7 @@ struct FakeRun {
         if (step == throwIn)
             throw std::runtime_error("step failed");
         if (step == stopIn)
-            engine.m_hStopEvent->Set();
+            engine.m_services.m_hStopEvent->Set();
     }
     std::vector<std::string> Log() {
         std::lock_guard lock(mutex);
@@ -88,18 +88,18 @@ struct FakeRun {
                 release.Wait();
             }
             if (cooperativeWalk)
-                while (!e.IsStopRequested())
+                while (!e.m_services.IsStopRequested())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            e.m_nFoldersTotal = 2;
-            e.m_nFilesTotal = 3;
-            return walkResult && !e.IsStopRequested(); // a stopped walk did not complete
+            e.m_counters.m_nFoldersTotal = 2;
+            e.m_counters.m_nFilesTotal = 3;
+            return walkResult && !e.m_services.IsStopRequested(); // a stopped walk did not complete
         };
         p.deleteStale = step("deleteStale");
         p.postProcess = [this](CAmListingEngine& e) {
             Note("postProcess", e);
             postProcessEntered = true;
             if (longSqlInPostProcess)
-                e.m_pDb->ExecSql(
+                e.m_services.m_pDb->ExecSql(
                     QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
                                    "SELECT COUNT(*) FROM c WHERE x < 0;"));
         };
@@ -114,12 +114,12 @@ struct FakeRun {
         p.generateListing = [this](CAmListingEngine& e) {
             {
                 std::lock_guard lock(mutex);
-                measuringPasses.push_back(e.m_bMeasuringPass);
-                widthsAtOutput.push_back(e.m_cells[COL_NAME].m_nWidth);
+                measuringPasses.push_back(e.m_row.m_bMeasuringPass);
+                widthsAtOutput.push_back(e.m_row.m_cells[COL_NAME].m_nWidth);
             }
             Note("generateListing", e);
-            if (e.m_bMeasuringPass)
-                e.m_cells[COL_NAME].m_nWidth = 42; // what a measuring pass found
+            if (e.m_row.m_bMeasuringPass)
+                e.m_row.m_cells[COL_NAME].m_nWidth = 42; // what a measuring pass found
             return generateResult;
         };
         p.closeOutput = [this](CAmListingEngine& e) {
@@ -189,24 +189,24 @@ TEST_F(WorkerProtocolTest, RunPostsPhasesAndDoneInOrderAndCallsStepsInOrder) {
 
 TEST_F(WorkerProtocolTest, RunsOfOneWorkerShareItsSchemaAndEachGetsTheOptionsOfItsStart) {
     auto controller = MakeController();
-    controller->Engine().m_options.m_bFileRows = 1;
-    controller->Engine().m_selection.insert(QStringLiteral("/data"), kSelectionWithSubfolders);
-    controller->Engine().m_cells[5].m_nDisplayId = 7;
-    controller->Engine().m_cells[7].m_nAlign = ALIGN_RIGHT;
+    controller->Engine().m_settings.m_options.m_bFileRows = 1;
+    controller->Engine().m_settings.m_selection.insert(QStringLiteral("/data"), kSelectionWithSubfolders);
+    controller->Engine().m_row.m_cells[5].m_nDisplayId = 7;
+    controller->Engine().m_row.m_cells[7].m_nAlign = ALIGN_RIGHT;
     ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));
     ASSERT_TRUE(WaitForDone(1));
     const CAmListingEngine* worker = controller->WorkerEngine();
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->m_options.m_bFileRows, 1);
-    EXPECT_EQ(worker->m_selection.value(QStringLiteral("/data")), kSelectionWithSubfolders);
-    EXPECT_EQ(worker->m_cells[5].m_nDisplayId, 7);
-    EXPECT_EQ(worker->m_cells[7].m_nAlign, ALIGN_RIGHT);
+    EXPECT_EQ(worker->m_settings.m_options.m_bFileRows, 1);
+    EXPECT_EQ(worker->m_settings.m_selection.value(QStringLiteral("/data")), kSelectionWithSubfolders);
+    EXPECT_EQ(worker->m_row.m_cells[5].m_nDisplayId, 7);
+    EXPECT_EQ(worker->m_row.m_cells[7].m_nAlign, ALIGN_RIGHT);
 
-    controller->SetCollectOptions([](CAmListingEngine& e) { e.m_options.m_bFileRows = 0; });
+    controller->SetCollectOptions([](CAmListingEngine& e) { e.m_settings.m_options.m_bFileRows = 0; });
     ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));
     ASSERT_TRUE(WaitForDone(2));
     EXPECT_EQ(controller->WorkerEngine(), worker);
-    EXPECT_EQ(worker->m_options.m_bFileRows, 0);
+    EXPECT_EQ(worker->m_settings.m_options.m_bFileRows, 0);
     ASSERT_EQ(fake.engines.size(), 1u); // one schema for both runs
 }
 
@@ -292,7 +292,7 @@ TEST_F(WorkerProtocolTest, SchemaFailureFailsRunsUntilItSucceeds) {
 
 TEST_F(WorkerProtocolTest, AutoColumnWidthsWritesTwiceWithTheMeasuredWidths) {
     auto controller = MakeController();
-    controller->Engine().m_options.m_bAutoColumnWidths = 1;
+    controller->Engine().m_settings.m_options.m_bAutoColumnWidths = 1;
     ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));
     ASSERT_TRUE(WaitForDone(1));
     EXPECT_EQ(recorder.PhaseAndDoneEvents().back().result, LISTING_DONE);
@@ -304,7 +304,7 @@ TEST_F(WorkerProtocolTest, AutoColumnWidthsWritesTwiceWithTheMeasuredWidths) {
 TEST_F(WorkerProtocolTest, AutoColumnWidthsStoppedInTheFirstPassSkipsTheSecond) {
     fake.stopIn = "generateListing";
     auto controller = MakeController();
-    controller->Engine().m_options.m_bAutoColumnWidths = 1;
+    controller->Engine().m_settings.m_options.m_bAutoColumnWidths = 1;
     ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));
     ASSERT_TRUE(WaitForDone(1));
     EXPECT_EQ(recorder.PhaseAndDoneEvents().back().result, LISTING_STOPPED);
@@ -356,7 +356,7 @@ TEST_F(WorkerProtocolTest, OutputPathByTargetAndOutputType) {
     auto controller = MakeController();
     int done = 0;
     for (const Case& c : cases) {
-        controller->Engine().m_options.m_nOutputType = c.outputType;
+        controller->Engine().m_settings.m_options.m_nOutputType = c.outputType;
         ASSERT_TRUE(controller->StartListing(RUN_SAVE, c.target));
         ASSERT_TRUE(WaitForDone(++done));
         const QString path = recorder.PhaseAndDoneEvents().back().outputPath;
@@ -370,7 +370,7 @@ TEST_F(WorkerProtocolTest, OutputPathByTargetAndOutputType) {
 TEST_F(WorkerProtocolTest, DefaultTemporaryOutputFileIsPrivateAndHasTheTypesExtension) {
     auto controller = std::make_unique<CAmRunController>(fake.Phases());
     controller->SetNotifyTarget(&recorder);
-    controller->Engine().m_options.m_nOutputType = OUTPUT_CSV;
+    controller->Engine().m_settings.m_options.m_nOutputType = OUTPUT_CSV;
     ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));
     ASSERT_TRUE(WaitForDone(1));
     const QString path = recorder.PhaseAndDoneEvents().back().outputPath;

@@ -21,21 +21,22 @@ struct ArchiveHarness {
     ArchiveHarness() {
         if (Globals().m_columns.empty())
             Globals().InitTextTableAndColumns();
-        engine.m_hStopEvent = &stop;
-        ListingOptions& o = engine.m_options;
+        engine.m_services.m_hStopEvent = &stop;
+        ListingOptions& o = engine.m_settings.m_options;
         o.m_fileFilter.m_nArchive = o.m_fileFilter.m_nHidden = o.m_fileFilter.m_nReadOnly =
             o.m_fileFilter.m_nCompressed = o.m_fileFilter.m_nSystem = TRI_IGNORED;
         o.m_dirFilter = o.m_fileFilter;
         o.m_bArchivesAsDirs = 1;
         o.m_columnOn.at(COL_CRC32) = 1; // the archive's CRC-32 is stored for its entries
-        engine.m_pDb = std::make_shared<CAmListingDb>();
-        engine.m_pDb->CreateListingSchema(engine.m_options, engine.m_hStopEvent);
+        engine.m_services.m_pDb = std::make_shared<CAmListingDb>();
+        engine.m_services.m_pDb->CreateListingSchema(engine.m_settings.m_options,
+                                                     engine.m_services.m_hStopEvent);
     }
 
     bool Walk(const QString& selected) {
-        engine.m_selection.insert(selected, kSelectionWithSubfolders);
-        engine.m_pDb->PrepareListingStatements();
-        return ScanSelection(engine);
+        engine.m_settings.m_selection.insert(selected, kSelectionWithSubfolders);
+        engine.m_services.m_pDb->PrepareListingStatements();
+        return ScanSelection(engine.m_settings, engine.m_services, engine.m_counters);
     }
 
     struct Row {
@@ -48,8 +49,8 @@ struct ArchiveHarness {
     std::map<QString, Row> FolderRows() {
         std::map<QString, Row> rows;
         StatementPtr s;
-        engine.m_pDb->PrepareStatement(s,
-                                       QStringLiteral("SELECT Path, LastWriteDate, Attributes FROM Folders"));
+        engine.m_services.m_pDb->PrepareStatement(
+            s, QStringLiteral("SELECT Path, LastWriteDate, Attributes FROM Folders"));
         while (sqlite3_step(s.get()) == SQLITE_ROW)
             rows[ColumnText(s.get(), 0)] = {0, ColumnInt64(s.get(), 1), ColumnText(s.get(), 2), {}};
         return rows;
@@ -59,7 +60,7 @@ struct ArchiveHarness {
     std::map<QString, Row> FileRows() {
         std::map<QString, Row> rows;
         StatementPtr s;
-        engine.m_pDb->PrepareStatement(
+        engine.m_services.m_pDb->PrepareStatement(
             s, QStringLiteral(
                    "SELECT Folders.Path, Files.Name, Files.Size, Files.LastWriteDate, Files.Attributes, "
                    "FileProperties.CRC32 FROM Files JOIN Folders ON Files.FolderId = Folders.Id "
@@ -156,7 +157,7 @@ TEST_F(ArchiveScanTest, EntriesBecomeFolderAndFileRows) {
               BigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>("read only"), 9))));
     EXPECT_EQ(files.size(), 6u); // nothing else: no row for the archives themselves, none outside
     // An archive is never read as a folder of the file system, so that gives no problem line.
-    for (const QString& line : h.engine.m_problems.FirstLines(100))
+    for (const QString& line : h.engine.m_services.m_problems.FirstLines(100))
         EXPECT_FALSE(line.contains(QStringLiteral("Not a directory"))) << line.toStdString();
 
     // A folder with an entry of its own takes that entry's time; one without takes its first file's.
@@ -169,7 +170,7 @@ TEST_F(ArchiveScanTest, EntriesBecomeFolderAndFileRows) {
 TEST_F(ArchiveScanTest, ArchivesAreFilesUnlessEnteredOrSelected) {
     {
         ArchiveHarness h;
-        h.engine.m_options.m_bArchivesAsDirs = 0;
+        h.engine.m_settings.m_options.m_bArchivesAsDirs = 0;
         ASSERT_TRUE(h.Walk(m_dir.path()));
         const auto files = h.FileRows();
         EXPECT_EQ(files.count(Path("x.zip")), 1u);
@@ -178,7 +179,7 @@ TEST_F(ArchiveScanTest, ArchivesAreFilesUnlessEnteredOrSelected) {
     {
         // A selected archive is listed by its contents whatever the option says.
         ArchiveHarness h;
-        h.engine.m_options.m_bArchivesAsDirs = 0;
+        h.engine.m_settings.m_options.m_bArchivesAsDirs = 0;
         ASSERT_TRUE(h.Walk(Path("x.zip")));
         const auto files = h.FileRows();
         EXPECT_EQ(files.count(Path("x.zip/a/b.txt")), 1u);
@@ -188,12 +189,12 @@ TEST_F(ArchiveScanTest, ArchivesAreFilesUnlessEnteredOrSelected) {
     for (const char* selected : {"x.zip", "r.rar"}) {
         SCOPED_TRACE(selected);
         ArchiveHarness h;
-        h.engine.m_options.m_bArchivesAsDirs = 0;
+        h.engine.m_settings.m_options.m_bArchivesAsDirs = 0;
         ASSERT_TRUE(h.Walk(Path(selected)));
         EXPECT_FALSE(h.FileRows().empty());
-        EXPECT_EQ(h.engine.m_problems.UnreadCount(), 0);
-        EXPECT_TRUE(h.engine.m_problems.IsEmpty())
-            << h.engine.m_problems.FirstLines(5).join(u'\n').toStdString();
+        EXPECT_EQ(h.engine.m_services.m_problems.UnreadCount(), 0);
+        EXPECT_TRUE(h.engine.m_services.m_problems.IsEmpty())
+            << h.engine.m_services.m_problems.FirstLines(5).join(u'\n').toStdString();
     }
 }
 
@@ -230,7 +231,8 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     ASSERT_EQ(expected.size(), 6u);
 
     StatementPtr s;
-    h.engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT Path, FileCount, Size FROM Folders"));
+    h.engine.m_services.m_pDb->PrepareStatement(s,
+                                                QStringLiteral("SELECT Path, FileCount, Size FROM Folders"));
     std::map<QString, std::pair<int64_t, int64_t>> got;
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         const QString path = ColumnText(s.get(), 0);

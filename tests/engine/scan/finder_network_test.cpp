@@ -1,6 +1,6 @@
 #include "engine/scan/MorNetFind.h"
-#include "engine/scan/MountTable.h"
 #include "engine/scan/PreparePath.h"
+#include "platform/MountTable.h"
 #include "tests/support/scan_fixture_helpers.h"
 
 #include <gtest/gtest.h>

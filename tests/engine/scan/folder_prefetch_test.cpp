@@ -327,8 +327,8 @@ struct Walk {
     explicit Walk(FileTime listingTime) { PrepareScanEngine(engine, stop, listingTime); }
 
     bool Run(bool prefetch, size_t heldEntries = 65536, size_t folderEntries = 16384, bool inStep = false) {
-        engine.m_pDb->PrepareListingStatements();
-        CAmDirectoryScan scan(engine);
+        engine.m_services.m_pDb->PrepareListingStatements();
+        CAmDirectoryScan scan(engine.m_settings, engine.m_services, engine.m_counters);
         scan.m_prefetchFolders = prefetch;
         scan.m_prefetchHeldEntries = heldEntries;
         scan.m_prefetchFolderEntries = folderEntries;
@@ -344,7 +344,8 @@ struct Walk {
     std::vector<std::string> Rows(const char* table) {
         std::vector<std::string> rows;
         StatementPtr s;
-        engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        engine.m_services.m_pDb->PrepareStatement(
+            s, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
             std::string row;
             for (int i = 0; i < sqlite3_column_count(s.get()); ++i) {
@@ -428,9 +429,9 @@ TEST(FolderPrefetch, WalkRecordsTheSameWithAndWithoutReadingAhead) {
         ScanFixture fx;
         c.build(fx);
         const auto prepare = [&](Walk& w) {
-            c.options(w.engine.m_options);
-            w.engine.m_selection.insert(fx.RootPath(),
-                                        c.folderOnly ? kSelectionFolderOnly : kSelectionWithSubfolders);
+            c.options(w.engine.m_settings.m_options);
+            w.engine.m_settings.m_selection.insert(fx.RootPath(), c.folderOnly ? kSelectionFolderOnly
+                                                                               : kSelectionWithSubfolders);
         };
         Walk plain(now);
         prepare(plain);
@@ -456,9 +457,10 @@ TEST(FolderPrefetch, WalkRecordsTheSameWithAndWithoutReadingAhead) {
             }
             EXPECT_EQ(ahead.Rows("Folders"), folders);
             EXPECT_EQ(ahead.Rows("Files"), files);
-            EXPECT_EQ(ahead.engine.m_problems.FirstLines(1000), plain.engine.m_problems.FirstLines(1000));
-            EXPECT_EQ(ahead.engine.m_nFilesTotal, plain.engine.m_nFilesTotal);
-            EXPECT_EQ(ahead.engine.m_nFoldersTotal, plain.engine.m_nFoldersTotal);
+            EXPECT_EQ(ahead.engine.m_services.m_problems.FirstLines(1000),
+                      plain.engine.m_services.m_problems.FirstLines(1000));
+            EXPECT_EQ(ahead.engine.m_counters.m_nFilesTotal, plain.engine.m_counters.m_nFilesTotal);
+            EXPECT_EQ(ahead.engine.m_counters.m_nFoldersTotal, plain.engine.m_counters.m_nFoldersTotal);
         }
     }
 }
@@ -491,9 +493,9 @@ TEST(FolderPrefetch, OpensNoFolderTheWalkDoesNotEnter) {
             watched[inotify_add_watch(notify, (fx.Root() + rel).c_str(), IN_OPEN | IN_ONLYDIR)] =
                 fx.Root() + rel;
         Walk walk(now);
-        c.options(walk.engine.m_options);
-        walk.engine.m_selection.insert(fx.RootPath(),
-                                       c.folderOnly ? kSelectionFolderOnly : kSelectionWithSubfolders);
+        c.options(walk.engine.m_settings.m_options);
+        walk.engine.m_settings.m_selection.insert(fx.RootPath(), c.folderOnly ? kSelectionFolderOnly
+                                                                              : kSelectionWithSubfolders);
         ASSERT_TRUE(walk.Run(true, 65536, 16384, true));
         std::set<std::string> opened;
         alignas(struct inotify_event) char buffer[8192];
@@ -506,7 +508,7 @@ TEST(FolderPrefetch, OpensNoFolderTheWalkDoesNotEnter) {
             }
         }
         close(notify);
-        const std::set<std::string> entered = StoredFolderPaths(*walk.engine.m_pDb);
+        const std::set<std::string> entered = StoredFolderPaths(*walk.engine.m_services.m_pDb);
         EXPECT_TRUE(opened.count(fx.Root()));
         for (const std::string& folder : opened)
             EXPECT_TRUE(entered.count(folder)) << "opened but not entered: " << folder;
@@ -530,8 +532,8 @@ TEST(FolderPrefetch, StopInTheMiddleOfTheWalk) {
     fx.File("f7/stop.zip", 10);
     const int threadsBefore = ThreadCount();
     Walk walk(CurrentFileTime());
-    walk.engine.m_options.m_bArchivesAsDirs = 1;
-    walk.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    walk.engine.m_settings.m_options.m_bArchivesAsDirs = 1;
+    walk.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
     bool stopped = false;
     walk.archiveScan = [&](CAmDirectoryScan&, const QString& path, int32_t, int) {
         stopped = path.endsWith(QStringLiteral("/stop.zip"));

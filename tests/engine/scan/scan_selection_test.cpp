@@ -23,13 +23,13 @@ namespace {
 struct Harness {
     Harness() { PrepareScanEngine(engine, stop, CurrentFileTime()); }
     bool Walk() {
-        engine.m_pDb->PrepareListingStatements();
-        return ScanSelection(engine);
+        engine.m_services.m_pDb->PrepareListingStatements();
+        return ScanSelection(engine.m_settings, engine.m_services, engine.m_counters);
     }
     QStringList Column(const QString& sql) {
         QStringList values;
         StatementPtr s;
-        engine.m_pDb->PrepareStatement(s, sql);
+        engine.m_services.m_pDb->PrepareStatement(s, sql);
         while (sqlite3_step(s.get()) == SQLITE_ROW)
             values << ColumnText(s.get(), 0);
         values.sort();
@@ -61,11 +61,11 @@ TEST(DirectoryScan, RootPrefixByPathDisplayMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.path);
         CAmListingEngine engine;
-        engine.m_options.m_nPathDisplay = c.mode;
-        engine.m_selection.insert(QStringLiteral("/srv/Data"), kSelectionWithSubfolders);
-        engine.m_selection.insert(QStringLiteral("/srv/Database"), kSelectionWithSubfolders);
-        engine.m_selection.insert(QStringLiteral("/srv/Data/sub"), kSelectionFolderOnly);
-        CAmDirectoryScan scan(engine);
+        engine.m_settings.m_options.m_nPathDisplay = c.mode;
+        engine.m_settings.m_selection.insert(QStringLiteral("/srv/Data"), kSelectionWithSubfolders);
+        engine.m_settings.m_selection.insert(QStringLiteral("/srv/Database"), kSelectionWithSubfolders);
+        engine.m_settings.m_selection.insert(QStringLiteral("/srv/Data/sub"), kSelectionFolderOnly);
+        CAmDirectoryScan scan(engine.m_settings, engine.m_services, engine.m_counters);
         EXPECT_EQ(scan.RootLength(QString::fromUtf8(c.path)), c.length);
     }
 }
@@ -76,14 +76,15 @@ TEST(DirectoryScan, FolderOnlySelectionAndMissingPaths) {
     fx.Folder("sub");
     fx.File("sub/inner.txt", 2);
     Harness h;
-    h.engine.m_selection.insert(fx.RootPath(), kSelectionFolderOnly);
+    h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionFolderOnly);
     ASSERT_TRUE(h.Walk());
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), QStringList{"top.txt"});
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders")), QStringList{fx.RootPath()});
 
     // A selected path that does not exist ends the walk: the run reports a failure.
     Harness missing;
-    missing.engine.m_selection.insert(fx.RootPath() + QStringLiteral("/gone"), kSelectionWithSubfolders);
+    missing.engine.m_settings.m_selection.insert(fx.RootPath() + QStringLiteral("/gone"),
+                                                 kSelectionWithSubfolders);
     EXPECT_FALSE(missing.Walk());
 }
 
@@ -106,7 +107,7 @@ TEST(DirectoryScan, UnreadableFolderIsSkippedAndTheRunGoesOn) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(10);
         Harness h;
-        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
         if (!h.Walk())
             _exit(11);
         if (h.Column(QStringLiteral("SELECT Name FROM Files")) != QStringList({"after.txt", "unseen.txt"}))
@@ -117,10 +118,10 @@ TEST(DirectoryScan, UnreadableFolderIsSkippedAndTheRunGoesOn) {
         if (h.Column(QStringLiteral("SELECT quote(Size) FROM Files WHERE Name='unseen.txt'")) !=
             QStringList{"NULL"})
             _exit(14);
-        const std::vector<CAmProblemLog::Entry> problems = h.engine.m_problems.Entries();
-        if (problems.size() != 2 || h.engine.m_problems.UnreadCount() != 2)
+        const std::vector<CAmProblemLog::Entry> problems = h.engine.m_services.m_problems.Entries();
+        if (problems.size() != 2 || h.engine.m_services.m_problems.UnreadCount() != 2)
             _exit(15);
-        const QString lines = h.engine.m_problems.FirstLines(5).join(u'\n');
+        const QString lines = h.engine.m_services.m_problems.FirstLines(5).join(u'\n');
         if (!lines.contains(fx.RootPath() + "/locked: reading the folder: Permission denied") ||
             !lines.contains(fx.RootPath() + "/listonly/unseen.txt: examining the file: Permission denied"))
             _exit(16);
@@ -139,10 +140,10 @@ TEST(DirectoryScan, FilteredOutFilesLoseTheirRows) {
     fx.File("keep.doc", 1);
     fx.File("drop.txt", 1);
     Harness h;
-    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
     ASSERT_TRUE(h.Walk());
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), (QStringList{"drop.txt", "keep.doc"}));
-    h.engine.m_options.m_fileFilter.m_strInclude = QStringLiteral("*.doc");
+    h.engine.m_settings.m_options.m_fileFilter.m_strInclude = QStringLiteral("*.doc");
     ASSERT_TRUE(h.Walk());
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), QStringList{"keep.doc"});
 }
@@ -151,18 +152,18 @@ TEST(DirectoryScan, FilteredOutFilesLoseTheirRows) {
 // device is listed as a file (it is never opened).
 TEST(DirectoryScan, PseudoFileSystemsOnlyWhenSelected) {
     Harness h;
-    h.engine.m_options.m_bLimitRecursion = 1;
-    h.engine.m_options.m_nRecursionLevel = 0;
-    h.engine.m_selection.insert(QStringLiteral("/"), kSelectionWithSubfolders);
-    h.engine.m_selection.insert(QStringLiteral("/dev"), kSelectionFolderOnly);
+    h.engine.m_settings.m_options.m_bLimitRecursion = 1;
+    h.engine.m_settings.m_options.m_nRecursionLevel = 0;
+    h.engine.m_settings.m_selection.insert(QStringLiteral("/"), kSelectionWithSubfolders);
+    h.engine.m_settings.m_selection.insert(QStringLiteral("/dev"), kSelectionFolderOnly);
     ASSERT_TRUE(h.Walk());
     const QStringList folders = h.Column(QStringLiteral("SELECT Path FROM Folders"));
     EXPECT_EQ(folders, (QStringList{"/", "/dev"}));
 
     Harness deep;
-    deep.engine.m_options.m_bLimitRecursion = 1;
-    deep.engine.m_options.m_nRecursionLevel = 1;
-    deep.engine.m_selection.insert(QStringLiteral("/"), kSelectionWithSubfolders);
+    deep.engine.m_settings.m_options.m_bLimitRecursion = 1;
+    deep.engine.m_settings.m_options.m_nRecursionLevel = 1;
+    deep.engine.m_settings.m_selection.insert(QStringLiteral("/"), kSelectionWithSubfolders);
     ASSERT_TRUE(deep.Walk());
     const QStringList all = deep.Column(QStringLiteral("SELECT Path FROM Folders"));
     EXPECT_TRUE(all.contains(QStringLiteral("/etc")));
@@ -187,23 +188,23 @@ TEST(DirectoryScan, DeepestDisplayDepth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Harness h;
-        h.engine.m_options.m_nPathDisplay = c.mode;
-        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        h.engine.m_settings.m_options.m_nPathDisplay = c.mode;
+        h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
         ASSERT_TRUE(h.Walk());
-        EXPECT_EQ(h.engine.m_nMaxDisplayDepth, c.depth);
+        EXPECT_EQ(h.engine.m_counters.m_nMaxDisplayDepth, c.depth);
     }
     Harness full;
-    full.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    full.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
     ASSERT_TRUE(full.Walk());
     // Full paths: one level per path component.
-    EXPECT_EQ(full.engine.m_nMaxDisplayDepth, fx.RootPath().count(QLatin1Char('/')) + 2);
+    EXPECT_EQ(full.engine.m_counters.m_nMaxDisplayDepth, fx.RootPath().count(QLatin1Char('/')) + 2);
 }
 
 TEST(DirectoryScan, StopsWhenAsked) {
     ScanFixture fx;
     fx.File("one", 1);
     Harness h;
-    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
     h.stop.Set();
     EXPECT_FALSE(h.Walk());
     EXPECT_TRUE(h.Column(QStringLiteral("SELECT Path FROM Folders")).isEmpty());
@@ -231,12 +232,12 @@ TEST(DirectoryScan, TheRunsOwnOutputIsNeitherListedNorCounted) {
     ASSERT_EQ(names.size(), 3);
 
     Harness h;
-    h.engine.m_strOutputPath = DecodeFileName(output);
-    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    h.engine.m_settings.m_strOutputPath = DecodeFileName(output);
+    h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
     ASSERT_TRUE(h.Walk());
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), names);
-    EXPECT_EQ(h.engine.m_nFilesTotal, static_cast<uint32_t>(names.size()));
-    EXPECT_EQ(h.engine.m_nBytesTotal, bytes);
+    EXPECT_EQ(h.engine.m_counters.m_nFilesTotal, static_cast<uint32_t>(names.size()));
+    EXPECT_EQ(h.engine.m_counters.m_nBytesTotal, bytes);
     EXPECT_EQ(h.Column(QStringLiteral("SELECT FileCount||' '||Size FROM Folders")),
               QStringList{QStringLiteral("%1 %2").arg(names.size()).arg(bytes)});
 }
@@ -250,8 +251,8 @@ TEST(DirectoryScan, ALinkBackIntoAFolderAboveIsListedAndReported) {
     fx.Link("d/up", "..");
     fx.Link("d/self", ".");
     Harness h;
-    h.engine.m_options.m_bDirLinksAsDirs = 1;
-    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    h.engine.m_settings.m_options.m_bDirLinksAsDirs = 1;
+    h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
     ASSERT_TRUE(h.Walk());
 
     QStringList expected;
@@ -262,8 +263,8 @@ TEST(DirectoryScan, ALinkBackIntoAFolderAboveIsListedAndReported) {
     EXPECT_EQ(h.Column(QStringLiteral("SELECT 'd/'||Name||' '||Size FROM Files")), expected);
     EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders")),
               (QStringList{fx.RootPath(), fx.RootPath() + QStringLiteral("/d")}));
-    EXPECT_EQ(h.engine.m_problems.UnreadCount(), 0);
-    QStringList lines = h.engine.m_problems.FirstLines(10);
+    EXPECT_EQ(h.engine.m_services.m_problems.UnreadCount(), 0);
+    QStringList lines = h.engine.m_services.m_problems.FirstLines(10);
     lines.sort();
     EXPECT_EQ(lines,
               (QStringList{fx.RootPath() + "/d/self: not entered: it leads back into " + fx.RootPath() + "/d",
@@ -284,7 +285,7 @@ TEST(DirectoryScan, AFolderMountedIntoItselfIsListedAndReported) {
             mount(fx.Root().c_str(), (fx.Root() + "/d/m").c_str(), nullptr, MS_BIND, nullptr) != 0)
             _exit(20);
         Harness h;
-        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
         if (!h.Walk())
             _exit(11);
         if (h.Column(QStringLiteral("SELECT Path FROM Folders")) !=
@@ -292,7 +293,7 @@ TEST(DirectoryScan, AFolderMountedIntoItselfIsListedAndReported) {
             _exit(12);
         if (h.Column(QStringLiteral("SELECT Name FROM Files")) != QStringList{"f.txt"})
             _exit(13);
-        if (h.engine.m_problems.FirstLines(10) !=
+        if (h.engine.m_services.m_problems.FirstLines(10) !=
             QStringList{fx.RootPath() + "/d/m: not entered: it leads back into " + fx.RootPath()})
             _exit(14);
         _exit(0);

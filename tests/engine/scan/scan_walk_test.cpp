@@ -24,15 +24,15 @@ constexpr int64_t kDay = 86400;
 // An engine with its own database, statements prepared, ready for one walk.
 struct ScanHarness {
     ScanHarness() {
-        PrepareScanEngine(engine, stop, engine.m_ftListingTime);
+        PrepareScanEngine(engine, stop, engine.m_counters.m_ftListingTime);
     } // the engine's own listing time
 
     bool Walk() {
-        engine.m_pDb->PrepareListingStatements();
-        engine.m_nFilesTotal = engine.m_nFoldersTotal = 0;
-        engine.m_nBytesTotal = 0;
-        engine.m_nMaxDisplayDepth = 0;
-        return ScanSelection(engine);
+        engine.m_services.m_pDb->PrepareListingStatements();
+        engine.m_counters.m_nFilesTotal = engine.m_counters.m_nFoldersTotal = 0;
+        engine.m_counters.m_nBytesTotal = 0;
+        engine.m_counters.m_nMaxDisplayDepth = 0;
+        return ScanSelection(engine.m_settings, engine.m_services, engine.m_counters);
     }
 
     struct FileRow {
@@ -45,9 +45,10 @@ struct ScanHarness {
     std::map<std::pair<std::string, std::string>, FileRow> Files() {
         std::map<std::pair<std::string, std::string>, FileRow> rows;
         StatementPtr s;
-        engine.m_pDb->PrepareStatement(s, QStringLiteral("SELECT Folders.Path, Files.Name, Files.Size, "
-                                                         "Files.LastWriteDate FROM Files JOIN Folders "
-                                                         "ON Files.FolderId = Folders.Id"));
+        engine.m_services.m_pDb->PrepareStatement(
+            s, QStringLiteral("SELECT Folders.Path, Files.Name, Files.Size, "
+                              "Files.LastWriteDate FROM Files JOIN Folders "
+                              "ON Files.FolderId = Folders.Id"));
         while (sqlite3_step(s.get()) == SQLITE_ROW)
             rows[{EncodeFileName(ColumnText(s.get(), 0)), EncodeFileName(ColumnText(s.get(), 1))}] = {
                 static_cast<uint64_t>(ColumnInt64(s.get(), 2)), ColumnInt64(s.get(), 3)};
@@ -253,15 +254,15 @@ TEST(DirectoryScan, RowsEqualFindUnderEachFilter) {
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScanHarness h;
-        h.engine.m_ftListingTime = start;
-        c.apply(h.engine.m_options, start);
-        h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        h.engine.m_counters.m_ftListingTime = start;
+        c.apply(h.engine.m_settings.m_options, start);
+        h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
         ASSERT_TRUE(h.Walk());
 
         std::set<std::string> folders;
         std::map<std::pair<std::string, std::string>, ScanHarness::FileRow> files;
         Expected(fx.Root(), c, folders, files);
-        const auto gotFolders = StoredFolderPaths(*h.engine.m_pDb);
+        const auto gotFolders = StoredFolderPaths(*h.engine.m_services.m_pDb);
         const auto gotFiles = h.Files();
         for (const std::string& f : folders)
             EXPECT_TRUE(gotFolders.count(f)) << "missing folder " << Printable(f);
@@ -281,9 +282,9 @@ TEST(DirectoryScan, RowsEqualFindUnderEachFilter) {
         uint64_t bytes = 0;
         for (const auto& [key, row] : files)
             bytes += row.size;
-        EXPECT_EQ(h.engine.m_nFilesTotal, files.size());
-        EXPECT_EQ(h.engine.m_nFoldersTotal, folders.size());
-        EXPECT_EQ(h.engine.m_nBytesTotal, bytes);
+        EXPECT_EQ(h.engine.m_counters.m_nFilesTotal, files.size());
+        EXPECT_EQ(h.engine.m_counters.m_nFoldersTotal, folders.size());
+        EXPECT_EQ(h.engine.m_counters.m_nBytesTotal, bytes);
     }
 }
 
@@ -297,20 +298,20 @@ TEST(DirectoryScan, AFileTheDatabaseRefusesIsReportedAndNotCounted) {
     for (int i = 0; i < 400; ++i)
         fx.File("many/" + padding + std::to_string(i), 10);
     ScanHarness h;
-    h.engine.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
     StatementPtr count;
-    h.engine.m_pDb->PrepareStatement(count, QStringLiteral("PRAGMA page_count"));
+    h.engine.m_services.m_pDb->PrepareStatement(count, QStringLiteral("PRAGMA page_count"));
     ASSERT_EQ(sqlite3_step(count.get()), SQLITE_ROW);
     const int64_t pages = ColumnInt64(count.get(), 0);
     count.reset();
-    ASSERT_EQ(sqlite3_exec(h.engine.m_pDb->Connection(),
+    ASSERT_EQ(sqlite3_exec(h.engine.m_services.m_pDb->Connection(),
                            ("PRAGMA max_page_count = " + std::to_string(pages + 12)).c_str(), nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
 
     h.Walk();
     std::vector<QString> reasons;
-    for (const CAmProblemLog::Entry& e : h.engine.m_problems.Entries()) {
+    for (const CAmProblemLog::Entry& e : h.engine.m_services.m_problems.Entries()) {
         if (e.step != QLatin1String("recording the file"))
             continue;
         reasons.push_back(e.reason);
@@ -320,6 +321,6 @@ TEST(DirectoryScan, AFileTheDatabaseRefusesIsReportedAndNotCounted) {
     ASSERT_FALSE(reasons.empty()) << "the page limit did not stop any insert";
     EXPECT_TRUE(reasons.front().contains(QLatin1String("full"))) << reasons.front().toStdString();
     const int refused = static_cast<int>(reasons.size());
-    EXPECT_EQ(h.engine.m_nFilesTotal + static_cast<uint32_t>(refused), 400u);
-    EXPECT_EQ(h.engine.m_nBytesTotal, 10 * h.engine.m_nFilesTotal);
+    EXPECT_EQ(h.engine.m_counters.m_nFilesTotal + static_cast<uint32_t>(refused), 400u);
+    EXPECT_EQ(h.engine.m_counters.m_nBytesTotal, 10 * h.engine.m_counters.m_nFilesTotal);
 }

@@ -52,7 +52,7 @@ TEST(OptionCollect, DefaultsReachTheEngine) {
     state.SetInt(IDC_THOUSAND_SEPARATOR, 1);
     state.SetInt(IDC_DECIMAL_SEPARATOR, 0);
     const auto c = Collect(state);
-    const ListingOptions& o = c->engine.m_options;
+    const ListingOptions& o = c->engine.m_settings.m_options;
     EXPECT_EQ(o.m_nOutputType, OUTPUT_HTML);
     EXPECT_EQ(o.m_nEncoding, 1);
     EXPECT_EQ(o.m_strTitle, QStringLiteral("Ambrelon listing"));
@@ -90,8 +90,8 @@ TEST(OptionCollect, DefaultsReachTheEngine) {
     EXPECT_EQ(c->doc.m_bAutoRefresh, 1);
     EXPECT_EQ(c->doc.m_bSaveOnExit, 1);
     // Column order: catalog order with catalog alignments.
-    EXPECT_EQ(c->engine.m_cells[5].m_nDisplayId, 5);
-    EXPECT_EQ(c->engine.m_cells[COL_SIZE].m_nAlign, ALIGN_RIGHT);
+    EXPECT_EQ(c->engine.m_row.m_cells[5].m_nDisplayId, 5);
+    EXPECT_EQ(c->engine.m_row.m_cells[COL_SIZE].m_nAlign, ALIGN_RIGHT);
 }
 
 TEST(OptionCollect, EnablingRulesGateTheirBoxes) {
@@ -208,7 +208,7 @@ TEST(OptionCollect, EnablingRulesGateTheirBoxes) {
         SCOPED_TRACE(c.name);
         CAmOptionState state;
         c.set(state);
-        EXPECT_EQ(c.get(Collect(state)->engine.m_options), c.expected);
+        EXPECT_EQ(c.get(Collect(state)->engine.m_settings.m_options), c.expected);
     }
 }
 

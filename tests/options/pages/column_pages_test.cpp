@@ -58,7 +58,7 @@ TEST_F(ColumnPages, NameIsCheckedDisabledAndAlwaysReachesTheEngine) {
     m_state.SetValue(IDC_COL_NAME, QStringLiteral("0"));
     m_pane->Refresh();
     EXPECT_TRUE(name->isChecked());
-    EXPECT_EQ(Collect()->engine.m_options.m_columnOn[COL_NAME], 1);
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_columnOn[COL_NAME], 1);
 }
 
 TEST_F(ColumnPages, HiddenMusicTagRowsAreBoundButNotShown) {
@@ -72,8 +72,8 @@ TEST_F(ColumnPages, HiddenMusicTagRowsAreBoundButNotShown) {
     m_pane->Refresh();
     EXPECT_TRUE(WidgetAs<QAbstractButton>(1265)->isChecked());
     const auto c = Collect();
-    EXPECT_EQ(c->engine.m_options.m_storedMusicOn[2], 1);
-    EXPECT_EQ(c->engine.m_options.m_storedMusicWidth[2], 44);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_storedMusicOn[2], 1);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_storedMusicWidth[2], 44);
 }
 
 // Width boxes apply to text and XLSX listings without automatic widths; elsewhere every one is disabled
@@ -105,10 +105,10 @@ TEST_F(ColumnPages, WidthBoxesFollowTheOutputTypeAndAreCopiedRegardless) {
             EXPECT_EQ(Widget(def.id)->isEnabled(), c.widthsApply) << def.id;
         }
         EXPECT_EQ(spins, 66);
-        EXPECT_EQ(collected->engine.m_options.m_columnWidth[COL_PATH], 60);
-        EXPECT_EQ(collected->engine.m_options.m_columnWidth[COL_DOC_KEYWORDS], 30);
-        EXPECT_EQ(collected->engine.m_options.m_columnWidth[COL_LENS], 20);
-        EXPECT_EQ(collected->engine.m_options.m_columnWidth[COL_COMPANY], 15);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_columnWidth[COL_PATH], 60);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_columnWidth[COL_DOC_KEYWORDS], 30);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_columnWidth[COL_LENS], 20);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_columnWidth[COL_COMPANY], 15);
     }
 }
 
@@ -145,14 +145,14 @@ TEST_F(ColumnPages, UserActionsReachStateEngineAndDocument) {
     Click(IDC_COL_LENGTH);
     m_state.SetInt(IDC_VBR_SUFFIX, 1);
     m_state.SetInt(IDC_DIR_LENGTHS, 1);
-    EXPECT_EQ(Collect()->engine.m_options.m_bDisplayVbr, 1);
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_bDisplayVbr, 1);
     Click(IDC_COL_AUDIO_BITRATE);
     Click(IDC_COL_LENGTH);
     EXPECT_FALSE(m_state.IsEnabled(IDC_VBR_SUFFIX));
     EXPECT_FALSE(m_state.IsEnabled(IDC_DIR_LENGTHS));
 
     const auto c = Collect();
-    const ListingOptions& o = c->engine.m_options;
+    const ListingOptions& o = c->engine.m_settings.m_options;
     EXPECT_EQ(o.m_columnOn[COL_NUMBER], 1);
     EXPECT_EQ(o.m_columnWidth[COL_NUMBER], 7);
     EXPECT_EQ(o.m_columnOn[COL_CREATION_DATE], 1);
@@ -187,10 +187,10 @@ TEST_F(ColumnPages, BadValuesShowAValidPage) {
         const auto collected = Collect();
         if (c.collectedWidth < 0) {
             EXPECT_EQ(qobject_cast<QAbstractButton*>(w)->isChecked(), c.shown == 1);
-            EXPECT_EQ(collected->engine.m_options.m_columnOn[static_cast<size_t>(c.column)], 0);
+            EXPECT_EQ(collected->engine.m_settings.m_options.m_columnOn[static_cast<size_t>(c.column)], 0);
         } else {
             EXPECT_EQ(qobject_cast<QSpinBox*>(w)->value(), c.shown);
-            EXPECT_EQ(collected->engine.m_options.m_columnWidth[static_cast<size_t>(c.column)],
+            EXPECT_EQ(collected->engine.m_settings.m_options.m_columnWidth[static_cast<size_t>(c.column)],
                       c.collectedWidth);
         }
     }

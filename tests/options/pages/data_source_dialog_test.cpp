@@ -347,7 +347,7 @@ TEST_F(OutputTypeDataSource, ThePickerFillsTheEditOrKeepsIt) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 10000));
     });
     EXPECT_TRUE(Edit().startsWith(QStringLiteral("DSN=shared files;"))) << Edit().toStdString();
-    EXPECT_EQ(Collect()->engine.m_options.m_strConnectionString, Edit());
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_strConnectionString, Edit());
     EXPECT_EQ(m_notices, std::vector<int>{IDC_CONNECTION_STRING});
 }
 

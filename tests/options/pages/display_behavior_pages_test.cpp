@@ -86,7 +86,7 @@ protected:
             EXPECT_EQ(WidgetAs<QAbstractButton>(id)->isChecked(), on) << "checked " << id;
         const auto got = Collect();
         for (const auto& [field, value] : c.collected)
-            EXPECT_EQ(got->engine.m_options.*field, value) << "collected field of " << c.what;
+            EXPECT_EQ(got->engine.m_settings.m_options.*field, value) << "collected field of " << c.what;
     }
 };
 
@@ -284,7 +284,7 @@ TEST_F(DisplayPage, PathModeIsTheChosenIndex) {
         QTest::keyClick(path, Qt::Key_Down);
     EXPECT_EQ(path->currentIndex(), 4);
     EXPECT_EQ(m_state.Int(IDC_PATH_MODE), 4);
-    EXPECT_EQ(Collect()->engine.m_options.m_nPathDisplay, 4);
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_nPathDisplay, 4);
     EXPECT_EQ(m_notices.back(), IDC_PATH_MODE);
 }
 
@@ -298,12 +298,12 @@ TEST_F(DisplayPage, TitleLengthAndEmptyTitle) {
     title->selectAll();
     QTest::keyClicks(title, QString(600, QLatin1Char('t')));
     EXPECT_EQ(m_state.Value(IDC_TITLE).size(), 512);
-    EXPECT_EQ(Collect()->engine.m_options.m_strTitle, QString(512, QLatin1Char('t')));
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_strTitle, QString(512, QLatin1Char('t')));
     title->selectAll();
     QTest::keyClick(title, Qt::Key_Backspace);
     EXPECT_EQ(m_state.Value(IDC_TITLE), QString());
     const auto c = Collect();
-    EXPECT_TRUE(c->engine.m_options.m_strTitle.isEmpty());
+    EXPECT_TRUE(c->engine.m_settings.m_options.m_strTitle.isEmpty());
     EXPECT_EQ(m_notices.back(), IDC_TITLE);
 }
 
@@ -336,14 +336,14 @@ TEST_F(DisplayPage, OutOfRangeValuesShowAValidPage) {
         else
             EXPECT_EQ(dynamic_cast<CAmCheckBox*>(Widget(b.id))->Value(), b.shown);
         const auto c = Collect();
-        EXPECT_EQ(c->engine.m_options.*b.field, b.collected);
+        EXPECT_EQ(c->engine.m_settings.m_options.*b.field, b.collected);
         // Nothing else moves: every other field is the default's.
         CAmOptionState defaults;
         const auto d = std::make_unique<CollectedOptions>();
         CollectOptions(defaults, d->engine, d->doc);
         for (Field other : {&O::m_bFileRows, &O::m_bSurroundSubdirs, &O::m_bDisplaySummary,
                             &O::m_nSummaryPosition, &O::m_bColumnNamesInHeader}) {
-            EXPECT_EQ(c->engine.m_options.*other, d->engine.m_options.*other);
+            EXPECT_EQ(c->engine.m_settings.m_options.*other, d->engine.m_settings.m_options.*other);
         }
     }
     EXPECT_TRUE(m_notices.empty());
@@ -494,7 +494,7 @@ TEST_F(BehaviorPage, ListingNameIsTypedAndCopied) {
     EXPECT_EQ(m_state.Value(IDC_LISTING_NAME), QString(255, QLatin1Char('n')));
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("index.txt"));
-    EXPECT_EQ(Collect()->engine.m_options.m_strListingName, QStringLiteral("index.txt"));
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_strListingName, QStringLiteral("index.txt"));
     EXPECT_EQ(m_notices.back(), IDC_LISTING_NAME);
 }
 
@@ -517,7 +517,7 @@ TEST_F(BehaviorPage, OutOfRangeLevelsShowAValidPage) {
         m_state.SetValue(b.id, QString::fromLatin1(b.value));
         Pages().Refresh();
         EXPECT_EQ(WidgetAs<QSpinBox>(b.id)->value(), b.shown);
-        EXPECT_EQ(Collect()->engine.m_options.*b.field, b.shown);
+        EXPECT_EQ(Collect()->engine.m_settings.m_options.*b.field, b.shown);
     }
     EXPECT_TRUE(m_notices.empty());
 }

@@ -225,7 +225,7 @@ TEST_F(FilterPagesTest, FileFiltersTable) {
          [](const FilterOptions& f) { EXPECT_EQ(f.m_strInclude, QStringLiteral("*.c;*.h")); }},
     };
     RunTable(*this, cases, [](const CollectedOptions& c) -> const FilterOptions& {
-        return c.engine.m_options.m_fileFilter;
+        return c.engine.m_settings.m_options.m_fileFilter;
     });
     // Every user change reached the document; the combo shows the chosen preset whole.
     EXPECT_FALSE(m_notices.empty());
@@ -334,7 +334,7 @@ TEST_F(FilterPagesTest, DirectoryFiltersTable) {
          }},
     };
     RunTable(*this, cases, [](const CollectedOptions& c) -> const FilterOptions& {
-        return c.engine.m_options.m_dirFilter;
+        return c.engine.m_settings.m_options.m_dirFilter;
     });
 }
 
@@ -384,8 +384,8 @@ TEST_F(FilterPagesTest, TheResetDatesRule) {
         EXPECT_EQ(m_notices, std::vector<int>{p.after}); // the pickers' moves send nothing of their own
         {
             auto c = Collect();
-            const FilterOptions& f = p.after == IDC_FILE_AFTER ? c->engine.m_options.m_fileFilter
-                                                               : c->engine.m_options.m_dirFilter;
+            const FilterOptions& f = p.after == IDC_FILE_AFTER ? c->engine.m_settings.m_options.m_fileFilter
+                                                               : c->engine.m_settings.m_options.m_dirFilter;
             EXPECT_EQ(f.m_bAfter, 1);
             // The engine takes the shown local time as it stands.
             EXPECT_EQ(f.m_ftAfter,
@@ -479,7 +479,7 @@ TEST_F(FilterPagesTest, PickerTimesAcrossTheBerlinSpringChange) {
         const QString shown = picker->text();
         SCOPED_TRACE(shown.toStdString());
         EXPECT_EQ(Seconds(IDC_FILE_AFTER_DATE), DateSeconds(shown, "Europe/Berlin"));
-        EXPECT_EQ(Collect()->engine.m_options.m_fileFilter.m_ftAfter,
+        EXPECT_EQ(Collect()->engine.m_settings.m_options.m_fileFilter.m_ftAfter,
                   FileTimeFromUnixSeconds(DateSeconds(shown, "UTC")));
     };
     const QDate day(2026, 3, 29);

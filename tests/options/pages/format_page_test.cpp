@@ -255,7 +255,7 @@ TEST_F(FormatPage, UserChangesReachTheEngineFields) {
         c.action(*this);
         EXPECT_EQ(Widget(IDC_SIZE_PRECISION)->isEnabled(), c.precisionEnabled);
         EXPECT_EQ(Widget(1431)->isEnabled(), c.precisionEnabled);
-        EXPECT_EQ(c.field(Collect()->engine.m_options), c.expected);
+        EXPECT_EQ(c.field(Collect()->engine.m_settings.m_options), c.expected);
         EXPECT_EQ(m_notices, c.notices);
     }
 }
@@ -295,14 +295,14 @@ TEST_F(FormatPage, SortListsHoldTheCatalogColumnsOfTheirKind) {
         }
         EXPECT_EQ(combo->count(), expectedRow);
         EXPECT_EQ(combo->currentData().toInt(), list.defaultKey);
-        EXPECT_EQ(list.key(Collect()->engine.m_options), list.defaultKey);
+        EXPECT_EQ(list.key(Collect()->engine.m_settings.m_options), list.defaultKey);
 
         // Every index a configuration may hold shows the item whose column the engine receives.
         for (int row = 0; row < combo->count(); ++row) {
             m_state.SetInt(list.id, row);
             Pages().Refresh();
             ASSERT_EQ(combo->currentIndex(), row);
-            EXPECT_EQ(list.key(Collect()->engine.m_options), combo->itemData(row).toInt()) << row;
+            EXPECT_EQ(list.key(Collect()->engine.m_settings.m_options), combo->itemData(row).toInt()) << row;
         }
         m_state.SetInt(list.id, list.defaultKey == kNotSorted ? 0 : 1);
     }
@@ -335,7 +335,7 @@ TEST_F(FormatPage, OutOfRangeValuesShowAValidPage) {
     EXPECT_TRUE(m_notices.empty());
 
     const auto collected = Collect();
-    const ListingOptions& o = collected->engine.m_options;
+    const ListingOptions& o = collected->engine.m_settings.m_options;
     EXPECT_EQ(o.m_strDatePattern, QStringLiteral("%Y-%m-%d"));
     EXPECT_EQ(o.m_chThousandSep, QChar(u' '));
     EXPECT_EQ(o.m_chDecimalSep, QChar(u'.'));
@@ -345,7 +345,7 @@ TEST_F(FormatPage, OutOfRangeValuesShowAValidPage) {
 
     // The user can still pick a value.
     Choose(IDC_DATE_FORMAT, QStringLiteral("MM-DD-YYYY"));
-    EXPECT_EQ(Collect()->engine.m_options.m_strDatePattern, QStringLiteral("%m-%d-%Y"));
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_strDatePattern, QStringLiteral("%m-%d-%Y"));
 }
 
 // Locale defaults, checked against locales compiled here with localedef and what `locale -k` reports.

@@ -72,7 +72,7 @@ protected:
     }
 
     const HtmlElementStyle& Style(const CollectedOptions& c, HtmlElement element) const {
-        return c.engine.m_options.m_htmlStyles[element];
+        return c.engine.m_settings.m_options.m_htmlStyles[element];
     }
 
     CPageHTML* m_page = nullptr;
@@ -94,7 +94,7 @@ void Html(CAmOptionState& s) {
 }
 
 const ListingOptions& O(const CollectedOptions& c) {
-    return c.engine.m_options;
+    return c.engine.m_settings.m_options;
 }
 
 TEST_F(HtmlPage, EnablingAndCollectedFieldsFollowTheRules) {
@@ -379,7 +379,7 @@ TEST_F(HtmlPage, SizeBoxShowsAndSetsTheChosenElementsSize) {
     // Typed for the frame: its width.
     ChooseItem(IDC_ELEMENT, kFrame);
     TypeNumber(IDC_ELEMENT_SIZE, 5);
-    EXPECT_EQ(Collect()->engine.m_options.m_nFrameWidth, 5);
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_nFrameWidth, 5);
 
     // A load that sets the size box changes no element.
     const CAmOptionState before = m_state;
@@ -406,7 +406,7 @@ TEST_F(HtmlPage, BrowseFillsTheStyleSheetPath) {
     Click(1438);
     EXPECT_EQ(m_notices, std::vector<int>{IDC_CSS_PATH});
     EXPECT_EQ(WidgetAs<QLineEdit>(IDC_CSS_PATH)->text(), *m_fileAnswer);
-    EXPECT_EQ(Collect()->engine.m_options.m_strExternalCssPath, *m_fileAnswer);
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_strExternalCssPath, *m_fileAnswer);
 }
 
 // Configurations and -c overrides with values no dialog could make show a valid page; showing them and
@@ -467,10 +467,11 @@ TEST_F(HtmlPage, BadValuesShowAValidPageAndChangeNothingElse) {
         }
     }
     const auto collectedAfter = Collect();
-    EXPECT_EQ(collectedAfter->engine.m_options.m_htmlStyles, collectedBefore->engine.m_options.m_htmlStyles);
-    EXPECT_EQ(collectedAfter->engine.m_options.m_clrBackground, 0xFFFFFFFFu);
-    EXPECT_EQ(collectedAfter->engine.m_options.m_clrFrame, 0x1ABCDEFu);
-    EXPECT_EQ(collectedAfter->engine.m_options.m_strExternalCssPath, longPath);
+    EXPECT_EQ(collectedAfter->engine.m_settings.m_options.m_htmlStyles,
+              collectedBefore->engine.m_settings.m_options.m_htmlStyles);
+    EXPECT_EQ(collectedAfter->engine.m_settings.m_options.m_clrBackground, 0xFFFFFFFFu);
+    EXPECT_EQ(collectedAfter->engine.m_settings.m_options.m_clrFrame, 0x1ABCDEFu);
+    EXPECT_EQ(collectedAfter->engine.m_settings.m_options.m_strExternalCssPath, longPath);
 
     // A longer path than the edit takes is shown cut, and kept as it is until the user edits it.
     m_notices.clear();

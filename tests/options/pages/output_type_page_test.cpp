@@ -225,7 +225,7 @@ TEST_F(OutputTypePage, UserActionsSetEnablingAndCollectedFields) {
             EXPECT_EQ(Widget(id)->isEnabled(), c.enabled.count(id) == 1) << id;
         for (int id : {IDC_TYPE_TEXT, IDC_TYPE_HTML, IDC_TYPE_CSV, IDC_TYPE_DATABASE, IDC_TYPE_EXCEL})
             EXPECT_TRUE(Widget(id)->isEnabled()) << id;
-        c.check(Collect()->engine.m_options);
+        c.check(Collect()->engine.m_settings.m_options);
         EXPECT_EQ(m_notices, c.notices);
     }
 }
@@ -276,7 +276,7 @@ TEST_F(OutputTypePage, BadValuesShowAValidPage) {
         m_state.SetValue(c.id, c.value);
         m_pane->Refresh();
         c.shown(*this);
-        c.collected(Collect()->engine.m_options);
+        c.collected(Collect()->engine.m_settings.m_options);
         // Only the bad value differs from the state before.
         CAmOptionState expected = before;
         expected.SetValue(c.id, c.value);
@@ -308,7 +308,7 @@ TEST_F(OutputTypePage, TheBrowseButtonTakesThePickedString) {
     answer = QStringLiteral("DSN=files;Database=/tmp/f.db");
     Click(kBrowse);
     EXPECT_EQ(WidgetAs<QLineEdit>(IDC_CONNECTION_STRING)->text(), answer);
-    EXPECT_EQ(Collect()->engine.m_options.m_strConnectionString, answer);
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_strConnectionString, answer);
     EXPECT_EQ(m_notices, std::vector<int>{IDC_CONNECTION_STRING});
 }
 

@@ -108,7 +108,7 @@ TEST_F(PageFramework, EnablingOfEveryPageFollowsEveryChange) {
     auto* together = Get<QAbstractButton>(IDC_FILES_TOGETHER);
     ASSERT_TRUE(together->isEnabled());
     ASSERT_FALSE(rows->isChecked());
-    EXPECT_EQ(Collect()->engine.m_options.m_bFilesAllTogether, 1);
+    EXPECT_EQ(Collect()->engine.m_settings.m_options.m_bFilesAllTogether, 1);
 
     Click(IDC_EXPLORER_MODE);
     EXPECT_EQ(m_notices, std::vector<int>{1});
@@ -116,9 +116,9 @@ TEST_F(PageFramework, EnablingOfEveryPageFollowsEveryChange) {
     EXPECT_FALSE(rows->isEnabled());
     EXPECT_FALSE(together->isEnabled());
     auto c = Collect();
-    EXPECT_EQ(c->engine.m_options.m_bDirectoryRows, 1);
-    EXPECT_EQ(c->engine.m_options.m_bFilesAllTogether, 0);
-    EXPECT_EQ(c->engine.m_options.m_bExplorerMode, 1);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_bDirectoryRows, 1);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_bFilesAllTogether, 0);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_bExplorerMode, 1);
 
     // Text output: Explorer mode is off the table's rules, directory rows can be cleared again.
     Click(IDC_TYPE_TEXT);
@@ -128,9 +128,9 @@ TEST_F(PageFramework, EnablingOfEveryPageFollowsEveryChange) {
     EXPECT_FALSE(rows->isChecked());
     EXPECT_TRUE(together->isEnabled());
     c = Collect();
-    EXPECT_EQ(c->engine.m_options.m_nOutputType, OUTPUT_TEXT);
-    EXPECT_EQ(c->engine.m_options.m_bExplorerMode, 0);
-    EXPECT_EQ(c->engine.m_options.m_bFilesAllTogether, 1);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_nOutputType, OUTPUT_TEXT);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_bExplorerMode, 0);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_bFilesAllTogether, 1);
 }
 
 TEST_F(PageFramework, LabelsFollowTheRuleOfTheirControl) {
@@ -225,9 +225,9 @@ TEST_F(PageFramework, BadValuesShowAValidPageAndCollectTheStatesValue) {
         EXPECT_EQ(Get<QComboBox>(IDC_SIZE_DISPLAY)->currentIndex(), c.sizeDisplay);
         EXPECT_EQ(Get<CAmCheckBox>(1502)->Value(), c.archive);
         const auto collected = Collect();
-        EXPECT_EQ(collected->engine.m_options.m_nOutputType, c.outputType);
-        EXPECT_EQ(collected->engine.m_options.m_nSizeDisplay, c.sizeDisplay);
-        EXPECT_EQ(collected->engine.m_options.m_fileFilter.m_nArchive, c.archive);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_nOutputType, c.outputType);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_nSizeDisplay, c.sizeDisplay);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_fileFilter.m_nArchive, c.archive);
     }
     EXPECT_TRUE(m_notices.empty());
 }

@@ -1,6 +1,6 @@
-#include "engine/scan/MountTable.h"
 #include "options/tree/TreeReader.h"
 #include "platform/FileNameCodec.h"
+#include "platform/MountTable.h"
 #include "tests/options/tree/dirs_tree_helpers.h"
 
 #include <gtest/gtest.h>

@@ -73,7 +73,7 @@ TEST(ExplorerChromium, TreeReachesEveryFolderAndTablesFill) {
     Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
 
     ListingFixture fixture(root);
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_HTML;
     o.m_bExplorerMode = 1;
     o.m_columnOn[COL_PATH] = 1;

@@ -31,7 +31,7 @@ Written WriteExplorerAndCsv(const CTestFolder& folder, const QString& root, cons
                             const std::function<void(ListingOptions&, CAmListingEngine&)>& setup) {
     Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
     ListingFixture fixture(root);
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_columnOn[COL_PATH] = 1;
     o.m_bPathSeparateColumn = 1;
     o.m_columnOn[COL_SIZE] = 1;
@@ -45,7 +45,7 @@ Written WriteExplorerAndCsv(const CTestFolder& folder, const QString& root, cons
     Written w;
     w.page = folder.File(name + QStringLiteral(".html"));
     w.pageText = fixture.Write(w.page);
-    w.summary = fixture.engine->m_strSummary[SUMMARY_LINE];
+    w.summary = fixture.engine->m_counters.m_strSummary[SUMMARY_LINE];
     o.m_nOutputType = OUTPUT_CSV;
     o.m_bExplorerMode = 0;
     w.csv = folder.File(name + QStringLiteral(".csv"));
@@ -197,7 +197,7 @@ const OptionSet kOptionSets[] = {
     {"preview limit below the limit",
      [](ListingOptions& o, CAmListingEngine& e) {
          o.m_bLimitHtmlPreview = 1;
-         e.m_nRunMode = RUN_PREVIEW;
+         e.m_settings.m_nRunMode = RUN_PREVIEW;
      },
      -1, true},
 };

@@ -49,7 +49,7 @@ TEST(ExplorerOpen, OpensOnTheFirstFolder) {
         WriteAllBytes(root + QStringLiteral("/inner/beta.txt"), "b");
 
         ListingFixture fixture(root);
-        ListingOptions& o = fixture.engine->m_options;
+        ListingOptions& o = fixture.engine->m_settings.m_options;
         o.m_nOutputType = OUTPUT_HTML;
         o.m_bExplorerMode = 1;
         o.m_bSubdirectories = 1;

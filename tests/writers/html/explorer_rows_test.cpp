@@ -46,7 +46,7 @@ QString WriteSteps(CAmListingEngine& engine, const std::vector<Step>& steps) {
             continue;
         }
         NewRow(engine);
-        engine.m_bCurrentRowIsSubdir = s.subdirectory;
+        engine.m_row.m_bCurrentRowIsSubdir = s.subdirectory;
         SetText(engine, COL_NAME, QString::fromUtf8(s.name));
         SetText(engine, COL_SIZE, QString::fromUtf8(s.size));
         out += writer.ExplorerFileRow(nextId++, s.displayFolder, s.subdirectory);
@@ -66,11 +66,11 @@ TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
          {Folder(1), File("a"), Folder(2), File("b")},
          "f1:[\n[1,'a']],\nf2:[\n[1,'b']|]\n"},
         {"the second file of a folder follows a comma",
-         [](CAmListingEngine& e) { e.m_cells[COL_SIZE].m_bEnabled = true; },
+         [](CAmListingEngine& e) { e.m_row.m_cells[COL_SIZE].m_bEnabled = true; },
          {Folder(1), File("x"), File("a.txt", 0, "12")},
          "f1:[\n[1,'x',''],\n[1,'a.txt','12']|]\n"},
         {"a row without shown columns",
-         [](CAmListingEngine& e) { e.m_cells[COL_NAME].m_bEnabled = false; },
+         [](CAmListingEngine& e) { e.m_row.m_cells[COL_NAME].m_bEnabled = false; },
          {Folder(1), File("a")},
          "f1:[\n[1]|]\n"},
         {"a subdirectory entry is kind 0",
@@ -102,7 +102,7 @@ TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
 
 TEST(ExplorerRows, PathPartsAreEscapedOnce) {
     auto engine = MakeEngine({COL_PATH});
-    engine->m_options.m_bPathSeparateColumn = 1;
+    engine->m_settings.m_options.m_bPathSeparateColumn = 1;
     ResetCellTexts(*engine);
     CExplorerHtmlOutput writer(*engine);
     NewRow(*engine);
@@ -202,8 +202,8 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
     };
     for (const auto& c : cases) {
         auto engine = MakeEngine({});
-        engine->m_options.m_strDatePattern = QString::fromUtf8(c.pattern);
-        engine->m_options.m_bLinksInsideListing = c.activate;
+        engine->m_settings.m_options.m_strDatePattern = QString::fromUtf8(c.pattern);
+        engine->m_settings.m_options.m_bLinksInsideListing = c.activate;
         CExplorerHtmlOutput writer(*engine);
         const QString script = writer.GetScript();
         ASSERT_TRUE(script.startsWith(QLatin1String("<script type=\"text/javascript\">\n"))) << c.pattern;
@@ -215,7 +215,7 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
         EXPECT_EQ(vars[QStringLiteral("shouldActivateKey")].toBool(), c.activate) << c.pattern;
     }
     auto engine = MakeEngine({});
-    engine->m_options.m_strDatePattern = QStringLiteral("%d-%m-%Y");
+    engine->m_settings.m_options.m_strDatePattern = QStringLiteral("%d-%m-%Y");
     EXPECT_EQ(CExplorerHtmlOutput(*engine).GetScript(),
               QStringLiteral("<script type=\"text/javascript\">\nvar yearPosition = 6;var monthPosition = 3;"
                              "var dayPosition = 0;var shouldActivateKey = false;\n</script>\n"));
@@ -225,8 +225,8 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
 TEST(ExplorerRows, PreviewLimitCountsFileRows) {
     for (const int32_t mode : {int32_t(RUN_PREVIEW), int32_t(RUN_SAVE)}) {
         auto engine = MakeEngine({});
-        engine->m_options.m_bLimitHtmlPreview = 1;
-        engine->m_nRunMode = mode;
+        engine->m_settings.m_options.m_bLimitHtmlPreview = 1;
+        engine->m_settings.m_nRunMode = mode;
         CExplorerHtmlOutput writer(*engine);
         QString out = writer.ExplorerFolderRow(1);
         for (uint32_t i = 1; i <= CAmHtmlOutput::kPreviewRowLimit + 2; ++i) {

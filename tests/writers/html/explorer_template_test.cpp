@@ -58,7 +58,7 @@ TEST(ExplorerTemplate, WorksWithoutTheFolderFiles) {
     CTestFolder folder;
     Globals().m_strProgramFolder = ProgramFolderWith(folder, &kTemplate);
     auto engine = MakeEngine({});
-    engine->m_options.m_strTitle = QStringLiteral("T <%FILES%>");
+    engine->m_settings.m_options.m_strTitle = QStringLiteral("T <%FILES%>");
     CExplorerHtmlOutput writer(*engine);
     const QString header = writer.GetHeader();
     EXPECT_TRUE(header.endsWith(QLatin1String("var files = {\n")));
@@ -99,7 +99,7 @@ TEST(ExplorerTemplate, GeneratedStyleHeights) {
     const int dpi = Globals().m_nScreenDpi;
     for (const auto& c : cases) {
         auto engine = MakeEngine({});
-        ListingOptions& o = engine->m_options;
+        ListingOptions& o = engine->m_settings.m_options;
         o.m_htmlStyles[HTML_HEADER].m_nFontSize = 10;
         o.m_strTitle = c.title ? QStringLiteral("t") : QString();
         o.m_bProgramInfoInHeader = c.info;

@@ -30,7 +30,7 @@ TEST(HtmlChromium, ListingRendersWithItsScripts) {
     Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
 
     auto engine = MakeEngine({COL_PATH, COL_EXTENSION, COL_SIZE, COL_LAST_WRITE_DATE});
-    ListingOptions& o = engine->m_options;
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_nEncoding = 1;
     o.m_bPathSeparateColumn = 1;
     o.m_bColumnNamesInHeader = 1;

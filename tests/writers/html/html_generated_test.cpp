@@ -31,8 +31,8 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
     const std::vector<TreeEntry> entries = WalkTree(root);
 
     auto engine = std::make_unique<CAmListingEngine>();
-    engine->m_pDb = std::make_shared<CAmListingDb>();
-    ListingOptions& o = engine->m_options;
+    engine->m_services.m_pDb = std::make_shared<CAmListingDb>();
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_HTML;
     o.m_nEncoding = 1;
     for (int id : {COL_NAME, COL_PATH, COL_EXTENSION, COL_SIZE})
@@ -52,12 +52,12 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
         o.m_nDirSort[static_cast<size_t>(k)] = k == 0 ? COL_NAME : kNotSorted;
     }
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        engine->m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
-        engine->m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
+        engine->m_row.m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
+        engine->m_row.m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
     }
 
-    CAmListingDb& db = *engine->m_pDb;
-    db.CreateListingSchema(engine->m_options, engine->m_hStopEvent);
+    CAmListingDb& db = *engine->m_services.m_pDb;
+    db.CreateListingSchema(engine->m_settings.m_options, engine->m_services.m_hStopEvent);
     db.PrepareListingStatements();
     db.MarkAllStale();
     uint64_t files = 0, folders = 0, bytes = 0;
@@ -81,19 +81,21 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
     }
     db.DeleteStale();
     db.FixParentIds();
-    engine->m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
+    engine->m_row.m_nDisplayedLevels = static_cast<int32_t>(db.ComputeLevels());
     db.ComputeFolderTotals();
     db.ApplyFolderFilters();
     const CAmListingDb::ListingCounts counts = db.ComputeCounts();
-    engine->m_nFoldersTotal = counts.folders;
-    engine->m_nFilesTotal = counts.files;
-    engine->m_nBytesTotal = counts.bytes;
-    BuildSummary(*engine, folders, files, bytes);
+    engine->m_counters.m_nFoldersTotal = counts.folders;
+    engine->m_counters.m_nFilesTotal = counts.files;
+    engine->m_counters.m_nBytesTotal = counts.bytes;
+    BuildSummary(engine->m_counters, engine->m_settings.m_options, engine->m_services.m_problems, folders,
+                 files, bytes);
 
     const QString page = folder.File(QStringLiteral("listing"));
-    InitColumnCells(*engine, true);
+    InitColumnCells(engine->m_row, engine->m_settings.m_options, true);
     ASSERT_TRUE(CreateOutput(*engine, page, true));
-    EXPECT_TRUE(GenerateListing(*engine)) << engine->m_outputProblems.join(u'\n').toStdString();
+    EXPECT_TRUE(GenerateListing(engine->OutputPass()))
+        << engine->m_output.m_outputProblems.join(u'\n').toStdString();
     EXPECT_TRUE(CloseOutput(*engine));
 
     const QJsonArray pages = ParseListingPages({page + QStringLiteral(".html")});

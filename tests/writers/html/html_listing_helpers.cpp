@@ -99,7 +99,7 @@ std::vector<TreeEntry> WalkTree(const QString& root) {
 
 void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
                       const QString& outputPath, bool subdirEntries) {
-    const ListingOptions& o = engine.m_options;
+    const ListingOptions& o = engine.m_settings.m_options;
     const int mode = o.m_nPathDisplay;
     const qsizetype top = root.size();
     auto display = [&](const QString& path) { return DisplayPath(mode, static_cast<int>(top), path, false); };
@@ -109,7 +109,7 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
         if (e.folder)
             depth = std::max(depth, static_cast<int>(display(e.path).count(QLatin1Char('/'))));
     }
-    engine.m_nMaxDisplayDepth = depth;
+    engine.m_counters.m_nMaxDisplayDepth = depth;
     ResetCellTexts(engine);
 
     TestHtmlOutput writer(engine);
@@ -124,7 +124,7 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
     auto fileRow = [&](const TreeEntry& e, bool subdir) {
         writer.BeginRow();
         NewRow(engine);
-        engine.m_bCurrentRowIsSubdir = subdir;
+        engine.m_row.m_bCurrentRowIsSubdir = subdir;
         fillPath(e.parent);
         const qsizetype dot = subdir ? -1 : e.name.lastIndexOf(QLatin1Char('.'));
         SetText(engine, COL_NAME, dot < 0 ? e.name : e.name.left(dot));
@@ -139,7 +139,7 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
         }
         writer.BeginRow();
         NewRow(engine);
-        engine.m_bCurrentRowIsSubdir = false;
+        engine.m_row.m_bCurrentRowIsSubdir = false;
         if (o.m_columnOn[COL_PATH]) {
             fillPath(e.parent);
             SetText(engine, COL_NAME, e.name);

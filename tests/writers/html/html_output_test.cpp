@@ -82,7 +82,7 @@ protected:
 
     std::unique_ptr<CAmListingEngine> Engine(const OptionSet& s) {
         auto engine = MakeEngine({COL_PATH, COL_EXTENSION, COL_SIZE});
-        ListingOptions& o = engine->m_options;
+        ListingOptions& o = engine->m_settings.m_options;
         o.m_nEncoding = s.encoding;
         o.m_nPathDisplay = s.pathMode;
         o.m_bPathSeparateColumn = s.pathSeparate;
@@ -102,9 +102,10 @@ protected:
         o.m_bProgramInfoInHeader = s.programInfo;
         o.m_strTitle = QString::fromUtf8(s.title);
         o.m_htmlStyles[HTML_ODD_ROW].m_clrBackground = 0x00F0F0F0;
-        engine->m_nDisplayedLevels = 2;
-        engine->m_nRunMode = RUN_SAVE;
-        BuildSummary(*engine, 4, 9, 1234);
+        engine->m_row.m_nDisplayedLevels = 2;
+        engine->m_settings.m_nRunMode = RUN_SAVE;
+        BuildSummary(engine->m_counters, engine->m_settings.m_options, engine->m_services.m_problems, 4, 9,
+                     1234);
         return engine;
     }
 
@@ -149,7 +150,7 @@ TEST_F(HtmlListing, OptionSetsGivePagesThatListEveryEntryOnce) {
         EXPECT_EQ(page[QStringLiteral("title")].toString(),
                   *s.title ? QString::fromUtf8(s.title) : QStringLiteral("Ambrelon v" AM_VERSION " listing"));
 
-        const int pathParts = s.pathSeparate ? (s.splitPath ? engine->m_nMaxDisplayDepth : 1) : 0;
+        const int pathParts = s.pathSeparate ? (s.splitPath ? engine->m_counters.m_nMaxDisplayDepth : 1) : 0;
         const int nameCell = pathParts;
         const int columns = pathParts + 2;
 
@@ -176,7 +177,7 @@ TEST_F(HtmlListing, OptionSetsGivePagesThatListEveryEntryOnce) {
                 EXPECT_TRUE(text.contains(QString::fromUtf8(s.title)));
             }
             if (s.summary == 0) {
-                EXPECT_TRUE(text.contains(engine->m_strSummary[SUMMARY_LINE]));
+                EXPECT_TRUE(text.contains(engine->m_counters.m_strSummary[SUMMARY_LINE]));
             }
             if (s.programInfo) {
                 EXPECT_TRUE(text.contains(QLatin1String("Generated on")));
@@ -193,7 +194,7 @@ TEST_F(HtmlListing, OptionSetsGivePagesThatListEveryEntryOnce) {
         EXPECT_EQ(foot.size(), s.summary == 1 ? 1 : 0);
         if (s.summary == 1) {
             EXPECT_EQ(foot[0].toObject()[QStringLiteral("cells")].toArray()[0].toString().trimmed(),
-                      engine->m_strSummary[SUMMARY_LINE]);
+                      engine->m_counters.m_strSummary[SUMMARY_LINE]);
         }
 
         // Body: every folder and file once, each with its link.

@@ -54,7 +54,7 @@ TEST(HtmlPage, FileLinks) {
     };
     for (const Case& c : cases) {
         auto engine = MakeEngine({COL_PATH, COL_EXTENSION});
-        ListingOptions& o = engine->m_options;
+        ListingOptions& o = engine->m_settings.m_options;
         o.m_nPathDisplay = c.mode;
         o.m_bFilePrefixInLinks = c.filePrefix;
         o.m_bEndPathWithSeparator = c.endPath;
@@ -69,7 +69,7 @@ TEST(HtmlPage, FileLinks) {
 
 TEST(HtmlPage, HeadWithoutTitleRowOrColumnNames) {
     auto engine = MakeEngine({});
-    engine->m_options.m_nEncoding = 1;
+    engine->m_settings.m_options.m_nEncoding = 1;
     PageWriter writer(*engine);
     const QString header = writer.GetHeader();
     EXPECT_TRUE(header.startsWith(
@@ -81,12 +81,12 @@ TEST(HtmlPage, HeadWithoutTitleRowOrColumnNames) {
 
 TEST(HtmlPage, ColumnSpanCountsEveryPathLevel) {
     auto engine = MakeEngine({COL_PATH, COL_SIZE});
-    ListingOptions& o = engine->m_options;
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_bPathSeparateColumn = 1;
     o.m_bSplitPath = 1;
     o.m_bColumnNamesInHeader = 1;
     o.m_strTitle = QStringLiteral("T");
-    engine->m_nMaxDisplayDepth = 4;
+    engine->m_counters.m_nMaxDisplayDepth = 4;
     ResetCellTexts(*engine);
     PageWriter writer(*engine);
     CTestFolder folder;
@@ -103,7 +103,7 @@ TEST(HtmlPage, ColumnSpanCountsEveryPathLevel) {
 
 TEST(HtmlPage, DataCellsAndFolderRows) {
     auto engine = MakeEngine({COL_SIZE});
-    ListingOptions& o = engine->m_options;
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_bLinksInsideListing = 1;
     o.m_bDrawDirsTree = 1;
     PageWriter writer(*engine);
@@ -125,7 +125,7 @@ TEST(HtmlPage, DataCellsAndFolderRows) {
 // Rows give the ids and levels: a folder its own, a file that of the folder it is listed under.
 TEST(HtmlPage, RowsOfRecords) {
     auto engine = MakeEngine({});
-    ListingOptions& o = engine->m_options;
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_bDrawDirsTree = 1;
     o.m_bLinksInsideListing = 1;
     o.m_bLinksToDirs = 1;
@@ -147,7 +147,7 @@ TEST(HtmlPage, RowsOfRecords) {
     file.m_nLevel = 3;
     EXPECT_EQ(writer.GetFileRow(file), QStringLiteral("<tr><td class=\"f3\">n</td></tr>\n"));
     // A subdirectory entry links to its folder's row.
-    engine->m_bCurrentRowIsSubdir = true;
+    engine->m_row.m_bCurrentRowIsSubdir = true;
     file.m_kind = CAmListingRow::SUBFOLDER;
     file.m_nId = 7;
     EXPECT_EQ(writer.GetFileRow(file),
@@ -166,8 +166,8 @@ TEST(HtmlPage, PreviewRowLimit) {
     };
     for (const Case& c : cases) {
         auto engine = MakeEngine({COL_SIZE});
-        engine->m_nRunMode = c.runMode;
-        engine->m_options.m_bLimitHtmlPreview = c.limit;
+        engine->m_settings.m_nRunMode = c.runMode;
+        engine->m_settings.m_options.m_bLimitHtmlPreview = c.limit;
         PageWriter writer(*engine);
         writer.GetHeader();
         NewRow(*engine);

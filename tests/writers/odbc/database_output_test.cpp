@@ -132,7 +132,7 @@ protected:
 
     std::unique_ptr<ListingFixture> Fixture(const std::function<void(ListingOptions&)>& setup) {
         auto fixture = std::make_unique<ListingFixture>(m_root);
-        ListingOptions& o = fixture->engine->m_options;
+        ListingOptions& o = fixture->engine->m_settings.m_options;
         o.m_bExtensionSeparateColumn = 1;
         o.m_columnOn[COL_EXTENSION] = 1;
         o.m_columnOn[COL_SIZE] = 1;
@@ -150,8 +150,8 @@ protected:
     // The CSV listing of the same options and rows: one "|"-joined line per row, empty fields as "<NULL>".
     QStringList CsvRows(const std::function<void(ListingOptions&)>& setup) {
         auto fixture = Fixture(setup);
-        fixture->engine->m_options.m_nOutputType = OUTPUT_CSV;
-        fixture->engine->m_options.m_strCsvSeparator = QStringLiteral("|");
+        fixture->engine->m_settings.m_options.m_nOutputType = OUTPUT_CSV;
+        fixture->engine->m_settings.m_options.m_strCsvSeparator = QStringLiteral("|");
         const QString text = fixture->Write(m_folder.File(QStringLiteral("listing.csv")));
         QStringList rows;
         for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -170,19 +170,19 @@ protected:
     QString StoreRows(const QString& table, const std::function<void(ListingOptions&)>& setup,
                       bool* closed = nullptr) {
         auto fixture = Fixture(setup);
-        fixture->engine->m_options.m_nOutputType = OUTPUT_DATABASE;
-        fixture->engine->m_options.m_strTableName = table;
+        fixture->engine->m_settings.m_options.m_nOutputType = OUTPUT_DATABASE;
+        fixture->engine->m_settings.m_options.m_strTableName = table;
         CAmListingEngine& engine = *fixture->engine;
-        engine.m_bMeasuringPass = 0;
-        InitColumnCells(engine, true);
+        engine.m_row.m_bMeasuringPass = 0;
+        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
         const QString log = m_folder.File(QStringLiteral("log.txt"));
         EXPECT_TRUE(CreateOutput(engine, log, false));
-        GenerateListing(engine);
+        GenerateListing(engine.OutputPass());
         const bool done = CloseOutput(engine);
         if (closed)
             *closed = done;
         else
-            EXPECT_TRUE(done) << engine.m_outputProblems.join(u'\n').toStdString();
+            EXPECT_TRUE(done) << engine.m_output.m_outputProblems.join(u'\n').toStdString();
         QString text = QString::fromUtf8(ReadAllBytes(log));
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);

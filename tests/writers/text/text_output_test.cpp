@@ -38,11 +38,11 @@ QString Golden(const QString& name) {
 // Writes a whole listing of the rows the way the output phase does; with "Auto column widths" a
 // measuring pass runs first with a writer of its own.
 void WriteListing(CAmListingEngine& engine, const QString& path, const std::vector<Row>& rows) {
-    const bool autoWidths = engine.m_options.m_bAutoColumnWidths != 0;
+    const bool autoWidths = engine.m_settings.m_options.m_bAutoColumnWidths != 0;
     for (int pass = autoWidths ? 0 : 1; pass < 2; ++pass) {
-        engine.m_bMeasuringPass = pass == 0;
+        engine.m_row.m_bMeasuringPass = pass == 0;
         if (autoWidths && pass == 0)
-            for (CColumnCell& cell : engine.m_cells)
+            for (CColumnCell& cell : engine.m_row.m_cells)
                 cell.m_nWidth = 1;
         ResetCellTexts(engine);
         TxtWriter writer(engine);
@@ -91,9 +91,9 @@ const std::vector<Row> kRows = {
 
 TEST(TextOutput, FitCellPadsCutsAndWraps) {
     auto engine = MakeEngine({COL_SIZE, COL_ATTRIBUTES});
-    engine->m_cells[COL_NAME].m_nWidth = 10;
-    engine->m_cells[COL_SIZE].m_nWidth = 4;
-    engine->m_cells[COL_ATTRIBUTES].m_nWidth = 10;
+    engine->m_row.m_cells[COL_NAME].m_nWidth = 10;
+    engine->m_row.m_cells[COL_SIZE].m_nWidth = 4;
+    engine->m_row.m_cells[COL_ATTRIBUTES].m_nWidth = 10;
     TxtWriter writer(*engine);
     NewRow(*engine);
     SetText(*engine, COL_NAME, "abcdefghijklmnopqrstuvwxy");
@@ -101,12 +101,12 @@ TEST(TextOutput, FitCellPadsCutsAndWraps) {
     SetText(*engine, COL_ATTRIBUTES, "abcde");
     // Without "Wrap columns": one line, cut to the width; centre alignment: 2 blanks before, 3 after.
     EXPECT_EQ(writer.FileRow(), QStringLiteral("abcdefghij   12   abcde   \n"));
-    engine->m_options.m_bWrapColumns = 1;
+    engine->m_settings.m_options.m_bWrapColumns = 1;
     EXPECT_EQ(writer.FileRow(), QStringLiteral("abcdefghij   12   abcde   \n"
                                                "klmnopqrst                \n"
                                                "uvwxy                     \n"));
     // A column without width never continues the row.
-    engine->m_cells[COL_SIZE].m_nWidth = 0;
+    engine->m_row.m_cells[COL_SIZE].m_nWidth = 0;
     EXPECT_EQ(writer.FileRow().count(QLatin1Char('\n')), 3);
 }
 
@@ -146,22 +146,22 @@ TEST(TextOutput, ControlCharactersShowAsQuestionMarks) {
 
 TEST(TextOutput, FolderRowBetweenDashLines) {
     auto engine = MakeEngine({COL_SIZE});
-    engine->m_options.m_bFileRows = 1;
-    engine->m_cells[COL_SIZE].m_nWidth = 4;
+    engine->m_settings.m_options.m_bFileRows = 1;
+    engine->m_row.m_cells[COL_SIZE].m_nWidth = 4;
     TxtWriter writer(*engine);
     SetText(*engine, COL_NAME, "dir");
     SetText(*engine, COL_SIZE, "5");
     const QString row = writer.FolderRow();
     EXPECT_EQ(row, QStringLiteral("---------------\ndir           5\n---------------\n"));
-    engine->m_options.m_bDrawDirsTree = 1;
+    engine->m_settings.m_options.m_bDrawDirsTree = 1;
     EXPECT_EQ(writer.FolderRow(), QStringLiteral("dir           5\n"));
 }
 
 TEST(TextOutput, MeasuringPassGrowsWidthsToNamesAndValues) {
     auto engine = MakeEngine({COL_SIZE, COL_TYPE}, 1);
-    engine->m_options.m_bAutoColumnWidths = 1;
-    engine->m_options.m_bColumnNamesInHeader = 1;
-    engine->m_bMeasuringPass = 1;
+    engine->m_settings.m_options.m_bAutoColumnWidths = 1;
+    engine->m_settings.m_options.m_bColumnNamesInHeader = 1;
+    engine->m_row.m_bMeasuringPass = 1;
     TxtWriter writer(*engine);
     EXPECT_EQ(writer.GetHeader(), QString());
     NewRow(*engine);
@@ -169,23 +169,24 @@ TEST(TextOutput, MeasuringPassGrowsWidthsToNamesAndValues) {
     SetText(*engine, COL_SIZE, "12");
     SetText(*engine, COL_TYPE, "");
     EXPECT_EQ(writer.FileRow(), QString());
-    EXPECT_EQ(engine->m_cells[COL_NAME].m_nWidth, 16);
-    EXPECT_EQ(engine->m_cells[COL_SIZE].m_nWidth, 4); // "Size" is longer than every value
-    EXPECT_EQ(engine->m_cells[COL_TYPE].m_nWidth, 4);
+    EXPECT_EQ(engine->m_row.m_cells[COL_NAME].m_nWidth, 16);
+    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_nWidth, 4); // "Size" is longer than every value
+    EXPECT_EQ(engine->m_row.m_cells[COL_TYPE].m_nWidth, 4);
 }
 
 TEST(TextOutput, HeaderCommentLinesAndFooter) {
     setenv("TZ", "UTC", 1);
     tzset();
     auto engine = MakeEngine({COL_SIZE}, 6);
-    ListingOptions& o = engine->m_options;
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_strTitle = QStringLiteral("Listing of %dirs folders, %Date by %am");
     o.m_bProgramInfoInHeader = 1;
     o.m_bDisplaySummary = 1;
     o.m_bColumnNamesInHeader = 1;
     o.m_nSizeDisplay = SizeDynamic;
-    engine->m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
-    BuildSummary(*engine, 12, 345, 1264000);
+    engine->m_counters.m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
+    BuildSummary(engine->m_counters, engine->m_settings.m_options, engine->m_services.m_problems, 12, 345,
+                 1264000);
     TxtWriter writer(*engine);
     EXPECT_EQ(writer.GetHeader(), QStringLiteral("# Listing of 12 folders, %Date by Ambrelon v2.32\n"
                                                  "# Generated on 2023-11-14 22:13 by Ambrelon v2.32\n"
@@ -218,8 +219,8 @@ TEST(TextOutput, ListingsMatchReviewedFiles) {
              o.m_bWrapColumns = 1;
              o.m_bDisplaySummary = 1;
              o.m_nSummaryPosition = 1;
-             e.m_cells[COL_NAME].m_nWidth = 16;
-             e.m_cells[COL_PATH].m_nWidth = 8;
+             e.m_row.m_cells[COL_NAME].m_nWidth = 16;
+             e.m_row.m_cells[COL_PATH].m_nWidth = 8;
          }},
         {"text_auto_split_path.txt",
          [](ListingOptions& o, CAmListingEngine& e) {
@@ -230,16 +231,17 @@ TEST(TextOutput, ListingsMatchReviewedFiles) {
              o.m_bNumberSeparateColumn = 1;
              o.m_bDisplaySummary = 1;
              o.m_strTitle = QStringLiteral("Photos (%files files)");
-             e.m_nMaxDisplayDepth = 3;
+             e.m_counters.m_nMaxDisplayDepth = 3;
          }},
     };
     CTestFolder folder;
     for (const Case& c : cases) {
         auto engine = MakeEngine(
             {COL_NUMBER, COL_PATH, COL_EXTENSION, COL_SIZE, COL_LAST_WRITE_DATE, COL_ATTRIBUTES}, 10);
-        engine->m_options.m_nEncoding = 1;
-        c.setup(engine->m_options, *engine);
-        BuildSummary(*engine, 1, 3, 1234567);
+        engine->m_settings.m_options.m_nEncoding = 1;
+        c.setup(engine->m_settings.m_options, *engine);
+        BuildSummary(engine->m_counters, engine->m_settings.m_options, engine->m_services.m_problems, 1, 3,
+                     1234567);
         // Column widths of the options are the starting point of every pass.
         const QString path = folder.File(QString::fromLatin1(c.golden));
         WriteListing(*engine, path, kRows);
@@ -252,17 +254,17 @@ TEST(TextOutput, ListingsMatchReviewedFiles) {
 
 TEST(TextOutput, SplitPathHeaderAndParts) {
     auto engine = MakeEngine({COL_PATH}, 6);
-    ListingOptions& o = engine->m_options;
+    ListingOptions& o = engine->m_settings.m_options;
     o.m_bSplitPath = 1;
     o.m_bPathSeparateColumn = 1;
     o.m_bColumnNamesInHeader = 1;
-    engine->m_nMaxDisplayDepth = 3;
+    engine->m_counters.m_nMaxDisplayDepth = 3;
     ResetCellTexts(*engine);
-    engine->m_cells[COL_PATH].m_nWidth = 20;
+    engine->m_row.m_cells[COL_PATH].m_nWidth = 20;
     TxtWriter writer(*engine);
     writer.BeginListing();
-    EXPECT_EQ(engine->m_cells[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
-    EXPECT_EQ(engine->m_pathLevelWidths, QList<int32_t>({6, 6, 6}));
+    EXPECT_EQ(engine->m_row.m_cells[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
+    EXPECT_EQ(engine->m_row.m_pathLevelWidths, QList<int32_t>({6, 6, 6}));
     QStringList parts;
     auto collect = [&](const QString& p) {
         parts << p;

@@ -32,7 +32,7 @@ namespace {
 std::unique_ptr<ListingFixture> XlsxFixture(const QString& root) {
     UseBuildProgramFolder();
     auto fixture = std::make_unique<ListingFixture>(root);
-    fixture->engine->m_options.m_nOutputType = OUTPUT_XLSX;
+    fixture->engine->m_settings.m_options.m_nOutputType = OUTPUT_XLSX;
     return fixture;
 }
 
@@ -151,7 +151,7 @@ TEST(ExcelColumns, WidthsAndAnEmptyList) {
         QStringLiteral("<col min=\"3\" max=\"3\" width=\"10.714286\" bestFit=\"1\" customWidth=\"1\"/>"));
     // A listing with no column shown has no <cols> element at all.
     auto engine = MakeEngine({});
-    for (CColumnCell& cell : engine->m_cells)
+    for (CColumnCell& cell : engine->m_row.m_cells)
         cell.m_bEnabled = false;
     ExcelOutput writer(*engine);
     EXPECT_EQ(writer.BuildColumnList(), QString());
@@ -185,7 +185,7 @@ TEST(ExcelOutput, DateCellsHoldLocalDaySerials) {
             ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
         }
         fixture->FillFromDisk();
-        ListingOptions& o = fixture->engine->m_options;
+        ListingOptions& o = fixture->engine->m_settings.m_options;
         o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
         o.m_bDirectoryRows = 0;
         SetDateAndTimeFormat(o, 0, 0, true);
@@ -211,7 +211,7 @@ TEST(ExcelOutput, DateCellsTakeTheStyleOfTheirFormats) {
     for (const Case& c : cases) {
         auto fixture = XlsxFixture(folder.Path());
         fixture->Fill({{"", {{"f.txt", 1}}}});
-        ListingOptions& o = fixture->engine->m_options;
+        ListingOptions& o = fixture->engine->m_settings.m_options;
         o.m_columnOn[COL_LAST_WRITE_DATE] = 1;
         o.m_bDirectoryRows = 0;
         SetDateAndTimeFormat(o, c.date, c.time, c.showTime);
@@ -230,7 +230,7 @@ TEST(ExcelOutput, NameStylesFollowTheTreeDepth) {
         SCOPED_TRACE(tree);
         auto fixture = XlsxFixture(folder.Path());
         fixture->Fill({{"", {{"top.txt", 1}}}, {"/sub", {{"s.txt", 2}}}});
-        ListingOptions& o = fixture->engine->m_options;
+        ListingOptions& o = fixture->engine->m_settings.m_options;
         o.m_bDrawDirsTree = tree ? 1 : 0;
         o.m_bColumnNamesInHeader = 1;
         const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("t.xlsx"))));
@@ -260,7 +260,7 @@ TEST(ExcelOutput, DepthStylesStopAtTheTemplatesLast) {
     folders.back().files = {{"deepest.txt", 1}};
     auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
     fixture->Fill(folders);
-    fixture->engine->m_options.m_bDrawDirsTree = 1;
+    fixture->engine->m_settings.m_options.m_bDrawDirsTree = 1;
     const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("deep.xlsx"))));
     ASSERT_EQ(rows.size(), paths.size() + 2);
     const QString last = QString::number(ExcelOutput::kFirstDepthStyle + ExcelOutput::kDepthStyles - 1);
@@ -274,8 +274,8 @@ TEST(ExcelOutput, HeaderRowsAreEscapedAndNumberedFromOne) {
     CTestFolder folder;
     auto fixture = XlsxFixture(folder.Path());
     fixture->Fill({{"", {{"a&b.txt", 1}}}});
-    fixture->engine->m_options.m_columnOn[COL_EXTENSION] = 1;
-    ListingOptions& o = fixture->engine->m_options;
+    fixture->engine->m_settings.m_options.m_columnOn[COL_EXTENSION] = 1;
+    ListingOptions& o = fixture->engine->m_settings.m_options;
     o.m_strTitle = QStringLiteral("Tom & Jerry <\"quoted\"> 'x'");
     o.m_bProgramInfoInHeader = 1;
     o.m_bDisplaySummary = 1;
@@ -311,7 +311,7 @@ TEST(ExcelOutput, SplitPathTakesOneNumberedColumnPerLevel) {
     CTestFolder folder;
     auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
     fixture->Fill({{"", {}}, {"/one", {}}, {"/one/two", {{"file.dat", 5}}}});
-    ListingOptions& o = fixture->engine->m_options;
+    ListingOptions& o = fixture->engine->m_settings.m_options;
     o.m_columnOn[COL_PATH] = 1;
     o.m_bPathSeparateColumn = 1;
     o.m_bSplitPath = 1;
@@ -320,7 +320,7 @@ TEST(ExcelOutput, SplitPathTakesOneNumberedColumnPerLevel) {
     o.m_bAutoColumnWidths = 1;
     o.m_bDirectoryRows = 0;
     // What the scan finds: the levels of the deepest displayed path.
-    fixture->engine->m_nMaxDisplayDepth =
+    fixture->engine->m_counters.m_nMaxDisplayDepth =
         static_cast<int32_t>(
             (folder.File(QStringLiteral("r/one/two")) + QLatin1Char('/')).count(QLatin1Char('/'))) -
         1;
@@ -334,7 +334,7 @@ TEST(ExcelOutput, SplitPathTakesOneNumberedColumnPerLevel) {
         EXPECT_EQ(m.captured(1), m.captured(2));
         numbers.push_back(m.captured(1).toInt());
     }
-    const int levels = fixture->engine->m_nMaxDisplayDepth;
+    const int levels = fixture->engine->m_counters.m_nMaxDisplayDepth;
     ASSERT_GT(levels, 1);
     std::vector<int> expected;
     for (int n = 1; n <= levels + 2; ++n)
@@ -362,7 +362,7 @@ TEST(ExcelOutput, PreviewStopsAfterTenThousandRows) {
         rootFiles.files.emplace_back(name.c_str(), 1);
     auto fixture = XlsxFixture(folder.Path());
     fixture->Fill({rootFiles});
-    ListingOptions& o = fixture->engine->m_options;
+    ListingOptions& o = fixture->engine->m_settings.m_options;
     o.m_bDirectoryRows = 0;
     o.m_bLimitHtmlPreview = 1;
     o.m_bDisplaySummary = 1;
@@ -372,13 +372,13 @@ TEST(ExcelOutput, PreviewStopsAfterTenThousandRows) {
         size_t rows;
     } cases[] = {{RUN_PREVIEW, 10002}, {RUN_PRINT_PREVIEW, 10002}, {RUN_SAVE, 20001}};
     for (const Case& c : cases) {
-        fixture->engine->m_nRunMode = c.mode;
+        fixture->engine->m_settings.m_nRunMode = c.mode;
         const auto rows = SheetRows(WriteSheet(*fixture, folder.File(QStringLiteral("big.xlsx"))));
         ASSERT_EQ(rows.size(), c.rows) << c.mode;
         if (c.mode != RUN_SAVE) {
             EXPECT_EQ(rows[10000][0].text, EscapeSheetText(Globals().Text(IDS_PREVIEW_TRUNCATED)));
         }
-        EXPECT_EQ(rows.back()[0].text, EscapeSheetText(fixture->engine->m_strSummary[0]));
+        EXPECT_EQ(rows.back()[0].text, EscapeSheetText(fixture->engine->m_counters.m_strSummary[0]));
     }
 }
 
@@ -406,11 +406,11 @@ TEST(ExcelOutput, FailuresFailTheRun) {
         QFile::remove(output);
         CAmListingEngine& engine = *fixture->engine;
         ASSERT_TRUE(CreateOutput(engine, output, false));
-        GenerateListing(engine);
+        GenerateListing(engine.OutputPass());
         EXPECT_FALSE(CloseOutput(engine));
-        ASSERT_EQ(engine.m_outputProblems.size(), 1);
-        EXPECT_TRUE(engine.m_outputProblems[0].contains(QStringLiteral("template")))
-            << engine.m_outputProblems[0].toStdString();
+        ASSERT_EQ(engine.m_output.m_outputProblems.size(), 1);
+        EXPECT_TRUE(engine.m_output.m_outputProblems[0].contains(QStringLiteral("template")))
+            << engine.m_output.m_outputProblems[0].toStdString();
         EXPECT_EQ(QFile::exists(output), c.outputExists);
     }
     UseBuildProgramFolder();
@@ -426,7 +426,7 @@ TEST(ExcelOutput, DiskFullFailsTheRunWithTheSystemsReason) {
         rootFiles.files.emplace_back(name.c_str(), 1);
     auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
     fixture->Fill({rootFiles});
-    fixture->engine->m_options.m_columnOn[COL_SIZE] = 1;
+    fixture->engine->m_settings.m_options.m_columnOn[COL_SIZE] = 1;
     const qint64 templateSize = QFileInfo(QStringLiteral(AM_BIN_DIR "/ExcelTemplate.xlsx")).size();
     ASSERT_GT(templateSize, 0);
 
@@ -439,16 +439,16 @@ TEST(ExcelOutput, DiskFullFailsTheRunWithTheSystemsReason) {
     CAmListingEngine& engine = *fixture->engine;
     const bool created = CreateOutput(engine, folder.File(QStringLiteral("full.xlsx")), false);
     if (created)
-        GenerateListing(engine);
+        GenerateListing(engine.OutputPass());
     const bool closed = CloseOutput(engine);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_TRUE(created);
     EXPECT_FALSE(closed);
-    ASSERT_EQ(engine.m_outputProblems.size(), 1);
-    EXPECT_TRUE(engine.m_outputProblems[0].contains(QString::fromLocal8Bit(strerror(EFBIG))))
-        << engine.m_outputProblems[0].toStdString();
+    ASSERT_EQ(engine.m_output.m_outputProblems.size(), 1);
+    EXPECT_TRUE(engine.m_output.m_outputProblems[0].contains(QString::fromLocal8Bit(strerror(EFBIG))))
+        << engine.m_output.m_outputProblems[0].toStdString();
 }
 
 TEST(ExcelOutput, ReadOnlyTemplateGivesAWritableWorkbook) {
@@ -519,7 +519,7 @@ TEST(ExcelOutput, RowsBeyondWhatSpreadsheetsLoadAreReported) {
     auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
     fixture->Fill({{"", {{"a.txt", 1}}}});
     for (uint32_t before : {ExcelOutput::kSheetRowLimit - 1, ExcelOutput::kSheetRowLimit}) {
-        fixture->engine->m_outputProblems.clear();
+        fixture->engine->m_output.m_outputProblems.clear();
         CountedExcelOutput writer(*fixture->engine);
         ASSERT_TRUE(writer.Open(folder.File(QStringLiteral("rows.xlsx")), false));
         writer.BeginListing();
@@ -527,6 +527,7 @@ TEST(ExcelOutput, RowsBeyondWhatSpreadsheetsLoadAreReported) {
         writer.Write(writer.BuildSheetRow(0, false, false, QStringLiteral("x")));
         writer.EndListing();
         EXPECT_TRUE(writer.Close());
-        EXPECT_EQ(fixture->engine->m_outputProblems.size(), before == ExcelOutput::kSheetRowLimit ? 1 : 0);
+        EXPECT_EQ(fixture->engine->m_output.m_outputProblems.size(),
+                  before == ExcelOutput::kSheetRowLimit ? 1 : 0);
     }
 }

@@ -171,7 +171,7 @@ protected:
     QJsonObject WriteCase(const OptionSet& set) {
         auto fixture = std::make_unique<ListingFixture>(m_root);
         fixture->FillFromDisk();
-        ListingOptions& o = fixture->engine->m_options;
+        ListingOptions& o = fixture->engine->m_settings.m_options;
         UseFindCsvColumns(o);
         o.m_bDirectoryRows = 1;
         o.m_bDrawDirsTree = set.tree ? 1 : 0;
@@ -185,13 +185,13 @@ protected:
         }
         o.m_bDisplaySummary = set.headerRows || set.summaryBottom ? 1 : 0;
         o.m_nSummaryPosition = set.summaryBottom ? 1 : 0;
-        fixture->engine->m_nRunMode = RUN_SAVE;
+        fixture->engine->m_settings.m_nRunMode = RUN_SAVE;
         // What the scan finds: the levels of the deepest displayed path.
         QDirIterator folders(m_root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         int32_t deepest = static_cast<int32_t>(m_root.count(QLatin1Char('/')));
         while (folders.hasNext())
             deepest = std::max(deepest, static_cast<int32_t>(folders.next().count(QLatin1Char('/'))));
-        fixture->engine->m_nMaxDisplayDepth = deepest;
+        fixture->engine->m_counters.m_nMaxDisplayDepth = deepest;
 
         const QString name = QString::fromLatin1(set.name);
         const QString xlsx = m_folder.File(name + QStringLiteral(".xlsx"));
@@ -200,7 +200,7 @@ protected:
         fixture->Write(xlsx);
         o.m_nOutputType = OUTPUT_CSV;
         fixture->Write(csv);
-        const int depth = fixture->engine->m_nMaxDisplayDepth;
+        const int depth = fixture->engine->m_counters.m_nMaxDisplayDepth;
         EXPECT_TRUE(!set.splitPath || depth > 1);
         QJsonObject c;
         c[QStringLiteral("name")] = name;
@@ -294,7 +294,7 @@ TEST_F(XlsxReadersTest, PartsAreDatedAndTheSheetNamesItsSize) {
     // An empty listing: no rows at all.
     ListingFixture empty(m_folder.File(QStringLiteral("none")));
     empty.Fill({});
-    empty.engine->m_options.m_nOutputType = OUTPUT_XLSX;
+    empty.engine->m_settings.m_options.m_nOutputType = OUTPUT_XLSX;
     workbooks << m_folder.File(QStringLiteral("empty.xlsx"));
     empty.Write(workbooks.back());
 
@@ -362,7 +362,7 @@ TEST_F(XlsxReadersTest, TextsLongerThanACellHoldsAreCut) {
     specs.back().files.emplace_back("bottom.txt", 7);
     ListingFixture fixture(m_root);
     fixture.Fill(specs);
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     UseFindCsvColumns(o);
     o.m_bDirectoryRows = 1;
     const QString csv = m_folder.File(QStringLiteral("long.csv"));
@@ -370,7 +370,7 @@ TEST_F(XlsxReadersTest, TextsLongerThanACellHoldsAreCut) {
     o.m_nOutputType = OUTPUT_XLSX;
     o.m_bAutoColumnWidths = 1; // two passes: the measuring pass reports nothing
     const QString xlsx = m_folder.File(QStringLiteral("long.xlsx"));
-    fixture.engine->m_outputProblems.clear();
+    fixture.engine->m_output.m_outputProblems.clear();
     fixture.Write(xlsx);
 
     // The CSV listing holds the whole texts: the cells expected cut.
@@ -401,9 +401,9 @@ print(json.dumps({"cut": cut, "rows": sheet.max_row, "expected": len(expected), 
     EXPECT_TRUE(result[QStringLiteral("problems")].toArray().isEmpty()) << out.toStdString();
     const int cut = result[QStringLiteral("cut")].toInt();
     EXPECT_GT(cut, 10);
-    ASSERT_EQ(fixture.engine->m_outputProblems.size(), 1);
-    EXPECT_TRUE(fixture.engine->m_outputProblems[0].contains(QStringLiteral(" %1 cells ").arg(cut)))
-        << fixture.engine->m_outputProblems[0].toStdString();
+    ASSERT_EQ(fixture.engine->m_output.m_outputProblems.size(), 1);
+    EXPECT_TRUE(fixture.engine->m_output.m_outputProblems[0].contains(QStringLiteral(" %1 cells ").arg(cut)))
+        << fixture.engine->m_output.m_outputProblems[0].toStdString();
 
     if (!ziptest::HaveProgram(QStringLiteral("soffice")))
         GTEST_SKIP() << "no LibreOffice (libreoffice-calc-nogui)";
@@ -438,11 +438,11 @@ TEST_F(XlsxReadersTest, PreviewWorkbookEndsWithTheNotice) {
         rootFiles.files.emplace_back(name.c_str(), 1);
     ListingFixture fixture(m_root);
     fixture.Fill({rootFiles});
-    ListingOptions& o = fixture.engine->m_options;
+    ListingOptions& o = fixture.engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_XLSX;
     o.m_bDirectoryRows = 0;
     o.m_bLimitHtmlPreview = 1;
-    fixture.engine->m_nRunMode = RUN_PREVIEW;
+    fixture.engine->m_settings.m_nRunMode = RUN_PREVIEW;
     const QString xlsx = m_folder.File(QStringLiteral("preview.xlsx"));
     fixture.Write(xlsx);
     int code = -1;

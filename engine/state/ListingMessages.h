@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/run/ProgressInfo.h"
+#include "engine/state/ProgressInfo.h"
 
 #include <QEvent>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "engine/scan/MountTable.h"
+#include "platform/MountTable.h"
 
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"

@@ -1,4 +1,4 @@
-#include "engine/run/ListingNotifier.h"
+#include "engine/state/ListingNotifier.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "engine/run/ProblemLog.h"
+#include "engine/state/ProblemLog.h"
 
 void CAmProblemLog::Clear() {
     std::lock_guard lock(m_mutex);
