@@ -196,6 +196,8 @@ struct ListingOptions {
     // Program
     int32_t m_bLimitHtmlPreview = 0; // 1603
     int32_t m_bUseMediaInfo = 0;     // 1714
+    // The program's home page that the HTML listings' program line links to; empty for no link.
+    QString m_strHomePage;
 
     static constexpr qsizetype kMaxTitle = 512;
 

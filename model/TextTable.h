@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Ids of the program's own texts that the engine and the writers read.
+// Ids of the program's own texts that the engine, the writers and the window read.
 enum TextId : uint32_t {
     IDS_HELP_FILE = 5000,
     IDS_FILES = 5001,
@@ -19,6 +19,26 @@ enum TextId : uint32_t {
     IDS_ERROR = 5028,
     IDS_PREVIEW_TRUNCATED = 5032,
     IDS_COULD_NOT_BE_READ = 5034,
+    IDS_QUICK_NO_FOLDER = 5040,
+    IDS_QUICK_NO_NAME = 5041,
+    IDS_QUICK_PATH = 5042,
+    IDS_QUICK_NUL = 5043,
+    IDS_QUICK_OUTSIDE = 5044,
+    IDS_MAIL_FAILED = 5045,
+    IDS_HELP_FAILED = 5046,
+    IDS_LOAD_UNREADABLE = 5047,
+    IDS_SAVE_CONFIGURATION_FAILED = 5048,
+    IDS_SAVE_STYLE_FAILED = 5049,
+    IDS_SAVE_FAILED = 5050,
+    IDS_LISTING_INCOMPLETE = 5051,
+    IDS_PRINT_UNAVAILABLE = 5052,
+    IDS_PRINT_FAILED = 5053,
+    IDS_TEMP_FILE_FAILED = 5054,
+    IDS_SELECTION_UNREADABLE = 5055,
+    IDS_SELECTION_SAVE_FAILED = 5056,
+    IDS_NO_PROGRAM_DATA_FOLDER = 5057,
+    IDS_SELECTION_REMEMBER_FAILED = 5058,
+    IDS_SAVE_CHANGES = 5059,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

@@ -37,6 +37,7 @@ void CAmbrelonDoc::SetNotifyTarget(QObject* target) {
 void CAmbrelonDoc::CollectOptions(CAmListingEngine& engine) {
     // The option state stands for the pages; the folder pane adds its selection through the hint.
     ::CollectOptions(m_config.m_state, engine, m_options);
+    engine.m_settings.m_options.m_strHomePage = m_config.m_addresses.m_strHomePage;
     if (m_updateAllViews)
         m_updateAllViews(HINT_AM_COLLECT_OPTIONS);
 }
@@ -77,7 +78,7 @@ bool CAmbrelonDoc::OnFileSendMail() {
     const QString file =
         CAmMailSystem::CreateMailFile(GetOutputExtension(m_config.m_state.OutputType()), &error);
     if (file.isEmpty()) {
-        AmMessageBox(QStringLiteral("Couldn't create temporary filename!"), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_TEMP_FILE_FAILED), MessageIcon::Error);
         return false;
     }
     m_strMailFile = file;
@@ -152,7 +153,7 @@ QString CAmbrelonDoc::CreateTempOutputFile(int outputType) {
             return name;
         }
     }
-    AmMessageBox(QStringLiteral("Couldn't create temporary filename!"), MessageIcon::Error);
+    AmMessageBox(Globals().Text(IDS_TEMP_FILE_FAILED), MessageIcon::Error);
     return m_strTempListingFile;
 }
 
@@ -165,23 +166,21 @@ bool CAmbrelonDoc::SaveModified(const std::function<int(const QString&)>& ask) {
     if (m_options.m_bSaveOnExit) {
         if (DoFileSave(&error))
             return true;
-        AmMessageBox(
-            QStringLiteral("Cannot save the configuration \"%1\": %2").arg(m_config.m_strPathName, error),
-            MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_CONFIGURATION_FAILED).arg(m_config.m_strPathName, error),
+                     MessageIcon::Error);
         return false;
     }
     if (!IsModified())
         return true;
-    const int answer = ask(QStringLiteral("Save changes to %1?").arg(PathFileName(m_config.m_strPathName)));
+    const int answer = ask(Globals().Text(IDS_SAVE_CHANGES).arg(PathFileName(m_config.m_strPathName)));
     if (answer < 0)
         return false;
     if (answer == 0)
         return true;
     if (DoFileSave(&error))
         return true;
-    AmMessageBox(
-        QStringLiteral("Cannot save the configuration \"%1\": %2").arg(m_config.m_strPathName, error),
-        MessageIcon::Error);
+    AmMessageBox(Globals().Text(IDS_SAVE_CONFIGURATION_FAILED).arg(m_config.m_strPathName, error),
+                 MessageIcon::Error);
     return false;
 }
 

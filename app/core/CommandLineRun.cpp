@@ -98,6 +98,13 @@ CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfigura
 CAmCommandLineRun::~CAmCommandLineRun() {
     if (m_pController)
         m_pController->StopListingThread();
+    RemoveTempListing();
+}
+
+void CAmCommandLineRun::RemoveTempListing() {
+    if (!m_strTempListing.isEmpty())
+        unlink(EncodeFileName(m_strTempListing).c_str());
+    m_strTempListing.clear();
 }
 
 bool CAmCommandLineRun::CheckMail() {
@@ -147,7 +154,7 @@ int CAmCommandLineRun::SendMail() {
     const QString name = Globals().Text(32814) + GetOutputExtension(m_nOutputType);
     const QString subject = m_cmdLine.m_strThird.isEmpty() ? Globals().Text(32815) : m_cmdLine.m_strThird;
     if (m_cmdLine.m_strSecond.isEmpty()) {
-        // The mail program reads the attachment after this program has ended: the file stays.
+        // The file is removed once the mail program has returned, whatever it answered.
         QProcess program;
         program.setProgram(CAmMailSystem::FindProgram());
         program.setArguments(CAmMailSystem::ListingArguments(m_strMailFile, subject));
@@ -159,6 +166,7 @@ int CAmCommandLineRun::SendMail() {
             CAmMailSystem::RemoveMailFile(m_strMailFile);
             return EXIT_FAILED;
         }
+        CAmMailSystem::RemoveMailFile(m_strMailFile);
         return EXIT_DONE;
     }
     QByteArray attachment;
@@ -292,9 +300,7 @@ bool CAmCommandLineRun::Start() {
             AmMessageBox(QStringLiteral("A database listing cannot be mailed."), MessageIcon::Error);
             return false;
         }
-        // Handed to the mail program, the file must outlive this program's private temporary folder.
-        const QString folder = m_cmdLine.m_strSecond.isEmpty() ? QDir::tempPath() : QString();
-        m_strMailFile = CAmMailSystem::CreateMailFile(GetOutputExtension(m_nOutputType), &error, folder);
+        m_strMailFile = CAmMailSystem::CreateMailFile(GetOutputExtension(m_nOutputType), &error);
         if (m_strMailFile.isEmpty()) {
             AmMessageBox(QStringLiteral("Couldn't create temporary filename! %1").arg(error),
                          MessageIcon::Error);
@@ -314,12 +320,14 @@ bool CAmCommandLineRun::Start() {
 
     m_pController = std::make_unique<CAmRunController>(StandardListingPhases());
     m_pController->SetNotifyTarget(this);
-    const QString tempFolder = m_strTempFolder;
-    m_pController->SetTempFileMaker([tempFolder](int type) {
-        return CreateTempFile(QStringLiteral("AMQ"), GetOutputExtension(type), tempFolder);
+    m_pController->SetTempFileMaker([this](int type) {
+        RemoveTempListing();
+        m_strTempListing = CreateTempFile(QStringLiteral("AMQ"), GetOutputExtension(type), m_strTempFolder);
+        return m_strTempListing;
     });
     m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
         CollectOptions(m_config.m_state, engine, *m_pDocOptions);
+        engine.m_settings.m_options.m_strHomePage = m_config.m_addresses.m_strHomePage;
         engine.m_settings.m_selection = m_selection;
         // The output name of a database run names its table (in the run's copy of the options only).
         if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())
@@ -358,6 +366,7 @@ void CAmCommandLineRun::Cancel() {
 
 void CAmCommandLineRun::Finish(int exitCode) {
     m_bFinished = true;
+    RemoveTempListing();
     m_nExitCode = exitCode;
     QCoreApplication::exit(exitCode);
 }

@@ -46,6 +46,7 @@ private:
     bool LoadSelection(SelectionMap& map);
     bool ChooseOutput(int outputType, QString& output);
     void DeleteSelectionFile();
+    void RemoveTempListing();
     void Finish(int exitCode);
     void ReportUnread(const CAmListingDoneEvent& done);
     // Before a mail run: the recipient and subject can stand in a message, and the means to send it exist.
@@ -66,5 +67,8 @@ private:
     bool m_bFinished = false;
     bool m_bMail = false;
     QString m_strMailFile;
+    // The temporary file a run without an output file of its own writes (the log of a database run);
+    // removed when the run ends, however it ends.
+    QString m_strTempListing;
     QObject* m_pDisplay = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/ProgramAddresses.h"
 #include "app/core/SettingsStore.h"
 #include "options/model/OptionState.h"
 
@@ -36,6 +37,8 @@ public:
     bool m_bPortable = false;
     bool m_bUseLocalTemp = false;
     QString m_strProgramFolder;
+    // The program ini's addresses.
+    CAmProgramAddresses m_addresses;
 
 private:
     void LoadControl(const OptionDef& def, const CAmSettingsStore& store);

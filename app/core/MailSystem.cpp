@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kSupportMailbox = QStringLiteral("support@ambrelon.example");
 const QString kSupportSubject = QStringLiteral("Ambrelon " AM_VERSION " help");
 
 } // namespace
@@ -29,8 +28,8 @@ QStringList CAmMailSystem::ListingArguments(const QString& attachment, const QSt
             attachment};
 }
 
-QStringList CAmMailSystem::SupportArguments() {
-    return {QStringLiteral("--utf8"), QStringLiteral("--subject"), kSupportSubject, kSupportMailbox};
+QStringList CAmMailSystem::SupportArguments(const QString& mailbox) {
+    return {QStringLiteral("--utf8"), QStringLiteral("--subject"), kSupportSubject, mailbox};
 }
 
 QString CAmMailSystem::CreateMailFile(const QString& extension, QString* errorText,

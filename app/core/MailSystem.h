@@ -8,7 +8,8 @@
 class QObject;
 
 // The user's mail program, reached through xdg-email: a message with the listing attached, or a message
-// to the support mailbox. The program is present when xdg-email is found on the search path.
+// to the support mailbox the program ini names. The program is present when xdg-email is found on the search
+// path.
 class CAmMailSystem {
 public:
     // The path of xdg-email in the given folders (the PATH folders when none are given); empty when absent.
@@ -17,7 +18,7 @@ public:
     // The arguments of a message with one attachment.
     static QStringList ListingArguments(const QString& attachment, const QString& subject);
     // The arguments of a message to the support mailbox.
-    static QStringList SupportArguments();
+    static QStringList SupportArguments(const QString& mailbox);
 
     // A new private folder holding an empty file named "Listing" + extension, so the attachment reaches
     // the recipient under that name. The folder goes into base, by default the program's private temporary

@@ -10,6 +10,8 @@
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
 
+#include <QCoreApplication>
+
 #include <clocale>
 #include <sys/stat.h>
 
@@ -41,8 +43,7 @@ bool CAmStartUp::ReadProgramIni(const QString& iniPath, QString* errorText) {
     ini.GetIntSetting(QStringLiteral("UseLocalTemp"), localTemp, portable);
     m_bPortable = portable == 1;
     m_bUseLocalTemp = localTemp == 1;
-    m_strUpdateCheckAddress = ini.GetStringSetting(QStringLiteral("UpdateCheckAddress"));
-    m_strDownloadPage = ini.GetStringSetting(QStringLiteral("DownloadPage"));
+    m_addresses.Read(ini);
     return read;
 }
 
@@ -87,6 +88,7 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
     m_config.m_bPortable = m_bPortable;
     m_config.m_bUseLocalTemp = m_bUseLocalTemp;
     m_config.m_strProgramFolder = globals.m_strProgramFolder;
+    m_config.m_addresses = m_addresses;
     m_config.m_state.SetPortable(m_bPortable);
     const QString configPath =
         m_pCmdLine->m_bConfig
@@ -150,6 +152,12 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
     }
     if (!ShowWindow(languages))
         return false;
+    // A stop signal ends the window like a stopped run: its temporary listing and folder are removed on
+    // the way out.
+    m_pSignals = std::make_unique<CAmStopSignals>([](int) {
+        CloseMessageBoxes();
+        QCoreApplication::exit(EXIT_STOPPED);
+    });
     m_bSuppressOptionChange = false;
     return true;
 }

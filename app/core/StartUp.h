@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/Configuration.h"
+#include "app/core/ProgramAddresses.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,16 +27,15 @@ public:
     bool InitInstance(const QString& executableFolder);
     int ExitCode() const { return m_nExitCode; }
 
-    // Reads "Portable", "UseLocalTemp", and the update check's "UpdateCheckAddress" and "DownloadPage"
-    // from the program's ini (a missing file gives both flags off and no update check). False, with
-    // errorText set, when the file is there but cannot be read (it then counts as missing).
+    // Reads "Portable", "UseLocalTemp" and the addresses from the program's ini (a missing file gives
+    // both flags off and no address). False, with errorText set, when the file is there but cannot be
+    // read (it then counts as missing).
     bool ReadProgramIni(const QString& iniPath, QString* errorText = nullptr);
 
     bool m_bPortable = false;
     bool m_bUseLocalTemp = false;
     bool m_bSuppressOptionChange = true;
-    QString m_strUpdateCheckAddress;
-    QString m_strDownloadPage;
+    CAmProgramAddresses m_addresses;
     bool m_bShuttingDown = false;
 
     // The configuration the document holds.

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,9 +12,9 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
 
-const QString kHomePage = QStringLiteral("https://ambrelon.example/");
+namespace {
 
 // __DATE__ as "Mmm dd yyyy".
 struct BuildDate {
@@ -54,6 +55,17 @@ QPixmap AboutPicture() {
     return pixmap;
 }
 
+// A line as high as its font and as what it draws: accents over capitals (the dots of "\u00DC") reach above
+// the font's ascent, and the label makes room for them instead of cutting them off.
+void FitLineToInk(QLabel* label, const QString& shown) {
+    const QFontMetrics metrics(label->font());
+    const QRect ink = metrics.boundingRect(shown);
+    const int above = std::max(0, -ink.top() - metrics.ascent());
+    const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+    label->setContentsMargins(0, above, 0, below);
+    label->setMinimumHeight(metrics.ascent() + metrics.descent() + above + below);
+}
+
 } // namespace
 
 QString CAboutDlg::VersionLine(const QString& buildDate) {
@@ -65,11 +77,8 @@ QString CAboutDlg::MakerLine(const QString& buildDate) {
     return QStringLiteral("Copyright \u00A9 Morvane, ") + SplitBuildDate(buildDate).year;
 }
 
-const QString& CAboutDlg::HomePage() {
-    return kHomePage;
-}
-
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Ambrelon"));
     const QString buildDate = QStringLiteral(__DATE__);
 
@@ -85,23 +94,34 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     auto* version = new QLabel(VersionLine(buildDate), this);
     auto* maker = new QLabel(MakerLine(buildDate), this);
-    auto* credit = new QLabel(Globals().Text(5020), this);
-    for (QLabel* label : {title, version, maker, credit})
+    QList<QLabel*> lines = {title, version, maker};
+    if (!translatorPage.isEmpty()) {
+        auto* credit = new QLabel(Globals().Text(5020) + QLatin1Char(' ') + translatorPage, this);
+        credit->setObjectName(QStringLiteral("translation"));
+        lines << credit;
+    }
+    for (QLabel* label : lines) {
         label->setTextFormat(Qt::PlainText);
+        FitLineToInk(label, label->text());
+    }
 
-    auto* link = new QLabel(this);
-    link->setObjectName(QStringLiteral("homePage"));
-    link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
-                      .arg(kHomePage.toHtmlEscaped(), kHomePage.toHtmlEscaped()));
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    link->setOpenExternalLinks(true);
+    if (!homePage.isEmpty()) {
+        auto* link = new QLabel(this);
+        link->setObjectName(QStringLiteral("homePage"));
+        link->setTextFormat(Qt::RichText);
+        link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
+                          .arg(homePage.toHtmlEscaped(), homePage.toHtmlEscaped()));
+        link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        link->setOpenExternalLinks(true);
+        FitLineToInk(link, homePage);
+        lines << link;
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;
-    for (QLabel* label : {title, version, maker, credit, link})
+    for (QLabel* label : lines)
         text->addWidget(label);
     text->addStretch(1);
     auto* grid = new QGridLayout(this);

@@ -80,7 +80,8 @@ bool CAmbrelonApp::ShowWindow(const QStringList& languages) {
     m_pFrame->ShowPlaced();
 
     // 18: the update check: by the user's command, and automatically at most once a month.
-    m_pUpdate = std::make_unique<CAmUpdateCheck>(m_strUpdateCheckAddress, m_strDownloadPage, m_pFrame.get());
+    m_pUpdate = std::make_unique<CAmUpdateCheck>(m_addresses.m_strUpdateCheckAddress,
+                                                 m_addresses.m_strDownloadPage, m_pFrame.get());
     ShowUpdateCheckInWindow(*m_pUpdate, m_pFrame.get());
     m_pFrame->SetUpdateCheckAvailable(m_pUpdate->IsAvailable());
     QObject::connect(m_pFrame->Action(ID_CHECK_FOR_UPDATES), &QAction::triggered, m_pFrame.get(),

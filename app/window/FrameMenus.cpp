@@ -1,5 +1,6 @@
 #include "app/window/FrameMenus.h"
 
+#include "app/core/ProgramAddresses.h"
 #include "app/window/FrameLanguage.h"
 #include "model/Globals.h"
 
@@ -145,6 +146,12 @@ QAction* CAmFrameMenus::Action(int id) const {
 void CAmFrameMenus::RemoveMailCommands() {
     RemoveMenuItem(m_pFile, Action(ID_FILE_SEND_MAIL));
     RemoveMenuItem(m_pHelp, Action(ID_CONTACT_SUPPORT));
+}
+
+void CAmFrameMenus::ShowAddressCommands(const CAmProgramAddresses& addresses) {
+    Action(ID_VISIT_HOMEPAGE)->setVisible(!addresses.m_strHomePage.isEmpty());
+    Action(ID_VISIT_FORUM)->setVisible(!addresses.m_strForumPage.isEmpty());
+    Action(ID_CONTACT_SUPPORT)->setVisible(!addresses.m_strSupportAddress.isEmpty());
 }
 
 void CAmFrameMenus::RemoveMenuItem(QMenu* menu, QAction* action) {

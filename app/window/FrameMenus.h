@@ -7,6 +7,7 @@
 
 #include <map>
 
+class CAmProgramAddresses;
 class QAction;
 class QKeySequence;
 class QMainWindow;
@@ -26,6 +27,9 @@ public:
     QList<QMenu*> Menus() const { return {m_pFile, m_pEdit, m_pView, m_pHelp}; }
     // Without a mail program: the mail commands leave the menus (the toolbar button stays).
     void RemoveMailCommands();
+    // The commands that open an address of the program ini (menu item and toolbar button) are hidden
+    // while it has none.
+    void ShowAddressCommands(const CAmProgramAddresses& addresses);
 
 private:
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& shortcut);

@@ -58,6 +58,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_strMailProgram = CAmMailSystem::FindProgram();
     if (m_strMailProgram.isEmpty())
         m_pMenus->RemoveMailCommands();
+    m_pMenus->ShowAddressCommands(m_doc.m_config.m_addresses);
     ConnectCommands();
     BuildQuickConfigMenu();
     BuildQuickStyleMenu();
@@ -242,7 +243,7 @@ void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) 
     if (result == LISTING_FAILED) {
         m_doc.EndMailRun(false);
         ResetProgress();
-        AmMessageBox(QStringLiteral("The listing could not be completed."), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LISTING_INCOMPLETE), MessageIcon::Error);
         return;
     }
     switch (mode) {

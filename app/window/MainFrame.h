@@ -85,6 +85,8 @@ public:
     void OnContactSupport();
     void OnRefreshDirectories(bool keepSelection = false);
     void OnHelpFinder();
+    // Opens a web page of the program ini in the browser; nothing when it has none.
+    void OpenAddress(const QString& address);
     // The configuration and HTML-style commands once the file is chosen. A failure is shown in a message
     // box and gives false.
     bool LoadConfiguration(const QString& path);

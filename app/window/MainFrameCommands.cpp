@@ -36,12 +36,6 @@
 
 // The commands of the main window's menus, and the configuration and quick-menu files they load and save.
 
-namespace {
-
-const QString kForumPage = QStringLiteral("https://ambrelon.example/forum/");
-
-} // namespace
-
 void CMainFrame::OnRefreshListing() {
     if (!m_bRunning)
         m_doc.OnRefreshListing();
@@ -119,12 +113,18 @@ void CMainFrame::ConnectCommands() {
     on(ID_REFRESH_DIRECTORIES, [this] { OnRefreshDirectories(); });
     on(ID_HELP_FINDER, [this] { OnHelpFinder(); });
     on(ID_CONTACT_SUPPORT, [this] { OnContactSupport(); });
-    on(ID_VISIT_HOMEPAGE, [] { QDesktopServices::openUrl(QUrl(CAboutDlg::HomePage())); });
-    on(ID_VISIT_FORUM, [] { QDesktopServices::openUrl(QUrl(kForumPage)); });
+    on(ID_VISIT_HOMEPAGE, [this] { OpenAddress(m_doc.m_config.m_addresses.m_strHomePage); });
+    on(ID_VISIT_FORUM, [this] { OpenAddress(m_doc.m_config.m_addresses.m_strForumPage); });
     on(ID_APP_ABOUT, [this] {
-        CAboutDlg about(this);
+        const CAmProgramAddresses& addresses = m_doc.m_config.m_addresses;
+        CAboutDlg about(addresses.m_strHomePage, addresses.m_strTranslatorPage, this);
         about.exec();
     });
+}
+
+void CMainFrame::OpenAddress(const QString& address) {
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
 }
 
 void CMainFrame::OnCopyListing() {
@@ -151,19 +151,20 @@ void CMainFrame::OnSendListing() {
 }
 
 void CMainFrame::SendListingMail(const QString& path) {
-    CAmMailSystem::Start(
-        m_strMailProgram, CAmMailSystem::ListingArguments(path, Globals().Text(32815)), this, [](bool ok) {
-            if (!ok)
-                AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
-        });
+    CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::ListingArguments(path, Globals().Text(32815)), this,
+                         [](bool ok) {
+                             if (!ok)
+                                 AmMessageBox(Globals().Text(IDS_MAIL_FAILED), MessageIcon::Error);
+                         });
 }
 
 void CMainFrame::OnContactSupport() {
-    if (!HasMailSystem())
+    const QString mailbox = m_doc.m_config.m_addresses.m_strSupportAddress;
+    if (!HasMailSystem() || mailbox.isEmpty())
         return;
-    CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::SupportArguments(), this, [](bool ok) {
+    CAmMailSystem::Start(m_strMailProgram, CAmMailSystem::SupportArguments(mailbox), this, [](bool ok) {
         if (!ok)
-            AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_MAIL_FAILED), MessageIcon::Error);
     });
 }
 
@@ -210,9 +211,13 @@ void CMainFrame::SetHelpFile(const QString& path) {
 
 void CMainFrame::OnHelpFinder() {
     const QString help = HelpFile();
-    const QUrl url = help.isEmpty() ? QUrl(CAboutDlg::HomePage()) : QUrl::fromLocalFile(help);
-    if (!QDesktopServices::openUrl(url))
-        AmMessageBox(QStringLiteral("Failed to launch help."), MessageIcon::Error);
+    const QString homePage = m_doc.m_config.m_addresses.m_strHomePage;
+    // Without a help file the home page stands in, when there is one.
+    const QUrl url = !help.isEmpty()       ? QUrl::fromLocalFile(help)
+                     : !homePage.isEmpty() ? QUrl(homePage)
+                                           : QUrl();
+    if (url.isEmpty() || !QDesktopServices::openUrl(url))
+        AmMessageBox(Globals().Text(IDS_HELP_FAILED), MessageIcon::Error);
 }
 
 QString CMainFrame::AskFileName(bool save, uint32_t filterText, const QString& suffix) {
@@ -234,8 +239,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
         return false;
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        AmMessageBox(QStringLiteral("Cannot load \"%1\": the file cannot be read.").arg(path),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LOAD_UNREADABLE).arg(path), MessageIcon::Error);
         return false;
     }
     // Read into a copy: a file that cannot be read (too large, say) changes nothing. The language a
@@ -283,8 +287,7 @@ bool CMainFrame::SaveConfigurationAs(const QString& path) {
     StorePlacement();
     QString error;
     if (!m_doc.m_config.SaveSettings(path, true, &error)) {
-        AmMessageBox(QStringLiteral("Cannot save the configuration \"%1\": %2").arg(path, error),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_CONFIGURATION_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     m_doc.SetTitle(PathFileName(path));
@@ -296,8 +299,7 @@ bool CMainFrame::SaveHtmlStyle(const QString& path) {
         return false;
     QString error;
     if (!m_doc.m_config.SaveSettings(path, false, &error)) {
-        AmMessageBox(QStringLiteral("Cannot save the HTML style \"%1\": %2").arg(path, error),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_STYLE_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     return true;
@@ -376,7 +378,7 @@ bool CMainFrame::SaveQuick(bool style, const QString& name) {
     if (!style)
         StorePlacement();
     if (!m_doc.m_config.SaveSettings(path, !style, &error)) {
-        AmMessageBox(QStringLiteral("Cannot save \"%1\": %2").arg(path, error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SAVE_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     if (style)

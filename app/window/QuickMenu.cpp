@@ -1,5 +1,6 @@
 #include "app/window/QuickMenu.h"
 
+#include "model/Globals.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 
@@ -185,15 +186,14 @@ QString CAmQuickMenu::SaveTarget(const QString& userFolder, const QString& name,
         return QString();
     };
     if (userFolder.isEmpty())
-        return refuse(QStringLiteral("There is no folder for quick configurations."));
+        return refuse(Globals().Text(IDS_QUICK_NO_FOLDER));
     if (name.trimmed().isEmpty())
-        return refuse(QStringLiteral("Please enter a name."));
+        return refuse(Globals().Text(IDS_QUICK_NO_NAME));
     if (name.startsWith(u'/'))
-        return refuse(QStringLiteral("The name \"%1\" is a path: please enter a plain name.").arg(name));
+        return refuse(Globals().Text(IDS_QUICK_PATH).arg(name));
     if (name.contains(QChar(0)))
-        return refuse(QStringLiteral("The name \"%1\" holds a NUL character.").arg(name));
+        return refuse(Globals().Text(IDS_QUICK_NUL).arg(name));
     if (name.split(u'/').contains(QStringLiteral("..")))
-        return refuse(
-            QStringLiteral("The name \"%1\" leads out of the folder of quick configurations.").arg(name));
+        return refuse(Globals().Text(IDS_QUICK_OUTSIDE).arg(name));
     return JoinPath(userFolder, name + kind.extension);
 }

@@ -200,10 +200,9 @@ bool CAmTreeView::LoadSelection(const QString& path) {
     const bool loaded = LoadSelectionFile(path, &why);
     QGuiApplication::restoreOverrideCursor();
     if (!loaded)
-        AmMessageBox(
-            QStringLiteral("Cannot read the selection file \"%1\".%2")
-                .arg(ReplaceLoneSurrogates(path), why.isEmpty() ? QString() : QStringLiteral(" ") + why),
-            MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SELECTION_UNREADABLE).arg(ReplaceLoneSurrogates(path)) +
+                         (why.isEmpty() ? QString() : QStringLiteral(" ") + why),
+                     MessageIcon::Error);
     return loaded;
 }
 
@@ -211,9 +210,8 @@ bool CAmTreeView::SaveSelection(const QString& path) {
     QString error;
     if (SaveSelectionFile(path, &error))
         return true;
-    AmMessageBox(
-        QStringLiteral("Cannot save the selection file \"%1\": %2").arg(ReplaceLoneSurrogates(path), error),
-        MessageIcon::Error);
+    AmMessageBox(Globals().Text(IDS_SELECTION_SAVE_FAILED).arg(ReplaceLoneSurrogates(path), error),
+                 MessageIcon::Error);
     return false;
 }
 
@@ -242,8 +240,7 @@ void CAmTreeView::SaveRememberedSelection() {
     if (m_bCommandLineRun || !RememberSelection())
         return;
     const QString file = DefaultSelectionFile();
-    QString error = QStringLiteral("There is no folder for the program's files.");
+    QString error = Globals().Text(IDS_NO_PROGRAM_DATA_FOLDER);
     if (file.isEmpty() || !SaveSelectionFile(file, &error))
-        AmMessageBox(QStringLiteral("Cannot remember the directories selection: %1").arg(error),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SELECTION_REMEMBER_FAILED).arg(error), MessageIcon::Error);
 }

@@ -9,7 +9,7 @@ const PageItem kItems[] = {
     Ctl(IDC_FILES_TOGETHER, u"Files treated all together", FullRow),
     Ctl(IDC_ARCHIVES_AS_DIRS, u"Treat archives as directories", FullRow),
     Ctl(IDC_LINKS_AS_DIRS, u"Treat directory links as directories", FullRow),
-    Ctl(IDC_NTFS_PROPERTIES, u"Display NTFS compound properties", FullRow),
+    Ctl(IDC_NTFS_PROPERTIES, u"Display document properties of all files", FullRow),
     Ctl(IDC_NUMERIC_SORT, u"Recognize numbers while sorting", FullRow),
     Ctl(IDC_LISTING_IN_EACH_DIR, u"Listing in each directory", FeedsRule | FullRow),
     Label(1452, u"Listing name:", Indent, IDC_LISTING_NAME),

@@ -29,7 +29,7 @@ const PageItem kItems[] = {
     Ctl(IDC_LINKS_TO_DIRS, u"Generate links to directories", FeedsRule),
     Ctl(IDC_FILE_URL_LINKS, u"Put file:// into links", Indent),
     Ctl(IDC_LINKS_INSIDE, u"Links to subdirectories inside listing", Indent),
-    Ctl(IDC_EXPLORER_MODE, u"Windows Explorer mode", FeedsRule),
+    Ctl(IDC_EXPLORER_MODE, u"Explorer mode", FeedsRule),
     Ctl(IDC_LOCK_HEADER, u"Lock table header"),
     Ctl(IDC_BROWSER_PREVIEW, u"Use web browser for preview"),
     EndGroup(),

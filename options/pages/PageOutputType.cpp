@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kBrowseDataSource = 1591;
 constexpr int kDatabaseGroup = 1586;
-constexpr char16_t kPasswordNote[] =
-    u"A password in the connection string (PWD=) is stored in the configuration file, which then only you "
-    u"may read; a data source (DSN=) keeps it in ~/.odbc.ini instead.";
+// The note on passwords: a label with an id of its own, so that a language translates it (its text holds
+// no "=", which a language file could not translate).
+constexpr int kPasswordNote = 1731;
 
 const PageItem kItems[] = {
     Group(1468, u"Output type"),
@@ -41,7 +41,10 @@ const PageItem kItems[] = {
     Label(1588, u"Connection string:", FullRow, IDC_CONNECTION_STRING),
     Ctl(IDC_CONNECTION_STRING),
     Button(kBrowseDataSource, u"...", SameRow, IDC_CONNECTION_STRING),
-    Label(0, kPasswordNote, FullRow),
+    Label(kPasswordNote,
+          u"A password in the connection string (the PWD keyword) is stored in the configuration file, which "
+          u"then only you may read; a data source (the DSN keyword) keeps it in ~/.odbc.ini instead.",
+          FullRow),
     Label(1589, u"Table name:", FullRow, IDC_TABLE_NAME),
     Ctl(IDC_TABLE_NAME, nullptr, FullRow),
     Ctl(IDC_DROP_TABLE, u"Drop table before creation", FullRow),
@@ -65,10 +68,8 @@ CPageOutputType::CPageOutputType(CAmOptionPages& pages, QWidget* parent)
     : CAmOptionPage(pages, OptionPage::OutputType, parent), m_pick(RunDataSourceDialog) {
     Build(kItems);
     // The password note is a plain label: it wraps and follows no rule.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->text() == QString::fromUtf16(kPasswordNote))
-            label->setWordWrap(true);
-    }
+    if (auto* note = qobject_cast<QLabel*>(Control(kPasswordNote)))
+        note->setWordWrap(true);
     // The connection string takes the width the "..." button leaves.
     if (QWidget* group = Control(kDatabaseGroup)) {
         if (auto* grid = qobject_cast<QGridLayout*>(group->layout())) {

@@ -1,3 +1,4 @@
+#include "app/core/Language.h"
 #include "app/window/AboutDlg.h"
 #include "model/Globals.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace {
 
@@ -39,28 +41,83 @@ TEST(AboutDlg, VersionLineFromTheBuildDate) {
     EXPECT_TRUE(date.isValid());
 }
 
-TEST(AboutDlg, ShowsTitleCreditAndBlueLink) {
+// The title in 14 points; the translation's credit and the blue home-page link only when the program ini
+// gives their addresses.
+TEST(AboutDlg, ShowsTitleAndTheLinesWhoseAddressIsSet) {
     int argc = 1;
     char arg0[] = "test";
     char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
-    CAboutDlg about;
-    QStringList texts;
-    int titleSize = 0;
-    for (QLabel* label : about.findChildren<QLabel*>()) {
-        texts << label->text();
-        if (label->text() == QStringLiteral("Ambrelon v2"))
-            titleSize = label->font().pointSize();
+    const struct {
+        const char* home;
+        const char* translator;
+    } cases[] = {
+        {"", ""},
+        {"https://example.org/", ""},
+        {"", "https://translator.example.org/"},
+        {"https://example.org/?a=1&b=2", "https://translator.example.org/"},
+    };
+    for (const auto& c : cases) {
+        const QString home = QString::fromLatin1(c.home);
+        const QString translator = QString::fromLatin1(c.translator);
+        SCOPED_TRACE(home.toStdString() + " " + translator.toStdString());
+        CAboutDlg about(home, translator);
+        QStringList texts;
+        int titleSize = 0;
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            texts << label->text();
+            if (label->text() == QStringLiteral("Ambrelon v2"))
+                titleSize = label->font().pointSize();
+            EXPECT_FALSE(label->text().contains(QStringLiteral("ambrelon.example")));
+        }
+        EXPECT_EQ(titleSize, 14);
+        EXPECT_EQ(texts.contains(Globals().Text(5020) + u' ' + translator), !translator.isEmpty());
+        const auto* link = about.findChild<QLabel*>(QStringLiteral("homePage"));
+        ASSERT_EQ(link != nullptr, !home.isEmpty());
+        if (!link)
+            continue;
+        EXPECT_TRUE(link->openExternalLinks());
+        EXPECT_TRUE(link->text().contains(QStringLiteral("href=\"") + home.toHtmlEscaped() + u'"'));
+        EXPECT_TRUE(link->text().contains(QStringLiteral("color:#0000ff")));
     }
-    EXPECT_EQ(titleSize, 14);
-    EXPECT_TRUE(texts.contains(Globals().Text(5020)));
-    const auto* link = about.findChild<QLabel*>(QStringLiteral("homePage"));
-    ASSERT_NE(link, nullptr);
-    EXPECT_TRUE(link->openExternalLinks());
-    EXPECT_TRUE(link->text().contains(QStringLiteral("href=\"") + CAboutDlg::HomePage() + u'"'));
-    EXPECT_TRUE(link->text().contains(QStringLiteral("color:#0000ff")));
+}
+
+// Under German ("Deutsche \u00DCbersetzung") every line of the box is as high as its font, so an umlaut over
+// a capital keeps its dots.
+TEST(AboutDlg, EveryLineFitsItsFontUnderGerman) {
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    Globals().m_texts.Clear();
+    Globals().InitTextTableAndColumns();
+    CAmLanguage german;
+    ASSERT_TRUE(german.LoadWithoutWindow(QStringLiteral(AM_BIN_DIR), QStringLiteral("German")));
+    ASSERT_TRUE(Globals().Text(5020).contains(QChar(0x00DC))) << Globals().Text(5020).toStdString();
+    {
+        CAboutDlg about(QStringLiteral("https://example.org/"),
+                        QStringLiteral("https://translator.example.org/"));
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        int lines = 0;
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue; // the picture
+            ++lines;
+            const QFontMetrics metrics(label->font());
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->height(), metrics.ascent() + metrics.descent());
+            EXPECT_GE(label->height(), label->sizeHint().height());
+            // The tallest glyph drawn, the capital with its umlaut, fits the line.
+            EXPECT_GE(label->height(), metrics.boundingRect(label->text()).height());
+            EXPECT_GE(label->height(), metrics.boundingRect(QChar(0x00DC)).height());
+        }
+        EXPECT_EQ(lines, 5);
+    }
+    Globals().m_texts.Clear();
+    Globals().InitTextTableAndColumns();
 }
 
 } // namespace

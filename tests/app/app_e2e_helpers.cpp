@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 ProgramRunner::ProgramRunner() {
     m_home = m_dir.path();
     QDir().mkpath(m_home + QStringLiteral("/tmp"));
@@ -13,6 +15,32 @@ QString ProgramRunner::Program() const {
     if (!m_program.isEmpty())
         return m_program;
     return QStringLiteral(AM_BIN_DIR) + QStringLiteral("/ambrelon");
+}
+
+bool ProgramRunner::UseOwnProgramFolder(const QByteArray& iniText) {
+    const QString built = QStringLiteral(AM_BIN_DIR);
+    const QString folder = m_home + QStringLiteral("/program");
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString program = folder + QStringLiteral("/ambrelon");
+    // The program finds its folder through its own path: a hard link (else a copy), not a symbolic link.
+    if (::link(QFile::encodeName(built + QStringLiteral("/ambrelon")).constData(),
+               QFile::encodeName(program).constData()) != 0 &&
+        !QFile::copy(built + QStringLiteral("/ambrelon"), program))
+        return false;
+    for (const QFileInfo& entry :
+         QDir(built).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // The data files and the program's modules; not the test and benchmark programs.
+        const bool module = entry.fileName().startsWith(QLatin1String("libambrelon-"));
+        if (entry.fileName() == QLatin1String("ambrelon") ||
+            (entry.isFile() && entry.isExecutable() && !module))
+            continue;
+        if (!QFile::link(entry.absoluteFilePath(), folder + u'/' + entry.fileName()))
+            return false;
+    }
+    WriteFile(folder + QStringLiteral("/ambrelon.ini"), iniText);
+    m_program = program;
+    return true;
 }
 
 QProcessEnvironment ProgramRunner::Environment() const {

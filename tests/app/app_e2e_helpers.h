@@ -22,6 +22,9 @@ public:
     QString Program() const;
     // Runs another build of the program (an installed one) instead of the one in the build tree.
     void SetProgram(const QString& program) { m_program = program; }
+    // Runs the built program from a program folder of its own (the program and the build's data files)
+    // whose ini holds iniText, so that a test can set the program ini's keys. False when it cannot be made.
+    bool UseOwnProgramFolder(const QByteArray& iniText);
     // A folder searched before the PATH of the test (stand-in programs).
     void SetPathPrefix(const QString& folder) { m_pathPrefix = folder; }
     QProcessEnvironment Environment() const;

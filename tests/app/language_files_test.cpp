@@ -29,6 +29,25 @@ TEST(LanguageFiles, Utf8WithBomAndCrLf) {
         << reference.toStdString();
 }
 
+// The texts the window shows (the reference of captions and hints, which holds the text table too, and the
+// German translations) name the Linux facilities, not Windows-only ones, and no placeholder address.
+TEST(LanguageFiles, NoWindowsOnlyFacilityNames) {
+    const char* const names[] = {
+        "NTFS",          "Windows Explorer", "Windows-Explorer", "Internet Explorer",
+        "registry",      "Registrierung",    "Control Panel",    "Systemsteuerung",
+        "MAPI",          "My Computer",      "Arbeitsplatz",     "administrator privileges",
+        "Administrator", "ambrelon.example"};
+    for (const char* file : {"Reference.ini", "German.lng"}) {
+        const QString text = QString::fromUtf8(ReadFile(kBin + u'/' + QLatin1String(file)));
+        ASSERT_FALSE(text.isEmpty()) << file;
+        for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+            for (const char* name : names)
+                EXPECT_FALSE(line.contains(QLatin1String(name), Qt::CaseInsensitive))
+                    << file << ": " << line.toStdString();
+        }
+    }
+}
+
 // A command-line listing in German: the column names of the header are the German names the script
 // computes for the English header of the same listing.
 TEST(LanguageFiles, CommandLineListingHasGermanColumnNames) {

@@ -224,6 +224,49 @@ TEST_F(LanguageFrame, GermanGivesWhatTheScriptComputes) {
     EXPECT_EQ(CAmQuickMenu::Find(m_frame->FileMenu(), CAmQuickMenu::Configurations())->title(), caption(699));
 }
 
+// Under German the window's messages, the refusals of a quick-configuration name and the note on ODBC
+// passwords come out German.
+TEST_F(LanguageFrame, GermanReachesMessagesRefusalsAndNotes) {
+    std::map<uint32_t, QString> english;
+    for (uint32_t id = IDS_QUICK_NO_FOLDER; id <= IDS_SAVE_CHANGES; ++id)
+        english[id] = Globals().Text(id);
+    ASSERT_TRUE(m_frame->LoadLanguage(QStringLiteral("German")));
+    for (const auto& [id, text] : english) {
+        EXPECT_FALSE(text.isEmpty()) << id;
+        EXPECT_NE(Globals().Text(id), text) << id;
+    }
+    const struct {
+        const char* name;
+        const char* refusal;
+    } names[] = {
+        {"../evil",
+         "Der Name \u201E../evil\u201C f\u00FChrt aus dem Ordner der Schnellkonfigurationen hinaus."},
+        {"  ", "Bitte geben Sie einen Namen ein."},
+        {"/etc/evil",
+         "Der Name \u201E/etc/evil\u201C ist ein Pfad: Bitte geben Sie einen einfachen Namen ein."},
+    };
+    for (const auto& n : names) {
+        QString error;
+        EXPECT_TRUE(CAmQuickMenu::SaveTarget(m_dir.path(), QString::fromUtf8(n.name),
+                                             CAmQuickMenu::Configurations(), &error)
+                        .isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(n.refusal));
+    }
+    QString error;
+    EXPECT_TRUE(
+        CAmQuickMenu::SaveTarget(QString(), QStringLiteral("a"), CAmQuickMenu::Configurations(), &error)
+            .isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Es gibt keinen Ordner f\u00FCr Schnellkonfigurationen."));
+    QStringList notes;
+    for (QLabel* label : m_frame->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("PWD")))
+            notes << label->text();
+    }
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.constFirst().startsWith(QStringLiteral("Ein Kennwort in der Verbindungszeichenfolge")))
+        << notes.constFirst().toStdString();
+}
+
 TEST_F(LanguageFrame, EnglishGivesBackEveryText) {
     const std::map<std::string, std::string> start = Snapshot();
     ASSERT_TRUE(m_frame->LoadLanguage(QStringLiteral("German")));

@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 
 #include <set>
 
@@ -63,12 +64,14 @@ protected:
 };
 
 TEST_F(MainFrameCommands, EnablingFollowsRunStateOutputTypeAndMail) {
-    const std::set<int> always = {ID_APP_EXIT,        ID_REFRESH_DIRECTORIES, ID_HELP_FINDER,
-                                  ID_CONTACT_SUPPORT, ID_VISIT_HOMEPAGE,      ID_VISIT_FORUM,
-                                  ID_APP_ABOUT,       ID_WINDOW_SPLIT};
+    // The fixture's program ini gives no addresses: the commands that need one are hidden, and with that
+    // disabled.
+    const std::set<int> hidden = {ID_CONTACT_SUPPORT, ID_VISIT_HOMEPAGE, ID_VISIT_FORUM};
+    const std::set<int> always = {ID_APP_EXIT, ID_REFRESH_DIRECTORIES, ID_HELP_FINDER, ID_APP_ABOUT,
+                                  ID_WINDOW_SPLIT};
     std::set<int> idle;
     for (int id : AllCommands()) {
-        if (id != ID_CANCEL_LISTING)
+        if (id != ID_CANCEL_LISTING && !hidden.contains(id))
             idle.insert(id);
     }
     std::set<int> idleDatabase = idle;
@@ -303,6 +306,51 @@ TEST_F(MainFrameCommands, MailItemsFollowTheMailProgram) {
     EXPECT_FALSE(frame.Action(ID_FILE_SEND_MAIL)->isEnabled());
     EXPECT_FALSE(frame.Action(ID_CONTACT_SUPPORT)->isEnabled());
     frame.close();
+}
+
+// Homepage, Forum and Contact Support (menu item and toolbar button) show only when the program ini gives
+// their address; Contact Support writes to the mailbox it gives.
+TEST_F(MainFrameCommands, AddressCommandsFollowTheProgramIni) {
+    const struct {
+        int id;
+        QString CAmProgramAddresses::*address;
+        const char* value;
+    } commands[] = {
+        {ID_VISIT_HOMEPAGE, &CAmProgramAddresses::m_strHomePage, "https://example.org/"},
+        {ID_VISIT_FORUM, &CAmProgramAddresses::m_strForumPage, "https://example.org/forum/"},
+        {ID_CONTACT_SUPPORT, &CAmProgramAddresses::m_strSupportAddress, "help@example.org"},
+    };
+    const auto toolButton = [](CMainFrame& frame, int id) -> QToolButton* {
+        for (auto* button : frame.findChildren<QToolButton*>()) {
+            if (button->defaultAction() == frame.Action(id))
+                return button;
+        }
+        return nullptr;
+    };
+    // The fixture's document has no addresses.
+    for (const auto& c : commands)
+        EXPECT_FALSE(m_frame->Action(c.id)->isVisible()) << c.id;
+    ASSERT_NE(toolButton(*m_frame, ID_VISIT_HOMEPAGE), nullptr);
+    EXPECT_FALSE(toolButton(*m_frame, ID_VISIT_HOMEPAGE)->isVisible());
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.id);
+        CAmbrelonDoc doc(&m_suppress, m_phases.Make());
+        doc.m_config.m_addresses.*c.address = QString::fromLatin1(c.value);
+        CMainFrame frame(doc, false);
+        frame.show();
+        for (const auto& other : commands)
+            EXPECT_EQ(frame.Action(other.id)->isVisible(), other.id == c.id) << other.id;
+        EXPECT_EQ(toolButton(frame, ID_VISIT_HOMEPAGE)->isVisible(), c.id == ID_VISIT_HOMEPAGE);
+        if (c.id == ID_CONTACT_SUPPORT) {
+            frame.Action(ID_CONTACT_SUPPORT)->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(MailArgumentsFile()); }, 5000));
+            QFile args(MailArgumentsFile());
+            ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("help@example.org"));
+        }
+        frame.close();
+    }
 }
 
 TEST_F(MainFrameCommands, SendListingHandsTheFileToTheMailProgram) {

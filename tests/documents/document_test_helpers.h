@@ -11,7 +11,7 @@
 
 #include <map>
 
-// A read context with every extension class known; "Display NTFS compound properties" as given.
+// A read context with every extension class known; "Display document properties of all files" as given.
 class DocumentReadContext {
 public:
     explicit DocumentReadContext(bool compoundProperties = false);

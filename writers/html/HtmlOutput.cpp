@@ -12,7 +12,6 @@
 namespace {
 
 const QString kProductName = QStringLiteral("Ambrelon v" AM_VERSION);
-const QString kHomePage = QStringLiteral("https://ambrelon.example/");
 
 // Columns whose header asks the sort script for a date or a number sort.
 bool IsDateColumn(int id) {
@@ -137,12 +136,17 @@ QString CAmHtmlOutput::GetTitleRowText() const {
     QString text;
     if (!o.m_strTitle.isEmpty())
         text += EscapeText(ExpandPlaceholders(e.m_settings, e.m_counters)) + QStringLiteral("<br />");
-    if (o.m_bProgramInfoInHeader)
+    if (o.m_bProgramInfoInHeader) {
+        // The program's name links to its home page when the program has one.
+        const QString name = o.m_strHomePage.isEmpty()
+                                 ? QStringLiteral("Ambrelon")
+                                 : QStringLiteral("<a href=\"") + EscapeHtmlAttribute(o.m_strHomePage) +
+                                       QStringLiteral("\">Ambrelon</a>");
         text += EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
                            FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
                            QLatin1Char(' ') + Globals().Text(IDS_BY)) +
-                QStringLiteral(" <a href=\"") + EscapeHtmlAttribute(kHomePage) +
-                QStringLiteral("\">Ambrelon</a> v" AM_VERSION "<br />");
+                QLatin1Char(' ') + name + QStringLiteral(" v" AM_VERSION "<br />");
+    }
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         text += EscapeText(e.m_counters.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
     return text;

@@ -2,6 +2,7 @@
 
 #include "app/core/MessageBox.h"
 #include "app/window/preview/PageLoop.h"
+#include "model/Globals.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -73,7 +74,7 @@ bool CHTMLayoutView::Print(bool preview) {
     const auto result = preview ? m_printer.Preview(job, this, &error) : m_printer.Print(job, this, &error);
     SetPendingAction(101);
     if (result == CAmListingPrinter::Result::Failed) {
-        AmMessageBox(QStringLiteral("The listing could not be printed: %1").arg(error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_PRINT_FAILED).arg(error), MessageIcon::Error);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "app/window/ListingPrinter.h"
 #include "app/window/preview/PageLoop.h"
 #include "app/window/preview/XlsxTableView.h"
+#include "model/Globals.h"
 
 #include <QFile>
 #include <QFont>
@@ -119,7 +120,7 @@ bool CRichOutputView::Print(bool preview) {
     if (currentWidget() == m_pWorkbook) {
         document = m_pWorkbook->PrintDocument();
         if (!document) {
-            AmMessageBox(QStringLiteral("This listing cannot be printed."), MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_PRINT_UNAVAILABLE), MessageIcon::Error);
             return false;
         }
     } else {
@@ -138,7 +139,7 @@ bool CRichOutputView::Print(bool preview) {
     const auto result = preview ? m_printer.Preview(job, this, &error) : m_printer.Print(job, this, &error);
     SetPendingAction(101);
     if (result == CAmListingPrinter::Result::Failed) {
-        AmMessageBox(QStringLiteral("The listing could not be printed: %1").arg(error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_PRINT_FAILED).arg(error), MessageIcon::Error);
         return false;
     }
     return true;

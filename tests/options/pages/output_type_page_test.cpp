@@ -92,11 +92,17 @@ TEST_F(OutputTypePage, EveryControlIsPlacedWithItsCaptionAndDefault) {
     EXPECT_EQ(WidgetAs<QLineEdit>(IDC_CSV_SEPARATOR)->maxLength(), 1);
     EXPECT_EQ(WidgetAs<QLineEdit>(IDC_TABLE_NAME)->text(), QStringLiteral("amq%Y%m%d%H%M%S"));
     EXPECT_TRUE(WidgetAs<QLineEdit>(IDC_CONNECTION_STRING)->text().isEmpty());
-    // The page tells where a password of the connection string ends up.
+    // The page tells where a password of the connection string ends up, in a wrapped line without "=", which
+    // a language file could not translate.
     bool noted = false;
-    for (const QLabel* label : Page()->findChildren<QLabel*>())
-        noted = noted || (label->text().contains(QStringLiteral("PWD=")) &&
-                          label->text().contains(QStringLiteral("~/.odbc.ini")));
+    for (const QLabel* label : Page()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("PWD")) &&
+            label->text().contains(QStringLiteral("~/.odbc.ini"))) {
+            noted = true;
+            EXPECT_FALSE(label->text().contains(u'='));
+            EXPECT_TRUE(label->wordWrap());
+        }
+    }
     EXPECT_TRUE(noted);
 }
 
