@@ -259,6 +259,7 @@ bool ZipReader::Open(const QString& folder, const QString& fileName) {
             ++m_entryIndex;
         } while (result == kZipOk && m_entryIndex < m_entryCount);
     }
+    m_entries.Finish();
     m_readState.reset();
     return true;
 }
@@ -402,7 +403,7 @@ int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
                 if (*time == 0)
                     *time = dosTime;
             }
-            m_entries.insert_or_assign(std::move(name), info);
+            m_entries.Add(std::move(name), info);
         }
     }
     if (input.Tell() >= m_archiveSize)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "archive/ZipEntryInfo.h"
+#include "archive/ZipEntryList.h"
 #include "archive/ZipFileTarget.h"
 
 #include <QString>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string_view>
 
@@ -42,17 +42,17 @@ FileTime DosTimeToUtcFileTime(uint32_t dosDateTime);
 QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSystem);
 
 // Reads ZIP archives (also zip64 and split archives name.z01 ... name.zip): the central directory
-// into a map ordered by name, and one entry's data at a time, stored or deflated, CRC-checked.
+// into a list ordered by name, and one entry's data at a time, stored or deflated, CRC-checked.
 class ZipReader {
 public:
-    using EntryMap = std::map<QString, ZipEntryInfo>; // exact UTF-16 order, case matters
+    using EntryMap = ZipEntryList; // exact UTF-16 order, case matters
 
     ZipReader();
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    // True when the central directory was located; the map then holds every header that could be read.
+    // True when the central directory was located; the list then holds every header that could be read.
     bool Open(const QString& fullPath);
     bool Open(const QString& folder, const QString& fileName);
 
@@ -75,7 +75,7 @@ public:
 
 private:
     int ReadEndRecords(uint64_t position);
-    // Reads the central header at the input's position into the map: 0, kZipIoError or kZipEndOfList.
+    // Reads the central header at the input's position into the list: 0, kZipIoError or kZipEndOfList.
     int ReadCentralEntry(ZipCentralInput& input);
     int RefillInput();
 

@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <random>
 
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& stdoutPath) {
     std::vector<char*> argv;
@@ -33,6 +37,8 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::string& st
     struct rusage usage {};
     if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         result.maxRssKb = usage.ru_maxrss;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
@@ -78,6 +84,133 @@ void MakeTree(const std::string& root, long files, long folders) {
             std::perror(path.c_str());
         close(fd);
     }
+}
+
+namespace {
+
+// A name of minLength to maxLength characters; about one in twenty holds letters beyond ASCII.
+std::string RandomName(std::mt19937& random, int minLength, int maxLength) {
+    static const char kAscii[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-.()";
+    static const char* const kWide[] = {"\xc3\xa4",     "\xc3\xa9",     "\xc3\x9f", "\xce\xa9",
+                                        "\xe6\x97\xa5", "\xe6\x9c\xac", "\xd0\x96", "\xf0\x9f\x98\x80"};
+    const int length = std::uniform_int_distribution<int>(minLength, maxLength)(random);
+    const bool wide = random() % 20 == 0;
+    std::string name;
+    for (int i = 0; i < length; ++i) {
+        if (wide && random() % 4 == 0)
+            name += kWide[random() % std::size(kWide)];
+        else
+            name += kAscii[random() % (sizeof kAscii - 1)];
+    }
+    if (name == "." || name == ".." || name.front() == ' ')
+        name.front() = 'n';
+    return name;
+}
+
+struct ShapeFolder {
+    std::vector<size_t> children;
+    long files = 0;
+};
+
+void Fail(const std::string& what) {
+    std::perror(what.c_str());
+    std::exit(1);
+}
+
+// Makes folder index below parentFd as name, its files, then its children, depth first.
+void MakeShapeFolder(int parentFd, const std::string& name, const std::vector<ShapeFolder>& folders,
+                     size_t index, bool randomNames, std::mt19937& random) {
+    if (mkdirat(parentFd, name.c_str(), 0755) != 0)
+        Fail(name);
+    const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(name);
+    const ShapeFolder& folder = folders[index];
+    for (long f = 0; f < folder.files; ++f) {
+        int file = -1;
+        for (int attempt = 0; file < 0; ++attempt) {
+            const std::string fileName = randomNames
+                                             ? RandomName(random, 3, 60)
+                                             : std::string("file").append(std::to_string(f)).append(".dat");
+            file = openat(fd, fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (file < 0 && (errno != EEXIST || attempt > 100))
+                Fail(fileName);
+        }
+        const off_t size = static_cast<off_t>(random() % (1u << 20));
+        if (ftruncate(file, size) != 0)
+            Fail("ftruncate");
+        // Last write times from 2000 to 2024.
+        const struct timespec times[2] = {{946684800 + static_cast<time_t>(random() % 788918400), 0},
+                                          {946684800 + static_cast<time_t>(random() % 788918400),
+                                           static_cast<long>(random() % 1000000000)}};
+        futimens(file, times);
+        close(file);
+    }
+    long number = 0;
+    for (const size_t child : folder.children) {
+        for (int attempt = 0;; ++attempt) {
+            const std::string childName = randomNames ? RandomName(random, 3, 60)
+                                                      : std::string(1, 'd').append(std::to_string(number++));
+            if (faccessat(fd, childName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+                MakeShapeFolder(fd, childName, folders, child, randomNames, random);
+                break;
+            }
+            if (attempt > 100)
+                Fail(childName);
+        }
+    }
+    close(fd);
+}
+
+} // namespace
+
+const char* TreeShapeName(TreeShape shape) {
+    switch (shape) {
+    case TreeShape::Wide:
+        return "wide";
+    case TreeShape::Bushy:
+        return "bushy";
+    case TreeShape::Deep:
+        return "deep";
+    }
+    return "";
+}
+
+bool ParseTreeShape(const char* name, TreeShape& shape) {
+    for (const TreeShape s : {TreeShape::Wide, TreeShape::Bushy, TreeShape::Deep}) {
+        if (!std::strcmp(name, TreeShapeName(s))) {
+            shape = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+void MakeShapedTree(const std::string& root, long files, TreeShape shape, unsigned seed) {
+    std::mt19937 random(seed);
+    // Folder 0 is the root; every other folder names its parent by being in its children.
+    std::vector<ShapeFolder> folders(1);
+    const long perFolder = shape == TreeShape::Wide ? 5000 : 20;
+    const long count = std::max(1L, files / perFolder);
+    for (long k = 1; k < count; ++k) {
+        size_t parent = 0;
+        if (shape == TreeShape::Bushy)
+            parent = random() % folders.size(); // a random tree: most folders a few levels down
+        else if (shape == TreeShape::Deep && k % 200 != 0)
+            parent = folders.size() - 1; // chains of 200 levels below the root
+        folders[parent].children.push_back(folders.size());
+        folders.emplace_back();
+    }
+    for (long f = 0; f < files; ++f) {
+        const size_t folder = shape == TreeShape::Bushy ? random() % folders.size() : f % folders.size();
+        folders[folder].files += 1;
+    }
+    const int parentFd = open(std::filesystem::path(root).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (parentFd < 0)
+        Fail(root);
+    MakeShapeFolder(parentFd, std::filesystem::path(root).filename(), folders, 0, shape == TreeShape::Bushy,
+                    random);
+    close(parentFd);
 }
 
 std::string ProgramPath(const char* argv0) {

@@ -8,16 +8,30 @@
 
 struct RunResult {
     double seconds = 0;
+    double cpuSeconds = 0; // user + system time of the child
     long maxRssKb = 0;
     int status = -1;
 };
 
-// Runs args[0] (a path) with its standard output into stdoutPath; the wall time, peak memory and exit status.
+// Runs args[0] (a path) with its standard output into stdoutPath; the wall and CPU time, peak memory and exit
+// status.
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& stdoutPath);
 // The fastest of three runs (peak memory the largest); the first failed run as it is.
 RunResult BestOfThree(const std::vector<std::string>& args, const std::string& stdoutPath);
 // files files of 0 to 4095 bytes ("file<n>.dat") spread over folders folders in two levels below root.
 void MakeTree(const std::string& root, long files, long folders);
+// The shapes of MakeShapedTree.
+enum class TreeShape {
+    Wide,  // a few folders of about 5,000 files each
+    Bushy, // about 20 files a folder in a random tree, names of 3 to 60 characters, some not ASCII
+    Deep,  // chains of 200 nested folders, about 20 files in each
+};
+// The shape's name ("wide", "bushy", "deep"); false from ParseTreeShape for any other name.
+const char* TreeShapeName(TreeShape shape);
+bool ParseTreeShape(const char* name, TreeShape& shape);
+// About files files of sparse sizes up to 1 MiB and last write times between 2000 and 2024 below root, in
+// the given shape, always the same for the same seed. Exits the program when a file cannot be made.
+void MakeShapedTree(const std::string& root, long files, TreeShape shape, unsigned seed);
 // The built ambrelon beside this benchmark program.
 std::string ProgramPath(const char* argv0);
 // A new private folder under /tmp; exits the program when none can be made.

@@ -1,6 +1,8 @@
 #include "platform/FileTime.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -34,6 +36,54 @@ struct tm ToTm(const SystemTime& st) {
     t.tm_sec = st.second;
     t.tm_isdst = -1;
     return t;
+}
+
+// mktime reads the zone again on every call: a string compare when TZ is set, a stat of /etc/localtime when
+// it is not. localtime_r keeps the zone it has. So the zone is read again here whenever TZ is set (cheap),
+// and with TZ unset only when the zone in force is not the one this thread last read for it (the zone's
+// names tell: a TZ set and read in between has changed them).
+void RefreshZoneAsMktimeWould() {
+    thread_local bool systemZoneRead = false;
+    thread_local std::string standardName;
+    thread_local std::string summerName;
+    if (std::getenv("TZ")) {
+        tzset();
+        systemZoneRead = false;
+        return;
+    }
+    if (systemZoneRead && standardName == tzname[0] && summerName == tzname[1])
+        return;
+    tzset();
+    standardName = tzname[0];
+    summerName = tzname[1];
+    systemZoneRead = true;
+}
+
+bool SameFields(const struct tm& a, const struct tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// The UTC seconds of a local time that exists exactly once and lies more than two days from any change of
+// the zone's offset: then it is what mktime gives. False for every other time (a gap, a repeated hour,
+// near a change), which mktime itself converts.
+bool UnambiguousLocalToUnix(const struct tm& local, time_t& out) {
+    struct tm fields = local;
+    const time_t asUtc = timegm(&fields);
+    struct tm probe {};
+    if (asUtc == static_cast<time_t>(-1) || !localtime_r(&asUtc, &probe))
+        return false;
+    const long offset = probe.tm_gmtoff;
+    const time_t candidate = asUtc - offset;
+    if (!localtime_r(&candidate, &probe) || probe.tm_gmtoff != offset || !SameFields(probe, local))
+        return false;
+    constexpr time_t kMargin = 2 * 86400;
+    for (const time_t near : {candidate - kMargin, candidate + kMargin}) {
+        if (!localtime_r(&near, &probe) || probe.tm_gmtoff != offset)
+            return false;
+    }
+    out = candidate;
+    return true;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -105,7 +155,13 @@ bool LocalSystemTimeToFileTime(const SystemTime& st, FileTime& out) {
     if (!IsValidSystemTime(st))
         return false;
     struct tm t = ToTm(st);
-    const time_t secs = mktime(&t);
+    RefreshZoneAsMktimeWould();
+    time_t secs = 0;
+    if (UnambiguousLocalToUnix(t, secs)) {
+        out = FileTimeFromUnixSeconds(secs) + static_cast<int64_t>(st.milliseconds) * 10000;
+        return true;
+    }
+    secs = mktime(&t);
     if (secs == static_cast<time_t>(-1) && !(st.year == 1969 && st.month == 12 && st.day == 31))
         return false;
     out = FileTimeFromUnixSeconds(secs) + static_cast<int64_t>(st.milliseconds) * 10000;

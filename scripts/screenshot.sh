@@ -1,67 +1,105 @@
 #!/bin/sh
-# Takes docs/main-window.png: the main window after a preview and a print preview of a small folder, on a
-# virtual display.
-# Needs Xvfb (xvfb), xdotool and import (imagemagick); they are not part of the build or the tests.
-# Usage: scripts/screenshot.sh [OUTPUT.png]   (build folder: $AM_BUILD_DIR, default build/)
+# Takes the screenshots of docs/screenshots/ on a 1366x768 virtual display, each window started with a
+# fresh configuration folder (a first start):
+#   main-window.png       the main window as it first opens
+#   options-page.png      the HTML options page
+#   progress-hashing.png  the progress dialog while a large file's checksums are computed
+#   explorer-mode.png     an Explorer-mode HTML listing as a browser opens it (headless Chromium)
+# Needs xvfb-run (xvfb), xdotool, import (imagemagick) and chromium, which the test packages of
+# scripts/debian-packages.txt install.
+# Usage: scripts/screenshot.sh [OUTPUT_FOLDER]   (build folder: $AM_BUILD_DIR, default build/)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${AM_BUILD_DIR:-$root/build}
-out=${1:-$root/docs/main-window.png}
-display=:${AM_DISPLAY:-57}
+out=${1:-$root/docs/screenshots}
 
-for tool in Xvfb xdotool import; do
-    command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 2; }
-done
-[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target ambrelon >/dev/null
+if [ -z "${AM_SCREENSHOT_INNER:-}" ]; then
+    for tool in xvfb-run xdotool import chromium; do
+        command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 2; }
+    done
+    [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
+    cmake --build "$build" --target ambrelon >/dev/null
+    mkdir -p "$out"
+    out=$(cd "$out" && pwd)
+    AM_SCREENSHOT_INNER=1 AM_BUILD_DIR=$build exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$out"
+fi
 
-work=$(mktemp -d /tmp/ambrelon-demo.XXXXXX)
-xvfb=
+work=$(mktemp -d /tmp/ambrelon-shots.XXXXXX)
 app=
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-# The folder to list becomes the home folder, the first item of the folder tree.
+# The folder to list is the home folder, the first item of the folder tree. The disk image is sparse:
+# large enough that its checksums take a while, yet it takes no room.
 home=$work/home
-mkdir -p "$home/Documents" "$home/Music/Live" "$home/Pictures" "$work/config"
+mkdir -p "$home/Documents" "$home/Music/Live" "$home/Pictures" "$home/Images"
 printf 'Quarterly report draft\n' >"$home/Documents/report.txt"
 printf 'item,amount\nrent,900\nfood,350\n' >"$home/Documents/budget.csv"
 head -c 48000 /dev/zero >"$home/Music/Live/track01.flac"
 head -c 12000 /dev/zero >"$home/Pictures/beach.png"
 printf 'Photos of the summer\n' >"$home/Pictures/readme.md"
 printf 'buy milk\n' >"$home/todo.txt"
+truncate -s 6G "$home/Images/backup-2026.img"
 find "$home" -exec touch -d '2026-12-01 09:30' {} +
 
-Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-i=0
-until xdotool getmouselocation >/dev/null 2>&1; do
-    i=$((i + 1)); [ $i -lt 50 ] || { echo "screenshot.sh: Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-done
+# Starts the program on a fresh configuration with the given switches and waits for its window.
+start() {
+    rm -rf "$work/config"
+    mkdir -p "$work/config"
+    HOME=$home XDG_CONFIG_HOME=$work/config "$build/bin/ambrelon" "$@" >/dev/null 2>&1 &
+    app=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Ambrelon v' | head -n 1)
+    sleep 1.5
+}
+stop() {
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+}
+# The main window's rectangle (with what lies over it) into a PNG.
+shot() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$out/$1"
+    echo "screenshot.sh: wrote $out/$1"
+}
 
-HOME=$home XDG_CONFIG_HOME=$work/config "$build/bin/ambrelon" >/dev/null 2>&1 &
-app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Ambrelon v' | head -n 1)
-sleep 1
+start
+shot main-window.png
+stop
+
+# The HTML page: Ctrl+Tab from the first tab to the ninth.
+start -c 1413=1 -c 1416=1 -c 1417=1
+xdotool mousemove --window "$window" 700 200 click 1
+sleep 0.3
+for _ in 1 2 3 4 5 6 7 8; do
+    xdotool key ctrl+Tab
+    sleep 0.15
+done
+sleep 0.5
+shot options-page.png
+stop
+
+# Whirlpool and both SHA-3 checksums of the home folder: tick Home in the folder tree, refresh (F5).
+start -c 1548=1 -c 1718=1 -c 1717=1
 eval "$(xdotool getwindowgeometry --shell "$window")"
-# Focus the folder tree, tick its first item (Home) and refresh the preview (F5).
-xdotool mousemove --window "$window" 100 400 click 1
+xdotool mousemove --window "$window" 100 $((HEIGHT / 2)) click 1
 sleep 0.3
 xdotool key Home space
 sleep 0.3
 xdotool key F5
-sleep 3
-# Print preview (File menu), looked at a while and closed: the window stays as the preview left it.
-xdotool key alt+f v
-sleep 2
+sleep 4
+shot progress-hashing.png
 xdotool key Escape
-sleep 1
-mkdir -p "$(dirname "$out")"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
-echo "screenshot.sh: wrote $out"
+stop
+
+# An Explorer-mode listing written from the command line (no window), opened by headless Chromium.
+listing=$work/listing/explorer.html
+mkdir -p "$work/listing" "$work/config"
+env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$work/config" "$build/bin/ambrelon" -c 1413=1 -c 1685=1 \
+    -l "$home" "$listing" >/dev/null 2>&1
+chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1366,768 \
+    --screenshot="$out/explorer-mode.png" "file://$listing" >/dev/null 2>&1
+echo "screenshot.sh: wrote $out/explorer-mode.png"

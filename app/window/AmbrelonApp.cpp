@@ -77,13 +77,7 @@ bool CAmbrelonApp::ShowWindow(const QStringList& languages) {
     m_pDoc->OnConfigurationLoaded();
     // The configuration's options are the document's now: its tool tips setting applies.
     ApplyControlToolTips(m_pFrame.get(), m_pDoc->m_options.m_bToolTips != 0);
-    if (m_pFrame->RestorePlacement(m_config.m_strWindow))
-        m_pFrame->showMaximized();
-    else
-        m_pFrame->show();
-    // The splitters are placed once the window has its size.
-    if (!m_config.m_strSplitters.isEmpty())
-        m_pFrame->RestoreSplitters(m_config.m_strSplitters);
+    m_pFrame->ShowPlaced();
 
     // 18: the update check: by the user's command, and automatically at most once a month.
     m_pUpdate = std::make_unique<CAmUpdateCheck>(m_addresses.m_strUpdateCheckAddress,

@@ -8,6 +8,14 @@
 #include <QMainWindow>
 #include <QSplitter>
 
+namespace {
+
+// The folder pane's width, and the least height of the preview, at the first start.
+constexpr int kFolderWidth = 200;
+constexpr int kPreviewHeight = 200;
+
+} // namespace
+
 CAmFramePanes::CAmFramePanes(QMainWindow& window, CAmbrelonDoc& doc, bool commandLineRun,
                              std::function<void(int)> optionChanged) {
     // Folder pane | (options pane / preview).
@@ -24,10 +32,22 @@ void CAmFramePanes::Arrange(QMainWindow& window) {
     // As the window's size changes, the folder pane and the options pane keep theirs.
     m_pOuter->setStretchFactor(1, 1);
     m_pInner->setStretchFactor(1, 1);
-    m_pOuter->setSizes({200, 786});
-    m_pInner->setSizes({246, 300});
+    // The options pane as high as its largest page.
+    m_pOuter->setSizes({kFolderWidth, m_pOptions->sizeHint().width()});
+    m_pInner->setSizes({m_pOptions->sizeHint().height(), kPreviewHeight});
     window.setCentralWidget(m_pOuter);
     m_pSplitMove = new CAmSplitterKeyboardMove(m_pOuter, m_pInner, &window);
+}
+
+QSize CAmFramePanes::FirstStartSize() const {
+    const QSize options = m_pOptions->sizeHint();
+    return {kFolderWidth + m_pOuter->handleWidth() + options.width(),
+            options.height() + m_pInner->handleWidth() + kPreviewHeight};
+}
+
+void CAmFramePanes::FitOptionsPane(int height) {
+    const int options = qMin(m_pOptions->sizeHint().height(), qMax(0, height - kPreviewHeight));
+    m_pInner->setSizes({options, qMax(0, height - options - m_pInner->handleWidth())});
 }
 
 void CAmFramePanes::SetPreview(QWidget* preview) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,12 @@ public:
 
     // Sets the panes in the window once the preview is in place.
     void Arrange(QMainWindow& window);
+    // The room the panes ask for at the first start: the folder pane, and the options pane showing its
+    // largest page whole above some of the preview.
+    QSize FirstStartSize() const;
+    // Shares height (the panes' own, below the bars) between the options pane, which gets the height of
+    // its largest page or what is left beside the least preview, and the preview.
+    void FitOptionsPane(int height);
 
     CAmTreeView* TreeView() const { return m_pTreeView; }
     CAmOptionsPane* OptionsPane() const { return m_pOptions; }

@@ -25,8 +25,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
@@ -44,7 +47,7 @@ QIcon ProgramIcon() {
 
 CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     : m_doc(doc), m_bCommandLineRun(commandLineRun), m_pPrinter(std::make_unique<CAmListingPrinter>()) {
-    PlaceWindow();
+    setWindowIcon(ProgramIcon());
     m_pMenus = std::make_unique<CAmFrameMenus>(*this);
     m_pLanguage = std::make_unique<CAmFrameLanguage>(*this);
     m_pLanguage->BuildLanguageMenu();
@@ -69,6 +72,7 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
     m_pPanes->Arrange(*this);
     connect(Action(ID_WINDOW_SPLIT), &QAction::triggered, this, [this] { m_pPanes->StartSplitterMove(); });
     m_pRunProgress = std::make_unique<CAmRunProgress>(*this, commandLineRun, [this] { OnCancelListing(); });
+    PlaceWindow();
 
     m_doc.SetNotifyTarget(this);
     m_doc.SetRunStarted([this] { SetBusy(); });
@@ -79,14 +83,34 @@ CMainFrame::CMainFrame(CAmbrelonDoc& doc, bool commandLineRun)
 }
 
 void CMainFrame::PlaceWindow() {
-    setWindowIcon(ProgramIcon());
-    resize(986, 600);
-    setMinimumSize(790, 570);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // The first start: room for the options pane's largest page beside the folder pane, above some of
+    // the preview, within the screen. A configuration's placement replaces it.
+    int bars = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    for (const QToolBar* bar : findChildren<QToolBar*>())
+        bars += bar->sizeHint().height();
+    QSize size = (m_pPanes->FirstStartSize() + QSize(0, bars)).expandedTo(QSize(986, 600));
+    QSize minimum(790, 570);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        size = size.boundedTo(screen->availableGeometry().size());
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    }
+    setMinimumSize(minimum);
+    resize(size);
+    m_pPanes->FitOptionsPane(size.height() - bars);
+    if (screen)
         move(screen->availableGeometry().center() - rect().center());
 }
 
 void CMainFrame::AddPaneShortcuts() {
+    // Escape stops a run like Cancel; enabled only while a run is under way, so that otherwise the key
+    // reaches the focused widget as before.
+    m_pEscapeCancel = new QAction(this);
+    m_pEscapeCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_pEscapeCancel->setShortcutContext(Qt::WindowShortcut);
+    m_pEscapeCancel->setEnabled(false);
+    connect(m_pEscapeCancel, &QAction::triggered, this, [this] { OnCancelListing(); });
+    addAction(m_pEscapeCancel);
     for (const bool forward : {true, false}) {
         auto* pane = new QAction(this);
         pane->setShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6));
@@ -155,6 +179,7 @@ void CMainFrame::UpdateCommands() {
         }
         action->setEnabled(enabled);
     }
+    m_pEscapeCancel->setEnabled(m_bRunning);
     for (const CAmQuickMenu::Kind* kind : {&CAmQuickMenu::Configurations(), &CAmQuickMenu::Styles()}) {
         if (QMenu* quick = CAmQuickMenu::Find(m_pMenus->FileMenu(), *kind))
             quick->menuAction()->setEnabled(idle);
@@ -317,6 +342,16 @@ bool CMainFrame::RestorePlacement(const QString& text) {
             resize(normal.size());
     }
     return number(0) == 3;
+}
+
+void CMainFrame::ShowPlaced() {
+    if (RestorePlacement(m_doc.m_config.m_strWindow))
+        showMaximized();
+    else
+        show();
+    // The splitters are placed once the window has its size.
+    if (!m_doc.m_config.m_strSplitters.isEmpty())
+        RestoreSplitters(m_doc.m_config.m_strSplitters);
 }
 
 void CMainFrame::FocusNextPane(bool forward) {

@@ -61,6 +61,9 @@ public:
     // Places the window by the configuration's "Window" text (show command, minimised and maximised
     // positions, normal rectangle); true when it asks for a maximised window.
     bool RestorePlacement(const QString& text);
+    // Shows the window at the configuration's placement (else at the first start's size), then places the
+    // splitters as the configuration has them.
+    void ShowPlaced();
     // F6 and Shift+F6: the keyboard focus to the next or previous of the three panes.
     void FocusNextPane(bool forward);
     QString SplittersText() const;
@@ -127,6 +130,7 @@ private:
     void ShowListing(int hint, const QString& path);
     void SetOutputViewFromOptions();
     void PlaceWindow();
+    // F6 and Shift+F6 between the panes; Escape cancels a run.
     void AddPaneShortcuts();
     // A change the user made in the options pane.
     void OnOptionChanged(int id);
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<CAmRunProgress> m_pRunProgress;
     CAmOutputView* m_pView = nullptr;
     int m_nViewKind = -1;
+    QAction* m_pEscapeCancel = nullptr;
     std::function<void()> m_cancel;
     bool m_bUpdateCheckAvailable = false;
     int m_nNextQuickConfigId = 700;

@@ -29,6 +29,8 @@ void CAmRunProgress::ShowBusy() {
 }
 
 void CAmRunProgress::Reset() {
+    // The path of the last report belongs to the run that ended.
+    m_window.statusBar()->clearMessage();
     m_pStateIcon->clear();
     m_pStateIcon->setToolTip(QString());
     m_pBar->setRange(0, kIdleRange);

@@ -21,7 +21,7 @@ public:
     bool HandleEvent(QEvent* event);
     // The run-state pane shows a run under way.
     void ShowBusy();
-    // The idle state: the bar at rest, the pane empty, the dialog closed.
+    // The idle state: the bar at rest, the pane and the status message empty, the dialog closed.
     void Reset();
     // Closes the progress dialog (before a listing is printed or mailed).
     void CloseDialog();

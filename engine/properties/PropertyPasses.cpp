@@ -219,8 +219,8 @@ bool ReadFileProperties(const CAmRunSettings& settings, CAmRunServices& services
     counters.m_strCurrentPath = ToLongPath(JoinPath(folder.m_strPath, file.m_strName));
     ReportCounters(counters, services, settings.m_options);
     counters.m_nFilesDone += 1;
-    counters.m_nBytesDone =
-        SaturatingAdd(counters.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
+    // The readers report the bytes of this file read so far on top of the bytes done: the file's own
+    // size joins them once it has been read.
     bool read = UpdateVersionInfo(settings, services, counters, file);
     read = UpdateDocumentProperties(settings, services, counters, file) || read;
     read = UpdateChecksums(settings, services, counters, file) || read;
@@ -231,6 +231,8 @@ bool ReadFileProperties(const CAmRunSettings& settings, CAmRunServices& services
                        file.m_nOwnerId) ||
            read;
     read = UpdateMultimediaProperties(settings, services, counters, file) || read;
+    counters.m_nBytesDone =
+        SaturatingAdd(counters.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
     return read;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/scan/FolderPrefetch.h"
 
+#include "engine/scan/FolderHandles.h"
+
 #include <pthread.h>
 #include <utility>
 
@@ -104,6 +106,9 @@ void CAmFolderPrefetch::Run() {
     const auto stopPoll = [this] {
         return m_stopFlag.load(std::memory_order_relaxed) || (m_stopRequested && m_stopRequested());
     };
+    // The folders read last stay open here while the thread lives: their subfolders, hinted soon after,
+    // are opened relative to them.
+    CAmFolderHandles handles;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (!m_stopping && !HasWork()) {
@@ -124,7 +129,7 @@ void CAmFolderPrefetch::Run() {
         FolderListing listing;
         bool failed = false;
         try {
-            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll);
+            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll, &handles);
         } catch (...) {
             failed = true; // the walk reads the folder itself
         }

@@ -1,5 +1,6 @@
 #include "engine/scan/MorFileFind.h"
 
+#include "engine/scan/FolderHandles.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
@@ -194,13 +195,17 @@ QString SearchRoot(const QString& folder) {
     return StripTrailingSeparators(root);
 }
 
-// The folder opened for reading its entries, without updating its access time where that is allowed.
-DIR* OpenFolder(const QString& root) {
+// The folder opened for reading its entries, without updating its access time where that is allowed;
+// relative to a folder handles holds when they are given.
+DIR* OpenFolder(const QString& root, CAmFolderHandles* handles = nullptr) {
     const std::string bytes = EncodeFileName(root);
     const int base = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
-    int fd = OpenLongPath(bytes, base | O_NOATIME);
+    const auto open = [&](int flags) {
+        return handles ? handles->Open(bytes, flags) : OpenLongPath(bytes, flags);
+    };
+    int fd = open(base | O_NOATIME);
     if (fd < 0 && errno == EPERM)
-        fd = OpenLongPath(bytes, base);
+        fd = open(base);
     if (fd < 0)
         return nullptr;
     DIR* dir = fdopendir(fd);
@@ -344,10 +349,10 @@ void FolderListing::DirCloser::operator()(DIR* dir) const {
 }
 
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
-                                const std::function<bool()>& stopRequested) {
+                                const std::function<bool()>& stopRequested, CAmFolderHandles* handles) {
     FolderListing listing;
     listing.folder = SearchRoot(folder);
-    DIR* dir = OpenFolder(listing.folder);
+    DIR* dir = OpenFolder(listing.folder, handles);
     if (!dir) {
         listing.error = errno;
         return listing;

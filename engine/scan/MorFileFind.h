@@ -65,10 +65,14 @@ struct FolderListing {
     int dosSource = 0;
 };
 
+class CAmFolderHandles;
+
 // Reads a folder the way a search does, up to maxEntries entries (the rest stays in the listing's open
-// folder). Stops early, keeping the folder open, once stopRequested (when given) answers true.
+// folder). Stops early, keeping the folder open, once stopRequested (when given) answers true. With
+// handles, the folder is opened relative to a parent they hold, and kept there for its own subfolders.
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
-                                const std::function<bool()>& stopRequested = {});
+                                const std::function<bool()>& stopRequested = {},
+                                CAmFolderHandles* handles = nullptr);
 
 // A folder search: lists every entry of one folder (the dots included) with its metadata, never
 // opening an entry. Paths of any length; names are bytes decoded losslessly.

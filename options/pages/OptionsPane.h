@@ -9,8 +9,9 @@ class CAmOptionPage;
 class CAmOptionPages;
 class CAmOptionState;
 
-// The options pane: a tab for each of the thirteen pages, each page in a scroll area; Ctrl+Tab and
-// Ctrl+Shift+Tab select the next and the previous tab anywhere in the window.
+// The options pane: a tab for each of the thirteen pages, in a column beside them, each page in a
+// scroll area (used only when the pane is smaller than the page); Ctrl+Tab and Ctrl+Shift+Tab select the
+// next and the previous tab anywhere in the window. Its size hint holds the largest page.
 class CAmOptionsPane : public QTabWidget {
 public:
     // optionChanged: the document's notice of a user change (see CAmOptionPages).
@@ -18,6 +19,7 @@ public:
                    QWidget* parent = nullptr);
     ~CAmOptionsPane() override;
 
+    QSize sizeHint() const override;
     CAmOptionPages& Pages() const { return *m_pPages; }
     // After a configuration load: every page shows the state; nothing reaches the document.
     void Refresh();

@@ -3,6 +3,7 @@
 #include "app/core/AmbrelonDoc.h"
 #include "app/window/MainFrame.h"
 #include "engine/run/ListingEngine.h"
+#include "engine/state/ProgressReport.h"
 #include "model/Globals.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,38 @@
 #include <memory>
 #include <thread>
 
-// A run whose walk can be held, and whose output step writes a small listing.
+// A run whose walk can be held, and whose output step writes a small listing (or fails, when told).
+// The walk and the output step report "/data/scanned/file.txt" as the path under way.
 struct FramePhases {
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<bool>> failOutput = std::make_shared<std::atomic<bool>>(false);
+
+    static QString ScannedPath() { return QStringLiteral("/data/scanned/file.txt"); }
+    static void ReportScannedPath(CAmListingEngine& engine) {
+        engine.m_counters.m_strCurrentPath = ScannedPath();
+        ReportProgress(engine.m_counters, engine.m_services, engine.m_settings.m_options, ScannedPath(), 0, 1,
+                       0, 1, 0, 0);
+    }
 
     CAmListingPhases Make() const {
         CAmListingPhases phases;
         auto r = release;
         phases.walkSelection = [r](CAmListingEngine& engine) {
-            while (!*r && !engine.m_services.IsStopRequested())
+            while (!*r && !engine.m_services.IsStopRequested()) {
+                ReportScannedPath(engine);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return true;
+            }
+            return !engine.m_services.IsStopRequested();
         };
-        phases.createOutput = [](CAmListingEngine&, const QString& path, bool) {
+        auto fail = failOutput;
+        phases.createOutput = [fail](CAmListingEngine& engine, const QString& path, bool) {
+            // The rows' progress names the path last, as the rows of a real listing do.
+            while (!ProgressReportDue(engine.m_counters, engine.m_services) &&
+                   !engine.m_services.IsStopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ReportScannedPath(engine);
+            if (*fail)
+                return false;
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly))
                 return false;

@@ -1,7 +1,11 @@
 #include "tests/app/main_frame_helpers.h"
 
+#include "app/window/TreeView.h"
+
 #include <QAction>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QStatusBar>
 
 namespace {
 
@@ -35,6 +39,72 @@ TEST_F(MainFrame, CommandsFollowTheRunStateAndCancelResets) {
     m_frame->Action(ID_REFRESH_LISTING)->trigger();
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(m_frame->PreviewText().contains(QStringLiteral("alpha.txt")));
+}
+
+// However a run ends, the status bar no longer shows the path it was reading.
+TEST_F(MainFrame, TheEndOfARunClearsTheScannedPathFromTheStatusBar) {
+    enum class End { Done, Cancelled, Failed };
+    for (const End end : {End::Done, End::Cancelled, End::Failed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        *m_phases.release = false;
+        *m_phases.failOutput = end == End::Failed;
+        m_frame->Action(ID_REFRESH_LISTING)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_frame->statusBar()->currentMessage() == FramePhases::ScannedPath(); }, 5000));
+        if (end == End::Cancelled)
+            m_frame->Action(ID_CANCEL_LISTING)->trigger();
+        else
+            *m_phases.release = true;
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(m_frame->statusBar()->currentMessage().toStdString(), "");
+    }
+}
+
+// Escape cancels a run as the Cancel command does; with no run it reaches the focused widget as before.
+TEST_F(MainFrame, EscapeCancelsOnlyARunUnderWay) {
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_frame->TreeView()->setFocus();
+    QWidget* edit = QApplication::focusWidget();
+    ASSERT_NE(edit, nullptr);
+    int escapes = 0;
+    struct EscapeCounter : QObject {
+        int& count;
+        explicit EscapeCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                ++count;
+            return false;
+        }
+    } counter(escapes);
+    edit->installEventFilter(&counter);
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1); // idle: the key is the widget's
+
+    *m_phases.release = false;
+    m_frame->Action(ID_REFRESH_LISTING)->trigger();
+    ASSERT_TRUE(m_frame->IsRunning());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(escapes, 1);                         // taken by the window's cancel
+    EXPECT_TRUE(m_frame->PreviewText().isEmpty()); // stopped: nothing shown
+    EXPECT_EQ(m_frame->ProgressDialog(), nullptr);
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 2);
+    edit->removeEventFilter(&counter);
+}
+
+// Escape in the progress dialog cancels the run too.
+TEST_F(MainFrame, EscapeInTheProgressDialogCancelsTheRun) {
+    *m_phases.release = false;
+    m_frame->Action(ID_REFRESH_LISTING)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_frame->ProgressDialog() && m_frame->ProgressDialog()->isVisible(); }, 5000));
+    QTest::keyClick(m_frame->ProgressDialog(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_frame->PreviewText().isEmpty()); // stopped: nothing shown
 }
 
 TEST_F(MainFrame, SaveWritesTheChosenFile) {

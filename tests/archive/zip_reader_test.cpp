@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <zlib.h>
@@ -210,6 +211,32 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
                                QString::fromUtf8("\xF0\x9F\x98\x80"),
                                QString(QChar(0xFFFD))};
     EXPECT_EQ(order, expected);
+}
+
+// A name stored twice (zipfile warns but writes it) is one entry with the later header; every other name is
+// found by its exact spelling.
+TEST_F(ZipReaderTest, NameStoredTwiceKeepsItsLaterHeader) {
+    const char* const script = R"PY(
+import sys, warnings, zipfile
+warnings.simplefilter("ignore")
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name, data in [("dup", b"first"), ("c", b"c"), ("A", b"A"), ("dup", b"second!"), ("a", b"a")]:
+        z.writestr(name, data)
+)PY";
+    const QString archive = Path(QStringLiteral("dup.zip"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(script), {archive}));
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    ASSERT_EQ(reader.Entries().size(), 4u);
+    EXPECT_EQ(reader.Entries().at(QStringLiteral("dup")).uncompressedSize, 7u);
+    for (const char* name : {"A", "a", "c"}) {
+        const auto it = reader.Entries().find(QString::fromLatin1(name));
+        ASSERT_NE(it, reader.Entries().end()) << name;
+        EXPECT_EQ(it->second.uncompressedSize, 1u);
+    }
+    EXPECT_EQ(reader.Entries().find(QStringLiteral("b")), reader.Entries().end());
+    EXPECT_EQ(reader.Entries().count(QStringLiteral("C")), 0u);
+    EXPECT_THROW(reader.Entries().at(QStringLiteral("dupe")), std::out_of_range);
 }
 
 TEST_F(ZipReaderTest, ManyEntriesNeedZip64Records) {

@@ -1,8 +1,6 @@
 #include "app/window/preview/HTMLayoutView.h"
 
-#include "app/core/MessageBox.h"
 #include "app/window/preview/PageLoop.h"
-#include "model/Globals.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -69,15 +67,7 @@ void CHTMLayoutView::CopyListing() {
 
 bool CHTMLayoutView::Print(bool preview) {
     const CAmPageLoop loop(CAmListingPrinter::MarginsInch(m_margins, m_unit), true);
-    const auto job = CAmListingPrinter::DocumentJob(*document(), loop);
-    QString error;
-    const auto result = preview ? m_printer.Preview(job, this, &error) : m_printer.Print(job, this, &error);
-    SetPendingAction(101);
-    if (result == CAmListingPrinter::Result::Failed) {
-        AmMessageBox(Globals().Text(IDS_PRINT_FAILED).arg(error), MessageIcon::Error);
-        return false;
-    }
-    return true;
+    return PrintDocument(*document(), loop, preview);
 }
 
 void CHTMLayoutView::PageSetup() {

@@ -1,6 +1,9 @@
 #include "app/window/preview/OutputView.h"
 
 #include "app/core/AmbrelonDoc.h"
+#include "app/core/MessageBox.h"
+#include "app/window/ListingPrinter.h"
+#include "model/Globals.h"
 #include "model/RunMode.h"
 
 bool CAmOutputView::OnUpdate(int hint, const QString& listingFile) {
@@ -26,4 +29,17 @@ bool CAmOutputView::OnUpdate(int hint, const QString& listingFile) {
     if (action == RUN_PREVIEW)
         return true;
     return Print(action == RUN_PRINT_PREVIEW);
+}
+
+bool CAmOutputView::PrintDocument(const QTextDocument& document, const CAmPageLoop& loop, bool preview) {
+    const auto job = CAmListingPrinter::DocumentJob(document, loop);
+    QString error;
+    const auto result =
+        preview ? m_printer.Preview(job, Widget(), &error) : m_printer.Print(job, Widget(), &error);
+    m_nPendingAction = RUN_PREVIEW;
+    if (result == CAmListingPrinter::Result::Failed) {
+        AmMessageBox(Globals().Text(IDS_PRINT_FAILED).arg(error), MessageIcon::Error);
+        return false;
+    }
+    return true;
 }

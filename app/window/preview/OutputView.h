@@ -3,6 +3,8 @@
 #include <QString>
 
 class CAmListingPrinter;
+class CAmPageLoop;
+class QTextDocument;
 class QWidget;
 
 // A view of the preview pane: it loads the temporary listing file when a listing hint arrives and then
@@ -40,6 +42,9 @@ protected:
     // Prints (preview false) or previews the loaded listing; false when printing failed.
     virtual bool Print(bool preview) = 0;
     void SetPendingAction(int action) { m_nPendingAction = action; }
+    // Prints or previews a document laid out by the page loop, with the view as the dialogs' parent; the
+    // pending action returns to showing. A failure is reported; false then.
+    bool PrintDocument(const QTextDocument& document, const CAmPageLoop& loop, bool preview);
 
     CAmListingPrinter& m_printer;
 

@@ -134,15 +134,7 @@ bool CRichOutputView::Print(bool preview) {
         document->setPlainText(m_pText->toPlainText());
     }
     const CAmPageLoop loop(m_marginsInch, false);
-    const auto job = CAmListingPrinter::DocumentJob(*document, loop);
-    QString error;
-    const auto result = preview ? m_printer.Preview(job, this, &error) : m_printer.Print(job, this, &error);
-    SetPendingAction(101);
-    if (result == CAmListingPrinter::Result::Failed) {
-        AmMessageBox(Globals().Text(IDS_PRINT_FAILED).arg(error), MessageIcon::Error);
-        return false;
-    }
-    return true;
+    return PrintDocument(*document, loop, preview);
 }
 
 void CRichOutputView::PageSetup() {
