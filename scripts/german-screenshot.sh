@@ -10,7 +10,7 @@ trap 'rm -rf "$home"' EXIT
 HOME=$home XDG_CONFIG_HOME=$home/.config xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   "$1/bin/ambrelon" -j German & pid=$!
   sleep 6
-  xdotool mousemove 227 220 click 1
+  xdotool mousemove 150 154 click 1
   sleep 2
   import -window root "$2"
   kill $pid' sh "$build" "$out"
