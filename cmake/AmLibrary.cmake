@@ -1,6 +1,27 @@
+# am_include_root(TARGET SCOPE [FOLDER folder]): gives TARGET an include folder of its own,
+# <build>/include/TARGET, holding one symbolic link named like FOLDER (default: the current folder, relative to
+# the repository root) to that folder of the repository. "engine/db/ListingDb.h" is then found through the
+# include folder of am_engine_db, and only there: a target sees the headers of its own folder and of the
+# targets it links, whose include folders are PUBLIC.
+function(am_include_root target scope)
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  if(NOT ARG_FOLDER)
+    file(RELATIVE_PATH ARG_FOLDER ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${ARG_FOLDER} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${ARG_FOLDER} ${root}/${ARG_FOLDER} RESULT failed SYMBOLIC)
+  if(failed)
+    message(FATAL_ERROR "Cannot link ${root}/${ARG_FOLDER} to ${CMAKE_SOURCE_DIR}/${ARG_FOLDER}: ${failed}")
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # am_add_library(NAME [EXCLUDE name...] [DEPS ...]): a static library of every .cpp in the current folder
 # and its sub-folders (main.cpp and the files or sub-folders named in EXCLUDE left out). A folder without sources yet
-# becomes an interface library, so that targets can link it already.
+# becomes an interface library, so that targets can link it already. Its sources include from its own folder
+# and from the libraries of DEPS (and theirs), nothing else: see am_include_root.
 function(am_add_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -10,10 +31,12 @@ function(am_add_library name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC am_includes ${ARG_DEPS})
+    am_include_root(${name} PUBLIC)
+    target_link_libraries(${name} PUBLIC am_definitions ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE am_includes ${ARG_DEPS})
+    am_include_root(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE am_definitions ${ARG_DEPS})
   endif()
 endfunction()
 
@@ -27,7 +50,7 @@ function(am_add_test_folder name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE am_includes ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     AM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     AM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"

@@ -7,7 +7,9 @@ Inside engine/, the folders go one way too: db < state < scan < properties < row
 shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
 plain C++ of shellext/state/. The core layers, options/model and app/core include no widget header.
 Every spelling of an include is checked: "layer/...", <layer/...> and paths relative to the including
-file ("../engine/..."); of the CMake files, both am_add_library's DEPS and target_link_libraries.
+file ("../engine/..."); of the CMake files, both am_add_library's DEPS and target_link_libraries (each
+engine folder is a library am_engine_<folder>, linking only those below it). The compiler refuses an
+include spelled from the root as well (cmake/AmLibrary.cmake), but not a relative one.
 Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise.
 """
 import argparse
@@ -24,6 +26,8 @@ LIBRARY = {
     'am_documents': 'documents', 'am_engine': 'engine', 'am_writers': 'writers', 'am_listing': 'listing',
     'am_options_model': 'options', 'am_options': 'options', 'am_app_core': 'app/core',
     'am_app_window': 'app/window',
+    'am_engine_db': 'engine', 'am_engine_state': 'engine', 'am_engine_scan': 'engine',
+    'am_engine_properties': 'engine', 'am_engine_rows': 'engine', 'am_engine_run': 'engine',
 }
 # The libraries that bring widgets: none of them below the window.
 WIDGET_LIBRARY = re.compile(r'^(Qt6::(Widgets|PrintSupport|WebEngineWidgets)|am_options|am_app_window)$')
@@ -43,6 +47,12 @@ ENGINE_ORDER = ['db', 'state', 'scan', 'properties', 'rows', 'run']
 def engine_folder(relative):
     parts = relative.split('/')
     return parts[1] if len(parts) > 2 and parts[0] == 'engine' and parts[1] in ENGINE_ORDER else None
+
+
+def engine_library_folder(library):
+    """The engine folder of a library am_engine_<folder>."""
+    folder = library[len('am_engine_'):] if library.startswith('am_engine_') else None
+    return folder if folder in ENGINE_ORDER else None
 
 
 def layer_of(relative):
@@ -118,6 +128,10 @@ def check_links(root, relative, faults):
             target_layer = LIBRARY.get(dep)
             if target_layer and not allowed(source_layer, target_layer):
                 faults.append(f'{relative}: {m.group(1)} links {dep} from the layer above it')
+            source_folder, target_folder = engine_library_folder(m.group(1)), engine_library_folder(dep)
+            if source_folder and target_folder and \
+                    ENGINE_ORDER.index(target_folder) > ENGINE_ORDER.index(source_folder):
+                faults.append(f'{relative}: {m.group(1)} links {dep} from the engine folder above it')
 
 
 def main():

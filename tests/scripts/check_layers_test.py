@@ -28,7 +28,10 @@ class LayerCheckTest(unittest.TestCase):
             'options/tree/DirsTree.h': '#include <QTreeView>\n#include "options/model/OptionTable.h"\n',
             'app/window/MainFrame.h': '#include <QMainWindow>\n#include "app/core/Configuration.h"\n',
             'app/core/Configuration.h': '#include <QString>\n#include "options/model/OptionTable.h"\n',
-            'engine/CMakeLists.txt': 'am_add_library(am_engine DEPS am_media am_model Qt6::Core)\n',
+            'engine/CMakeLists.txt': 'add_library(am_engine INTERFACE)\n'
+                                     'target_link_libraries(am_engine INTERFACE am_engine_run)\n',
+            'engine/db/CMakeLists.txt': 'am_add_library(am_engine_db DEPS am_model Qt6::Core)\n',
+            'engine/run/CMakeLists.txt': 'am_add_library(am_engine_run DEPS am_engine_db am_media)\n',
         }
         base.update(files)
         for relative, text in base.items():
@@ -79,6 +82,12 @@ class LayerCheckTest(unittest.TestCase):
              'app/core/Relative.cpp:1: app/core/ includes app/window/MainFrame.h'),
             ('app/core/CMakeLists.txt', 'target_link_libraries(am_app_core PRIVATE Qt6::Widgets)\n',
              'am_app_core links the widget library Qt6::Widgets'),
+            ('engine/scan/CMakeLists.txt', 'am_add_library(am_engine_scan DEPS am_engine_state am_engine_rows)\n',
+             'am_engine_scan links am_engine_rows from the engine folder above it'),
+            ('engine/db/CMakeLists.txt', 'target_link_libraries(am_engine_db PUBLIC am_engine_run)\n',
+             'am_engine_db links am_engine_run from the engine folder above it'),
+            ('engine/run/CMakeLists.txt', 'am_add_library(am_engine_run DEPS am_engine_rows am_writers)\n',
+             'am_engine_run links am_writers from the layer above it'),
         ]
         for relative, text, expected in cases:
             with self.subTest(relative):
