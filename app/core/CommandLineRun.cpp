@@ -107,29 +107,29 @@ void CAmCommandLineRun::RemoveTempListing() {
     m_strTempListing.clear();
 }
 
+bool CAmCommandLineRun::Refuse(const QString& message, int exitCode) {
+    AmMessageBox(message, MessageIcon::Error);
+    m_nExitCode = exitCode;
+    return false;
+}
+
 bool CAmCommandLineRun::CheckMail() {
     const QString& recipient = m_cmdLine.m_strSecond;
     if (!CAmMailMessage::IsHeaderSafe(recipient) || !CAmMailMessage::IsHeaderSafe(m_cmdLine.m_strThird)) {
-        AmMessageBox(QStringLiteral("The recipient or the subject holds a line break: no mail is sent."),
-                     MessageIcon::Error);
-        m_nExitCode = EXIT_FAILED;
-        return false;
+        return Refuse(QStringLiteral("The recipient or the subject holds a line break: no mail is sent."),
+                      EXIT_FAILED);
     }
     if (recipient.isEmpty()) {
         // The mail program's dialog asks for the recipient.
         if (!m_pDialogs) {
-            AmMessageBox(
+            return Refuse(
                 QStringLiteral("No recipient was given, and the mail program cannot be shown without "
                                "a display."),
-                MessageIcon::Error);
-            m_nExitCode = EXIT_NEEDS_DIALOG;
-            return false;
+                EXIT_NEEDS_DIALOG);
         }
         if (CAmMailSystem::FindProgram().isEmpty()) {
-            AmMessageBox(QStringLiteral("Unable to load mail system support: xdg-email was not found."),
-                         MessageIcon::Error);
-            m_nExitCode = EXIT_FAILED;
-            return false;
+            return Refuse(QStringLiteral("Unable to load mail system support: xdg-email was not found."),
+                          EXIT_FAILED);
         }
         return true;
     }
@@ -137,15 +137,10 @@ bool CAmCommandLineRun::CheckMail() {
     QString error;
     if (!CAmMailMessage::Build(recipient, m_cmdLine.m_strThird, QStringLiteral("x"), QByteArray(), probe,
                                &error)) {
-        AmMessageBox(error + QStringLiteral(" No mail is sent."), MessageIcon::Error);
-        m_nExitCode = EXIT_FAILED;
-        return false;
+        return Refuse(error + QStringLiteral(" No mail is sent."), EXIT_FAILED);
     }
     if (CAmSendmail::FindProgram().isEmpty()) {
-        AmMessageBox(QStringLiteral("sendmail was not found: install a mail transport agent."),
-                     MessageIcon::Error);
-        m_nExitCode = EXIT_FAILED;
-        return false;
+        return Refuse(QStringLiteral("sendmail was not found: install a mail transport agent."), EXIT_FAILED);
     }
     return true;
 }
@@ -253,20 +248,16 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
     if (outputType == OUTPUT_DATABASE)
         return true; // the value is the table name; the log goes to a temporary file
     if (!output.isEmpty() && (output.endsWith(u'/') || IsFolder(AbsolutePath(output)))) {
-        AmMessageBox(QStringLiteral("The output \"%1\" names a folder: give the name of the listing file.")
-                         .arg(output),
-                     MessageIcon::Error);
-        m_nExitCode = EXIT_FAILED;
-        return false;
+        return Refuse(QStringLiteral("The output \"%1\" names a folder: give the name of the listing file.")
+                          .arg(output),
+                      EXIT_FAILED);
     }
     if (output.isEmpty()) {
         if (!m_pDialogs) {
-            AmMessageBox(
+            return Refuse(
                 QStringLiteral("No output file was given, and the save dialog cannot be shown without a "
                                "display."),
-                MessageIcon::Error);
-            m_nExitCode = EXIT_NEEDS_DIALOG;
-            return false;
+                EXIT_NEEDS_DIALOG);
         }
         output = m_pDialogs->AskListingFile(
             outputType, SelectionFile::DefaultListingName(m_selection) + GetOutputExtension(outputType),

@@ -49,6 +49,8 @@ private:
     void RemoveTempListing();
     void Finish(int exitCode);
     void ReportUnread(const CAmListingDoneEvent& done);
+    // Reports why the run cannot go on and sets the exit status; false.
+    bool Refuse(const QString& message, int exitCode);
     // Before a mail run: the recipient and subject can stand in a message, and the means to send it exist.
     bool CheckMail();
     // After a mail run: the listing sent; the exit status.
