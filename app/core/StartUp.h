@@ -36,7 +36,6 @@ public:
     bool m_bUseLocalTemp = false;
     bool m_bSuppressOptionChange = true;
     CAmProgramAddresses m_addresses;
-    bool m_bShuttingDown = false;
 
     // The configuration the document holds.
     CAmConfiguration m_config;

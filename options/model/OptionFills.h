@@ -97,6 +97,4 @@ template <int Which> void FillDirAttribute(E& e, D&, const S&, int v) {
 // Column order: display ids by position and alignments by column.
 void FillColumnOrder(E& e, D&, const S& s, int);
 
-// Program options
-
 } // namespace OptionFills
