@@ -34,14 +34,16 @@ void CAmListingDb::ForEachChildFolderRow(int64_t parentId, RowCallback callback)
 
     if (!m_options)
         return;
-    const QString select = FolderSelectList(Catalog());
-    if (!m_childIdsStatement)
-        PrepareStatement(m_childIdsStatement,
-                         select +
-                             QLatin1String(" WHERE DisplayFolderId IS ?1 AND MatchesFilter=1 ORDER BY ") +
-                             FolderOrder(Catalog(), StatementOptionsOf(*m_options)) + QLatin1Char(';'));
-    if (!m_childRowStatement)
-        PrepareStatement(m_childRowStatement, select + QLatin1String(" WHERE Folders.Id=?1;"));
+    if (!m_childIdsStatement || !m_childRowStatement) { // prepared once, not at every folder of the walk
+        const QString select = FolderSelectList(Catalog());
+        if (!m_childIdsStatement)
+            PrepareStatement(m_childIdsStatement,
+                             select +
+                                 QLatin1String(" WHERE DisplayFolderId IS ?1 AND MatchesFilter=1 ORDER BY ") +
+                                 FolderOrder(Catalog(), StatementOptionsOf(*m_options)) + QLatin1Char(';'));
+        if (!m_childRowStatement)
+            PrepareStatement(m_childRowStatement, select + QLatin1String(" WHERE Folders.Id=?1;"));
+    }
     sqlite3_stmt* ids = m_childIdsStatement.get();
     sqlite3_stmt* row = m_childRowStatement.get();
     if (!ids || !row)

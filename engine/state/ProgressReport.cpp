@@ -1,7 +1,5 @@
 #include "engine/state/ProgressReport.h"
 
-#include <exception>
-
 #include "engine/state/ListingNotifier.h"
 #include "engine/state/RunCounters.h"
 #include "engine/state/RunServices.h"
@@ -9,6 +7,7 @@
 #include "model/ListingOptions.h"
 #include "platform/Paths.h"
 
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -60,9 +59,7 @@ void ReportProgress(CAmRunCounters& counters, const CAmRunServices& services, co
 }
 
 void ReportCounters(CAmRunCounters& counters, const CAmRunServices& services, const ListingOptions& options) {
-    ReportProgress(counters, services, options, counters.m_strCurrentPath, counters.m_nFilesDone,
-                   counters.m_nFilesTotal, counters.m_nFoldersDone, counters.m_nFoldersTotal,
-                   counters.m_nBytesDone, counters.m_nBytesTotal);
+    ReportFileProgress(counters, services, options, 0, false);
 }
 
 void ReportFileProgress(CAmRunCounters& counters, const CAmRunServices& services,
