@@ -35,4 +35,7 @@ struct CColumnCell {
     int32_t m_nType = 0; // the catalog's value type
     QString m_strToken;  // "[" + SQL name + "]"
     bool m_bHasValue = false;
+
+    // True when the column is shown in a column of its own (not inline in the Name column).
+    bool IsShown() const { return m_bEnabled && !m_bInline; }
 };

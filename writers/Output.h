@@ -57,11 +57,6 @@ public:
 protected:
     const ListingOptions& Options() const;
     CColumnCell& Cell(int id) const { return m_pCells[id]; }
-    // True when the column is shown in a column of its own (not inline in the Name column).
-    bool IsShown(int id) const {
-        const CColumnCell& cell = Cell(id);
-        return cell.m_bEnabled && !cell.m_bInline;
-    }
     // Appends the row's column texts in display order, leaving out the first character of the first one
     // shown (its leading separator), then a line feed.
     void AppendColumnTexts(QString& line) const;

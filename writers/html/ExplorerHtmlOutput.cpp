@@ -298,7 +298,7 @@ QString CExplorerHtmlOutput::ExplorerFileRow(int64_t recordId, int64_t displayFo
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        if (!IsShown(id))
+        if (!Cell(id).IsShown())
             continue;
         if (id == COL_NAME) {
             QString name;

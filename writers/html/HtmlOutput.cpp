@@ -116,7 +116,7 @@ QString CAmHtmlOutput::GetHeader() {
 
     int columns = 0;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        if (IsShown(id))
+        if (Cell(id).IsShown())
             columns += id == COL_PATH ? pathParts : 1;
     }
     m_strColSpan = QString::number(columns);
@@ -158,7 +158,7 @@ QString CAmHtmlOutput::GetColumnNamesRow() const {
     QString row = QStringLiteral("<tr class=\"colnames\">");
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || !IsShown(id))
+        if (id < 0 || id >= COLUMN_COUNT || !Cell(id).IsShown())
             continue;
         if (id == COL_PATH) {
             row += BuildPathCells([this](const QString& part) {
@@ -208,7 +208,7 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        if (!IsShown(id))
+        if (!Cell(id).IsShown())
             continue;
         if (id == COL_NAME) {
             out = QStringLiteral("<td");
@@ -262,7 +262,7 @@ QString CAmHtmlOutput::FolderRowFor(int64_t folderId, uint32_t level) {
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        if (!IsShown(id))
+        if (!Cell(id).IsShown())
             continue;
         if (id == COL_NAME) {
             out = QStringLiteral("<td");

@@ -15,10 +15,6 @@
 
 namespace {
 
-bool IsShown(const CColumnCell& cell) {
-    return cell.m_bEnabled && !cell.m_bInline;
-}
-
 // Text files without a byte-order mark are UTF-8 here; UTF-16LE only when the bytes plainly are
 // (NUL bytes in odd places and none in even ones).
 bool LooksLikeUtf16Le(const QByteArray& bytes) {
@@ -119,7 +115,7 @@ QString GetColumnStyles(ColumnCells cells, int pathParts, const QString& prefix,
     std::array<QString, COLUMN_COUNT> bodies;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         const CColumnCell& cell = cells[static_cast<size_t>(id)];
-        if (!IsShown(cell))
+        if (!cell.IsShown())
             continue;
         QString body = QStringLiteral(" {");
         switch (cell.m_nAlign) {

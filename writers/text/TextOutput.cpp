@@ -131,7 +131,7 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
         for (int i = 0; i < COLUMN_COUNT; ++i) {
             m_columnTexts[i].clear();
             CColumnCell& cell = Cell(i);
-            if (!cell.m_bEnabled || cell.m_bInline)
+            if (!cell.IsShown())
                 continue;
             QString text;
             if (i == COL_NAME) {

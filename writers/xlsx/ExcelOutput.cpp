@@ -291,7 +291,7 @@ QString ExcelOutput::BuildColumnList() const {
     const QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || !IsShown(id))
+        if (id < 0 || id >= COLUMN_COUNT || !Cell(id).IsShown())
             continue;
         if (id == COL_PATH) {
             int part = 0;
@@ -345,7 +345,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
         CColumnCell& cell = Cell(id);
-        if (!cell.m_bEnabled || cell.m_bInline)
+        if (!cell.IsShown())
             continue;
         qsizetype measured = 0;
         cells[static_cast<size_t>(id)] = 1;
