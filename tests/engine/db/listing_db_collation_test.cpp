@@ -1,8 +1,11 @@
 #include "engine/db/Collations.h"
+#include "tests/engine/db/listing_db_test_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -162,4 +165,43 @@ TEST(ListingDbCollation, RootLocaleStandsInForTheCLocale) {
     // The root locale keeps numeric mode (unlike a C-locale collator that ignores it).
     CAmCollations collations(CAmCollations::IcuLocaleFor("C"));
     EXPECT_LT(collations.CompareNaturalText(u"file2", u"file10"), 0);
+}
+
+// SQLite hands the database's collations each text where it lies in a record or the sorter, at odd
+// addresses too. The sort puts paddings of 0 to 3 bytes before each name: the order SQL gives is the
+// comparisons' order, for short names and names longer than a collation's stack copy.
+TEST(ListingDbCollation, DatabaseOrdersTextsAtAnyAddressAsTheComparisons) {
+    ListingDbHarness h;
+    std::vector<std::u16string> names = kStressNames;
+    names.push_back(std::u16string(200, u'x'));
+    names.push_back(std::u16string(200, u'x') + u"10");
+    names.push_back(std::u16string(200, u'x') + u"9");
+    names.push_back(std::u16string(127, u'a') + u"/B");
+    names.push_back(std::u16string(127, u'a') + u"/b");
+    ASSERT_EQ(h.db.ExecSql(QStringLiteral("CREATE TEMP TABLE T(Pad BLOB,Name TEXT);")), SQLITE_DONE);
+    StatementPtr insert;
+    ASSERT_EQ(h.db.PrepareStatement(insert, QStringLiteral("INSERT INTO T VALUES(?1,?2);")), SQLITE_OK);
+    for (const auto& name : names)
+        for (int pad = 0; pad < 4; ++pad) {
+            sqlite3_bind_zeroblob(insert.get(), 1, pad);
+            sqlite3_bind_text16(insert.get(), 2, name.data(), static_cast<int>(name.size() * 2),
+                                SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(insert.get()), SQLITE_DONE);
+            sqlite3_reset(insert.get());
+        }
+    const std::pair<const char*, decltype(&Mt)> collations[] = {{"MT", Mt}, {"MNT", Mnt}, {"MP", Mp}};
+    for (bool numbers : {false, true}) {
+        h.db.Collations().SetRecognizeNumbers(numbers);
+        for (const auto& [collation, compare] : collations) {
+            SCOPED_TRACE(std::string(collation) + (numbers ? " numbers" : ""));
+            QStringList sorted;
+            for (const auto& name : Sorted(names, [&](std::u16string_view a, std::u16string_view b) {
+                     return compare(h.db.Collations(), a, b);
+                 }))
+                sorted << QString::fromStdU16String(name);
+            EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM T ORDER BY Pad,Name COLLATE %1;")
+                                   .arg(QLatin1String(collation))),
+                      sorted + sorted + sorted + sorted);
+        }
+    }
 }
