@@ -81,6 +81,39 @@ TEST(ListingDbCollation, OrdersNamesAsTheListingSortsThem) {
     }
 }
 
+// Paths are compared segment by segment however long the part they share: the segment in which they
+// first differ is compared whole (digit runs by value, case ignored first), whatever its offset.
+TEST(ListingDbCollation, PathsCompareByTheirFirstDifferingSegment) {
+    struct PathCase {
+        std::u16string a, b;
+        bool numbers;
+        int expected;
+    };
+    std::vector<PathCase> cases = {
+        {u"/p/1a", u"/p/19", true, -1},    // the digit run 1 against 19, not "a" against "9"
+        {u"/p/19", u"/p/1a", false, -1},   // code points once numbers are off
+        {u"/p/x9", u"/p/x10", true, -1},   // the run starts before the first differing unit
+        {u"/p/Abc", u"/p/abd", false, -1}, // case ignored before the exact tie-break
+        {u"/p/abc", u"/p/Abc", false, 1},  {u"/a", u"/a/b", false, -1}, // a folder before what lies below it
+        {u"/a/b", u"/a b", false, -1},                                  // and before a longer sibling name
+        {u"/a/b/c", u"/a/b", false, 1},    {u"/", u"/a", false, -1},    {u"/a/b", u"/a/b", false, 0},
+    };
+    // A shared part of every length around the four-unit steps of the prefix scan.
+    for (size_t n = 0; n <= 9; ++n) {
+        const std::u16string shared = u"/" + std::u16string(n, u'q');
+        cases.push_back({shared + u"/b", shared + u" b", false, -1});
+        cases.push_back({shared + u"x2/z", shared + u"x10", true, -1});
+        cases.push_back({shared + u"B", shared + u"a/c", false, 1});
+    }
+    CAmCollations collations(QByteArray(""));
+    for (const PathCase& c : cases) {
+        collations.SetRecognizeNumbers(c.numbers);
+        const std::string trace = QString::fromStdU16String(c.a + u" | " + c.b).toStdString();
+        EXPECT_EQ(collations.ComparePath(c.a, c.b), c.expected) << trace;
+        EXPECT_EQ(collations.ComparePath(c.b, c.a), -c.expected) << trace;
+    }
+}
+
 TEST(ListingDbCollation, OnlyIdenticalTextsCompareEqual) {
     CAmCollations collations(QByteArray(""));
     const std::pair<std::u16string, std::u16string> pairs[] = {
