@@ -29,6 +29,8 @@ enum ListingStatement : int {
     STMT_FLAT_FOLDERS,           // listed folders in folder sort order
     STMT_FOLDER_FILES,           // ?1 folder id: its own files in Id order, without IsFolder
     STMT_FOLDER_ENTRIES,         // ?1 folder id: files and folders listed under it, with IsFolder
+    STMT_FEW_FOLDER_ENTRIES,     // the same rows in the same order, the names compared through the
+                                 // collation instead of byte keys: cheaper for a folder of a few entries
     STMT_ALL_ENTRIES,            // every file and every folder but the top ones, with IsFolder
     STMT_CHILD_DIGESTS,          // ?1 folder id
     STMT_DIR_DRAWED_INCREMENT,   // ?1 folder id
@@ -72,9 +74,10 @@ inline constexpr std::array<int, 8> kChildDigestColumns = {20, 21, 22, 58, 74, 7
 // ORDER BY text of the folder rows (the chosen keys, then the path).
 QString FolderOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& options);
 // ORDER BY text of the mixed file and folder entries: the chosen keys, then the whole name, then with
-// byPath the path of the entry's folder (a select made with SORT_KEY_PATH).
+// byPath the path of the entry's folder (a select made with SORT_KEY_PATH); textKeys for a select made
+// with SORT_KEYS_AS_TEXT.
 QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& options,
-                   bool byPath = false);
+                   bool byPath = false, bool textKeys = false);
 
 // The SQL text of each statement of the run, indexed by ListingStatement.
 std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnInfo>& catalog,

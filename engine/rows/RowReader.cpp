@@ -43,13 +43,13 @@ CAmRowReader::Batch* CAmRowReader::Next() {
 void CAmRowReader::Run() {
     try {
         if (m_walk.folders) {
-            sqlite3_stmt* entries = m_walk.fileRows ? m_db.Statement(STMT_FOLDER_ENTRIES) : nullptr;
             m_db.ForEachFolderRow([&](sqlite3_stmt* row) {
                 auto folder = std::make_shared<CDirInfo>(&m_db, false);
                 ReadFolderRow(*folder, row);
                 CAmReadRow& item = Add();
                 item.m_bFolder = true;
                 item.m_folder = folder;
+                sqlite3_stmt* entries = m_walk.fileRows ? m_db.FolderEntriesStatement(*folder) : nullptr;
                 if (!entries)
                     return;
                 sqlite3_reset(entries);
