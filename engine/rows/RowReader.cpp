@@ -54,10 +54,10 @@ void CAmRowReader::Run() {
                     return;
                 sqlite3_reset(entries);
                 sqlite3_bind_int64(entries, 1, folder->m_nId);
-                ReadFiles(entries);
+                ReadFiles(entries, folder);
             });
         } else if (m_walk.fileRows) {
-            ReadFiles(m_db.Statement(STMT_ALL_ENTRIES));
+            ReadFiles(m_db.Statement(STMT_ALL_ENTRIES), nullptr);
         }
     } catch (const Cancelled&) {
     } catch (...) {
@@ -73,12 +73,13 @@ void CAmRowReader::Run() {
     m_changed.notify_all();
 }
 
-void CAmRowReader::ReadFiles(sqlite3_stmt* statement) {
-    std::shared_ptr<const CDirInfo> folder;
+void CAmRowReader::ReadFiles(sqlite3_stmt* statement, const std::shared_ptr<const CDirInfo>& listedUnder) {
+    // Most rows listed under a folder are in it and shown under it: its record and level serve them.
+    std::shared_ptr<const CDirInfo> folder = listedUnder;
     // Rows come in runs of the same display folder: its level is read once per run.
-    int64_t levelFolderId = 0;
-    int32_t level = 0;
-    bool levelKnown = false;
+    int64_t levelFolderId = listedUnder ? listedUnder->m_nId : 0;
+    int32_t level = listedUnder ? listedUnder->m_nLevel : 0;
+    bool levelKnown = listedUnder != nullptr;
     m_db.ForEachFileRow(statement, [&](sqlite3_stmt* row) {
         CAmReadRow& item = Add();
         CFileInfo& file = item.m_file;

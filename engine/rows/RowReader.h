@@ -69,7 +69,8 @@ private:
     struct Cancelled {};
 
     void Run();
-    void ReadFiles(sqlite3_stmt* statement);
+    // The rows of a file statement; listedUnder, when they are those listed under a folder, is its record.
+    void ReadFiles(sqlite3_stmt* statement, const std::shared_ptr<const CDirInfo>& listedUnder);
     CAmReadRow& Add();
     // Takes back the last row added (empty again).
     void DropLast();
