@@ -126,6 +126,9 @@ public:
     // sorts them at the least cost: a folder of a few entries compares their names through the
     // collation, a larger one builds a byte key of each name once.
     sqlite3_stmt* FolderEntriesStatement(const CDirInfo& folder) const;
+    // True when the folder lists at most kFewFolderEntries entries (never for grouped folders, which list
+    // the files of folders below them too).
+    bool HasFewEntries(const CDirInfo& folder) const;
     static constexpr int64_t kFewFolderEntries = 32;
     // The rows of a file statement of this run, its parameters bound by the caller.
     void ForEachFileRow(sqlite3_stmt* statement, RowCallback callback);

@@ -89,11 +89,13 @@ void CAmListingDb::ForEachFolderRowBottomUp(RowCallback callback) {
     }
 }
 
+bool CAmListingDb::HasFewEntries(const CDirInfo& folder) const {
+    return m_options && m_options->m_bGroupDirs == 0 &&
+           int64_t{folder.m_nFileCount} + folder.m_nDirCount <= kFewFolderEntries;
+}
+
 sqlite3_stmt* CAmListingDb::FolderEntriesStatement(const CDirInfo& folder) const {
-    // Grouped, a folder lists the files of folders below it too: its own counts tell nothing then.
-    const bool few = m_options && m_options->m_bGroupDirs == 0 &&
-                     int64_t{folder.m_nFileCount} + folder.m_nDirCount <= kFewFolderEntries;
-    return Statement(few ? STMT_FEW_FOLDER_ENTRIES : STMT_FOLDER_ENTRIES);
+    return Statement(HasFewEntries(folder) ? STMT_FEW_FOLDER_ENTRIES : STMT_FOLDER_ENTRIES);
 }
 
 void CAmListingDb::ForEachFileRow(sqlite3_stmt* statement, RowCallback callback) {

@@ -169,6 +169,10 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     };
     t[STMT_FOLDER_ENTRIES] = folderEntries(folderKeys);
     t[STMT_FEW_FOLDER_ENTRIES] = folderEntries(folderKeys | SORT_KEYS_AS_TEXT);
+    t[STMT_FOLDER_ENTRIES_UNSORTED] = FileSelectList(catalog, true, o.outputColumns) + filesListedUnder +
+                                      QLatin1String(" UNION ALL ") +
+                                      FolderRowsAsFilesSelectList(catalog, o.outputColumns) +
+                                      QLatin1String(" WHERE Folders.DisplayFolderId=?1;");
     const unsigned allKeys = sortKeys | SORT_KEY_PATH;
     t[STMT_ALL_ENTRIES] = FileSelectList(catalog, true, o.outputColumns, allKeys) +
                           QLatin1String(" UNION ALL ") +
