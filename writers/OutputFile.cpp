@@ -20,7 +20,7 @@ namespace {
 constexpr int kOpenAttempts = 5;
 constexpr qsizetype kFlushThreshold = 64 * 1024;
 constexpr char kMarkValue[] = "1";
-constexpr QChar kLineFeedMark(0xDC0A);
+constexpr QChar kLineFeedMark(CAmOutputFile::LineFeedMark());
 
 QString ErrnoText(int error) {
     char buffer[256];
