@@ -106,7 +106,10 @@ void CAmOutput::AppendColumnTexts(QString& line) const {
         shown[count++] = &m_columnTexts[id];
         length += m_columnTexts[id].size();
     }
-    line.reserve(length);
+    // A line of a fixed-width listing asks for the room a reused line has already: reserving it again
+    // would reallocate.
+    if (line.capacity() < length)
+        line.reserve(length);
     for (int i = 0; i < count; ++i)
         line += i == 0 ? QStringView(*shown[i]).mid(1) : QStringView(*shown[i]);
     line += QLatin1Char('\n');

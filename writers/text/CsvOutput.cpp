@@ -27,7 +27,7 @@ void CAmCsvOutput::AppendField(int id, int depth) {
     const QString& separator = o.m_strCsvSeparator;
     CColumnCell& cell = Cell(id);
     if (id == COL_NAME && depth >= 0) {
-        m_name.resize(0);
+        m_name.truncate(0);
         if (o.m_bDrawDirsTree)
             m_name.fill(QLatin1Char(' '), 2 * depth);
         AppendNameCell(m_name);
@@ -62,7 +62,7 @@ void CAmCsvOutput::AppendField(int id, int depth) {
 
 QString CAmCsvOutput::BuildCsvRow(int depth) {
     // Built in one buffer, which keeps its room from row to row.
-    m_line.resize(0);
+    m_line.truncate(0);
     bool first = true;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
