@@ -9,6 +9,8 @@
 #include "writers/html/HtmlScripts.h"
 #include "writers/html/HtmlStyle.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kProductName = QStringLiteral("Ambrelon v" AM_VERSION);
@@ -192,33 +194,48 @@ bool CAmHtmlOutput::LimitPreviewRows(QString& row) {
 }
 
 QString CAmHtmlOutput::FormatDataCell(const QString& text) const {
-    const QString escaped = EscapeText(text);
     QString cell;
-    cell.reserve(escaped.size() + 9);
-    cell.append(QLatin1String("<td>")).append(escaped).append(QLatin1String("</td>"));
+    AppendDataCell(cell, text);
     return cell;
 }
 
+void CAmHtmlOutput::AppendDataCell(QString& out, const QString& text) const {
+    static constexpr char16_t start[] = u"<td>";
+    static constexpr char16_t end[] = u"</td>";
+    const QString escaped = EscapeText(text);
+    const qsizetype at = out.size();
+    out.resize(at + 4 + escaped.size() + 5);
+    char16_t* cell = reinterpret_cast<char16_t*>(out.data()) + at;
+    cell = std::copy_n(start, 4, cell);
+    cell = std::copy_n(reinterpret_cast<const char16_t*>(escaped.utf16()), escaped.size(), cell);
+    std::copy_n(end, 5, cell);
+}
+
 QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
-    QString row;
+    // Built in buffers that keep their room from row to row.
+    QString& row = m_rowText;
+    row.truncate(0);
     if (LimitPreviewRows(row))
         return row;
     const ListingOptions& o = Options();
-    row = m_bNextRowOdd ? QStringLiteral("<tr>") : QStringLiteral("<tr class=\"e\">");
+    row.append(m_bNextRowOdd ? QLatin1String("<tr>") : QLatin1String("<tr class=\"e\">"));
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
-        out.clear();
+        if (!out.isEmpty())
+            out.truncate(0);
         if (!Cell(id).IsShown())
             continue;
         if (id == COL_NAME) {
-            out = QStringLiteral("<td");
+            out.append(QLatin1String("<td"));
             if (o.m_bDrawDirsTree)
                 out += QStringLiteral(" class=\"f%1\"").arg(level);
-            out += QLatin1Char('>') + GetLinkedName(recordId, false) + QStringLiteral("</td>");
+            out.append(QLatin1Char('>'));
+            out.append(GetLinkedName(recordId, false));
+            out.append(QLatin1String("</td>"));
         } else if (id == COL_PATH) {
             out = BuildPathCells([this](const QString& part) { return FormatDataCell(part); });
         } else {
-            out = FormatDataCell(Cell(id).m_strText);
+            AppendDataCell(out, Cell(id).m_strText);
         }
     }
     // The cells in display order, gathered in one pass.
@@ -232,7 +249,8 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
         cells[count++] = &m_columnTexts[static_cast<size_t>(id)];
         length += m_columnTexts[static_cast<size_t>(id)].size();
     }
-    row.reserve(length);
+    if (row.capacity() < length)
+        row.reserve(length);
     for (int i = 0; i < count; ++i)
         row += *cells[i];
     row += QLatin1String("</tr>\n");
