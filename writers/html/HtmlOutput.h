@@ -49,6 +49,8 @@ protected:
     QString FormatDataCell(const QString& text) const;
     // Appends what FormatDataCell gives.
     void AppendDataCell(QString& out, const QString& text) const;
+    // Appends the cell (or the cells of the split path) of column id of a file row.
+    void AppendFileCell(QString& row, int id, int64_t recordId, uint32_t level) const;
     // The "*.js" files of a folder of the program folder, then GetScript.
     QString EmbedScripts(const QString& folder) const;
     // Table columns the Path column takes (one per part of the split path).
