@@ -91,7 +91,7 @@ bool CAmListingDb::IsFolderListed(const QString& path) {
 void CAmListingDb::FixParentIds() {
     const QString path = Sql(Catalog(), COL_PATH);
     ExecSql(QLatin1String("UPDATE Folders SET FolderId=(SELECT T2.Id FROM Folders T2 WHERE T2.") + path +
-            QLatin1String("=filePath(Folders.") + path + QLatin1String("));"));
+            QLatin1String("=filePath(Folders.") + path + QLatin1String(")COLLATE BINARY);"));
 }
 
 uint32_t CAmListingDb::ComputeLevels() {
