@@ -116,6 +116,37 @@ TEST_F(RecordsTest, FolderPathsDifferingInCaseAreTwoFoldersAndAPathIsFoundAgain)
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
+// Paths that the folder order puts side by side or calls alike (numbers compared by value, letter case,
+// composed and decomposed accents, an undecodable byte) are distinct folders, each found again by its
+// own path, and each child is linked to the parent spelled exactly as its path.
+TEST(RecordsPaths, PathsSortedAlikeStayDistinctFoldersAndFindTheirOwnParent) {
+    ListingOptions options = DefaultTestOptions();
+    options.m_bNumericSort = 1;
+    ListingDbHarness h(options);
+    h.Prepare();
+    const QString parents[] = {QStringLiteral("/d/file01"),     QStringLiteral("/d/file1"),
+                               QStringLiteral("/d/File1"),      QString::fromUtf8("/d/\u00e9"),
+                               QString::fromUtf8("/d/e\u0301"), QStringLiteral("/d/x") + QChar(0xDCE9)};
+    std::vector<int64_t> parentIds;
+    std::vector<int64_t> childIds;
+    for (const QString& parent : parents) {
+        parentIds.push_back(CDirInfo::LoadByPath(parent, &h.db).m_nId);
+        childIds.push_back(CDirInfo::LoadByPath(parent + QStringLiteral("/sub"), &h.db).m_nId);
+    }
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT COUNT(DISTINCT Id) FROM Folders")), 12);
+    h.db.FixParentIds();
+    for (size_t i = 0; i < std::size(parents); ++i) {
+        SCOPED_TRACE(parents[i].toStdString());
+        EXPECT_NE(parentIds[i], 0);
+        EXPECT_EQ(CDirInfo::LoadByPath(parents[i], &h.db).m_nId, parentIds[i]);
+        EXPECT_EQ(
+            h.Scalar(QStringLiteral("SELECT FolderId FROM Folders WHERE Id=") + QString::number(childIds[i])),
+            parentIds[i]);
+    }
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT COUNT(*) FROM Folders")), 12);
+    EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
 // Every property field set, written back by the property pass and read again.
 CFileInfo FullProperties(CAmListingDb* db, int64_t id) {
     CFileInfo f(db, true);
