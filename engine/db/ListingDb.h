@@ -94,9 +94,11 @@ public:
     // True when the last MarkAllStale found no file rows: the run's scan only adds new ones.
     bool FilesStartedEmpty() const { return m_bFilesStartedEmpty; }
     void DeleteStale();
-    // Around the scan of a run that started without file rows: the index of the files by display folder,
-    // which the scan never reads, is dropped first and built once after it instead of row by row.
-    void DeferFileIndexes();
+    // Around the scan of a run that started without file rows: the indexes that the scan never reads are
+    // dropped first and built once instead of row by row: the files by display folder after the scan
+    // (BuildDeferredIndexes), the folders by parent once FixParentIds and by display folder once
+    // ComputeLevels have set those columns.
+    void DeferIndexes();
     void BuildDeferredIndexes();
     // True when the folder's row was written in this run.
     bool IsFolderListed(const QString& path);

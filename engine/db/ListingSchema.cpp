@@ -61,6 +61,14 @@ QString FileDisplayFolderIndexStatement() {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
 }
 
+QString FolderParentIndexStatement() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS PARID ON Folders(FolderId);");
+}
+
+QString FolderDisplayFolderIndexStatement() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS DISPARID ON Folders(DisplayFolderId);");
+}
+
 QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     QStringList s;
@@ -96,8 +104,8 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
              BlobColumn(catalog, COL_SHA3_256) + BlobColumn(catalog, COL_SHA3_512) + n(COL_LENGTH) +
              QLatin1String(" NUMERIC(8),TotalLength NUMERIC(8),UNIQUE(") + n(COL_PATH) +
              QLatin1String(" COLLATE BINARY));");
-    s << QStringLiteral("CREATE INDEX IF NOT EXISTS DISPARID ON Folders(DisplayFolderId);");
-    s << QStringLiteral("CREATE INDEX IF NOT EXISTS PARID ON Folders(FolderId);");
+    s << FolderDisplayFolderIndexStatement();
+    s << FolderParentIndexStatement();
     s << QLatin1String("CREATE TABLE FileProperties(Id INTEGER PRIMARY KEY,") +
              FilePropertiesColumnDefinitions(catalog) + QLatin1String("DocCounted,MulCounted,ExeCounted);");
     // The names of one folder are unique byte for byte: MT calls two names equal only when they are
