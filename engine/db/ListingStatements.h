@@ -77,5 +77,10 @@ QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStateme
                    bool byPath = false);
 
 // The SQL text of each statement of the run, indexed by ListingStatement.
+// Several new Files rows of one folder in one statement: ?1 the folder id, then per row its name, size,
+// three times and attributes (row r from ?(2+6r) on). A row whose name the folder holds already is left
+// out without failing the statement (the caller writes it again as an update).
+QString FileRowsAddSql(const std::vector<CColumnInfo>& catalog, int rows);
+
 std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnInfo>& catalog,
                                                       const ListingStatementOptions& options);

@@ -26,6 +26,10 @@ void ReadFolderRow(CDirInfo& folder, sqlite3_stmt* row);
 // A record of the scan: its Files row (updated, else inserted) and, when the CRC32 column is shown
 // and the record holds a 4-byte CRC-32 (from an archive's directory), that checksum.
 bool FlushFile(CAmListingDb& db, const CFileInfo& file);
+// Binds what the scan writes of a file (name, size, the three times, attributes) to the six parameters
+// from first on. The texts are bound without a copy: the record must outlive the step, and the bindings
+// be cleared before it goes. False when a binding failed.
+bool BindScannedFile(sqlite3_stmt* statement, int first, const CFileInfo& file);
 // A record read back for the property pass: owner and type ids, then its whole FileProperties row.
 bool StoreFileProperties(CAmListingDb& db, CFileInfo& file);
 // Binds every stored property of the file to the FileProperties write (parameter number = column id,
