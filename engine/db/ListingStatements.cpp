@@ -5,6 +5,8 @@
 #include "model/ColumnCatalog.h"
 #include "model/DigestSet.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString& Sql(const std::vector<CColumnInfo>& catalog, int id) {
@@ -107,6 +109,11 @@ QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStateme
     if (byPath)
         s += QLatin1String(",PathKey COLLATE MP");
     return s;
+}
+
+bool FolderUpdateWritesProperties(const ListingStatementOptions& o) {
+    return o.showType || o.showOwner || o.showDriveVolume || o.showFileVersion || o.showVolumeLabel ||
+           std::any_of(o.showDigest.begin(), o.showDigest.end(), [](bool on) { return on; });
 }
 
 QString FileRowsAddSql(const std::vector<CColumnInfo>& catalog, int rows) {

@@ -77,6 +77,10 @@ QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStateme
                    bool byPath = false);
 
 // The SQL text of each statement of the run, indexed by ListingStatement.
+// True when the folder update of a run with these options writes property columns (type, owner, a
+// volume, checksums) besides what the scan finds of a folder.
+bool FolderUpdateWritesProperties(const ListingStatementOptions& options);
+
 // Several new Files rows of one folder in one statement: ?1 the folder id, then per row its name, size,
 // three times and attributes (row r from ?(2+6r) on). A row whose name the folder holds already is left
 // out without failing the statement (the caller writes it again as an update).

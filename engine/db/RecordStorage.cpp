@@ -391,6 +391,15 @@ bool BindScannedFile(sqlite3_stmt* s, int first, const CFileInfo& file) {
     return bindText(first + 5, file.m_strAttributes) == SQLITE_OK && ok;
 }
 
+bool FolderRowHoldsScanValues(sqlite3_stmt* row) {
+    // FileCount, TopDirLength, DirDrawed, FileDrawed, Level, MatchesFilter, Size, the three times and
+    // Attributes, as ReadFolderRow reads them.
+    for (const int column : {4, 7, 8, 9, 10, 11, 12, 14, 15, 16, 18})
+        if (ColumnIsNull(row, column))
+            return false;
+    return true;
+}
+
 bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
     WriteStatus status(db);
     const auto bindFile = [&](sqlite3_stmt* s) {

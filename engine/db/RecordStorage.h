@@ -22,6 +22,10 @@ struct CVolumeInfo;
 void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const ColumnSet* delivered = nullptr);
 // Fills the record from a row of the folder select.
 void ReadFolderRow(CDirInfo& folder, sqlite3_stmt* row);
+// True when a row of the folder select holds every value that the scan writes (the folder update's
+// columns but the property columns): a record read from it and written back unchanged leaves it as it
+// is. A folder the scan inserted but did not finish holds NULLs there.
+bool FolderRowHoldsScanValues(sqlite3_stmt* row);
 
 // A record of the scan: its Files row (updated, else inserted) and, when the CRC32 column is shown
 // and the record holds a 4-byte CRC-32 (from an archive's directory), that checksum.
