@@ -35,6 +35,7 @@ void CAmListingDb::MarkAllStale() {
     const QString size = Sql(Catalog(), COL_SIZE);
     m_nFolderWithRow = 0;
     ExecSql(QLatin1String("UPDATE Folders SET ") + size + QLatin1String("=-1;"));
+    m_bFoldersStartedEmpty = sqlite3_changes(m_db) == 0;
     ExecSql(QLatin1String("UPDATE Files SET ") + size + QLatin1String("=-1;"));
     m_bFilesStartedEmpty = sqlite3_changes(m_db) == 0;
 }

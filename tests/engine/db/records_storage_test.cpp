@@ -148,6 +148,27 @@ TEST(RecordsPaths, PathsSortedAlikeStayDistinctFoldersAndFindTheirOwnParent) {
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
+// In a run that started without folder rows a path is inserted before it is looked up: a folder met a
+// second time (overlapping selections) is still found with what its row holds, and gets no second row.
+TEST(RecordsPaths, AFolderMetTwiceInARunThatStartedEmptyIsFoundAgain) {
+    ListingDbHarness h;
+    h.Prepare();
+    h.db.MarkAllStale();
+    ASSERT_TRUE(h.db.FoldersStartedEmpty());
+    CDirInfo first = CDirInfo::LoadByPath(QStringLiteral("/a"), &h.db);
+    ASSERT_NE(first.m_nId, 0);
+    first.m_nFileCount = 4;
+    first.m_strAttributes = QStringLiteral("r----");
+    ASSERT_TRUE(first.Store());
+    const CDirInfo again = CDirInfo::LoadByPath(QStringLiteral("/a"), &h.db);
+    EXPECT_EQ(again.m_nId, first.m_nId);
+    EXPECT_EQ(again.m_nFileCount, 4);
+    EXPECT_EQ(again.m_strAttributes, QStringLiteral("r----"));
+    EXPECT_NE(CDirInfo::LoadByPath(QStringLiteral("/A"), &h.db).m_nId, first.m_nId);
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM Folders")), 2);
+    EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
 // Every property field set, written back by the property pass and read again.
 CFileInfo FullProperties(CAmListingDb* db, int64_t id) {
     CFileInfo f(db, true);
