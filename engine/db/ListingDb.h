@@ -94,7 +94,7 @@ public:
     // True when the last MarkAllStale found no file rows: the run's scan only adds new ones.
     bool FilesStartedEmpty() const { return m_bFilesStartedEmpty; }
     // True when the last MarkAllStale found no folder rows: a folder is only found again when the run
-    // meets it twice.
+    // meets it twice, and a parent link written by this run's scan is right.
     bool FoldersStartedEmpty() const { return m_bFoldersStartedEmpty; }
     void DeleteStale();
     // Around the scan of a run that started without file rows: the indexes that the scan never reads are

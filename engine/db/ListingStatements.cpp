@@ -157,7 +157,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                            QLatin1String(")SELECT Id,?1 FROM Files WHERE FolderId=?2 AND ") + n(COL_NAME) +
                            QLatin1String("=?3 COLLATE BINARY;");
     t[STMT_FOLDER_INSERT] =
-        QLatin1String("INSERT INTO Folders(") + n(COL_PATH) + QLatin1String(")VALUES(?1);");
+        QLatin1String("INSERT INTO Folders(") + n(COL_PATH) + QLatin1String(",FolderId)VALUES(?1,?2);");
     t[STMT_FOLDER_UPDATE] = FolderUpdateSql(catalog, o);
     t[STMT_OWNER_SELECT] =
         QLatin1String("SELECT Id FROM Owners WHERE ") + n(COL_OWNER) + QLatin1String("=?1;");

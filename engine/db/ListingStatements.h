@@ -16,7 +16,7 @@ enum ListingStatement : int {
     STMT_FILE_PROPERTIES_WRITE,  // ?<column id> per property column, ?83-?85 counted flags, ?86 Id
     STMT_CRC32_UPDATE,           // ?1 CRC-32 blob, ?2 folder id, ?3 file name
     STMT_CRC32_INSERT,           // the same parameters
-    STMT_FOLDER_INSERT,          // ?1 path
+    STMT_FOLDER_INSERT,          // ?1 path, ?2 parent folder id or NULL
     STMT_FOLDER_UPDATE,          // fixed parameter numbers ?1-?26 (see FolderUpdateSql)
     STMT_OWNER_SELECT,           // ?1 owner name
     STMT_OWNER_INSERT,           // ?1 owner name

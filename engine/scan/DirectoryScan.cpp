@@ -34,6 +34,13 @@ QString BeforeLastSeparator(const QString& path) {
     return k < 0 ? path : path.left(k);
 }
 
+// True when folder is the part of path before its last separator (the root for an entry of the root),
+// as the parent links of the listing take it.
+bool IsFolderOf(const QString& folder, const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash >= 0 && path.size() > 1 && QStringView(path).left(slash == 0 ? 1 : slash) == folder;
+}
+
 QString ErrnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -135,10 +142,10 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
 }
 
 void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
-                                  const CMorFileFind* found, bool scanEntries) {
+                                  const CMorFileFind* found, bool scanEntries, int64_t parentId) {
     if (m_services.IsStopRequested())
         return;
-    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get());
+    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get(), parentId);
     folder.m_nTopDirLength = rootLength;
     SetFolderAttributes(folder, found);
     folder.m_bMatchesFilter = PassesFolderFilters(folder) ? 1 : 0;
@@ -265,7 +272,7 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
                 (find.IsDirectoryToEnter(m_settings.m_options.m_bDirLinksAsDirs != 0) ||
                  IsContainerEntry(find, archiveType)))
                 WritePendingFiles(path, folder);
-            EnterSubfolder(find, archiveType, withSubfolders, rootLength, level);
+            EnterSubfolder(folder, find, archiveType, withSubfolders, rootLength, level);
         }
     } catch (const std::exception& e) {
         // The rest of this folder is skipped; its record is still written.
@@ -438,8 +445,8 @@ bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child
     return true;
 }
 
-void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders,
-                                      int32_t rootLength, int32_t level) {
+void CAmDirectoryScan::EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
+                                      bool withSubfolders, int32_t rootLength, int32_t level) {
     const ListingOptions& options = m_settings.m_options;
     if (!withSubfolders || (options.m_bLimitRecursion && level >= options.m_nRecursionLevel))
         return;
@@ -452,12 +459,13 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
     try {
         const QString child = entry.GetFilePath();
         const FoundEntry& found = entry.Found();
+        const int64_t parentId = IsFolderOf(parent.m_strPath, child) ? parent.m_nId : 0;
         if (ancestor) {
             // Listed (a link as a file row, a folder as a folder without entries), never walked again.
             m_services.m_problems.Add(child, QStringLiteral("not entered"),
                                       QStringLiteral("it leads back into ") + *ancestor);
             if (!entry.IsReparsePoint())
-                ScanFolder(child, true, rootLength, level + 1, &entry, false);
+                ScanFolder(child, true, rootLength, level + 1, &entry, false, parentId);
             return;
         }
         if (!EntersEntry(found, child, archiveType, withSubfolders, level))
@@ -466,7 +474,7 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
             m_walkRoot = child; // a share chosen through its network level counts as selected
         // An archive gets its folder row here; its entries come from the archive scan below.
         const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
-        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder);
+        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder, parentId);
         if (isFolder && m_prefetch)
             m_prefetch->Release(child); // read ahead, but not walked: the walk stopped before it
         if (!isFolder && m_archiveScan)

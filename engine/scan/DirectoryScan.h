@@ -38,9 +38,10 @@ public:
 
     // One folder: its record (found or inserted by path), its attributes and folder filter, and unless
     // scanEntries is false its entries. found is the entry of the folder in its parent, or null for a
-    // selected path.
+    // selected path; parentId the folder whose entries the walk came from, when its path is the one
+    // before this path's last separator (0 otherwise: the link is then found by path after the scan).
     void ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
-                    const CMorFileFind* found, bool scanEntries);
+                    const CMorFileFind* found, bool scanEntries, int64_t parentId = 0);
     // One entry of a folder: a file record when it passes the file filters and is no container; else
     // the rows a file of that name left from an earlier run are deleted. True when a record was written.
     bool RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
@@ -83,8 +84,8 @@ private:
                      int32_t level) const;
     void ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders, int32_t rootLength,
                      int32_t level);
-    void EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders, int32_t rootLength,
-                        int32_t level);
+    void EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
+                        bool withSubfolders, int32_t rootLength, int32_t level);
     // The folder above that a directory entry leads back into (a loop), or null.
     const QString* LoopTarget(const FoundEntry& found) const;
     bool IsLoopLink(const FoundEntry& entry) const;
