@@ -34,6 +34,13 @@ QString BeforeLastSeparator(const QString& path) {
     return k < 0 ? path : path.left(k);
 }
 
+// True when folder is the part of path before its last separator (the root for an entry of the root),
+// as the parent links of the listing take it.
+bool IsFolderOf(const QString& folder, const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash >= 0 && path.size() > 1 && QStringView(path).left(slash == 0 ? 1 : slash) == folder;
+}
+
 QString ErrnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -51,7 +58,8 @@ CAmDirectoryScan::CAmDirectoryScan(const CAmRunSettings& settings, CAmRunService
                                    CAmRunCounters& counters)
     : m_settings(settings), m_services(services), m_counters(counters),
       m_filters(settings.m_options.m_fileFilter, settings.m_options.m_dirFilter,
-                settings.m_options.m_bDirLinksAsDirs != 0, counters.m_ftListingTime) {}
+                settings.m_options.m_bDirLinksAsDirs != 0, counters.m_ftListingTime),
+      m_pendingFiles(services.m_pDb.get()) {}
 
 int32_t CAmDirectoryScan::RootLength(const QString& path) const {
     const int mode = m_settings.m_options.m_nPathDisplay;
@@ -134,10 +142,10 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
 }
 
 void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
-                                  const CMorFileFind* found, bool scanEntries) {
+                                  const CMorFileFind* found, bool scanEntries, int64_t parentId) {
     if (m_services.IsStopRequested())
         return;
-    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get());
+    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get(), parentId);
     folder.m_nTopDirLength = rootLength;
     SetFolderAttributes(folder, found);
     folder.m_bMatchesFilter = PassesFolderFilters(folder) ? 1 : 0;
@@ -254,19 +262,24 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
                 continue;
             const QString name = find.GetFileName();
             const int archiveType = GetArchiveType(name);
-            RecordEntry(folder, find, archiveType);
+            QueueEntry(path, folder, find, archiveType);
             if (ProgressReportDue(m_counters, m_services)) // the joined path is only needed then
                 ReportProgress(m_counters, m_services, m_settings.m_options, JoinPath(path, name),
                                m_counters.m_nFilesTotal, m_counters.m_nFilesTotal, m_counters.m_nFoldersTotal,
                                m_counters.m_nFoldersTotal, m_counters.m_nBytesTotal,
                                m_counters.m_nBytesTotal);
-            EnterSubfolder(find, archiveType, withSubfolders, rootLength, level);
+            if (!m_pendingFiles.Empty() &&
+                (find.IsDirectoryToEnter(m_settings.m_options.m_bDirLinksAsDirs != 0) ||
+                 IsContainerEntry(find, archiveType)))
+                WritePendingFiles(path, folder);
+            EnterSubfolder(folder, find, archiveType, withSubfolders, rootLength, level);
         }
     } catch (const std::exception& e) {
         // The rest of this folder is skipped; its record is still written.
         m_services.m_problems.Add(path, QStringLiteral("reading the folder"),
                                   QString::fromLocal8Bit(e.what()));
     }
+    WritePendingFiles(path, folder);
     find.Close();
     if (m_prefetch) {
         for (const QString& child : hinted)
@@ -307,27 +320,43 @@ void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name) {
     }
 }
 
-bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
-                                   std::optional<uint32_t> crc) {
+CAmDirectoryScan::EntryRow CAmDirectoryScan::RowOfEntry(const CMorFileFind& entry, int archiveType) const {
     const FoundEntry& found = entry.Found();
     if (IsRunOutput(found))
-        return false; // being written by this run: neither listed nor counted
-    const QString name = entry.GetFileName();
-    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType)) {
-        DeleteFileRows(folder.m_nId, name);
+        return EntryRow::None; // being written by this run: neither listed nor counted
+    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType))
+        return EntryRow::Deleted;
+    return EntryRow::Written;
+}
+
+int64_t CAmDirectoryScan::StoredSize(const CMorFileFind& entry) {
+    const FoundEntry& found = entry.Found();
+    if (found.error == 0)
+        return static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
+    // Listed, but nothing is known of it: its size and dates stay empty.
+    m_services.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
+                                    ErrnoText(found.error));
+    return kUnknownSize;
+}
+
+void CAmDirectoryScan::CountWritten(CDirInfo& folder, int64_t storedSize) {
+    const int64_t size = std::max<int64_t>(storedSize, 0); // an unknown size counts nothing
+    folder.m_nFileCount += 1;
+    folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
+    m_counters.m_nFilesTotal += 1;
+    m_counters.m_nBytesTotal = SaturatingAdd(m_counters.m_nBytesTotal, static_cast<uint64_t>(size));
+}
+
+bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
+                                   std::optional<uint32_t> crc) {
+    const EntryRow row = RowOfEntry(entry, archiveType);
+    if (row == EntryRow::Deleted)
+        DeleteFileRows(folder.m_nId, entry.GetFileName());
+    if (row != EntryRow::Written)
         return false;
-    }
-    CFileInfo file(name, folder.m_nId, m_services.m_pDb.get());
-    int64_t size = 0; // what the folder and run totals count of it
-    if (found.error != 0) {
-        // Listed, but nothing is known of it: its size and dates stay empty.
-        m_services.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
-                                        ErrnoText(found.error));
-        file.m_nSize = kUnknownSize;
-    } else {
-        size = static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
-        file.m_nSize = size;
-    }
+    const FoundEntry& found = entry.Found();
+    CFileInfo file(entry.GetFileName(), folder.m_nId, m_services.m_pDb.get());
+    file.m_nSize = StoredSize(entry);
     file.m_ftCreationDate = found.creationTime;
     file.m_ftLastAccessDate = found.lastAccessTime;
     file.m_ftLastWriteDate = found.lastWriteTime;
@@ -341,11 +370,42 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
                                   QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
         return false;
     }
-    folder.m_nFileCount += 1;
-    folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
-    m_counters.m_nFilesTotal += 1;
-    m_counters.m_nBytesTotal = SaturatingAdd(m_counters.m_nBytesTotal, static_cast<uint64_t>(size));
+    CountWritten(folder, file.m_nSize);
     return true;
+}
+
+void CAmDirectoryScan::QueueEntry(const QString& path, CDirInfo& folder, const CMorFileFind& entry,
+                                  int archiveType) {
+    if (!m_pendingFiles.Enabled()) {
+        RecordEntry(folder, entry, archiveType);
+        return;
+    }
+    const EntryRow row = RowOfEntry(entry, archiveType);
+    if (row == EntryRow::Deleted) {
+        const QString name = entry.GetFileName();
+        if (m_pendingFiles.Holds(name))
+            WritePendingFiles(path, folder); // the deletion comes after the write, as it came
+        DeleteFileRows(folder.m_nId, name);
+    }
+    if (row != EntryRow::Written)
+        return;
+    const FoundEntry& found = entry.Found();
+    m_pendingFiles.Add(folder.m_nId, entry.GetFileName(), StoredSize(entry), found.creationTime,
+                       found.lastWriteTime, found.lastAccessTime, AttributeText(found.attributes));
+    if (m_pendingFiles.Full())
+        WritePendingFiles(path, folder);
+}
+
+void CAmDirectoryScan::WritePendingFiles(const QString& path, CDirInfo& folder) {
+    m_pendingFiles.Write([&](const CFileInfo& row, bool written) {
+        if (written) {
+            CountWritten(folder, row.m_nSize);
+            return;
+        }
+        // Not in the listing, so not in its totals either.
+        m_services.m_problems.Add(JoinPath(path, row.m_strName), QStringLiteral("recording the file"),
+                                  QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
+    });
 }
 
 bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
@@ -385,8 +445,8 @@ bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child
     return true;
 }
 
-void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders,
-                                      int32_t rootLength, int32_t level) {
+void CAmDirectoryScan::EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
+                                      bool withSubfolders, int32_t rootLength, int32_t level) {
     const ListingOptions& options = m_settings.m_options;
     if (!withSubfolders || (options.m_bLimitRecursion && level >= options.m_nRecursionLevel))
         return;
@@ -399,12 +459,13 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
     try {
         const QString child = entry.GetFilePath();
         const FoundEntry& found = entry.Found();
+        const int64_t parentId = IsFolderOf(parent.m_strPath, child) ? parent.m_nId : 0;
         if (ancestor) {
             // Listed (a link as a file row, a folder as a folder without entries), never walked again.
             m_services.m_problems.Add(child, QStringLiteral("not entered"),
                                       QStringLiteral("it leads back into ") + *ancestor);
             if (!entry.IsReparsePoint())
-                ScanFolder(child, true, rootLength, level + 1, &entry, false);
+                ScanFolder(child, true, rootLength, level + 1, &entry, false, parentId);
             return;
         }
         if (!EntersEntry(found, child, archiveType, withSubfolders, level))
@@ -413,7 +474,7 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
             m_walkRoot = child; // a share chosen through its network level counts as selected
         // An archive gets its folder row here; its entries come from the archive scan below.
         const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
-        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder);
+        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder, parentId);
         if (isFolder && m_prefetch)
             m_prefetch->Release(child); // read ahead, but not walked: the walk stopped before it
         if (!isFolder && m_archiveScan)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/db/FileRowBatch.h"
 #include "engine/scan/FileFilters.h"
 
 #include <QString>
@@ -37,9 +38,10 @@ public:
 
     // One folder: its record (found or inserted by path), its attributes and folder filter, and unless
     // scanEntries is false its entries. found is the entry of the folder in its parent, or null for a
-    // selected path.
+    // selected path; parentId the folder whose entries the walk came from, when its path is the one
+    // before this path's last separator (0 otherwise: the link is then found by path after the scan).
     void ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
-                    const CMorFileFind* found, bool scanEntries);
+                    const CMorFileFind* found, bool scanEntries, int64_t parentId = 0);
     // One entry of a folder: a file record when it passes the file filters and is no container; else
     // the rows a file of that name left from an earlier run are deleted. True when a record was written.
     bool RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
@@ -82,8 +84,8 @@ private:
                      int32_t level) const;
     void ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders, int32_t rootLength,
                      int32_t level);
-    void EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders, int32_t rootLength,
-                        int32_t level);
+    void EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
+                        bool withSubfolders, int32_t rootLength, int32_t level);
     // The folder above that a directory entry leads back into (a loop), or null.
     const QString* LoopTarget(const FoundEntry& found) const;
     bool IsLoopLink(const FoundEntry& entry) const;
@@ -91,6 +93,20 @@ private:
     bool IsRunOutput(const FoundEntry& found) const;
     bool IsPseudoFileSystemPath(const QString& path) const;
     void DeleteFileRows(int64_t folderId, const QString& name);
+    // What becomes of an entry's file row: none (the run's own output), the rows of its name deleted (a
+    // file the filters leave out, or an entry entered as a folder), or written.
+    enum class EntryRow { None, Deleted, Written };
+    EntryRow RowOfEntry(const CMorFileFind& entry, int archiveType) const;
+    // The size a file row stores: kUnknownSize, noted as a problem, for an entry that was not examined.
+    int64_t StoredSize(const CMorFileFind& entry);
+    // Adds a written file row to its folder's and the run's totals.
+    void CountWritten(CDirInfo& folder, int64_t storedSize);
+    // An entry of a folder being scanned (at path): like RecordEntry, but a file row may wait in the
+    // batch of pending rows until WritePendingFiles.
+    void QueueEntry(const QString& path, CDirInfo& folder, const CMorFileFind& entry, int archiveType);
+    // Writes the pending file rows of the folder at path, which go before any other file row: before a
+    // subfolder or an archive is entered and when the folder's entries end.
+    void WritePendingFiles(const QString& path, CDirInfo& folder);
 
     const CAmRunSettings& m_settings;
     CAmRunServices& m_services;
@@ -108,6 +124,7 @@ private:
     // (device, inode) of the run's output file while the walk runs, when it exists.
     std::optional<std::pair<dev_t, ino_t>> m_outputFile;
     CAmFolderPrefetch* m_prefetch = nullptr; // during ScanSelection when folders are read ahead
+    CAmFileRowBatch m_pendingFiles;          // file rows of the folder being scanned, not yet written
     uint64_t m_foldersPrefetched = 0;
 };
 
