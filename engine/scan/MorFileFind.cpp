@@ -14,6 +14,7 @@
 #include <linux/msdos_fs.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -115,11 +116,13 @@ uint32_t ModeAttributes(const struct statx& sx) {
     return a;
 }
 
-bool StatEntryImpl(int dirFd, const char* name, FoundEntry& out, DosSource dos) {
+// withName false leaves out.name as it is (for a listing, whose names are kept as bytes).
+bool StatEntryImpl(int dirFd, const char* name, FoundEntry& out, DosSource dos, bool withName = true) {
     struct statx own {};
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &own) != 0)
         return false;
-    out.name = DecodeFileName(name);
+    if (withName)
+        out.name = DecodeFileName(name);
     out.special = false;
     out.danglingLink = false;
     out.device = makedev(own.stx_dev_major, own.stx_dev_minor);
@@ -168,15 +171,18 @@ bool IsDotsName(const QString& name) {
 
 // One directory entry as a search reports it; false when it was removed since the folder was read.
 // An entry that is listed but cannot be examined keeps its name, what the directory entry tells, and errno.
-bool ExamineEntry(int dirFd, const char* name, unsigned char type, DosSource dos, FoundEntry& out) {
+// withName false leaves the name out.
+bool ExamineEntry(int dirFd, const char* name, unsigned char type, DosSource dos, FoundEntry& out,
+                  bool withName = true) {
     errno = 0;
-    if (StatEntryImpl(dirFd, name, out, dos))
+    if (StatEntryImpl(dirFd, name, out, dos, withName))
         return true;
     const int error = errno;
     if (error == ENOENT)
         return false;
     out = FoundEntry{};
-    out.name = DecodeFileName(name);
+    if (withName)
+        out.name = DecodeFileName(name);
     out.error = error;
     if (type == DT_DIR)
         out.attributes = kAttrDirectory;
@@ -303,7 +309,9 @@ void CMorFileFind::Close() {
     m_dirEnded = false;
     m_endErrno = 0;
     std::vector<FoundEntry>().swap(m_listing);
+    std::string().swap(m_listingNames);
     m_listingNext = 0;
+    m_listingNameAt = 0;
     m_listingEndErrno = 0;
 }
 
@@ -326,7 +334,9 @@ bool CMorFileFind::FindFile(FolderListing listing) {
         return false;
     }
     m_listing = std::move(listing.entries);
+    m_listingNames = std::move(listing.names);
     m_listingNext = 0;
+    m_listingNameAt = 0;
     m_listingEndErrno = listing.error;
     m_dir = listing.rest.release();
     m_dosSource = listing.dosSource;
@@ -373,8 +383,10 @@ FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
             return listing;
         }
         FoundEntry found;
-        if (ExamineEntry(fd, entry->d_name, entry->d_type, dos, found))
+        if (ExamineEntry(fd, entry->d_name, entry->d_type, dos, found, false)) {
             listing.entries.push_back(std::move(found));
+            listing.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+        }
     }
 }
 
@@ -417,9 +429,14 @@ bool CMorFileFind::ReadAhead() {
     m_hasNext = false;
     if (m_listingNext < m_listing.size()) {
         m_next = std::move(m_listing[m_listingNext++]);
+        const std::string_view name(m_listingNames.c_str() + m_listingNameAt);
+        m_next.name = DecodeFileName(name);
+        m_listingNameAt += name.size() + 1;
         if (m_listingNext == m_listing.size()) {
             std::vector<FoundEntry>().swap(m_listing);
+            std::string().swap(m_listingNames);
             m_listingNext = 0;
+            m_listingNameAt = 0;
         }
         m_hasNext = true;
         return true;

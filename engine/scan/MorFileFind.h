@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -58,7 +59,10 @@ struct FolderListing {
     };
 
     QString folder; // the searched folder, as a search names it
+    // The entries without their names, which are kept as bytes in names, each ended by a NUL: the
+    // search that takes the listing decodes them, so that the names are made where they are used.
     std::vector<FoundEntry> entries;
+    std::string names;
     bool opened = false; // false: the folder could not be opened, error tells why
     int error = 0;       // errno of the failed open, or of a read that ended the folder early
     std::unique_ptr<DIR, DirCloser> rest; // set when the entries stop before the folder's end
@@ -134,7 +138,9 @@ private:
     int m_dosSource = 0;
     // A listing read before, handed out from m_listingNext on; its end errno once it is used up.
     std::vector<FoundEntry> m_listing;
+    std::string m_listingNames; // their names, from m_listingNameAt on
     size_t m_listingNext = 0;
+    size_t m_listingNameAt = 0;
     int m_listingEndErrno = 0;
     // Names read from the folder ahead of the current entry.
     std::unique_ptr<EntryWindow> m_window;
