@@ -207,10 +207,23 @@ void CAmDirectoryScan::UpdateDisplayDepthRange(const CDirInfo& folder) {
     m_counters.m_nMaxDisplayDepth = std::max(m_counters.m_nMaxDisplayDepth, depth);
 }
 
-FolderListing CAmDirectoryScan::TakeListing(const QString& path) {
-    if (std::optional<FolderListing> listing = m_prefetch->Claim(path))
+FolderListing CAmDirectoryScan::TakeListing(const QString& path, bool withSubfolders, int32_t level,
+                                            std::vector<QString>& hinted) {
+    std::optional<std::vector<QString>> hintedBelow;
+    std::optional<FolderListing> listing = m_prefetch->Claim(path, &hintedBelow);
+    if (listing && hintedBelow) {
+        hinted = std::move(*hintedBelow); // the thread hinted them by the same rule
         return std::move(*listing);
-    return ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
+    }
+    if (!listing)
+        listing =
+            ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
+    const std::vector<CAmSubfolderRule::Subfolder> subfolders =
+        SubfoldersToEnter(*listing, withSubfolders, level);
+    m_prefetch->Hint(subfolders);
+    for (const CAmSubfolderRule::Subfolder& subfolder : subfolders)
+        hinted.push_back(subfolder.path);
+    return std::move(*listing);
 }
 
 CAmSubfolderRule CAmDirectoryScan::SubfolderRule() const {
@@ -230,14 +243,12 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
                                    int32_t rootLength, int32_t level) {
     CMorNetFind find;
     // Subfolders handed to the read-ahead, released when this folder is done.
-    std::vector<CAmSubfolderRule::Subfolder> hinted;
+    std::vector<QString> hinted;
     try {
         errno = 0;
         bool more = false;
         if (m_prefetch && IsAbsolutePath(path)) {
-            FolderListing listing = TakeListing(path);
-            hinted = SubfoldersToEnter(listing, withSubfolders, level);
-            m_prefetch->Hint(hinted);
+            FolderListing listing = TakeListing(path, withSubfolders, level, hinted);
             if (m_prefetchInStep)
                 m_prefetch->WaitUntilIdle();
             more = find.FindFile(std::move(listing));
@@ -269,8 +280,8 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
     }
     find.Close();
     if (m_prefetch) {
-        for (const CAmSubfolderRule::Subfolder& child : hinted)
-            m_prefetch->Release(child.path);
+        for (const QString& child : hinted)
+            m_prefetch->Release(child);
     }
 }
 

@@ -76,7 +76,10 @@ public:
 
 private:
     bool ScanSelectedPaths();
-    FolderListing TakeListing(const QString& path);
+    // The listing of the folder being scanned (at level), from the read-ahead or read here; hinted gets
+    // the subfolders handed to the read-ahead for it.
+    FolderListing TakeListing(const QString& path, bool withSubfolders, int32_t level,
+                              std::vector<QString>& hinted);
     CAmSubfolderRule SubfolderRule() const;
     // The subfolders of the folder being scanned (at level) that the walk will enter.
     std::vector<CAmSubfolderRule::Subfolder> SubfoldersToEnter(const FolderListing& listing,

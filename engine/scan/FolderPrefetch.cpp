@@ -75,7 +75,8 @@ void CAmFolderPrefetch::Hint(const std::vector<CAmSubfolderRule::Subfolder>& fol
         m_workChanged.notify_one();
 }
 
-std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder) {
+std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder,
+                                                      std::optional<std::vector<QString>>* hintedBelow) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         const auto it = m_slots.find(folder);
@@ -87,10 +88,12 @@ std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder) {
             DropSlot(folder); // its stale hint is skipped by the thread
             return std::nullopt;
         case State::Read: {
-            // The walk hints and releases the folder's subfolders from here on.
+            // The walk releases the folder's subfolders from here on.
             const bool hadWork = HasWork();
             m_heldEntries -= slot.listing.entries.size();
             FolderListing listing = std::move(slot.listing);
+            if (hintedBelow)
+                *hintedBelow = std::move(slot.subfolders);
             m_slots.erase(it);
             const bool wake = !hadWork && HasWork();
             lock.unlock();
@@ -127,10 +130,12 @@ void CAmFolderPrefetch::DropSlot(const QString& folder) {
     }
     if (slot.state == State::Read)
         m_heldEntries -= slot.listing.entries.size();
-    const std::vector<QString> below = std::move(slot.subfolders);
+    const std::optional<std::vector<QString>> below = std::move(slot.subfolders);
     m_slots.erase(it);
-    for (const QString& subfolder : below)
-        DropSlot(subfolder);
+    if (below) {
+        for (const QString& subfolder : *below)
+            DropSlot(subfolder);
+    }
 }
 
 void CAmFolderPrefetch::HintBelow(const QString& folder,
@@ -139,9 +144,10 @@ void CAmFolderPrefetch::HintBelow(const QString& folder,
     if (it == m_slots.end())
         return;
     Slot& slot = it->second; // stays in place while the table grows
+    slot.subfolders.emplace();
     for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub) {
         if (PushHint(sub->path, PositionOf(*sub)))
-            slot.subfolders.push_back(sub->path);
+            slot.subfolders->push_back(sub->path);
     }
 }
 
@@ -162,6 +168,7 @@ void CAmFolderPrefetch::Run() {
     // The folders read last stay open here while the thread lives: their subfolders, hinted soon after,
     // are opened relative to them.
     CAmFolderHandles handles;
+    FolderReadBuffers buffers;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (!m_stopping && !HasWork()) {
@@ -183,10 +190,10 @@ void CAmFolderPrefetch::Run() {
         lock.unlock();
 
         FolderListing listing;
-        std::vector<CAmSubfolderRule::Subfolder> subfolders;
+        std::optional<std::vector<CAmSubfolderRule::Subfolder>> subfolders;
         bool failed = false;
         try {
-            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll, &handles);
+            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll, &handles, &buffers);
             if (m_rule && position && listing.opened)
                 subfolders = m_rule->SubfoldersToEnter(listing, *position);
         } catch (...) {
@@ -205,7 +212,8 @@ void CAmFolderPrefetch::Run() {
                 m_heldEntries += listing.entries.size();
                 it->second.listing = std::move(listing);
                 it->second.state = State::Read;
-                HintBelow(folder, subfolders);
+                if (subfolders)
+                    HintBelow(folder, *subfolders);
             }
         }
         m_readDone.notify_all();

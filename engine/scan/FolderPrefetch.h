@@ -39,8 +39,11 @@ public:
     // The same with each folder's position, below which the thread hints on by the rule.
     void Hint(const std::vector<CAmSubfolderRule::Subfolder>& folders);
     // The listing of a hinted folder once it is read (waiting while it is being read); nullopt when
-    // the folder was not hinted or its reading has not started (the hint is dropped).
-    std::optional<FolderListing> Claim(const QString& folder);
+    // the folder was not hinted or its reading has not started (the hint is dropped). When the thread
+    // hinted the folder's subfolders itself, hintedBelow (if given) gets them: the walk releases them
+    // when it is done with the folder, as it would its own hints.
+    std::optional<FolderListing> Claim(const QString& folder,
+                                       std::optional<std::vector<QString>>* hintedBelow = nullptr);
     // Drops a hinted folder the walk does not enter (nothing when it was claimed already), with the
     // subfolders the thread hinted below it.
     void Release(const QString& folder);
@@ -59,8 +62,8 @@ private:
         State state = State::Waiting;
         bool released = false; // dropped while being read
         FolderListing listing;
-        std::optional<WalkPosition> position; // hinted with it: the thread hints on below
-        std::vector<QString> subfolders;      // hinted by the thread below this folder
+        std::optional<WalkPosition> position;           // hinted with it: the thread hints on below
+        std::optional<std::vector<QString>> subfolders; // hinted by the thread below this folder
     };
     struct QStringHash {
         size_t operator()(const QString& s) const noexcept { return qHash(s); }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <memory>
@@ -358,8 +359,26 @@ void FolderListing::DirCloser::operator()(DIR* dir) const {
     closedir(dir);
 }
 
+namespace {
+
+// Hands what was read over to the listing: the buffers themselves when they are the listing's own, else
+// copies at their size, so that reused buffers cost the listing two allocations.
+void TakeEntries(FolderListing& listing, FolderReadBuffers& read, bool reused) {
+    if (!reused) {
+        listing.entries = std::move(read.entries);
+        listing.names = std::move(read.names);
+        return;
+    }
+    listing.entries.reserve(read.entries.size());
+    std::move(read.entries.begin(), read.entries.end(), std::back_inserter(listing.entries));
+    listing.names.assign(read.names);
+}
+
+} // namespace
+
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
-                                const std::function<bool()>& stopRequested, CAmFolderHandles* handles) {
+                                const std::function<bool()>& stopRequested, CAmFolderHandles* handles,
+                                FolderReadBuffers* buffers) {
     FolderListing listing;
     listing.folder = SearchRoot(folder);
     DIR* dir = OpenFolder(listing.folder, handles);
@@ -372,22 +391,28 @@ FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
     const int fd = dirfd(dir);
     const DosSource dos = DosSourceOf(fd);
     listing.dosSource = static_cast<int>(dos);
+    FolderReadBuffers own;
+    FolderReadBuffers& read = buffers ? *buffers : own;
+    read.entries.clear();
+    read.names.clear();
     for (;;) {
-        if (listing.entries.size() >= maxEntries || (stopRequested && stopRequested()))
-            return listing; // the rest is read by the search that takes the listing
+        if (read.entries.size() >= maxEntries || (stopRequested && stopRequested()))
+            break; // the rest is read by the search that takes the listing
         errno = 0;
         const struct dirent* entry = readdir(dir);
         if (!entry) {
             listing.error = errno;
             listing.rest.reset();
-            return listing;
+            break;
         }
         FoundEntry found;
         if (ExamineEntry(fd, entry->d_name, entry->d_type, dos, found, false)) {
-            listing.entries.push_back(std::move(found));
-            listing.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+            read.entries.push_back(std::move(found));
+            read.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
         }
     }
+    TakeEntries(listing, read, buffers != nullptr);
+    return listing;
 }
 
 // Entries are read from the folder in windows of up to 512 names; each is examined when it becomes the next.

@@ -71,12 +71,19 @@ struct FolderListing {
 
 class CAmFolderHandles;
 
+// Room to gather a folder's entries in, kept by a thread that reads one folder after another.
+struct FolderReadBuffers {
+    std::vector<FoundEntry> entries;
+    std::string names;
+};
+
 // Reads a folder the way a search does, up to maxEntries entries (the rest stays in the listing's open
 // folder). Stops early, keeping the folder open, once stopRequested (when given) answers true. With
 // handles, the folder is opened relative to a parent they hold, and kept there for its own subfolders.
+// With buffers, the entries are gathered there and the listing gets them at their size.
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
                                 const std::function<bool()>& stopRequested = {},
-                                CAmFolderHandles* handles = nullptr);
+                                CAmFolderHandles* handles = nullptr, FolderReadBuffers* buffers = nullptr);
 
 // A folder search: lists every entry of one folder (the dots included) with its metadata, never
 // opening an entry. Paths of any length; names are bytes decoded losslessly.
