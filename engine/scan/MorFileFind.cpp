@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
 #include <linux/magic.h>
@@ -203,8 +204,8 @@ QString SearchRoot(const QString& folder) {
 }
 
 // The folder opened for reading its entries, without updating its access time where that is allowed;
-// relative to a folder handles holds when they are given.
-DIR* OpenFolder(const QString& root, CAmFolderHandles* handles = nullptr) {
+// relative to a folder handles holds when they are given. -1 with errno set when it cannot be opened.
+int OpenFolder(const QString& root, CAmFolderHandles* handles = nullptr) {
     const std::string bytes = EncodeFileName(root);
     const int base = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
     const auto open = [&](int flags) {
@@ -213,15 +214,7 @@ DIR* OpenFolder(const QString& root, CAmFolderHandles* handles = nullptr) {
     int fd = open(base | O_NOATIME);
     if (fd < 0 && errno == EPERM)
         fd = open(base);
-    if (fd < 0)
-        return nullptr;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-    }
-    return dir;
+    return fd;
 }
 
 } // namespace
@@ -302,9 +295,7 @@ CMorFileFind::~CMorFileFind() {
 
 void CMorFileFind::Close() {
     DropWindow(); // before the folder's descriptor goes
-    if (m_dir)
-        closedir(m_dir);
-    m_dir = nullptr;
+    m_reader.Close();
     m_hasNext = false;
     m_started = false;
     m_dirEnded = false;
@@ -319,11 +310,12 @@ void CMorFileFind::Close() {
 bool CMorFileFind::FindFile(const QString& folder) {
     Close();
     m_root = SearchRoot(folder);
-    m_dir = OpenFolder(m_root);
-    if (!m_dir)
+    const int fd = OpenFolder(m_root);
+    if (fd < 0)
         return false;
+    m_reader.Open(fd);
     m_started = true;
-    m_dosSource = static_cast<int>(DosSourceOf(dirfd(m_dir)));
+    m_dosSource = static_cast<int>(DosSourceOf(fd));
     return StartEntries();
 }
 
@@ -339,7 +331,8 @@ bool CMorFileFind::FindFile(FolderListing listing) {
     m_listingNext = 0;
     m_listingNameAt = 0;
     m_listingEndErrno = listing.error;
-    m_dir = listing.rest.release();
+    if (listing.rest)
+        m_reader = std::move(*listing.rest);
     m_dosSource = listing.dosSource;
     m_started = true;
     return StartEntries();
@@ -353,10 +346,6 @@ bool CMorFileFind::StartEntries() {
         return false;
     }
     return true;
-}
-
-void FolderListing::DirCloser::operator()(DIR* dir) const {
-    closedir(dir);
 }
 
 namespace {
@@ -381,36 +370,37 @@ FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
                                 FolderReadBuffers* buffers) {
     FolderListing listing;
     listing.folder = SearchRoot(folder);
-    DIR* dir = OpenFolder(listing.folder, handles);
-    if (!dir) {
+    const int fd = OpenFolder(listing.folder, handles);
+    if (fd < 0) {
         listing.error = errno;
         return listing;
     }
     listing.opened = true;
-    listing.rest.reset(dir);
-    const int fd = dirfd(dir);
-    const DosSource dos = DosSourceOf(fd);
-    listing.dosSource = static_cast<int>(dos);
     FolderReadBuffers own;
     FolderReadBuffers& read = buffers ? *buffers : own;
+    read.reader.Open(fd);
     read.entries.clear();
     read.names.clear();
-    for (;;) {
-        if (read.entries.size() >= maxEntries || (stopRequested && stopRequested()))
-            break; // the rest is read by the search that takes the listing
-        errno = 0;
-        const struct dirent* entry = readdir(dir);
-        if (!entry) {
+    const DosSource dos = DosSourceOf(fd);
+    listing.dosSource = static_cast<int>(dos);
+    bool ended = false;
+    while (read.entries.size() < maxEntries && !(stopRequested && stopRequested())) {
+        CAmDirectoryReader::Entry entry;
+        if (!read.reader.Next(entry)) {
             listing.error = errno;
-            listing.rest.reset();
+            ended = true;
             break;
         }
         FoundEntry found;
-        if (ExamineEntry(fd, entry->d_name, entry->d_type, dos, found, false)) {
+        if (ExamineEntry(fd, entry.name, entry.type, dos, found, false)) {
             read.entries.push_back(std::move(found));
-            read.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+            read.names.append(entry.name, std::strlen(entry.name) + 1);
         }
     }
+    if (ended)
+        read.reader.Close();
+    else // the rest is read by the search that takes the listing
+        listing.rest = std::make_unique<CAmDirectoryReader>(std::move(read.reader));
     TakeEntries(listing, read, buffers != nullptr);
     return listing;
 }
@@ -435,14 +425,13 @@ void CMorFileFind::FillWindow() {
     window.slots.clear();
     window.next = 0;
     while (window.slots.size() < EntryWindow::kSize) {
-        errno = 0;
-        const struct dirent* entry = readdir(m_dir);
-        if (!entry) {
+        CAmDirectoryReader::Entry entry;
+        if (!m_reader.Next(entry)) {
             m_dirEnded = true;
             m_endErrno = errno;
             break;
         }
-        window.slots.push_back({entry->d_name, entry->d_type});
+        window.slots.push_back({entry.name, entry.type});
     }
 }
 
@@ -466,7 +455,7 @@ bool CMorFileFind::ReadAhead() {
         m_hasNext = true;
         return true;
     }
-    if (!m_dir) {
+    if (!m_reader.IsOpen()) {
         errno = m_listingEndErrno;
         return false;
     }
@@ -482,7 +471,7 @@ bool CMorFileFind::ReadAhead() {
         }
         const EntryWindow::Slot& slot = m_window->slots[m_window->next++];
         FoundEntry found;
-        if (ExamineEntry(dirfd(m_dir), slot.name.c_str(), slot.type, static_cast<DosSource>(m_dosSource),
+        if (ExamineEntry(m_reader.Fd(), slot.name.c_str(), slot.type, static_cast<DosSource>(m_dosSource),
                          found)) {
             m_next = std::move(found);
             m_hasNext = true;

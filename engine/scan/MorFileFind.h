@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/DirectoryReader.h"
 #include "platform/FileTime.h"
 
 #include <QString>
 #include <cstdint>
-#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,10 +54,6 @@ bool StatPath(const QString& path, FoundEntry& out);
 // A folder's entries read ahead of its search, in the order a search reports them (the dots included).
 // Move-only: a listing cut short keeps the folder open to be read on from where its entries end.
 struct FolderListing {
-    struct DirCloser {
-        void operator()(DIR* dir) const;
-    };
-
     QString folder; // the searched folder, as a search names it
     // The entries without their names, which are kept as bytes in names, each ended by a NUL: the
     // search that takes the listing decodes them, so that the names are made where they are used.
@@ -65,7 +61,7 @@ struct FolderListing {
     std::string names;
     bool opened = false; // false: the folder could not be opened, error tells why
     int error = 0;       // errno of the failed open, or of a read that ended the folder early
-    std::unique_ptr<DIR, DirCloser> rest; // set when the entries stop before the folder's end
+    std::unique_ptr<CAmDirectoryReader> rest; // set when the entries stop before the folder's end
     int dosSource = 0;
 };
 
@@ -73,6 +69,7 @@ class CAmFolderHandles;
 
 // Room to gather a folder's entries in, kept by a thread that reads one folder after another.
 struct FolderReadBuffers {
+    CAmDirectoryReader reader;
     std::vector<FoundEntry> entries;
     std::string names;
 };
@@ -136,7 +133,7 @@ private:
     void FillWindow();
     void DropWindow();
 
-    DIR* m_dir = nullptr;
+    CAmDirectoryReader m_reader; // open while entries are left to read from the folder
     QString m_root;
     FoundEntry m_found;
     FoundEntry m_next;
