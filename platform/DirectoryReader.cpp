@@ -38,6 +38,12 @@ void CAmDirectoryReader::Close() {
     m_next = 0;
 }
 
+int CAmDirectoryReader::Release() {
+    const int fd = std::exchange(m_fd, -1);
+    Close();
+    return fd;
+}
+
 bool CAmDirectoryReader::Next(Entry& entry) {
     errno = 0;
     if (m_fd < 0)

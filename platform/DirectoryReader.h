@@ -23,6 +23,8 @@ public:
     // Starts on the folder open at fd, which the reader closes when it is done with it.
     void Open(int fd);
     void Close();
+    // Ends the reading without closing the folder: its descriptor, now the caller's (-1 when none).
+    int Release();
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
 

@@ -205,8 +205,7 @@ QString SearchRoot(const QString& folder) {
 
 // The folder opened for reading its entries, without updating its access time where that is allowed;
 // relative to a folder handles holds when they are given. -1 with errno set when it cannot be opened.
-int OpenFolder(const QString& root, CAmFolderHandles* handles = nullptr) {
-    const std::string bytes = EncodeFileName(root);
+int OpenFolder(const std::string& bytes, CAmFolderHandles* handles = nullptr) {
     const int base = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
     const auto open = [&](int flags) {
         return handles ? handles->Open(bytes, flags) : OpenLongPath(bytes, flags);
@@ -310,7 +309,7 @@ void CMorFileFind::Close() {
 bool CMorFileFind::FindFile(const QString& folder) {
     Close();
     m_root = SearchRoot(folder);
-    const int fd = OpenFolder(m_root);
+    const int fd = OpenFolder(EncodeFileName(m_root));
     if (fd < 0)
         return false;
     m_reader.Open(fd);
@@ -370,7 +369,8 @@ FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
                                 FolderReadBuffers* buffers) {
     FolderListing listing;
     listing.folder = SearchRoot(folder);
-    const int fd = OpenFolder(listing.folder, handles);
+    const std::string bytes = EncodeFileName(listing.folder);
+    const int fd = OpenFolder(bytes, handles);
     if (fd < 0) {
         listing.error = errno;
         return listing;
@@ -397,7 +397,9 @@ FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
             read.names.append(entry.name, std::strlen(entry.name) + 1);
         }
     }
-    if (ended)
+    if (ended && handles)
+        handles->Keep(bytes, read.reader.Release()); // for its subfolders
+    else if (ended)
         read.reader.Close();
     else // the rest is read by the search that takes the listing
         listing.rest = std::make_unique<CAmDirectoryReader>(std::move(read.reader));

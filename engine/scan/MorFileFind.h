@@ -76,7 +76,8 @@ struct FolderReadBuffers {
 
 // Reads a folder the way a search does, up to maxEntries entries (the rest stays in the listing's open
 // folder). Stops early, keeping the folder open, once stopRequested (when given) answers true. With
-// handles, the folder is opened relative to a parent they hold, and kept there for its own subfolders.
+// handles, the folder is opened relative to a parent they hold, and once read to its end handed to
+// them for its own subfolders.
 // With buffers, the entries are gathered there and the listing gets them at their size.
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
                                 const std::function<bool()>& stopRequested = {},
