@@ -120,21 +120,23 @@ void CAmFolderPrefetch::Release(const QString& folder) {
 }
 
 void CAmFolderPrefetch::DropSlot(const QString& folder) {
-    const auto it = m_slots.find(folder);
-    if (it == m_slots.end())
-        return;
-    Slot& slot = it->second;
-    if (slot.state == State::Reading) {
-        slot.released = true; // the thread drops it once read, before hinting below it
-        return;
-    }
-    if (slot.state == State::Read)
-        m_heldEntries -= slot.listing.entries.size();
-    const std::optional<std::vector<QString>> below = std::move(slot.subfolders);
-    m_slots.erase(it);
-    if (below) {
-        for (const QString& subfolder : *below)
-            DropSlot(subfolder);
+    // The folders below go with it, however deep the thread read on (no recursion).
+    std::vector<QString> drop{folder};
+    while (!drop.empty()) {
+        const auto it = m_slots.find(drop.back());
+        drop.pop_back();
+        if (it == m_slots.end())
+            continue;
+        Slot& slot = it->second;
+        if (slot.state == State::Reading) {
+            slot.released = true; // the thread drops it once read, before hinting below it
+            continue;
+        }
+        if (slot.state == State::Read)
+            m_heldEntries -= slot.listing.entries.size();
+        if (slot.subfolders)
+            drop.insert(drop.end(), slot.subfolders->begin(), slot.subfolders->end());
+        m_slots.erase(it);
     }
 }
 
