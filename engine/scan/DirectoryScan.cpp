@@ -24,10 +24,6 @@
 
 namespace {
 
-// Folders of the kernel's and the system's own: walked only when the user selected them.
-const QString kPseudoFolders[] = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"),
-                                  QStringLiteral("/run")};
-
 // The part of a path before its last separator (the whole path when it has none).
 QString BeforeLastSeparator(const QString& path) {
     const qsizetype k = path.lastIndexOf(QLatin1Char('/'));
@@ -82,8 +78,9 @@ bool CAmDirectoryScan::ScanSelection() {
     if (m_prefetchFolders) {
         const CAmEvent* stop = m_services.m_hStopEvent;
         try {
-            prefetch = std::make_unique<CAmFolderPrefetch>(m_prefetchHeldEntries, m_prefetchFolderEntries,
-                                                           [stop] { return stop && stop->IsSet(); });
+            prefetch = std::make_unique<CAmFolderPrefetch>(
+                m_prefetchHeldEntries, m_prefetchFolderEntries, [stop] { return stop && stop->IsSet(); },
+                SubfolderRule());
         } catch (const std::exception&) {
             prefetch.reset(); // no thread to be had: the walk reads every folder itself
         }
@@ -130,6 +127,7 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
             const int32_t rootLength = RootLength(path);
             m_walkRoot = path;
             m_ancestors.clear();
+            m_chain.reset();
             ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, !archiveFile);
             if (archiveType != 0 && m_archiveScan)
                 m_archiveScan(*this, path, rootLength, archiveType);
@@ -167,11 +165,16 @@ void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int3
             inode = self.inode;
         }
         const bool tracked = inode != 0;
-        if (tracked)
+        const std::shared_ptr<const FolderChain> above = m_chain;
+        if (tracked) {
             m_ancestors.push_back({device, inode, path});
+            m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, above});
+        }
         ScanEntries(path, folder, withSubfolders, rootLength, level);
-        if (tracked)
+        if (tracked) {
             m_ancestors.pop_back();
+            m_chain = above;
+        }
     }
     ++m_counters.m_nFoldersTotal;
     folder.Store();
@@ -212,40 +215,48 @@ void CAmDirectoryScan::UpdateDisplayDepthRange(const CDirInfo& folder) {
     m_counters.m_nMaxDisplayDepth = std::max(m_counters.m_nMaxDisplayDepth, depth);
 }
 
-FolderListing CAmDirectoryScan::TakeListing(const QString& path) {
-    if (std::optional<FolderListing> listing = m_prefetch->Claim(path))
+FolderListing CAmDirectoryScan::TakeListing(const QString& path, bool withSubfolders, int32_t level,
+                                            std::vector<QString>& hinted) {
+    std::optional<std::vector<QString>> hintedBelow;
+    std::optional<FolderListing> listing = m_prefetch->Claim(path, &hintedBelow);
+    if (listing && hintedBelow) {
+        hinted = std::move(*hintedBelow); // the thread hinted them by the same rule
         return std::move(*listing);
-    return ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
+    }
+    if (!listing)
+        listing =
+            ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
+    const std::vector<CAmSubfolderRule::Subfolder> subfolders =
+        SubfoldersToEnter(*listing, withSubfolders, level);
+    m_prefetch->Hint(subfolders);
+    for (const CAmSubfolderRule::Subfolder& subfolder : subfolders)
+        hinted.push_back(subfolder.path);
+    return std::move(*listing);
 }
 
-std::vector<QString> CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders,
-                                                         int32_t level) const {
-    std::vector<QString> folders;
+CAmSubfolderRule CAmDirectoryScan::SubfolderRule() const {
+    const ListingOptions& options = m_settings.m_options;
+    return CAmSubfolderRule(options.m_bDirLinksAsDirs != 0, options.m_bLimitRecursion != 0,
+                            options.m_nRecursionLevel);
+}
+
+std::vector<CAmSubfolderRule::Subfolder>
+CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders, int32_t level) const {
     if (!withSubfolders)
-        return folders;
-    const bool linksAsDirs = m_settings.m_options.m_bDirLinksAsDirs != 0;
-    for (const FoundEntry& entry : listing.entries) {
-        if (!IsDirectoryToEnter(entry, linksAsDirs) || entry.name == QLatin1String(".") ||
-            entry.name == QLatin1String(".."))
-            continue;
-        const QString child = JoinPath(listing.folder, entry.name);
-        if (EntersEntry(entry, child, GetArchiveType(entry.name), withSubfolders, level))
-            folders.push_back(child);
-    }
-    return folders;
+        return {};
+    return SubfolderRule().SubfoldersToEnter(listing, WalkPosition{level, m_walkRoot, m_chain});
 }
 
 void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders,
                                    int32_t rootLength, int32_t level) {
     CMorNetFind find;
-    std::vector<QString> hinted; // subfolders handed to the read-ahead, released when this folder is done
+    // Subfolders handed to the read-ahead, released when this folder is done.
+    std::vector<QString> hinted;
     try {
         errno = 0;
         bool more = false;
         if (m_prefetch && IsAbsolutePath(path)) {
-            FolderListing listing = TakeListing(path);
-            hinted = SubfoldersToEnter(listing, withSubfolders, level);
-            m_prefetch->Hint(hinted);
+            FolderListing listing = TakeListing(path, withSubfolders, level, hinted);
             if (m_prefetchInStep)
                 m_prefetch->WaitUntilIdle();
             more = find.FindFile(std::move(listing));
@@ -424,11 +435,7 @@ const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {
 }
 
 bool CAmDirectoryScan::IsPseudoFileSystemPath(const QString& path) const {
-    for (const QString& pseudo : kPseudoFolders) {
-        if (IsPathInside(path, pseudo) && !IsPathInside(m_walkRoot, pseudo))
-            return true;
-    }
-    return false;
+    return ::IsPseudoFileSystemPath(path, m_walkRoot);
 }
 
 bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child, int archiveType,

@@ -2,10 +2,12 @@
 
 #include "engine/db/FileRowBatch.h"
 #include "engine/scan/FileFilters.h"
+#include "engine/scan/SubfolderRule.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 #include <utility>
@@ -76,9 +78,14 @@ public:
 
 private:
     bool ScanSelectedPaths();
-    FolderListing TakeListing(const QString& path);
-    std::vector<QString> SubfoldersToEnter(const FolderListing& listing, bool withSubfolders,
-                                           int32_t level) const;
+    // The listing of the folder being scanned (at level), from the read-ahead or read here; hinted gets
+    // the subfolders handed to the read-ahead for it.
+    FolderListing TakeListing(const QString& path, bool withSubfolders, int32_t level,
+                              std::vector<QString>& hinted);
+    CAmSubfolderRule SubfolderRule() const;
+    // The subfolders of the folder being scanned (at level) that the walk will enter.
+    std::vector<CAmSubfolderRule::Subfolder> SubfoldersToEnter(const FolderListing& listing,
+                                                               bool withSubfolders, int32_t level) const;
     // Whether the walk enters an entry found in a folder of the given level; child is the entry's path.
     bool EntersEntry(const FoundEntry& found, const QString& child, int archiveType, bool withSubfolders,
                      int32_t level) const;
@@ -119,6 +126,7 @@ private:
         QString path;
     };
     std::vector<Ancestor> m_ancestors;
+    std::shared_ptr<const FolderChain> m_chain; // the same identities, for the read-ahead's rule
     // The selected path, or below a network level the share being walked: what the user chose.
     QString m_walkRoot;
     // (device, inode) of the run's output file while the walk runs, when it exists.
