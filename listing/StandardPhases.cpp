@@ -30,7 +30,7 @@ CAmListingPhases StandardListingPhases() {
             CAmListingDb& db;
         } foreignKeysOff(db);
         CAmScopedTransaction transaction(db.Connection());
-        db.DeferFileIndexes();
+        db.DeferIndexes();
         bool scanned = false;
         try {
             scanned = ScanSelection(engine.m_settings, engine.m_services, engine.m_counters);

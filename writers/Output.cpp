@@ -106,15 +106,23 @@ void CAmOutput::AppendColumnTexts(QString& line) const {
         shown[count++] = &m_columnTexts[id];
         length += m_columnTexts[id].size();
     }
-    line.reserve(length);
+    // A line of a fixed-width listing asks for the room a reused line has already: reserving it again
+    // would reallocate.
+    if (line.capacity() < length)
+        line.reserve(length);
     for (int i = 0; i < count; ++i)
         line += i == 0 ? QStringView(*shown[i]).mid(1) : QStringView(*shown[i]);
     line += QLatin1Char('\n');
 }
 
 QString CAmOutput::BuildPathAndName() const {
-    const ListingOptions& o = Options();
     QString text;
+    AppendPathAndName(text);
+    return text;
+}
+
+void CAmOutput::AppendPathAndName(QString& text) const {
+    const ListingOptions& o = Options();
     if (o.m_columnOn[COL_PATH] && !o.m_bPathSeparateColumn) {
         const QString& path = Cell(COL_PATH).m_strText;
         text += path;
@@ -122,24 +130,29 @@ QString CAmOutput::BuildPathAndName() const {
             text += kSeparator;
     }
     text += Cell(COL_NAME).m_strText;
-    return text;
 }
 
 QString CAmOutput::BuildNameCell() const {
-    const ListingOptions& o = Options();
     QString text;
+    AppendNameCell(text);
+    return text;
+}
+
+void CAmOutput::AppendNameCell(QString& text) const {
+    const ListingOptions& o = Options();
+    const bool surround = m_pEngine->m_row.m_bCurrentRowIsSubdir && o.m_bSurroundSubdirs;
+    if (surround)
+        text += QLatin1Char('<');
     if (!o.m_bNumberSeparateColumn)
         text += Cell(COL_NUMBER).m_strText;
-    text += BuildPathAndName();
+    AppendPathAndName(text);
     const CColumnCell& ext = Cell(COL_EXTENSION);
     if (ext.m_bEnabled && !o.m_bExtensionSeparateColumn && !ext.m_strText.isEmpty()) {
-        text.reserve(text.size() + 1 + ext.m_strText.size());
         text += QLatin1Char('.');
         text += ext.m_strText;
     }
-    if (m_pEngine->m_row.m_bCurrentRowIsSubdir && o.m_bSurroundSubdirs)
-        text = QLatin1Char('<') + text + QLatin1Char('>');
-    return text;
+    if (surround)
+        text += QLatin1Char('>');
 }
 
 QString CAmOutput::BuildFolderNameCell() const {

@@ -50,8 +50,11 @@ public:
     static constexpr uint32_t kPreviewRowLimit = 10000;
 
     QString BuildNameCell() const;
+    // Appends what BuildNameCell gives to text.
+    void AppendNameCell(QString& text) const;
     QString BuildFolderNameCell() const;
     QString BuildPathAndName() const;
+    void AppendPathAndName(QString& text) const;
     QString BuildPathCells(std::function<QString(const QString&)> partCallback) const;
 
 protected:

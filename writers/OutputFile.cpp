@@ -15,12 +15,16 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kOpenAttempts = 5;
 constexpr qsizetype kFlushThreshold = 64 * 1024;
 constexpr char kMarkValue[] = "1";
-constexpr QChar kLineFeedMark(0xDC0A);
+constexpr QChar kLineFeedMark(CAmOutputFile::LineFeedMark());
 
 QString ErrnoText(int error) {
     char buffer[256];
@@ -74,6 +78,46 @@ QByteArray ConvertWithIconv(const QString& text, const QByteArray& charset) {
         freelocale(userLocale);
     }
     return out;
+}
+
+// Copies the plain ASCII units without a line feed from the start of s (n units) as bytes to out,
+// which it moves on; how many units. Up to eight bytes past them may be written: the caller has room
+// for three bytes per unit.
+qsizetype CopyAsciiRun(const char16_t* s, qsizetype n, char*& out) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i lineFeed = _mm_set1_epi16(static_cast<short>(u'\n'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), _mm_setzero_si128());
+        const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, lineFeed), ascii);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+        if (mask != 0xFFFF) {
+            const int run = __builtin_ctz(~mask) / 2;
+            out += run;
+            return i + run;
+        }
+        out += 8;
+    }
+#else
+    while (std::endian::native == std::endian::little && i + 4 <= n) {
+        uint64_t units;
+        std::memcpy(&units, s + i, sizeof units);
+        const uint64_t notLineFeed = units ^ 0x000A000A000A000AULL; // a zero unit where '\n' was
+        if ((units & 0xFF80FF80FF80FF80ULL) != 0 ||
+            ((notLineFeed - 0x0001000100010001ULL) & ~notLineFeed & 0x8000800080008000ULL) != 0)
+            break;
+        out[0] = static_cast<char>(units);
+        out[1] = static_cast<char>(units >> 16);
+        out[2] = static_cast<char>(units >> 32);
+        out[3] = static_cast<char>(units >> 48);
+        out += 4;
+        i += 4;
+    }
+#endif
+    return i;
 }
 
 } // namespace
@@ -229,21 +273,7 @@ void CAmOutputFile::AppendUtf8(const QString& text, bool lineFeedMarks) {
     char* const first = m_buffer.data() + start;
     char* out = first;
     for (qsizetype i = 0; i < n; ++i) {
-        // Plain ASCII without a line feed goes four units at a time.
-        while (std::endian::native == std::endian::little && i + 4 <= n) {
-            uint64_t units;
-            std::memcpy(&units, s + i, sizeof units);
-            const uint64_t notLineFeed = units ^ 0x000A000A000A000AULL; // a zero unit where '\n' was
-            if ((units & 0xFF80FF80FF80FF80ULL) != 0 ||
-                ((notLineFeed - 0x0001000100010001ULL) & ~notLineFeed & 0x8000800080008000ULL) != 0)
-                break;
-            out[0] = static_cast<char>(units);
-            out[1] = static_cast<char>(units >> 16);
-            out[2] = static_cast<char>(units >> 32);
-            out[3] = static_cast<char>(units >> 48);
-            out += 4;
-            i += 4;
-        }
+        i += CopyAsciiRun(s + i, n - i, out);
         if (i == n)
             break;
         char32_t c = s[i];

@@ -43,6 +43,8 @@ public:
     // instead of making them line breaks. The mark is a lone surrogate, which no text that reaches
     // a listing can hold: lone surrogates are written as U+FFFD.
     static QString KeepLineFeeds(QString value);
+    // The mark KeepLineFeeds puts in place of a line feed.
+    static constexpr char16_t LineFeedMark() { return 0xDC0A; }
 
     // Flushes, sets the last-access and last-write times to stamp (when not 0), and closes.
     // False when any write of the file failed or the close failed.

@@ -26,20 +26,37 @@ CDirInfo CDirInfo::LoadById(int64_t id, CAmListingDb* db) {
     return folder;
 }
 
-CDirInfo CDirInfo::LoadByPath(const QString& path, CAmListingDb* db) {
+namespace {
+
+// The id of a new row of the path; 0 when there is none (the path has its row already, or a failure).
+int64_t InsertFolderRow(const QString& path, int64_t parentId, CAmListingDb& db) {
+    sqlite3_stmt* insert = db.Statement(STMT_FOLDER_INSERT);
+    if (insert == nullptr || BindText(insert, 1, path) != SQLITE_OK ||
+        BindId(insert, 2, parentId) != SQLITE_OK)
+        return 0;
+    return db.StepInsert(insert);
+}
+
+} // namespace
+
+CDirInfo CDirInfo::LoadByPath(const QString& path, CAmListingDb* db, int64_t parentId) {
     CDirInfo folder(db, true);
     folder.m_strPath = path;
     sqlite3_stmt* select = db ? db->Statement(STMT_FOLDER_BY_PATH) : nullptr;
     if (select == nullptr)
         return folder;
+    // In a run that started without folder rows a path is mostly new: the insert comes first, and the
+    // select only when the path has its row already.
+    const bool newFirst = db->FoldersStartedEmpty();
+    if (newFirst && (folder.m_nId = InsertFolderRow(path, parentId, *db)) != 0) {
+        folder.m_nFolderId = parentId;
+        return folder;
+    }
     if (BindText(select, 1, path) == SQLITE_OK && sqlite3_step(select) == SQLITE_ROW)
         ReadFolderRow(folder, select);
     sqlite3_reset(select);
-    if (folder.m_nId == 0) {
-        sqlite3_stmt* insert = db->Statement(STMT_FOLDER_INSERT);
-        if (insert != nullptr && BindText(insert, 1, path) == SQLITE_OK)
-            folder.m_nId = db->StepInsert(insert);
-    }
+    if (folder.m_nId == 0 && !newFirst && (folder.m_nId = InsertFolderRow(path, parentId, *db)) != 0)
+        folder.m_nFolderId = parentId;
     return folder;
 }
 

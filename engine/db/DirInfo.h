@@ -53,9 +53,9 @@ public:
     explicit CDirInfo(CAmListingDb* db = nullptr, bool writeBack = false);
     // The folder with this id, or an empty record with only the id when there is no such row.
     static CDirInfo LoadById(int64_t id, CAmListingDb* db);
-    // The folder with this path (the stored row's spelling), its row inserted when missing. Id stays 0
-    // when the row could neither be found nor inserted.
-    static CDirInfo LoadByPath(const QString& path, CAmListingDb* db);
+    // The folder with this path (the stored row's spelling), its row inserted when missing, with the
+    // parent link when parentId is not 0. Id stays 0 when the row could neither be found nor inserted.
+    static CDirInfo LoadByPath(const QString& path, CAmListingDb* db, int64_t parentId = 0);
 
     CDirInfo(const CDirInfo& other) : DirInfoFields(other) {}
     CDirInfo& operator=(const CDirInfo& other);

@@ -93,10 +93,15 @@ public:
     void MarkAllStale();
     // True when the last MarkAllStale found no file rows: the run's scan only adds new ones.
     bool FilesStartedEmpty() const { return m_bFilesStartedEmpty; }
+    // True when the last MarkAllStale found no folder rows: a folder is only found again when the run
+    // meets it twice, and a parent link written by this run's scan is right.
+    bool FoldersStartedEmpty() const { return m_bFoldersStartedEmpty; }
     void DeleteStale();
-    // Around the scan of a run that started without file rows: the index of the files by display folder,
-    // which the scan never reads, is dropped first and built once after it instead of row by row.
-    void DeferFileIndexes();
+    // Around the scan of a run that started without file rows: the indexes that the scan never reads are
+    // dropped first and built once instead of row by row: the files by display folder after the scan
+    // (BuildDeferredIndexes), the folders by parent once FixParentIds and by display folder once
+    // ComputeLevels have set those columns.
+    void DeferIndexes();
     void BuildDeferredIndexes();
     // True when the folder's row was written in this run.
     bool IsFolderListed(const QString& path);
@@ -158,6 +163,7 @@ private:
     std::array<StatementPtr, STMT_COUNT> m_statements;
     ColumnSet m_outputColumns = AllColumns();
     bool m_bFilesStartedEmpty = false;
+    bool m_bFoldersStartedEmpty = false;
     int64_t m_nFolderWithRow = 0; // the last folder FolderHasRow found, 0 for none
     int m_depth = 0;
     // The child-folder walk's ordered ids and its row by id, shared by every depth.

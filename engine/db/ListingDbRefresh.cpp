@@ -35,13 +35,17 @@ void CAmListingDb::MarkAllStale() {
     const QString size = Sql(Catalog(), COL_SIZE);
     m_nFolderWithRow = 0;
     ExecSql(QLatin1String("UPDATE Folders SET ") + size + QLatin1String("=-1;"));
+    m_bFoldersStartedEmpty = sqlite3_changes(m_db) == 0;
     ExecSql(QLatin1String("UPDATE Files SET ") + size + QLatin1String("=-1;"));
     m_bFilesStartedEmpty = sqlite3_changes(m_db) == 0;
 }
 
-void CAmListingDb::DeferFileIndexes() {
-    if (m_bFilesStartedEmpty)
+void CAmListingDb::DeferIndexes() {
+    if (m_bFilesStartedEmpty) {
         ExecSql(QStringLiteral("DROP INDEX IF EXISTS FILEDISPARID;"));
+        ExecSql(QStringLiteral("DROP INDEX IF EXISTS PARID;"));
+        ExecSql(QStringLiteral("DROP INDEX IF EXISTS DISPARID;"));
+    }
 }
 
 void CAmListingDb::BuildDeferredIndexes() {
@@ -90,8 +94,13 @@ bool CAmListingDb::IsFolderListed(const QString& path) {
 
 void CAmListingDb::FixParentIds() {
     const QString path = Sql(Catalog(), COL_PATH);
+    // A run that started without folder rows wrote the parent of every folder it entered from its parent;
+    // the others are found by path. Rows of an earlier run may point to a parent that is gone.
+    const QString unlinked = m_bFoldersStartedEmpty ? QStringLiteral(" WHERE FolderId ISNULL") : QString();
     ExecSql(QLatin1String("UPDATE Folders SET FolderId=(SELECT T2.Id FROM Folders T2 WHERE T2.") + path +
-            QLatin1String("=filePath(Folders.") + path + QLatin1String("));"));
+            QLatin1String("=filePath(Folders.") + path + QLatin1String(")COLLATE BINARY)") + unlinked +
+            QLatin1Char(';'));
+    ExecSql(FolderParentIndexStatement()); // once the parents are set
 }
 
 uint32_t CAmListingDb::ComputeLevels() {
@@ -107,7 +116,8 @@ uint32_t CAmListingDb::ComputeLevels() {
                                       ? QLatin1String("CASE WHEN Tree.Level>") + group +
                                             QLatin1String(" THEN Tree.GroupFolder ELSE Tree.FolderId END")
                                       : QStringLiteral("Tree.FolderId");
-    if (ExecSql(QLatin1String("WITH RECURSIVE Tree(Id,FolderId,Level,GroupFolder) AS (SELECT Id,NULL,0,CASE "
+    const int numbered =
+        ExecSql(QLatin1String("WITH RECURSIVE Tree(Id,FolderId,Level,GroupFolder) AS (SELECT Id,NULL,0,CASE "
                               "WHEN 0=") +
                 group +
                 QLatin1String(" THEN Id END FROM Folders WHERE FolderId ISNULL UNION ALL SELECT "
@@ -115,10 +125,11 @@ uint32_t CAmListingDb::ComputeLevels() {
                 group +
                 QLatin1String(" THEN F.Id ELSE Tree.GroupFolder END FROM Folders F,Tree WHERE "
                               "F.FolderId=Tree.Id) UPDATE Folders SET Level=Tree.Level,DisplayFolderId=") +
-                displayFolder + QLatin1String(" FROM Tree WHERE Folders.Id=Tree.Id;")) != SQLITE_DONE)
-        return 0;
-    if (sqlite3_changes(m_db) == 0)
-        return 0; // no top folder
+                displayFolder + QLatin1String(" FROM Tree WHERE Folders.Id=Tree.Id;"));
+    const bool topFolders = numbered == SQLITE_DONE && sqlite3_changes(m_db) != 0;
+    ExecSql(FolderDisplayFolderIndexStatement()); // once the display folders are set
+    if (!topFolders)
+        return 0; // no top folder, or the numbering failed
 
     // Rows that already hold the value are left alone: rewriting them would rewrite their index entries.
     if (grouping) {

@@ -61,6 +61,14 @@ QString FileDisplayFolderIndexStatement() {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
 }
 
+QString FolderParentIndexStatement() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS PARID ON Folders(FolderId);");
+}
+
+QString FolderDisplayFolderIndexStatement() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS DISPARID ON Folders(DisplayFolderId);");
+}
+
 QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     QStringList s;
@@ -77,11 +85,13 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
              QLatin1String(" TEXT COLLATE MT UNIQUE ON CONFLICT IGNORE,") + n(COL_DRIVE_VOLUME) +
              QLatin1String(" TEXT COLLATE MT,VolumeSerial TEXT COLLATE MT,FileSystem TEXT COLLATE MT);");
     // The path is unique, but a clashing insert fails instead of replacing the row: a replace would
-    // delete a folder that files still refer to.
+    // delete a folder that files still refer to. MP calls two paths equal only when they are identical,
+    // so a binary index makes the same paths unique, and a lookup by path (COLLATE BINARY) compares bytes
+    // instead of calling the collator per step. No listing is ordered through this index.
     s << QLatin1String(
              "CREATE TABLE Folders(Id INTEGER PRIMARY KEY,FolderId INTEGER,DisplayFolderId INTEGER,") +
-             n(COL_PATH) + QLatin1String(" TEXT COLLATE MP UNIQUE,") + n(COL_COUNT) +
-             QLatin1String(" NUMERIC(4),") + n(COL_TOTAL_FILE_COUNT) +
+             n(COL_PATH) + QLatin1String(" TEXT COLLATE MP,") + n(COL_COUNT) + QLatin1String(" NUMERIC(4),") +
+             n(COL_TOTAL_FILE_COUNT) +
              QLatin1String(" NUMERIC(8),DirCount NUMERIC(4),TopDirLength NUMERIC(4),DirDrawed NUMERIC(4),"
                            "FileDrawed NUMERIC(4),Level NUMERIC(4),MatchesFilter NUMERIC(1),") +
              n(COL_SIZE) + QLatin1String(" NUMERIC(8),TotalSize NUMERIC(8),") + n(COL_CREATION_DATE) +
@@ -92,9 +102,10 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
              BlobColumn(catalog, COL_WHIRLPOOL) + QLatin1String("VolumeId INTEGER REFERENCES Volumes(Id),") +
              BlobColumn(catalog, COL_SHA2_256) + BlobColumn(catalog, COL_SHA2_512) +
              BlobColumn(catalog, COL_SHA3_256) + BlobColumn(catalog, COL_SHA3_512) + n(COL_LENGTH) +
-             QLatin1String(" NUMERIC(8),TotalLength NUMERIC(8));");
-    s << QStringLiteral("CREATE INDEX IF NOT EXISTS DISPARID ON Folders(DisplayFolderId);");
-    s << QStringLiteral("CREATE INDEX IF NOT EXISTS PARID ON Folders(FolderId);");
+             QLatin1String(" NUMERIC(8),TotalLength NUMERIC(8),UNIQUE(") + n(COL_PATH) +
+             QLatin1String(" COLLATE BINARY));");
+    s << FolderDisplayFolderIndexStatement();
+    s << FolderParentIndexStatement();
     s << QLatin1String("CREATE TABLE FileProperties(Id INTEGER PRIMARY KEY,") +
              FilePropertiesColumnDefinitions(catalog) + QLatin1String("DocCounted,MulCounted,ExeCounted);");
     // The names of one folder are unique byte for byte: MT calls two names equal only when they are

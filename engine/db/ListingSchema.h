@@ -20,3 +20,6 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog);
 
 // The index of the files by display folder (the listing reads each folder's files through it).
 QString FileDisplayFolderIndexStatement();
+// The indexes of the folders by parent and by display folder (the levels and the listing walk them).
+QString FolderParentIndexStatement();
+QString FolderDisplayFolderIndexStatement();

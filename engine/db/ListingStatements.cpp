@@ -5,10 +5,25 @@
 #include "model/ColumnCatalog.h"
 #include "model/DigestSet.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString& Sql(const std::vector<CColumnInfo>& catalog, int id) {
     return catalog.at(static_cast<size_t>(id)).m_strSqlName;
+}
+
+// What the scan writes of a file after its name, in parameter order.
+const int kScannedFileColumns[] = {COL_SIZE, COL_CREATION_DATE, COL_LAST_WRITE_DATE, COL_LAST_ACCESS_DATE,
+                                   COL_ATTRIBUTES};
+
+// The column list of a scan's file insert. A new row starts listed under its own folder, where the
+// level computation leaves most rows.
+QString FileInsertColumns(const std::vector<CColumnInfo>& catalog) {
+    QString columns = QLatin1String("(FolderId,DisplayFolderId,") + Sql(catalog, COL_NAME);
+    for (int id : kScannedFileColumns)
+        columns += QLatin1Char(',') + Sql(catalog, id);
+    return columns + QLatin1Char(')');
 }
 
 QString FilePropertiesWriteSql(const std::vector<CColumnInfo>& catalog) {
@@ -97,29 +112,41 @@ QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStateme
     return s;
 }
 
+bool FolderUpdateWritesProperties(const ListingStatementOptions& o) {
+    return o.showType || o.showOwner || o.showDriveVolume || o.showFileVersion || o.showVolumeLabel ||
+           std::any_of(o.showDigest.begin(), o.showDigest.end(), [](bool on) { return on; });
+}
+
+QString FileRowsAddSql(const std::vector<CColumnInfo>& catalog, int rows) {
+    QString s =
+        QLatin1String("INSERT OR IGNORE INTO Files") + FileInsertColumns(catalog) + QLatin1String("VALUES");
+    for (int r = 0; r < rows; ++r) {
+        s += r == 0 ? QLatin1String("(?1,?1") : QLatin1String(",(?1,?1");
+        for (int k = 0; k < 6; ++k)
+            s += QLatin1String(",?") + QString::number(2 + 6 * r + k);
+        s += QLatin1Char(')');
+    }
+    return s + QLatin1Char(';');
+}
+
 std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnInfo>& catalog,
                                                       const ListingStatementOptions& o) {
     const auto n = [&catalog](int id) { return Sql(catalog, id); };
     std::array<QString, STMT_COUNT> t;
-    // A new row starts listed under its own folder, where the level computation leaves most rows.
-    const int written[] = {COL_SIZE, COL_CREATION_DATE, COL_LAST_WRITE_DATE, COL_LAST_ACCESS_DATE,
-                           COL_ATTRIBUTES};
-    QString fileColumns = QLatin1String("INSERT INTO Files(FolderId,DisplayFolderId,") + n(COL_NAME);
+    const QString fileColumns = QLatin1String("INSERT INTO Files") + FileInsertColumns(catalog);
     QString updates;
-    for (int id : written) {
-        fileColumns += QLatin1Char(',') + n(id);
+    for (int id : kScannedFileColumns)
         updates += (updates.isEmpty() ? QString() : QStringLiteral(",")) + n(id) +
                    QLatin1String("=excluded.") + n(id);
-    }
     // Into a run that started without file rows: a plain insert, which checks the name's uniqueness
     // before it writes (and the folder's foreign key while those checks are on; FlushFile checks the
     // folder itself).
-    t[STMT_FILE_ADD] = fileColumns + QLatin1String(")VALUES(?1,?1,?2,?3,?4,?5,?6,?7);");
+    t[STMT_FILE_ADD] = fileColumns + QLatin1String("VALUES(?1,?1,?2,?3,?4,?5,?6,?7);");
     // Otherwise one statement and one index search per file, a new one or one written by an earlier
     // run. The folder is checked first: without a rollback journal a failed foreign key could not take
     // the written row back.
     t[STMT_FILE_WRITE] = fileColumns +
-                         QLatin1String(")SELECT ?1,?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
+                         QLatin1String("SELECT ?1,?1,?2,?3,?4,?5,?6,?7 WHERE EXISTS(SELECT 1 FROM Folders "
                                        "WHERE Id=?1)ON CONFLICT(FolderId,") +
                          n(COL_NAME) + QLatin1String(" COLLATE BINARY)DO UPDATE SET ") + updates +
                          QLatin1Char(';');
@@ -131,7 +158,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                            QLatin1String(")SELECT Id,?1 FROM Files WHERE FolderId=?2 AND ") + n(COL_NAME) +
                            QLatin1String("=?3 COLLATE BINARY;");
     t[STMT_FOLDER_INSERT] =
-        QLatin1String("INSERT INTO Folders(") + n(COL_PATH) + QLatin1String(")VALUES(?1);");
+        QLatin1String("INSERT INTO Folders(") + n(COL_PATH) + QLatin1String(",FolderId)VALUES(?1,?2);");
     t[STMT_FOLDER_UPDATE] = FolderUpdateSql(catalog, o);
     t[STMT_OWNER_SELECT] =
         QLatin1String("SELECT Id FROM Owners WHERE ") + n(COL_OWNER) + QLatin1String("=?1;");
@@ -147,7 +174,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     const QString folderSelect = FolderSelectList(catalog);
     t[STMT_FOLDER_BY_ID] = folderSelect + QLatin1String(" WHERE Folders.Id=?1;");
     t[STMT_FOLDER_BY_PATH] =
-        folderSelect + QLatin1String(" WHERE Folders.") + n(COL_PATH) + QLatin1String("=?1;");
+        folderSelect + QLatin1String(" WHERE Folders.") + n(COL_PATH) + QLatin1String("=?1 COLLATE BINARY;");
     t[STMT_FLAT_FOLDERS] = folderSelect + QLatin1String(" WHERE MatchesFilter=1 ORDER BY ") +
                            FolderOrder(catalog, o) + QLatin1Char(';');
     t[STMT_FOLDER_FILES] =
@@ -189,7 +216,7 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
     t[STMT_FILE_DELETE] = QLatin1String("DELETE FROM Files WHERE FolderId=?1 AND ") + n(COL_NAME) +
                           QLatin1String("=?2 COLLATE BINARY;");
     t[STMT_FOLDER_EXISTS] = QLatin1String("SELECT Id FROM Folders WHERE ") + n(COL_PATH) +
-                            QLatin1String("=?1 AND ") + n(COL_SIZE) + QLatin1String(" != -1;");
+                            QLatin1String("=?1 COLLATE BINARY AND ") + n(COL_SIZE) + QLatin1String(" != -1;");
     t[STMT_FOLDER_ID_EXISTS] = QStringLiteral("SELECT 1 FROM Folders WHERE Id=?1;");
     return t;
 }

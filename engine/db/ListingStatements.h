@@ -16,7 +16,7 @@ enum ListingStatement : int {
     STMT_FILE_PROPERTIES_WRITE,   // ?<column id> per property column, ?83-?85 counted flags, ?86 Id
     STMT_CRC32_UPDATE,            // ?1 CRC-32 blob, ?2 folder id, ?3 file name
     STMT_CRC32_INSERT,            // the same parameters
-    STMT_FOLDER_INSERT,           // ?1 path
+    STMT_FOLDER_INSERT,           // ?1 path, ?2 parent folder id or NULL
     STMT_FOLDER_UPDATE,           // fixed parameter numbers ?1-?26 (see FolderUpdateSql)
     STMT_OWNER_SELECT,            // ?1 owner name
     STMT_OWNER_INSERT,            // ?1 owner name
@@ -81,5 +81,14 @@ QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStateme
                    bool byPath = false, bool textKeys = false);
 
 // The SQL text of each statement of the run, indexed by ListingStatement.
+// True when the folder update of a run with these options writes property columns (type, owner, a
+// volume, checksums) besides what the scan finds of a folder.
+bool FolderUpdateWritesProperties(const ListingStatementOptions& options);
+
+// Several new Files rows of one folder in one statement: ?1 the folder id, then per row its name, size,
+// three times and attributes (row r from ?(2+6r) on). A row whose name the folder holds already is left
+// out without failing the statement (the caller writes it again as an update).
+QString FileRowsAddSql(const std::vector<CColumnInfo>& catalog, int rows);
+
 std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnInfo>& catalog,
                                                       const ListingStatementOptions& options);

@@ -378,21 +378,34 @@ void ReadFolderRow(CDirInfo& d, sqlite3_stmt* row) {
     d.m_volume.m_strRootPath = ColumnText(row, 38);
 }
 
-bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
-    WriteStatus status(db);
-    // The texts are bound without a copy: the record outlives the step, and the bindings are cleared
-    // before the record goes.
-    const auto bindText = [](sqlite3_stmt* s, int index, const QString& text) {
+bool BindScannedFile(sqlite3_stmt* s, int first, const CFileInfo& file) {
+    const auto bindText = [s](int index, const QString& text) {
         return sqlite3_bind_text16(s, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
     };
+    bool ok = bindText(first, file.m_strName) == SQLITE_OK;
+    ok = (file.m_nSize < 0 ? BindNull(s, first + 1) : BindInt64(s, first + 1, file.m_nSize)) == SQLITE_OK &&
+         ok;
+    ok = BindInt64(s, first + 2, file.m_ftCreationDate) == SQLITE_OK && ok;
+    ok = BindInt64(s, first + 3, file.m_ftLastWriteDate) == SQLITE_OK && ok;
+    ok = BindInt64(s, first + 4, file.m_ftLastAccessDate) == SQLITE_OK && ok;
+    return bindText(first + 5, file.m_strAttributes) == SQLITE_OK && ok;
+}
+
+bool FolderRowHoldsScanValues(sqlite3_stmt* row) {
+    // FileCount, TopDirLength, DirDrawed, FileDrawed, Level, MatchesFilter, Size, the three times and
+    // Attributes, as ReadFolderRow reads them.
+    for (const int column : {4, 7, 8, 9, 10, 11, 12, 14, 15, 16, 18})
+        if (ColumnIsNull(row, column))
+            return false;
+    return true;
+}
+
+bool FlushFile(CAmListingDb& db, const CFileInfo& file) {
+    WriteStatus status(db);
     const auto bindFile = [&](sqlite3_stmt* s) {
         status.Bound(BindInt64(s, 1, file.m_nFolderId));
-        status.Bound(bindText(s, 2, file.m_strName));
-        status.Bound(file.m_nSize < 0 ? BindNull(s, 3) : BindInt64(s, 3, file.m_nSize));
-        status.Bound(BindInt64(s, 4, file.m_ftCreationDate));
-        status.Bound(BindInt64(s, 5, file.m_ftLastWriteDate));
-        status.Bound(BindInt64(s, 6, file.m_ftLastAccessDate));
-        status.Bound(bindText(s, 7, file.m_strAttributes));
+        if (!BindScannedFile(s, 2, file))
+            status.Fail();
     };
     // A run that started without file rows tries a plain insert first; a name already written in this
     // run (overlapping selections, a name twice in an archive) goes on to the upsert like any other.

@@ -22,10 +22,18 @@ struct CVolumeInfo;
 void ReadFileRow(CFileInfo& file, sqlite3_stmt* row, bool withIsFolder, const ColumnSet* delivered = nullptr);
 // Fills the record from a row of the folder select.
 void ReadFolderRow(CDirInfo& folder, sqlite3_stmt* row);
+// True when a row of the folder select holds every value that the scan writes (the folder update's
+// columns but the property columns): a record read from it and written back unchanged leaves it as it
+// is. A folder the scan inserted but did not finish holds NULLs there.
+bool FolderRowHoldsScanValues(sqlite3_stmt* row);
 
 // A record of the scan: its Files row (updated, else inserted) and, when the CRC32 column is shown
 // and the record holds a 4-byte CRC-32 (from an archive's directory), that checksum.
 bool FlushFile(CAmListingDb& db, const CFileInfo& file);
+// Binds what the scan writes of a file (name, size, the three times, attributes) to the six parameters
+// from first on. The texts are bound without a copy: the record must outlive the step, and the bindings
+// be cleared before it goes. False when a binding failed.
+bool BindScannedFile(sqlite3_stmt* statement, int first, const CFileInfo& file);
 // A record read back for the property pass: owner and type ids, then its whole FileProperties row.
 bool StoreFileProperties(CAmListingDb& db, CFileInfo& file);
 // Binds every stored property of the file to the FileProperties write (parameter number = column id,

@@ -296,11 +296,16 @@ void FolderPropertyPass(const CAmRunSettings& settings, CAmRunServices& services
     CAmListingDb* db = services.m_pDb.get();
     if (!db)
         return;
+    // Without a property column to fill, a folder is written back only when its row lacks a value the
+    // record would write.
+    const bool writesProperties =
+        FolderUpdateWritesProperties(CAmListingDb::StatementOptionsOf(settings.m_options));
     db->ForEachFolderRowBottomUp([&](sqlite3_stmt* row) {
         CDirInfo folder(db, true);
         ReadFolderRow(folder, row);
+        const bool writeBack = writesProperties || !FolderRowHoldsScanValues(row);
         ReadFolderProperties(settings, services, counters, folder);
-        if (!folder.Store())
+        if (writeBack && !folder.Store())
             NoteStoreFailure(services, counters, db);
     });
 }

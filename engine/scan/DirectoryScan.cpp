@@ -24,14 +24,17 @@
 
 namespace {
 
-// Folders of the kernel's and the system's own: walked only when the user selected them.
-const QString kPseudoFolders[] = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"),
-                                  QStringLiteral("/run")};
-
 // The part of a path before its last separator (the whole path when it has none).
 QString BeforeLastSeparator(const QString& path) {
     const qsizetype k = path.lastIndexOf(QLatin1Char('/'));
     return k < 0 ? path : path.left(k);
+}
+
+// True when folder is the part of path before its last separator (the root for an entry of the root),
+// as the parent links of the listing take it.
+bool IsFolderOf(const QString& folder, const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash >= 0 && path.size() > 1 && QStringView(path).left(slash == 0 ? 1 : slash) == folder;
 }
 
 QString ErrnoText(int error) {
@@ -51,7 +54,8 @@ CAmDirectoryScan::CAmDirectoryScan(const CAmRunSettings& settings, CAmRunService
                                    CAmRunCounters& counters)
     : m_settings(settings), m_services(services), m_counters(counters),
       m_filters(settings.m_options.m_fileFilter, settings.m_options.m_dirFilter,
-                settings.m_options.m_bDirLinksAsDirs != 0, counters.m_ftListingTime) {}
+                settings.m_options.m_bDirLinksAsDirs != 0, counters.m_ftListingTime),
+      m_pendingFiles(services.m_pDb.get()) {}
 
 int32_t CAmDirectoryScan::RootLength(const QString& path) const {
     const int mode = m_settings.m_options.m_nPathDisplay;
@@ -74,8 +78,9 @@ bool CAmDirectoryScan::ScanSelection() {
     if (m_prefetchFolders) {
         const CAmEvent* stop = m_services.m_hStopEvent;
         try {
-            prefetch = std::make_unique<CAmFolderPrefetch>(m_prefetchHeldEntries, m_prefetchFolderEntries,
-                                                           [stop] { return stop && stop->IsSet(); });
+            prefetch = std::make_unique<CAmFolderPrefetch>(
+                m_prefetchHeldEntries, m_prefetchFolderEntries, [stop] { return stop && stop->IsSet(); },
+                SubfolderRule());
         } catch (const std::exception&) {
             prefetch.reset(); // no thread to be had: the walk reads every folder itself
         }
@@ -122,6 +127,7 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
             const int32_t rootLength = RootLength(path);
             m_walkRoot = path;
             m_ancestors.clear();
+            m_chain.reset();
             ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, !archiveFile);
             if (archiveType != 0 && m_archiveScan)
                 m_archiveScan(*this, path, rootLength, archiveType);
@@ -134,10 +140,10 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
 }
 
 void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
-                                  const CMorFileFind* found, bool scanEntries) {
+                                  const CMorFileFind* found, bool scanEntries, int64_t parentId) {
     if (m_services.IsStopRequested())
         return;
-    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get());
+    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get(), parentId);
     folder.m_nTopDirLength = rootLength;
     SetFolderAttributes(folder, found);
     folder.m_bMatchesFilter = PassesFolderFilters(folder) ? 1 : 0;
@@ -159,11 +165,16 @@ void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int3
             inode = self.inode;
         }
         const bool tracked = inode != 0;
-        if (tracked)
+        const std::shared_ptr<const FolderChain> above = m_chain;
+        if (tracked) {
             m_ancestors.push_back({device, inode, path});
+            m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, above});
+        }
         ScanEntries(path, folder, withSubfolders, rootLength, level);
-        if (tracked)
+        if (tracked) {
             m_ancestors.pop_back();
+            m_chain = above;
+        }
     }
     ++m_counters.m_nFoldersTotal;
     folder.Store();
@@ -204,40 +215,48 @@ void CAmDirectoryScan::UpdateDisplayDepthRange(const CDirInfo& folder) {
     m_counters.m_nMaxDisplayDepth = std::max(m_counters.m_nMaxDisplayDepth, depth);
 }
 
-FolderListing CAmDirectoryScan::TakeListing(const QString& path) {
-    if (std::optional<FolderListing> listing = m_prefetch->Claim(path))
+FolderListing CAmDirectoryScan::TakeListing(const QString& path, bool withSubfolders, int32_t level,
+                                            std::vector<QString>& hinted) {
+    std::optional<std::vector<QString>> hintedBelow;
+    std::optional<FolderListing> listing = m_prefetch->Claim(path, &hintedBelow);
+    if (listing && hintedBelow) {
+        hinted = std::move(*hintedBelow); // the thread hinted them by the same rule
         return std::move(*listing);
-    return ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
+    }
+    if (!listing)
+        listing =
+            ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
+    const std::vector<CAmSubfolderRule::Subfolder> subfolders =
+        SubfoldersToEnter(*listing, withSubfolders, level);
+    m_prefetch->Hint(subfolders);
+    for (const CAmSubfolderRule::Subfolder& subfolder : subfolders)
+        hinted.push_back(subfolder.path);
+    return std::move(*listing);
 }
 
-std::vector<QString> CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders,
-                                                         int32_t level) const {
-    std::vector<QString> folders;
+CAmSubfolderRule CAmDirectoryScan::SubfolderRule() const {
+    const ListingOptions& options = m_settings.m_options;
+    return CAmSubfolderRule(options.m_bDirLinksAsDirs != 0, options.m_bLimitRecursion != 0,
+                            options.m_nRecursionLevel);
+}
+
+std::vector<CAmSubfolderRule::Subfolder>
+CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders, int32_t level) const {
     if (!withSubfolders)
-        return folders;
-    const bool linksAsDirs = m_settings.m_options.m_bDirLinksAsDirs != 0;
-    for (const FoundEntry& entry : listing.entries) {
-        if (!IsDirectoryToEnter(entry, linksAsDirs) || entry.name == QLatin1String(".") ||
-            entry.name == QLatin1String(".."))
-            continue;
-        const QString child = JoinPath(listing.folder, entry.name);
-        if (EntersEntry(entry, child, GetArchiveType(entry.name), withSubfolders, level))
-            folders.push_back(child);
-    }
-    return folders;
+        return {};
+    return SubfolderRule().SubfoldersToEnter(listing, WalkPosition{level, m_walkRoot, m_chain});
 }
 
 void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders,
                                    int32_t rootLength, int32_t level) {
     CMorNetFind find;
-    std::vector<QString> hinted; // subfolders handed to the read-ahead, released when this folder is done
+    // Subfolders handed to the read-ahead, released when this folder is done.
+    std::vector<QString> hinted;
     try {
         errno = 0;
         bool more = false;
         if (m_prefetch && IsAbsolutePath(path)) {
-            FolderListing listing = TakeListing(path);
-            hinted = SubfoldersToEnter(listing, withSubfolders, level);
-            m_prefetch->Hint(hinted);
+            FolderListing listing = TakeListing(path, withSubfolders, level, hinted);
             if (m_prefetchInStep)
                 m_prefetch->WaitUntilIdle();
             more = find.FindFile(std::move(listing));
@@ -254,19 +273,24 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
                 continue;
             const QString name = find.GetFileName();
             const int archiveType = GetArchiveType(name);
-            RecordEntry(folder, find, archiveType);
+            QueueEntry(path, folder, find, archiveType);
             if (ProgressReportDue(m_counters, m_services)) // the joined path is only needed then
                 ReportProgress(m_counters, m_services, m_settings.m_options, JoinPath(path, name),
                                m_counters.m_nFilesTotal, m_counters.m_nFilesTotal, m_counters.m_nFoldersTotal,
                                m_counters.m_nFoldersTotal, m_counters.m_nBytesTotal,
                                m_counters.m_nBytesTotal);
-            EnterSubfolder(find, archiveType, withSubfolders, rootLength, level);
+            if (!m_pendingFiles.Empty() &&
+                (find.IsDirectoryToEnter(m_settings.m_options.m_bDirLinksAsDirs != 0) ||
+                 IsContainerEntry(find, archiveType)))
+                WritePendingFiles(path, folder);
+            EnterSubfolder(folder, find, archiveType, withSubfolders, rootLength, level);
         }
     } catch (const std::exception& e) {
         // The rest of this folder is skipped; its record is still written.
         m_services.m_problems.Add(path, QStringLiteral("reading the folder"),
                                   QString::fromLocal8Bit(e.what()));
     }
+    WritePendingFiles(path, folder);
     find.Close();
     if (m_prefetch) {
         for (const QString& child : hinted)
@@ -307,27 +331,43 @@ void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name) {
     }
 }
 
-bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
-                                   std::optional<uint32_t> crc) {
+CAmDirectoryScan::EntryRow CAmDirectoryScan::RowOfEntry(const CMorFileFind& entry, int archiveType) const {
     const FoundEntry& found = entry.Found();
     if (IsRunOutput(found))
-        return false; // being written by this run: neither listed nor counted
-    const QString name = entry.GetFileName();
-    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType)) {
-        DeleteFileRows(folder.m_nId, name);
+        return EntryRow::None; // being written by this run: neither listed nor counted
+    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType))
+        return EntryRow::Deleted;
+    return EntryRow::Written;
+}
+
+int64_t CAmDirectoryScan::StoredSize(const CMorFileFind& entry) {
+    const FoundEntry& found = entry.Found();
+    if (found.error == 0)
+        return static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
+    // Listed, but nothing is known of it: its size and dates stay empty.
+    m_services.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
+                                    ErrnoText(found.error));
+    return kUnknownSize;
+}
+
+void CAmDirectoryScan::CountWritten(CDirInfo& folder, int64_t storedSize) {
+    const int64_t size = std::max<int64_t>(storedSize, 0); // an unknown size counts nothing
+    folder.m_nFileCount += 1;
+    folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
+    m_counters.m_nFilesTotal += 1;
+    m_counters.m_nBytesTotal = SaturatingAdd(m_counters.m_nBytesTotal, static_cast<uint64_t>(size));
+}
+
+bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
+                                   std::optional<uint32_t> crc) {
+    const EntryRow row = RowOfEntry(entry, archiveType);
+    if (row == EntryRow::Deleted)
+        DeleteFileRows(folder.m_nId, entry.GetFileName());
+    if (row != EntryRow::Written)
         return false;
-    }
-    CFileInfo file(name, folder.m_nId, m_services.m_pDb.get());
-    int64_t size = 0; // what the folder and run totals count of it
-    if (found.error != 0) {
-        // Listed, but nothing is known of it: its size and dates stay empty.
-        m_services.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
-                                        ErrnoText(found.error));
-        file.m_nSize = kUnknownSize;
-    } else {
-        size = static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
-        file.m_nSize = size;
-    }
+    const FoundEntry& found = entry.Found();
+    CFileInfo file(entry.GetFileName(), folder.m_nId, m_services.m_pDb.get());
+    file.m_nSize = StoredSize(entry);
     file.m_ftCreationDate = found.creationTime;
     file.m_ftLastAccessDate = found.lastAccessTime;
     file.m_ftLastWriteDate = found.lastWriteTime;
@@ -341,11 +381,42 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
                                   QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
         return false;
     }
-    folder.m_nFileCount += 1;
-    folder.m_nSize = SaturatingAdd(folder.m_nSize, size);
-    m_counters.m_nFilesTotal += 1;
-    m_counters.m_nBytesTotal = SaturatingAdd(m_counters.m_nBytesTotal, static_cast<uint64_t>(size));
+    CountWritten(folder, file.m_nSize);
     return true;
+}
+
+void CAmDirectoryScan::QueueEntry(const QString& path, CDirInfo& folder, const CMorFileFind& entry,
+                                  int archiveType) {
+    if (!m_pendingFiles.Enabled()) {
+        RecordEntry(folder, entry, archiveType);
+        return;
+    }
+    const EntryRow row = RowOfEntry(entry, archiveType);
+    if (row == EntryRow::Deleted) {
+        const QString name = entry.GetFileName();
+        if (m_pendingFiles.Holds(name))
+            WritePendingFiles(path, folder); // the deletion comes after the write, as it came
+        DeleteFileRows(folder.m_nId, name);
+    }
+    if (row != EntryRow::Written)
+        return;
+    const FoundEntry& found = entry.Found();
+    m_pendingFiles.Add(folder.m_nId, entry.GetFileName(), StoredSize(entry), found.creationTime,
+                       found.lastWriteTime, found.lastAccessTime, AttributeText(found.attributes));
+    if (m_pendingFiles.Full())
+        WritePendingFiles(path, folder);
+}
+
+void CAmDirectoryScan::WritePendingFiles(const QString& path, CDirInfo& folder) {
+    m_pendingFiles.Write([&](const CFileInfo& row, bool written) {
+        if (written) {
+            CountWritten(folder, row.m_nSize);
+            return;
+        }
+        // Not in the listing, so not in its totals either.
+        m_services.m_problems.Add(JoinPath(path, row.m_strName), QStringLiteral("recording the file"),
+                                  QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
+    });
 }
 
 bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
@@ -364,11 +435,7 @@ const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {
 }
 
 bool CAmDirectoryScan::IsPseudoFileSystemPath(const QString& path) const {
-    for (const QString& pseudo : kPseudoFolders) {
-        if (IsPathInside(path, pseudo) && !IsPathInside(m_walkRoot, pseudo))
-            return true;
-    }
-    return false;
+    return ::IsPseudoFileSystemPath(path, m_walkRoot);
 }
 
 bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child, int archiveType,
@@ -385,8 +452,8 @@ bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child
     return true;
 }
 
-void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders,
-                                      int32_t rootLength, int32_t level) {
+void CAmDirectoryScan::EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
+                                      bool withSubfolders, int32_t rootLength, int32_t level) {
     const ListingOptions& options = m_settings.m_options;
     if (!withSubfolders || (options.m_bLimitRecursion && level >= options.m_nRecursionLevel))
         return;
@@ -399,12 +466,13 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
     try {
         const QString child = entry.GetFilePath();
         const FoundEntry& found = entry.Found();
+        const int64_t parentId = IsFolderOf(parent.m_strPath, child) ? parent.m_nId : 0;
         if (ancestor) {
             // Listed (a link as a file row, a folder as a folder without entries), never walked again.
             m_services.m_problems.Add(child, QStringLiteral("not entered"),
                                       QStringLiteral("it leads back into ") + *ancestor);
             if (!entry.IsReparsePoint())
-                ScanFolder(child, true, rootLength, level + 1, &entry, false);
+                ScanFolder(child, true, rootLength, level + 1, &entry, false, parentId);
             return;
         }
         if (!EntersEntry(found, child, archiveType, withSubfolders, level))
@@ -413,7 +481,7 @@ void CAmDirectoryScan::EnterSubfolder(const CMorFileFind& entry, int archiveType
             m_walkRoot = child; // a share chosen through its network level counts as selected
         // An archive gets its folder row here; its entries come from the archive scan below.
         const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
-        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder);
+        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder, parentId);
         if (isFolder && m_prefetch)
             m_prefetch->Release(child); // read ahead, but not walked: the walk stopped before it
         if (!isFolder && m_archiveScan)

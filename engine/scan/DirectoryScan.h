@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/db/FileRowBatch.h"
 #include "engine/scan/FileFilters.h"
+#include "engine/scan/SubfolderRule.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 #include <utility>
@@ -37,9 +40,10 @@ public:
 
     // One folder: its record (found or inserted by path), its attributes and folder filter, and unless
     // scanEntries is false its entries. found is the entry of the folder in its parent, or null for a
-    // selected path.
+    // selected path; parentId the folder whose entries the walk came from, when its path is the one
+    // before this path's last separator (0 otherwise: the link is then found by path after the scan).
     void ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
-                    const CMorFileFind* found, bool scanEntries);
+                    const CMorFileFind* found, bool scanEntries, int64_t parentId = 0);
     // One entry of a folder: a file record when it passes the file filters and is no container; else
     // the rows a file of that name left from an earlier run are deleted. True when a record was written.
     bool RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
@@ -74,16 +78,21 @@ public:
 
 private:
     bool ScanSelectedPaths();
-    FolderListing TakeListing(const QString& path);
-    std::vector<QString> SubfoldersToEnter(const FolderListing& listing, bool withSubfolders,
-                                           int32_t level) const;
+    // The listing of the folder being scanned (at level), from the read-ahead or read here; hinted gets
+    // the subfolders handed to the read-ahead for it.
+    FolderListing TakeListing(const QString& path, bool withSubfolders, int32_t level,
+                              std::vector<QString>& hinted);
+    CAmSubfolderRule SubfolderRule() const;
+    // The subfolders of the folder being scanned (at level) that the walk will enter.
+    std::vector<CAmSubfolderRule::Subfolder> SubfoldersToEnter(const FolderListing& listing,
+                                                               bool withSubfolders, int32_t level) const;
     // Whether the walk enters an entry found in a folder of the given level; child is the entry's path.
     bool EntersEntry(const FoundEntry& found, const QString& child, int archiveType, bool withSubfolders,
                      int32_t level) const;
     void ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders, int32_t rootLength,
                      int32_t level);
-    void EnterSubfolder(const CMorFileFind& entry, int archiveType, bool withSubfolders, int32_t rootLength,
-                        int32_t level);
+    void EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
+                        bool withSubfolders, int32_t rootLength, int32_t level);
     // The folder above that a directory entry leads back into (a loop), or null.
     const QString* LoopTarget(const FoundEntry& found) const;
     bool IsLoopLink(const FoundEntry& entry) const;
@@ -91,6 +100,20 @@ private:
     bool IsRunOutput(const FoundEntry& found) const;
     bool IsPseudoFileSystemPath(const QString& path) const;
     void DeleteFileRows(int64_t folderId, const QString& name);
+    // What becomes of an entry's file row: none (the run's own output), the rows of its name deleted (a
+    // file the filters leave out, or an entry entered as a folder), or written.
+    enum class EntryRow { None, Deleted, Written };
+    EntryRow RowOfEntry(const CMorFileFind& entry, int archiveType) const;
+    // The size a file row stores: kUnknownSize, noted as a problem, for an entry that was not examined.
+    int64_t StoredSize(const CMorFileFind& entry);
+    // Adds a written file row to its folder's and the run's totals.
+    void CountWritten(CDirInfo& folder, int64_t storedSize);
+    // An entry of a folder being scanned (at path): like RecordEntry, but a file row may wait in the
+    // batch of pending rows until WritePendingFiles.
+    void QueueEntry(const QString& path, CDirInfo& folder, const CMorFileFind& entry, int archiveType);
+    // Writes the pending file rows of the folder at path, which go before any other file row: before a
+    // subfolder or an archive is entered and when the folder's entries end.
+    void WritePendingFiles(const QString& path, CDirInfo& folder);
 
     const CAmRunSettings& m_settings;
     CAmRunServices& m_services;
@@ -103,11 +126,13 @@ private:
         QString path;
     };
     std::vector<Ancestor> m_ancestors;
+    std::shared_ptr<const FolderChain> m_chain; // the same identities, for the read-ahead's rule
     // The selected path, or below a network level the share being walked: what the user chose.
     QString m_walkRoot;
     // (device, inode) of the run's output file while the walk runs, when it exists.
     std::optional<std::pair<dev_t, ino_t>> m_outputFile;
     CAmFolderPrefetch* m_prefetch = nullptr; // during ScanSelection when folders are read ahead
+    CAmFileRowBatch m_pendingFiles;          // file rows of the folder being scanned, not yet written
     uint64_t m_foldersPrefetched = 0;
 };
 

@@ -20,18 +20,17 @@ int CAmFolderHandles::Find(const std::string& path) const {
 }
 
 void CAmFolderHandles::Keep(const std::string& path, int fd) {
-    if (m_capacity == 0)
+    if (m_capacity == 0) {
+        close(fd);
         return;
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return; // out of descriptors: the next folder is opened by its path
+    }
     if (m_held.size() < m_capacity) {
-        m_held.push_back({path, copy});
+        m_held.push_back({path, fd});
         return;
     }
     Held& oldest = m_held[m_next];
     close(oldest.fd);
-    oldest = {path, copy};
+    oldest = {path, fd};
     m_next = (m_next + 1) % m_capacity;
 }
 
@@ -49,7 +48,5 @@ int CAmFolderHandles::Open(const std::string& path, int flags) {
     } else {
         fd = OpenLongPath(path, flags);
     }
-    if (fd >= 0)
-        Keep(path, fd);
     return fd;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Descriptors of the folders opened last, so that a folder inside one of them is opened relative to it
+// Descriptors of the folders read last, so that a folder inside one of them is opened relative to it
 // (openat on the parent) instead of by its whole path, which the kernel would walk again component by
 // component. Holds at most capacity descriptors, dropping the oldest; closes them all when it goes.
 class CAmFolderHandles {
@@ -15,8 +15,11 @@ public:
     CAmFolderHandles& operator=(const CAmFolderHandles&) = delete;
 
     // Opens the folder at path (file-name bytes) with flags, relative to its parent when the parent is
-    // held, else by the whole path; keeps a descriptor of it. -1 with errno set when it cannot be opened.
+    // held, else by the whole path. The descriptor is the caller's. -1 with errno set when it cannot
+    // be opened.
     int Open(const std::string& path, int flags);
+    // Takes over the descriptor of the folder at path (one Open gave, done with), for its subfolders.
+    void Keep(const std::string& path, int fd);
 
 private:
     struct Held {
@@ -25,7 +28,6 @@ private:
     };
 
     int Find(const std::string& path) const;
-    void Keep(const std::string& path, int fd);
 
     size_t m_capacity;
     std::vector<Held> m_held; // a ring: m_next is the oldest once it is full

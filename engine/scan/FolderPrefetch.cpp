@@ -6,9 +6,10 @@
 #include <utility>
 
 CAmFolderPrefetch::CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries,
-                                     std::function<bool()> stopRequested)
+                                     std::function<bool()> stopRequested,
+                                     std::optional<CAmSubfolderRule> rule)
     : m_maxHeldEntries(maxHeldEntries), m_maxFolderEntries(maxFolderEntries),
-      m_stopRequested(std::move(stopRequested)) {
+      m_stopRequested(std::move(stopRequested)), m_rule(std::move(rule)) {
     m_thread = std::thread(&CAmFolderPrefetch::Run, this);
     pthread_setname_np(m_thread.native_handle(), "am-prefetch");
 }
@@ -32,23 +33,50 @@ void CAmFolderPrefetch::Stop() {
         m_thread.join();
 }
 
+std::optional<WalkPosition> CAmFolderPrefetch::PositionOf(const CAmSubfolderRule::Subfolder& folder) {
+    if (!folder.position.chain)
+        return std::nullopt; // nothing known above it: the walk hints below it
+    return folder.position;
+}
+
+bool CAmFolderPrefetch::PushHint(const QString& folder, std::optional<WalkPosition> position) {
+    const auto [it, added] = m_slots.try_emplace(folder);
+    if (!added)
+        return false;
+    it->second.position = std::move(position);
+    m_hints.push_back(folder);
+    return true;
+}
+
 void CAmFolderPrefetch::Hint(const std::vector<QString>& folders) {
+    std::vector<CAmSubfolderRule::Subfolder> plain;
+    plain.reserve(folders.size());
+    for (const QString& folder : folders)
+        plain.push_back({folder, {}});
+    Hint(plain);
+}
+
+void CAmFolderPrefetch::Hint(const std::vector<CAmSubfolderRule::Subfolder>& folders) {
     if (folders.empty())
         return;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping)
             return;
+        const bool hadWork = HasWork();
         // The first folder goes on top of the stack.
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-            if (m_slots.try_emplace(*it).second)
-                m_hints.push_back(*it);
-        }
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            PushHint(it->path, PositionOf(*it));
+        wake = !hadWork && HasWork();
     }
-    m_workChanged.notify_one();
+    // The thread waits only while it has no work: wake it when this gave it some.
+    if (wake)
+        m_workChanged.notify_one();
 }
 
-std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder) {
+std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder,
+                                                      std::optional<std::vector<QString>>* hintedBelow) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         const auto it = m_slots.find(folder);
@@ -57,14 +85,20 @@ std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder) {
         Slot& slot = it->second;
         switch (slot.state) {
         case State::Waiting:
-            m_slots.erase(it); // its stale hint is skipped by the thread
+            DropSlot(folder); // its stale hint is skipped by the thread
             return std::nullopt;
         case State::Read: {
+            // The walk releases the folder's subfolders from here on.
+            const bool hadWork = HasWork();
             m_heldEntries -= slot.listing.entries.size();
             FolderListing listing = std::move(slot.listing);
+            if (hintedBelow)
+                *hintedBelow = std::move(slot.subfolders);
             m_slots.erase(it);
+            const bool wake = !hadWork && HasWork();
             lock.unlock();
-            m_workChanged.notify_one();
+            if (wake)
+                m_workChanged.notify_one();
             return listing;
         }
         case State::Reading:
@@ -77,20 +111,46 @@ std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder) {
 
 void CAmFolderPrefetch::Release(const QString& folder) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const bool hadWork = HasWork();
+    DropSlot(folder);
+    const bool wake = !hadWork && HasWork();
+    lock.unlock();
+    if (wake)
+        m_workChanged.notify_one();
+}
+
+void CAmFolderPrefetch::DropSlot(const QString& folder) {
+    // The folders below go with it, however deep the thread read on (no recursion).
+    std::vector<QString> drop{folder};
+    while (!drop.empty()) {
+        const auto it = m_slots.find(drop.back());
+        drop.pop_back();
+        if (it == m_slots.end())
+            continue;
+        Slot& slot = it->second;
+        if (slot.state == State::Reading) {
+            slot.released = true; // the thread drops it once read, before hinting below it
+            continue;
+        }
+        if (slot.state == State::Read)
+            m_heldEntries -= slot.listing.entries.size();
+        if (slot.subfolders)
+            drop.insert(drop.end(), slot.subfolders->begin(), slot.subfolders->end());
+        m_slots.erase(it);
+    }
+}
+
+void CAmFolderPrefetch::HintBelow(const QString& folder,
+                                  const std::vector<CAmSubfolderRule::Subfolder>& subfolders) {
     const auto it = m_slots.find(folder);
     if (it == m_slots.end())
         return;
-    Slot& slot = it->second;
-    if (slot.state == State::Reading) {
-        slot.released = true;
-        return;
+    Slot& slot = it->second; // stays in place while the table grows
+    slot.subfolders.emplace();
+    for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub) {
+        if (PushHint(sub->path, PositionOf(*sub)))
+            slot.subfolders->push_back(sub->path);
     }
-    FolderListing dropped = std::move(slot.listing);
-    if (slot.state == State::Read)
-        m_heldEntries -= dropped.entries.size();
-    m_slots.erase(it);
-    lock.unlock();
-    m_workChanged.notify_one();
 }
 
 void CAmFolderPrefetch::WaitUntilIdle() {
@@ -99,7 +159,8 @@ void CAmFolderPrefetch::WaitUntilIdle() {
 }
 
 bool CAmFolderPrefetch::HasWork() const {
-    return !m_hints.empty() && m_heldEntries < m_maxHeldEntries;
+    return !m_hints.empty() &&
+           (m_paused ? m_heldEntries <= m_maxHeldEntries / 2 : m_heldEntries < m_maxHeldEntries);
 }
 
 void CAmFolderPrefetch::Run() {
@@ -109,12 +170,15 @@ void CAmFolderPrefetch::Run() {
     // The folders read last stay open here while the thread lives: their subfolders, hinted soon after,
     // are opened relative to them.
     CAmFolderHandles handles;
+    FolderReadBuffers buffers;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (!m_stopping && !HasWork()) {
+            m_paused = m_heldEntries >= m_maxHeldEntries;
             m_readDone.notify_all(); // idle
             m_workChanged.wait(lock, [this] { return m_stopping || HasWork(); });
         }
+        m_paused = false;
         if (m_stopping)
             return;
         const QString folder = std::move(m_hints.back());
@@ -123,13 +187,17 @@ void CAmFolderPrefetch::Run() {
         if (it == m_slots.end() || it->second.state != State::Waiting)
             continue; // claimed or released before its turn
         it->second.state = State::Reading;
+        const std::optional<WalkPosition> position = it->second.position;
         m_reading = true;
         lock.unlock();
 
         FolderListing listing;
+        std::optional<std::vector<CAmSubfolderRule::Subfolder>> subfolders;
         bool failed = false;
         try {
-            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll, &handles);
+            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll, &handles, &buffers);
+            if (m_rule && position && listing.opened)
+                subfolders = m_rule->SubfoldersToEnter(listing, *position);
         } catch (...) {
             failed = true; // the walk reads the folder itself
         }
@@ -146,6 +214,8 @@ void CAmFolderPrefetch::Run() {
                 m_heldEntries += listing.entries.size();
                 it->second.listing = std::move(listing);
                 it->second.state = State::Read;
+                if (subfolders)
+                    HintBelow(folder, *subfolders);
             }
         }
         m_readDone.notify_all();

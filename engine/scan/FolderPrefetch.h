@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scan/MorFileFind.h"
+#include "engine/scan/SubfolderRule.h"
 
 #include <QHashFunctions>
 #include <QString>
@@ -19,11 +20,15 @@
 // The walk hints the folders it is about to enter, in the order it will enter them; hints are read
 // newest first (the walk's depth-first order). The walk then claims a folder's listing: one that is read
 // comes at once, one being read is waited for, one not yet started is the walk's to read (nullopt).
-// Reading pauses while the listings waiting to be claimed hold more than maxHeldEntries entries; a
-// folder's listing holds at most maxFolderEntries entries, the search that takes it reads the rest.
+// Given the walk's rule for subfolders, the thread hints for itself the subfolders of a folder hinted
+// with its position, as the walk will once it claims the folder, so that it reads on ahead of the walk.
+// Reading pauses once the listings waiting to be claimed hold maxHeldEntries entries, and goes on when
+// they are down to half that; a folder's listing holds at most maxFolderEntries entries, the search that
+// takes it reads the rest.
 class CAmFolderPrefetch {
 public:
-    CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries, std::function<bool()> stopRequested);
+    CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries, std::function<bool()> stopRequested,
+                      std::optional<CAmSubfolderRule> rule = std::nullopt);
     ~CAmFolderPrefetch();
     CAmFolderPrefetch(const CAmFolderPrefetch&) = delete;
     CAmFolderPrefetch& operator=(const CAmFolderPrefetch&) = delete;
@@ -31,10 +36,16 @@ public:
     // Folders the walk will enter next, first the one it enters first. A folder already hinted is not
     // hinted twice.
     void Hint(const std::vector<QString>& folders);
+    // The same with each folder's position, below which the thread hints on by the rule.
+    void Hint(const std::vector<CAmSubfolderRule::Subfolder>& folders);
     // The listing of a hinted folder once it is read (waiting while it is being read); nullopt when
-    // the folder was not hinted or its reading has not started (the hint is dropped).
-    std::optional<FolderListing> Claim(const QString& folder);
-    // Drops a hinted folder the walk does not enter (nothing when it was claimed already).
+    // the folder was not hinted or its reading has not started (the hint is dropped). When the thread
+    // hinted the folder's subfolders itself, hintedBelow (if given) gets them: the walk releases them
+    // when it is done with the folder, as it would its own hints.
+    std::optional<FolderListing> Claim(const QString& folder,
+                                       std::optional<std::vector<QString>>* hintedBelow = nullptr);
+    // Drops a hinted folder the walk does not enter (nothing when it was claimed already), with the
+    // subfolders the thread hinted below it.
     void Release(const QString& folder);
     // Ends the reading: the thread stops and is joined, every listing held is dropped. Later hints and
     // claims find nothing.
@@ -51,6 +62,8 @@ private:
         State state = State::Waiting;
         bool released = false; // dropped while being read
         FolderListing listing;
+        std::optional<WalkPosition> position;           // hinted with it: the thread hints on below
+        std::optional<std::vector<QString>> subfolders; // hinted by the thread below this folder
     };
     struct QStringHash {
         size_t operator()(const QString& s) const noexcept { return qHash(s); }
@@ -58,10 +71,19 @@ private:
 
     void Run();
     bool HasWork() const;
+    // The position a folder is hinted with, when the thread may hint below it.
+    static std::optional<WalkPosition> PositionOf(const CAmSubfolderRule::Subfolder& folder);
+    // Adds a hint on top of the stack; false when the folder is hinted already.
+    bool PushHint(const QString& folder, std::optional<WalkPosition> position);
+    // Drops a slot that is not being read, and what the thread hinted below it.
+    void DropSlot(const QString& folder);
+    // Hints the subfolders of a folder just read, by the rule; they are dropped with it.
+    void HintBelow(const QString& folder, const std::vector<CAmSubfolderRule::Subfolder>& subfolders);
 
     const size_t m_maxHeldEntries;
     const size_t m_maxFolderEntries;
     const std::function<bool()> m_stopRequested;
+    const std::optional<CAmSubfolderRule> m_rule;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workChanged; // hints, claims, releases, stop: for the reading thread
@@ -69,6 +91,7 @@ private:
     std::vector<QString> m_hints;          // a stack; entries whose slot is gone or taken are stale
     std::unordered_map<QString, Slot, QStringHash> m_slots;
     size_t m_heldEntries = 0; // entries of the listings read and not yet claimed
+    bool m_paused = false;    // at the bound: waits until the held entries are down to half of it
     bool m_reading = false;
     bool m_stopping = false;
     std::atomic<bool> m_stopFlag{false};

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -115,11 +118,13 @@ uint32_t ModeAttributes(const struct statx& sx) {
     return a;
 }
 
-bool StatEntryImpl(int dirFd, const char* name, FoundEntry& out, DosSource dos) {
+// withName false leaves out.name as it is (for a listing, whose names are kept as bytes).
+bool StatEntryImpl(int dirFd, const char* name, FoundEntry& out, DosSource dos, bool withName = true) {
     struct statx own {};
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &own) != 0)
         return false;
-    out.name = DecodeFileName(name);
+    if (withName)
+        out.name = DecodeFileName(name);
     out.special = false;
     out.danglingLink = false;
     out.device = makedev(own.stx_dev_major, own.stx_dev_minor);
@@ -168,15 +173,18 @@ bool IsDotsName(const QString& name) {
 
 // One directory entry as a search reports it; false when it was removed since the folder was read.
 // An entry that is listed but cannot be examined keeps its name, what the directory entry tells, and errno.
-bool ExamineEntry(int dirFd, const char* name, unsigned char type, DosSource dos, FoundEntry& out) {
+// withName false leaves the name out.
+bool ExamineEntry(int dirFd, const char* name, unsigned char type, DosSource dos, FoundEntry& out,
+                  bool withName = true) {
     errno = 0;
-    if (StatEntryImpl(dirFd, name, out, dos))
+    if (StatEntryImpl(dirFd, name, out, dos, withName))
         return true;
     const int error = errno;
     if (error == ENOENT)
         return false;
     out = FoundEntry{};
-    out.name = DecodeFileName(name);
+    if (withName)
+        out.name = DecodeFileName(name);
     out.error = error;
     if (type == DT_DIR)
         out.attributes = kAttrDirectory;
@@ -196,9 +204,8 @@ QString SearchRoot(const QString& folder) {
 }
 
 // The folder opened for reading its entries, without updating its access time where that is allowed;
-// relative to a folder handles holds when they are given.
-DIR* OpenFolder(const QString& root, CAmFolderHandles* handles = nullptr) {
-    const std::string bytes = EncodeFileName(root);
+// relative to a folder handles holds when they are given. -1 with errno set when it cannot be opened.
+int OpenFolder(const std::string& bytes, CAmFolderHandles* handles = nullptr) {
     const int base = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
     const auto open = [&](int flags) {
         return handles ? handles->Open(bytes, flags) : OpenLongPath(bytes, flags);
@@ -206,15 +213,7 @@ DIR* OpenFolder(const QString& root, CAmFolderHandles* handles = nullptr) {
     int fd = open(base | O_NOATIME);
     if (fd < 0 && errno == EPERM)
         fd = open(base);
-    if (fd < 0)
-        return nullptr;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-    }
-    return dir;
+    return fd;
 }
 
 } // namespace
@@ -295,26 +294,27 @@ CMorFileFind::~CMorFileFind() {
 
 void CMorFileFind::Close() {
     DropWindow(); // before the folder's descriptor goes
-    if (m_dir)
-        closedir(m_dir);
-    m_dir = nullptr;
+    m_reader.Close();
     m_hasNext = false;
     m_started = false;
     m_dirEnded = false;
     m_endErrno = 0;
     std::vector<FoundEntry>().swap(m_listing);
+    std::string().swap(m_listingNames);
     m_listingNext = 0;
+    m_listingNameAt = 0;
     m_listingEndErrno = 0;
 }
 
 bool CMorFileFind::FindFile(const QString& folder) {
     Close();
     m_root = SearchRoot(folder);
-    m_dir = OpenFolder(m_root);
-    if (!m_dir)
+    const int fd = OpenFolder(EncodeFileName(m_root));
+    if (fd < 0)
         return false;
+    m_reader.Open(fd);
     m_started = true;
-    m_dosSource = static_cast<int>(DosSourceOf(dirfd(m_dir)));
+    m_dosSource = static_cast<int>(DosSourceOf(fd));
     return StartEntries();
 }
 
@@ -326,9 +326,12 @@ bool CMorFileFind::FindFile(FolderListing listing) {
         return false;
     }
     m_listing = std::move(listing.entries);
+    m_listingNames = std::move(listing.names);
     m_listingNext = 0;
+    m_listingNameAt = 0;
     m_listingEndErrno = listing.error;
-    m_dir = listing.rest.release();
+    if (listing.rest)
+        m_reader = std::move(*listing.rest);
     m_dosSource = listing.dosSource;
     m_started = true;
     return StartEntries();
@@ -344,38 +347,64 @@ bool CMorFileFind::StartEntries() {
     return true;
 }
 
-void FolderListing::DirCloser::operator()(DIR* dir) const {
-    closedir(dir);
+namespace {
+
+// Hands what was read over to the listing: the buffers themselves when they are the listing's own, else
+// copies at their size, so that reused buffers cost the listing two allocations.
+void TakeEntries(FolderListing& listing, FolderReadBuffers& read, bool reused) {
+    if (!reused) {
+        listing.entries = std::move(read.entries);
+        listing.names = std::move(read.names);
+        return;
+    }
+    listing.entries.reserve(read.entries.size());
+    std::move(read.entries.begin(), read.entries.end(), std::back_inserter(listing.entries));
+    listing.names.assign(read.names);
 }
 
+} // namespace
+
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
-                                const std::function<bool()>& stopRequested, CAmFolderHandles* handles) {
+                                const std::function<bool()>& stopRequested, CAmFolderHandles* handles,
+                                FolderReadBuffers* buffers) {
     FolderListing listing;
     listing.folder = SearchRoot(folder);
-    DIR* dir = OpenFolder(listing.folder, handles);
-    if (!dir) {
+    const std::string bytes = EncodeFileName(listing.folder);
+    const int fd = OpenFolder(bytes, handles);
+    if (fd < 0) {
         listing.error = errno;
         return listing;
     }
     listing.opened = true;
-    listing.rest.reset(dir);
-    const int fd = dirfd(dir);
+    FolderReadBuffers own;
+    FolderReadBuffers& read = buffers ? *buffers : own;
+    read.reader.Open(fd);
+    read.entries.clear();
+    read.names.clear();
     const DosSource dos = DosSourceOf(fd);
     listing.dosSource = static_cast<int>(dos);
-    for (;;) {
-        if (listing.entries.size() >= maxEntries || (stopRequested && stopRequested()))
-            return listing; // the rest is read by the search that takes the listing
-        errno = 0;
-        const struct dirent* entry = readdir(dir);
-        if (!entry) {
+    bool ended = false;
+    while (read.entries.size() < maxEntries && !(stopRequested && stopRequested())) {
+        CAmDirectoryReader::Entry entry;
+        if (!read.reader.Next(entry)) {
             listing.error = errno;
-            listing.rest.reset();
-            return listing;
+            ended = true;
+            break;
         }
         FoundEntry found;
-        if (ExamineEntry(fd, entry->d_name, entry->d_type, dos, found))
-            listing.entries.push_back(std::move(found));
+        if (ExamineEntry(fd, entry.name, entry.type, dos, found, false)) {
+            read.entries.push_back(std::move(found));
+            read.names.append(entry.name, std::strlen(entry.name) + 1);
+        }
     }
+    if (ended && handles)
+        handles->Keep(bytes, read.reader.Release()); // for its subfolders
+    else if (ended)
+        read.reader.Close();
+    else // the rest is read by the search that takes the listing
+        listing.rest = std::make_unique<CAmDirectoryReader>(std::move(read.reader));
+    TakeEntries(listing, read, buffers != nullptr);
+    return listing;
 }
 
 // Entries are read from the folder in windows of up to 512 names; each is examined when it becomes the next.
@@ -398,14 +427,13 @@ void CMorFileFind::FillWindow() {
     window.slots.clear();
     window.next = 0;
     while (window.slots.size() < EntryWindow::kSize) {
-        errno = 0;
-        const struct dirent* entry = readdir(m_dir);
-        if (!entry) {
+        CAmDirectoryReader::Entry entry;
+        if (!m_reader.Next(entry)) {
             m_dirEnded = true;
             m_endErrno = errno;
             break;
         }
-        window.slots.push_back({entry->d_name, entry->d_type});
+        window.slots.push_back({entry.name, entry.type});
     }
 }
 
@@ -417,14 +445,19 @@ bool CMorFileFind::ReadAhead() {
     m_hasNext = false;
     if (m_listingNext < m_listing.size()) {
         m_next = std::move(m_listing[m_listingNext++]);
+        const std::string_view name(m_listingNames.c_str() + m_listingNameAt);
+        m_next.name = DecodeFileName(name);
+        m_listingNameAt += name.size() + 1;
         if (m_listingNext == m_listing.size()) {
             std::vector<FoundEntry>().swap(m_listing);
+            std::string().swap(m_listingNames);
             m_listingNext = 0;
+            m_listingNameAt = 0;
         }
         m_hasNext = true;
         return true;
     }
-    if (!m_dir) {
+    if (!m_reader.IsOpen()) {
         errno = m_listingEndErrno;
         return false;
     }
@@ -440,7 +473,7 @@ bool CMorFileFind::ReadAhead() {
         }
         const EntryWindow::Slot& slot = m_window->slots[m_window->next++];
         FoundEntry found;
-        if (ExamineEntry(dirfd(m_dir), slot.name.c_str(), slot.type, static_cast<DosSource>(m_dosSource),
+        if (ExamineEntry(m_reader.Fd(), slot.name.c_str(), slot.type, static_cast<DosSource>(m_dosSource),
                          found)) {
             m_next = std::move(found);
             m_hasNext = true;

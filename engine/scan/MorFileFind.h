@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/DirectoryReader.h"
 #include "platform/FileTime.h"
 
 #include <QString>
 #include <cstdint>
-#include <dirent.h>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -53,26 +54,34 @@ bool StatPath(const QString& path, FoundEntry& out);
 // A folder's entries read ahead of its search, in the order a search reports them (the dots included).
 // Move-only: a listing cut short keeps the folder open to be read on from where its entries end.
 struct FolderListing {
-    struct DirCloser {
-        void operator()(DIR* dir) const;
-    };
-
     QString folder; // the searched folder, as a search names it
+    // The entries without their names, which are kept as bytes in names, each ended by a NUL: the
+    // search that takes the listing decodes them, so that the names are made where they are used.
     std::vector<FoundEntry> entries;
+    std::string names;
     bool opened = false; // false: the folder could not be opened, error tells why
     int error = 0;       // errno of the failed open, or of a read that ended the folder early
-    std::unique_ptr<DIR, DirCloser> rest; // set when the entries stop before the folder's end
+    std::unique_ptr<CAmDirectoryReader> rest; // set when the entries stop before the folder's end
     int dosSource = 0;
 };
 
 class CAmFolderHandles;
 
+// Room to gather a folder's entries in, kept by a thread that reads one folder after another.
+struct FolderReadBuffers {
+    CAmDirectoryReader reader;
+    std::vector<FoundEntry> entries;
+    std::string names;
+};
+
 // Reads a folder the way a search does, up to maxEntries entries (the rest stays in the listing's open
 // folder). Stops early, keeping the folder open, once stopRequested (when given) answers true. With
-// handles, the folder is opened relative to a parent they hold, and kept there for its own subfolders.
+// handles, the folder is opened relative to a parent they hold, and once read to its end handed to
+// them for its own subfolders.
+// With buffers, the entries are gathered there and the listing gets them at their size.
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
                                 const std::function<bool()>& stopRequested = {},
-                                CAmFolderHandles* handles = nullptr);
+                                CAmFolderHandles* handles = nullptr, FolderReadBuffers* buffers = nullptr);
 
 // A folder search: lists every entry of one folder (the dots included) with its metadata, never
 // opening an entry. Paths of any length; names are bytes decoded losslessly.
@@ -125,7 +134,7 @@ private:
     void FillWindow();
     void DropWindow();
 
-    DIR* m_dir = nullptr;
+    CAmDirectoryReader m_reader; // open while entries are left to read from the folder
     QString m_root;
     FoundEntry m_found;
     FoundEntry m_next;
@@ -134,7 +143,9 @@ private:
     int m_dosSource = 0;
     // A listing read before, handed out from m_listingNext on; its end errno once it is used up.
     std::vector<FoundEntry> m_listing;
+    std::string m_listingNames; // their names, from m_listingNameAt on
     size_t m_listingNext = 0;
+    size_t m_listingNameAt = 0;
     int m_listingEndErrno = 0;
     // Names read from the folder ahead of the current entry.
     std::unique_ptr<EntryWindow> m_window;

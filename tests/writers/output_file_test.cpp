@@ -277,7 +277,7 @@ TEST(OutputFile, Utf8RunsStopAtEveryKindOfCharacter) {
     const QString run = QStringLiteral("abcdefghijklmnopqrstuvwx");
     CTestFolder folder;
     for (const QString& special : specials) {
-        for (qsizetype at = 0; at <= 9; ++at) {
+        for (qsizetype at = 0; at <= 17; ++at) {
             const QString text = run.left(at) + special + run.mid(at) + special;
             SCOPED_TRACE(text.toStdString());
             CAmOutputFile file;

@@ -2,22 +2,77 @@
 
 #include <QRegularExpression>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 QString Hex(uint value, int width) {
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper();
 }
 
+// The entity that stands for an attribute character (& " ' < >), null for any other.
+const char* EntityOf(char16_t u) {
+    switch (u) {
+    case u'&':
+        return "&amp;";
+    case u'"':
+        return "&quot;";
+    case u'\'':
+        return "&#39;";
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    default:
+        return nullptr;
+    }
+}
+
+// The first unit that element text changes: an attribute character, or a blank followed by a blank;
+// n when there is none.
+qsizetype FirstUnitOfText(const char16_t* s, qsizetype n) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi16(static_cast<short>(u' '));
+    for (; i + 9 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(v, blank), _mm_cmpeq_epi16(next, blank));
+        for (const char16_t c : {u'&', u'"', u'\'', u'<', u'>'})
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (EntityOf(s[i]) != nullptr || (s[i] == u' ' && i + 1 < n && s[i + 1] == u' '))
+            return i;
+    return n;
+}
+
 } // namespace
 
 QString EscapeHtmlText(const QString& text) {
-    QString out = EscapeHtmlAttribute(text);
-    const QChar* units = out.constData();
-    const qsizetype n = out.size();
-    for (qsizetype i = 1; i < n; ++i) {
-        if (units[i] == QLatin1Char(' ') && units[i - 1] == QLatin1Char(' ')) {
-            out.replace(QLatin1String("  "), QLatin1String("&nbsp;&nbsp;"));
-            break;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    const qsizetype first = FirstUnitOfText(units, n);
+    if (first == n)
+        return text; // nothing to escape: shared, not copied
+    QString out;
+    out.reserve(n + n / 4 + 12);
+    out.append(QStringView(units, first));
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u == u' ' && i + 1 < n && units[i + 1] == u' ') {
+            out += QLatin1String("&nbsp;&nbsp;");
+            ++i;
+        } else if (const char* entity = EntityOf(u)) {
+            out += QLatin1String(entity);
+        } else {
+            out += QChar(u);
         }
     }
     return out;

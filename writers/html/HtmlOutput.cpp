@@ -9,6 +9,9 @@
 #include "writers/html/HtmlScripts.h"
 #include "writers/html/HtmlStyle.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 const QString kProductName = QStringLiteral("Ambrelon v" AM_VERSION);
@@ -53,6 +56,18 @@ QString AnsiCharsetName() {
     if (name.startsWith(QLatin1String("CP"), Qt::CaseInsensitive) && name.size() > 2 && name.at(2).isDigit())
         return QStringLiteral("windows-") + name.mid(2);
     return name;
+}
+
+// Appends the parts with one resize.
+void AppendParts(QString& out, std::initializer_list<QStringView> parts) {
+    qsizetype length = 0;
+    for (QStringView part : parts)
+        length += part.size();
+    const qsizetype at = out.size();
+    out.resize(at + length);
+    QChar* end = out.data() + at;
+    for (QStringView part : parts)
+        end = std::copy(part.begin(), part.end(), end);
 }
 
 } // namespace
@@ -192,49 +207,39 @@ bool CAmHtmlOutput::LimitPreviewRows(QString& row) {
 }
 
 QString CAmHtmlOutput::FormatDataCell(const QString& text) const {
-    const QString escaped = EscapeText(text);
     QString cell;
-    cell.reserve(escaped.size() + 9);
-    cell.append(QLatin1String("<td>")).append(escaped).append(QLatin1String("</td>"));
+    AppendDataCell(cell, text);
     return cell;
 }
 
+void CAmHtmlOutput::AppendDataCell(QString& out, const QString& text) const {
+    AppendParts(out, {u"<td>", EscapeText(text), u"</td>"});
+}
+
+void CAmHtmlOutput::AppendFileCell(QString& row, int id, int64_t recordId, uint32_t level) const {
+    if (id == COL_NAME) {
+        const QString start = Options().m_bDrawDirsTree ? QStringLiteral("<td class=\"f%1\">").arg(level)
+                                                        : QStringLiteral("<td>");
+        AppendParts(row, {start, GetLinkedName(recordId, false), u"</td>"});
+    } else if (id == COL_PATH) {
+        row += BuildPathCells([this](const QString& part) { return FormatDataCell(part); });
+    } else {
+        AppendDataCell(row, Cell(id).m_strText);
+    }
+}
+
 QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
-    QString row;
+    // Built in a buffer that keeps its room from row to row.
+    QString& row = m_rowText;
+    row.truncate(0);
     if (LimitPreviewRows(row))
         return row;
-    const ListingOptions& o = Options();
-    row = m_bNextRowOdd ? QStringLiteral("<tr>") : QStringLiteral("<tr class=\"e\">");
-    for (int id = 0; id < COLUMN_COUNT; ++id) {
-        QString& out = m_columnTexts[static_cast<size_t>(id)];
-        out.clear();
-        if (!Cell(id).IsShown())
-            continue;
-        if (id == COL_NAME) {
-            out = QStringLiteral("<td");
-            if (o.m_bDrawDirsTree)
-                out += QStringLiteral(" class=\"f%1\"").arg(level);
-            out += QLatin1Char('>') + GetLinkedName(recordId, false) + QStringLiteral("</td>");
-        } else if (id == COL_PATH) {
-            out = BuildPathCells([this](const QString& part) { return FormatDataCell(part); });
-        } else {
-            out = FormatDataCell(Cell(id).m_strText);
-        }
-    }
-    // The cells in display order, gathered in one pass.
-    const QString* cells[COLUMN_COUNT];
-    int count = 0;
-    qsizetype length = row.size() + 6;
+    row.append(m_bNextRowOdd ? QLatin1String("<tr>") : QLatin1String("<tr class=\"e\">"));
     for (int position = 0; position < COLUMN_COUNT; ++position) {
         const int id = Cell(position).m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[static_cast<size_t>(id)].isEmpty())
-            continue;
-        cells[count++] = &m_columnTexts[static_cast<size_t>(id)];
-        length += m_columnTexts[static_cast<size_t>(id)].size();
+        if (id >= 0 && id < COLUMN_COUNT && Cell(id).IsShown())
+            AppendFileCell(row, id, recordId, level);
     }
-    row.reserve(length);
-    for (int i = 0; i < count; ++i)
-        row += *cells[i];
     row += QLatin1String("</tr>\n");
     m_bNextRowOdd = !m_bNextRowOdd;
     return row;

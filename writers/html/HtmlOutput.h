@@ -47,6 +47,10 @@ protected:
     // Start tag of the link to a folder's own row in the page.
     QString MakeAnchorLink(int64_t recordId) const;
     QString FormatDataCell(const QString& text) const;
+    // Appends what FormatDataCell gives.
+    void AppendDataCell(QString& out, const QString& text) const;
+    // Appends the cell (or the cells of the split path) of column id of a file row.
+    void AppendFileCell(QString& row, int id, int64_t recordId, uint32_t level) const;
     // The "*.js" files of a folder of the program folder, then GetScript.
     QString EmbedScripts(const QString& folder) const;
     // Table columns the Path column takes (one per part of the split path).
@@ -54,4 +58,5 @@ protected:
     bool m_bNextRowOdd = true;
     QString m_strColSpan;
     uint32_t m_nRowCount = 0;
+    QString m_rowText; // the file row being built
 };

@@ -6,6 +6,7 @@
 #include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
+#include "writers/text/CsvField.h"
 
 CAmCsvOutput::CAmCsvOutput(CAmListingEngine& engine) : CAmOutput(engine) {
     m_strDefaultExtension = QStringLiteral(".csv");
@@ -16,99 +17,66 @@ bool CAmCsvOutput::Write(const QString& text) {
 }
 
 QString CAmCsvOutput::QuoteCsvField(const QString& raw) const {
-    const QString& separator = Options().m_strCsvSeparator;
-    if (raw.isEmpty())
-        return separator;
-    // One pass finds the quotes, what needs quoting and any surrogate; only a text with surrogates is
-    // scanned again once its lone ones are replaced.
-    const char16_t first = separator.isEmpty() ? u'"' : separator.front().unicode();
-    qsizetype quotes = 0;
-    bool needsQuotes = separator.isEmpty();
-    bool surrogates = false;
-    const auto scan = [&](const QString& text) {
-        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-        const qsizetype n = text.size();
-        quotes = 0;
-        needsQuotes = separator.isEmpty();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = units[i];
-            if (c == u'"')
-                ++quotes;
-            else if (c == first || c == u'\n' || c == u'\r')
-                needsQuotes = true;
-            else if (c >= 0xD800 && c <= 0xDFFF)
-                surrogates = true;
-        }
-    };
-    scan(raw);
-    const QString value = surrogates ? ReplaceLoneSurrogates(raw) : raw;
-    if (surrogates)
-        scan(value);
-    const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
-    const qsizetype n = value.size();
     QString field;
-    if (!needsQuotes && quotes == 0) {
-        field.reserve(separator.size() + n);
-        field.append(separator).append(value);
-        return field;
-    }
-    field.reserve(separator.size() + n + quotes + 2);
-    field.append(separator).append(QLatin1Char('"'));
-    if (quotes == 0) {
-        field.append(value);
-    } else {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (units[i] == u'"')
-                field.append(QLatin1Char('"'));
-            field.append(QChar(units[i]));
-        }
-    }
-    field.append(QLatin1Char('"'));
+    AppendCsvField(field, Options().m_strCsvSeparator, raw, CsvLineFeeds::AsData);
     return field;
 }
 
-QString CAmCsvOutput::BuildCsvRow(int depth) {
+void CAmCsvOutput::AppendField(int id, int depth) {
     const ListingOptions& o = Options();
-    for (int i = 0; i < COLUMN_COUNT; ++i) {
-        m_columnTexts[i].clear();
-        CColumnCell& cell = Cell(i);
-        if (!cell.m_bEnabled)
+    const QString& separator = o.m_strCsvSeparator;
+    CColumnCell& cell = Cell(id);
+    if (id == COL_NAME && depth >= 0) {
+        m_name.truncate(0);
+        if (o.m_bDrawDirsTree)
+            m_name.fill(QLatin1Char(' '), 2 * depth);
+        AppendNameCell(m_name);
+        // Line breaks in names are data: they stay line feeds inside the quoted field.
+        AppendCsvField(m_line, separator, m_name, CsvLineFeeds::Marked);
+    } else if (id == COL_PATH) {
+        // The rows of a folder share their path: its fields are built once for them.
+        const QString& path = cell.m_strText;
+        const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
+        if (!m_bPathFieldsKept || path != m_strKeptPath || depth != m_nKeptPathDepth) {
+            m_strKeptPathFields = BuildPathCells([&separator](const QString& part) {
+                QString field;
+                AppendCsvField(field, separator, part, CsvLineFeeds::Marked);
+                return field;
+            });
+            m_strKeptPath = path;
+            m_nKeptPathDepth = depth;
+            m_bPathFieldsKept = true;
+        }
+        m_line += m_strKeptPathFields;
+    } else if ((id == COL_COUNT || id == COL_VOLUME_LABEL) && cell.m_strText.startsWith(QLatin1Char('('))) {
+        AppendCsvField(m_line, separator, QStringView(cell.m_strText).mid(1, cell.m_strText.size() - 2),
+                       CsvLineFeeds::AsData);
+    } else if ((id == COL_EXTENSION && !o.m_bExtensionSeparateColumn) ||
+               (id == COL_NUMBER && !o.m_bNumberSeparateColumn)) {
+        return;
+    } else {
+        cell.m_strText = cell.m_strText.trimmed();
+        AppendCsvField(m_line, separator, cell.m_strText, CsvLineFeeds::AsBlanks);
+    }
+}
+
+QString CAmCsvOutput::BuildCsvRow(int depth) {
+    // Built in one buffer, which keeps its room from row to row.
+    m_line.truncate(0);
+    bool first = true;
+    for (int position = 0; position < COLUMN_COUNT; ++position) {
+        const int id = Cell(position).m_nDisplayId;
+        if (id < 0 || id >= COLUMN_COUNT || !Cell(id).m_bEnabled)
             continue;
-        if (i == COL_NAME && depth >= 0) {
-            QString name = BuildNameCell();
-            if (o.m_bDrawDirsTree)
-                name.prepend(QString(2 * depth, QLatin1Char(' ')));
-            // Line breaks in names are data: they stay line feeds inside the quoted field.
-            m_columnTexts[i] = CAmOutputFile::KeepLineFeeds(QuoteCsvField(name));
-        } else if (i == COL_PATH) {
-            // The rows of a folder share their path: its fields are built once for them.
-            const QString& path = cell.m_strText;
-            const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
-            if (!m_bPathFieldsKept || path != m_strKeptPath || depth != m_nKeptPathDepth) {
-                m_strKeptPathFields = BuildPathCells([this](const QString& part) {
-                    return CAmOutputFile::KeepLineFeeds(QuoteCsvField(part));
-                });
-                m_strKeptPath = path;
-                m_nKeptPathDepth = depth;
-                m_bPathFieldsKept = true;
-            }
-            m_columnTexts[i] = m_strKeptPathFields;
-        } else if ((i == COL_COUNT || i == COL_VOLUME_LABEL) && cell.m_strText.startsWith(QLatin1Char('('))) {
-            m_columnTexts[i] = QuoteCsvField(cell.m_strText.mid(1, cell.m_strText.size() - 2));
-        } else if ((i == COL_EXTENSION && !o.m_bExtensionSeparateColumn) ||
-                   (i == COL_NUMBER && !o.m_bNumberSeparateColumn)) {
-            continue;
-        } else {
-            cell.m_strText = cell.m_strText.trimmed();
-            QString field = QuoteCsvField(cell.m_strText);
-            field.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            m_columnTexts[i] = field;
+        AppendField(id, depth);
+        // The first field's separator is left out.
+        if (first && !m_line.isEmpty()) {
+            m_line.remove(0, 1);
+            first = false;
         }
     }
-    // The first field's separator is left out.
-    QString line;
-    AppendColumnTexts(line);
-    return line;
+    m_line += QLatin1Char('\n');
+    return m_line;
 }
 
 QString CAmCsvOutput::GetHeader() {

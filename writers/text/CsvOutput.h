@@ -21,6 +21,11 @@ public:
     QString QuoteCsvField(const QString& value) const;
 
 private:
+    // Appends the field of the enabled column id to the row being built.
+    void AppendField(int id, int depth);
+
+    QString m_line; // the row being built
+    QString m_name; // the name cell being built
     // The path fields of the last row and the path text and depth they were built from.
     QString m_strKeptPath;
     QString m_strKeptPathFields;

@@ -41,8 +41,25 @@ void AppendSpaces(QString& out, qsizetype count) {
         out.append(QStringView(spaces).left(std::min(count, spaces.size())));
 }
 
+// Appends a blank and text padded with blanks to width (at least its length) by the alignment.
+void AppendPadded(QString& out, QStringView text, int width, int alignment) {
+    const qsizetype at = out.size();
+    const int missing = width - static_cast<int>(text.size());
+    out.resize(at + 1 + text.size() + std::max(missing, 0));
+    QChar* cell = out.data() + at;
+    *cell++ = QLatin1Char(' ');
+    if (missing <= 0) {
+        std::copy(text.begin(), text.end(), cell);
+        return;
+    }
+    const int before = alignment == 1 ? missing : alignment == 2 ? missing / 2 : 0;
+    cell = std::fill_n(cell, before, QLatin1Char(' '));
+    cell = std::copy(text.begin(), text.end(), cell);
+    std::fill_n(cell, missing - before, QLatin1Char(' '));
+}
+
 // Appends text padded with spaces to width by the alignment (0 left, 1 right, 2 centred).
-void AppendAligned(QString& out, const QString& text, int width, int alignment) {
+void AppendAligned(QString& out, QStringView text, int width, int alignment) {
     const int missing = width - static_cast<int>(text.size());
     if (missing <= 0) {
         out.append(text);
@@ -52,21 +69,6 @@ void AppendAligned(QString& out, const QString& text, int width, int alignment) 
     AppendSpaces(out, before);
     out.append(text);
     AppendSpaces(out, missing - before);
-}
-
-QString Aligned(const QString& text, int width, int alignment) {
-    const int missing = width - static_cast<int>(text.size());
-    if (missing <= 0)
-        return text;
-    switch (alignment) {
-    case 1:
-        return QString(missing, QLatin1Char(' ')) + text;
-    case 2:
-        return QString(missing / 2, QLatin1Char(' ')) + text +
-               QString(missing - missing / 2, QLatin1Char(' '));
-    default:
-        return text + QString(missing, QLatin1Char(' '));
-    }
 }
 
 const QString kBranch = QStringLiteral("\u251C\u2500");
@@ -85,43 +87,41 @@ bool CAmTxtOutput::MeasuringPass() const {
 
 QString CAmTxtOutput::FitCell(const QString& text, int& lineWidth, int32_t& width, int alignment, int line,
                               bool& continued) const {
+    QString cell;
+    AppendFittedCell(cell, text, lineWidth, width, alignment, line, continued);
+    return MeasuringPass() ? text : cell;
+}
+
+void CAmTxtOutput::AppendFittedCell(QString& out, const QString& text, int& lineWidth, int32_t& width,
+                                    int alignment, int line, bool& continued) const {
     lineWidth += width + 1;
     if (MeasuringPass()) {
         if (text.size() > width)
             width = static_cast<int32_t>(text.size());
-        return text;
+        return;
     }
-    const bool wrap = Options().m_bWrapColumns != 0;
     if (line == 0 && text.size() <= width) {
-        QString cell;
-        cell.reserve(1 + width);
-        cell.append(QLatin1Char(' '));
-        AppendAligned(cell, text, width, alignment);
-        return cell;
+        AppendPadded(out, text, width, alignment);
+        return;
     }
-    QString fitted;
+    out.append(QLatin1Char(' '));
     if (line == 0) {
-        if (text.size() > width) {
-            fitted = text.left(width);
-            // A column without width never continues: it would continue for ever.
-            if (wrap && width > 0)
-                continued = true;
-        } else {
-            fitted = Aligned(text, width, alignment);
-        }
+        out.append(QStringView(text).left(width));
+        // A column without width never continues: it would continue for ever.
+        if (Options().m_bWrapColumns && width > 0)
+            continued = true;
     } else if (text.size() <= width) {
-        fitted = QString(width, QLatin1Char(' '));
+        AppendSpaces(out, width);
     } else {
         if (width > 0 && text.size() - static_cast<qsizetype>(line + 1) * width > 0)
             continued = true;
-        fitted = Aligned(text.mid(static_cast<qsizetype>(line) * width, width), width, alignment);
+        AppendAligned(out, QStringView(text).mid(static_cast<qsizetype>(line) * width, width), width,
+                      alignment);
     }
-    return QLatin1Char(' ') + fitted;
 }
 
 int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>& nameCallback) {
     const ListingOptions& o = Options();
-    QString rowText;
     int lineWidth = 0;
     int line = 0;
     bool continued = false;
@@ -129,17 +129,20 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
         lineWidth = 0;
         continued = false;
         for (int i = 0; i < COLUMN_COUNT; ++i) {
-            m_columnTexts[i].clear();
+            // Each column's text keeps its room from row to row.
+            QString& out = m_columnTexts[i];
+            if (!out.isEmpty())
+                out.truncate(0);
             CColumnCell& cell = Cell(i);
             if (!cell.IsShown())
                 continue;
-            QString text;
             if (i == COL_NAME) {
-                text = OneLine(nameCallback());
+                AppendFittedCell(out, OneLine(nameCallback()), lineWidth, cell.m_nWidth, cell.m_nAlign, line,
+                                 continued);
             } else if (i == COL_PATH && o.m_bSplitPath) {
                 QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
                 qsizetype k = 0;
-                text = BuildPathCells([&](const QString& part) {
+                QString text = BuildPathCells([&](const QString& part) {
                     int ignoredWidth = 0;
                     bool ignoredContinued = false;
                     while (k >= levels.size())
@@ -148,17 +151,17 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
                                    ignoredContinued);
                 });
                 text.remove(0, 1);
+                AppendFittedCell(out, text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
             } else {
-                text = OneLine(cell.m_strText);
+                AppendFittedCell(out, OneLine(cell.m_strText), lineWidth, cell.m_nWidth, cell.m_nAlign, line,
+                                 continued);
             }
-            m_columnTexts[i] = FitCell(text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
         }
         // The line leaves out its first character (the first cell's leading space).
         if (!MeasuringPass())
-            AppendColumnTexts(rowText);
+            AppendColumnTexts(output);
         ++line;
     } while (continued);
-    output += rowText;
     return lineWidth;
 }
 
@@ -202,15 +205,16 @@ QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback
 }
 
 QString CAmTxtOutput::GetFileRow(const CAmListingRow& row) {
-    QString text;
-    const bool tree = Options().m_bDrawDirsTree != 0;
-    FormatColumns(text, [&] {
-        QString name = BuildNameCell();
-        if (tree)
-            DrawTreePrefix(row.m_treeBranches, name);
-        return name;
+    // Built in buffers that keep their room from row to row.
+    m_rowText.truncate(0);
+    FormatColumns(m_rowText, [this, &row] {
+        m_name.truncate(0);
+        AppendNameCell(m_name);
+        if (Options().m_bDrawDirsTree)
+            DrawTreePrefix(row.m_treeBranches, m_name);
+        return m_name;
     });
-    return text;
+    return m_rowText;
 }
 
 QString CAmTxtOutput::GetFolderRow(const CAmListingRow& row) {

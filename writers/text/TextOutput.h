@@ -23,6 +23,9 @@ public:
     // Fits a cell text to its width for line n; grows the width instead in the measuring pass.
     QString FitCell(const QString& text, int& lineWidth, int32_t& width, int alignment, int line,
                     bool& continued) const;
+    // Appends what FitCell gives, nothing in the measuring pass.
+    void AppendFittedCell(QString& out, const QString& text, int& lineWidth, int32_t& width, int alignment,
+                          int line, bool& continued) const;
     // The folder row lines, framed by dash lines when file rows follow and no tree is drawn.
     QString FolderRowText(const std::function<QString()>& nameCallback);
 
@@ -31,4 +34,7 @@ public:
 
 private:
     bool MeasuringPass() const;
+
+    QString m_rowText; // the file row being built
+    QString m_name;    // its Name cell
 };

@@ -197,7 +197,7 @@ TEST(ListingDbRefresh, FolderEntriesAreTheFilesDisplayedUnderTheFolder) {
         h.Prepare();
         h.db.MarkAllStale();
         h.db.SetForeignKeyChecks(false);
-        h.db.DeferFileIndexes();
+        h.db.DeferIndexes();
         WriteTreeRows(h, f.Root());
         h.db.BuildDeferredIndexes();
         h.db.SetForeignKeyChecks(true);
@@ -396,4 +396,32 @@ TEST(ListingDbRefresh, HugeSizesSaturateTheTotals) {
     const QString select = QStringLiteral("SELECT TotalSize FROM Folders WHERE Path='%1';");
     EXPECT_EQ(h.Scalar(select.arg(f.RootPath() + QStringLiteral("/z"))), INT64_MAX);
     EXPECT_EQ(h.Scalar(select.arg(f.RootPath())), INT64_MAX);
+}
+
+// The scan of a run that started without file rows writes its rows without the indexes it never reads;
+// each comes back once its column is set, also in a later run after one that stopped before that.
+TEST(ListingDbRefresh, IndexesLeftOutOfAFreshScanComeBackOnceTheirColumnsAreSet) {
+    ScanFixture f;
+    BuildTree(f);
+    ListingDbHarness h;
+    const QString indexes = QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%' ORDER BY name;");
+    const auto scan = [&h, &f] {
+        h.Prepare();
+        h.db.MarkAllStale();
+        h.db.DeferIndexes();
+        WriteTreeRows(h, f.Root());
+        h.db.BuildDeferredIndexes();
+        h.db.DeleteStale();
+    };
+    scan();
+    EXPECT_EQ(h.Column(indexes), QStringList()); // the run stops here
+    scan();                                      // a refresh keeps what there is
+    EXPECT_EQ(h.Column(indexes), QStringList());
+    h.db.FixParentIds();
+    EXPECT_EQ(h.Column(indexes), QStringList({"PARID"}));
+    EXPECT_EQ(h.db.ComputeLevels(), 5u);
+    EXPECT_EQ(h.Column(indexes), QStringList({"DISPARID", "PARID"}));
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM Folders WHERE FolderId ISNULL;")), 1);
+    EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check;")), QStringList({"ok"}));
 }

@@ -175,6 +175,11 @@ TEST(ListingDbSchema, RebuildsIndexesWhenNumericSortingChanges) {
         ASSERT_NE(InsertFile(h.db, folder, QString::fromUtf8(name), 1), 0);
     for (const char* path : {"/m/d10", "/m/d9", "/m/d100", "/m/d9/d10", "/m/d9/d9"})
         ASSERT_NE(InsertFolder(h.db, QString::fromUtf8(path)), 0);
+    // Paths and names are unique byte for byte; the type names' index follows the collation.
+    for (const char* type : {"Type 10", "Type 9", "Type 100"})
+        ASSERT_EQ(
+            h.db.ExecSql(QStringLiteral("INSERT INTO Types(Type)VALUES('%1');").arg(QLatin1String(type))),
+            SQLITE_DONE);
 
     // Switching the order under the stored indexes leaves them inconsistent...
     h.db.Collations().SetRecognizeNumbers(true);

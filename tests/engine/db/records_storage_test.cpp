@@ -2,6 +2,7 @@
 
 #include "engine/db/DirInfo.h"
 #include "engine/db/FileInfo.h"
+#include "engine/db/FileRowBatch.h"
 #include "engine/db/RecordStorage.h"
 #include "engine/db/SqlValues.h"
 
@@ -113,6 +114,58 @@ TEST_F(RecordsTest, FolderPathsDifferingInCaseAreTwoFoldersAndAPathIsFoundAgain)
     EXPECT_EQ(CDirInfo::LoadByPath(QStringLiteral("/data/Photos"), &h.db).m_nId, upper);
     EXPECT_EQ(CDirInfo::LoadByPath(QStringLiteral("/data/photos"), &h.db).m_nId, lower);
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT COUNT(*) FROM Folders")), 2);
+    EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+// Paths that the folder order puts side by side or calls alike (numbers compared by value, letter case,
+// composed and decomposed accents, an undecodable byte) are distinct folders, each found again by its
+// own path, and each child is linked to the parent spelled exactly as its path.
+TEST(RecordsPaths, PathsSortedAlikeStayDistinctFoldersAndFindTheirOwnParent) {
+    ListingOptions options = DefaultTestOptions();
+    options.m_bNumericSort = 1;
+    ListingDbHarness h(options);
+    h.Prepare();
+    const QString parents[] = {QStringLiteral("/d/file01"),     QStringLiteral("/d/file1"),
+                               QStringLiteral("/d/File1"),      QString::fromUtf8("/d/\u00e9"),
+                               QString::fromUtf8("/d/e\u0301"), QStringLiteral("/d/x") + QChar(0xDCE9)};
+    std::vector<int64_t> parentIds;
+    std::vector<int64_t> childIds;
+    for (const QString& parent : parents) {
+        parentIds.push_back(CDirInfo::LoadByPath(parent, &h.db).m_nId);
+        childIds.push_back(CDirInfo::LoadByPath(parent + QStringLiteral("/sub"), &h.db).m_nId);
+    }
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT COUNT(DISTINCT Id) FROM Folders")), 12);
+    h.db.FixParentIds();
+    for (size_t i = 0; i < std::size(parents); ++i) {
+        SCOPED_TRACE(parents[i].toStdString());
+        EXPECT_NE(parentIds[i], 0);
+        EXPECT_EQ(CDirInfo::LoadByPath(parents[i], &h.db).m_nId, parentIds[i]);
+        EXPECT_EQ(
+            h.Scalar(QStringLiteral("SELECT FolderId FROM Folders WHERE Id=") + QString::number(childIds[i])),
+            parentIds[i]);
+    }
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT COUNT(*) FROM Folders")), 12);
+    EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+// In a run that started without folder rows a path is inserted before it is looked up: a folder met a
+// second time (overlapping selections) is still found with what its row holds, and gets no second row.
+TEST(RecordsPaths, AFolderMetTwiceInARunThatStartedEmptyIsFoundAgain) {
+    ListingDbHarness h;
+    h.Prepare();
+    h.db.MarkAllStale();
+    ASSERT_TRUE(h.db.FoldersStartedEmpty());
+    CDirInfo first = CDirInfo::LoadByPath(QStringLiteral("/a"), &h.db);
+    ASSERT_NE(first.m_nId, 0);
+    first.m_nFileCount = 4;
+    first.m_strAttributes = QStringLiteral("r----");
+    ASSERT_TRUE(first.Store());
+    const CDirInfo again = CDirInfo::LoadByPath(QStringLiteral("/a"), &h.db);
+    EXPECT_EQ(again.m_nId, first.m_nId);
+    EXPECT_EQ(again.m_nFileCount, 4);
+    EXPECT_EQ(again.m_strAttributes, QStringLiteral("r----"));
+    EXPECT_NE(CDirInfo::LoadByPath(QStringLiteral("/A"), &h.db).m_nId, first.m_nId);
+    EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM Folders")), 2);
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
@@ -565,3 +618,71 @@ TEST_F(RecordsTest, FolderRowsOfMixedListingsAreNeverStored) {
 }
 
 } // namespace
+
+// Rows queued together end as the same rows with the same ids as rows written one by one, whatever
+// the folder holds already and however often a name comes (an archive may hold a name twice).
+TEST(RecordsFileBatch, WritesWhatSingleWritesWrite) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, int64_t>> before; // written one by one first
+        std::vector<std::pair<QString, int64_t>> queued;
+    };
+    std::vector<std::pair<QString, int64_t>> many;
+    for (int i = 0; i < 70; ++i)
+        many.emplace_back(QStringLiteral("n%1").arg(i), i);
+    const QString odd = QStringLiteral("x") + QChar(0xDCFF) + QStringLiteral("\n\"a,b\"");
+    const Case cases[] = {
+        {"new names", {}, {{"a", 1}, {"b", 2}, {odd, 3}, {"B", 4}}},
+        {"more than a statement takes", {}, many},
+        {"a name twice", {}, {{"a", 1}, {"b", 2}, {"a", 3}, {"c", 4}}},
+        {"names held already", {{"b", 9}, {"d", 8}}, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", -1}, {"e", 5}}},
+        {"one row", {}, {{"a", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [&c](bool together) {
+            ListingDbHarness h;
+            h.Prepare();
+            h.db.MarkAllStale();
+            h.db.SetForeignKeyChecks(false);
+            CDirInfo folder = CDirInfo::LoadByPath(QStringLiteral("/f"), &h.db);
+            const auto single = [&](const QString& name, int64_t size) {
+                CFileInfo file(name, folder.m_nId, &h.db);
+                file.m_nSize = size;
+                file.m_strAttributes = QStringLiteral("-a---");
+                EXPECT_TRUE(file.Store());
+            };
+            for (const auto& [name, size] : c.before)
+                single(name, size);
+            CAmFileRowBatch batch(&h.db);
+            EXPECT_TRUE(batch.Enabled());
+            std::vector<QString> written;
+            for (const auto& [name, size] : c.queued) {
+                if (!together) {
+                    single(name, size);
+                    continue;
+                }
+                batch.Add(folder.m_nId, name, size, 0, 0, 0, QStringLiteral("-a---"));
+                if (batch.Full())
+                    batch.Write([&](const CFileInfo& row, bool ok) {
+                        written.push_back(ok ? row.m_strName : QString());
+                    });
+            }
+            batch.Write(
+                [&](const CFileInfo& row, bool ok) { written.push_back(ok ? row.m_strName : QString()); });
+            if (together) {
+                EXPECT_TRUE(batch.Empty());
+                std::vector<QString> expected;
+                for (const auto& entry : c.queued)
+                    expected.push_back(entry.first);
+                EXPECT_EQ(written, expected);
+            }
+            EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+            return h.Column(
+                QStringLiteral("SELECT printf('%d %d %d %s %s "
+                               "%s',Id,FolderId,DisplayFolderId,hex(Name),quote(Size),Attributes) "
+                               "FROM Files ORDER BY Id;"));
+        };
+        EXPECT_EQ(write(true), write(false));
+    }
+}

@@ -1,3 +1,4 @@
+#include "engine/db/DirInfo.h"
 #include "engine/properties/PropertyPasses.h"
 #include "engine/run/ListingEngine.h"
 #include "tests/engine/db/listing_db_tree_helpers.h"
@@ -312,4 +313,40 @@ TEST_F(PropertyPassTest, ChecksumsOfLinksAndUnreadableFiles) {
     EXPECT_EQ(m_engine.m_services.m_problems.FirstLines(10),
               QStringList{m_root + "/gone.txt: computing checksums: No such file or directory"});
     EXPECT_EQ(m_engine.m_services.m_problems.UnreadCount(), 1);
+}
+
+// The folder pass writes a folder back when it may change its row: when a property column is shown, or
+// when the row lacks a value the scan writes (a folder the scan inserted but did not finish, which gets
+// the values of its record as before). A finished row of a run without property columns stays as it is.
+TEST(FolderPropertyPassWrites, OnlyWhatCanChangeTheRow) {
+    struct Case {
+        const char* name;
+        int shownColumn; // a property column shown, or -1
+        int writes;      // rows written (the type shown: its Types row too)
+    } const cases[] = {
+        {"no property column", -1, 1}, {"type shown", COL_TYPE, 3}, {"checksum shown", COL_MD5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListingOptions options = DefaultTestOptions();
+        if (c.shownColumn >= 0)
+            options.m_columnOn[size_t(c.shownColumn)] = 1;
+        ListingDbHarness h(options);
+        h.Prepare();
+        CDirInfo finished = CDirInfo::LoadByPath(QStringLiteral("/finished"), &h.db);
+        finished.m_nFileCount = 3;
+        finished.m_strAttributes = QStringLiteral("-----");
+        ASSERT_TRUE(finished.Store());
+        ASSERT_NE(CDirInfo::LoadByPath(QStringLiteral("/unfinished"), &h.db).m_nId, 0);
+        CAmListingEngine engine;
+        engine.m_settings.m_options = options;
+        engine.m_services.m_hStopEvent = &h.stop;
+        engine.m_services.m_pDb = std::shared_ptr<CAmListingDb>(&h.db, [](CAmListingDb*) {});
+        const int before = sqlite3_total_changes(h.db.Connection());
+        FolderPropertyPass(engine.m_settings, engine.m_services, engine.m_counters);
+        EXPECT_EQ(sqlite3_total_changes(h.db.Connection()) - before, c.writes);
+        EXPECT_EQ(h.Column(QStringLiteral(
+                      "SELECT quote(FileCount)||' '||quote(Attributes)||' '||quote(MatchesFilter)||"
+                      "' '||quote(Size) FROM Folders ORDER BY Id;")),
+                  QStringList({"3 '-----' 1 0", "0 '' 0 0"}));
+    }
 }

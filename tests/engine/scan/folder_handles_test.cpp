@@ -52,7 +52,7 @@ TEST_F(FolderHandlesTest, OpensBelowAHeldParentThroughItsDescriptor) {
     CAmFolderHandles handles;
     const int a = handles.Open(m_root + "/a", kFlags);
     ASSERT_GE(a, 0);
-    close(a);
+    handles.Keep(m_root + "/a", a);
     fs::rename(m_root + "/a", m_root + "/moved");
 
     const int held = handles.Open(m_root + "/a/b", kFlags);
@@ -77,7 +77,7 @@ TEST_F(FolderHandlesTest, DropsTheOldestAndClosesWhatItHolds) {
         for (const char* name : {"/x", "/y", "/z"}) {
             const int fd = handles.Open(m_root + name, kFlags);
             ASSERT_GE(fd, 0) << name;
-            close(fd);
+            handles.Keep(m_root + name, fd);
         }
         EXPECT_EQ(OpenDescriptors(), before + 2);
         fs::rename(m_root + "/x", m_root + "/x2");
@@ -85,7 +85,7 @@ TEST_F(FolderHandlesTest, DropsTheOldestAndClosesWhatItHolds) {
         EXPECT_EQ(errno, ENOENT);
         const int sub = handles.Open(m_root + "/x2/sub", kFlags);
         ASSERT_GE(sub, 0);
-        close(sub);
+        handles.Keep(m_root + "/x2/sub", sub);
         EXPECT_EQ(OpenDescriptors(), before + 2);
     }
     EXPECT_EQ(OpenDescriptors(), before);
@@ -103,7 +103,7 @@ TEST_F(FolderHandlesTest, FailuresKeepTheirReason) {
     CAmFolderHandles handles;
     const int p = handles.Open(m_root + "/p", kFlags);
     ASSERT_GE(p, 0);
-    close(p);
+    handles.Keep(m_root + "/p", p);
     struct Case {
         const char* name;
         int result; // 0: opens, else the errno

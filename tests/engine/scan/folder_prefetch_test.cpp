@@ -5,6 +5,7 @@
 #include "engine/scan/DirectoryScan.h"
 #include "engine/scan/FolderPrefetch.h"
 #include "engine/scan/MorFileFind.h"
+#include "engine/scan/SubfolderRule.h"
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
 #include "tests/support/scan_engine_helpers.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <sys/inotify.h>
@@ -229,6 +231,50 @@ TEST(FolderPrefetch, DroppedHintsAreNeverRead) {
     prefetch.Release(t.Path("b"));
     prefetch.WaitUntilIdle();
     EXPECT_EQ(prefetch.FoldersRead(), 4u);
+    EXPECT_TRUE(prefetch.Claim(t.Path("c")).has_value());
+}
+
+// Given the walk's rule, the thread reads below a folder hinted with its position without waiting for
+// the walk's hints: the whole tree is read from the first hints, each listing as the folder searches.
+// A folder the walk drops takes what was read below it along; the others stay to be claimed.
+TEST(FolderPrefetch, ReadsBelowPositionedHintsByTheRule) {
+    SmallTree t;
+    const QString root = t.fx.RootPath();
+    CAmFolderPrefetch prefetch(SIZE_MAX, SIZE_MAX, {}, CAmSubfolderRule(false, false, 0));
+    const WalkPosition position{0, root, std::make_shared<const FolderChain>(FolderChain{1, 1, nullptr})};
+    const FolderListing rootListing = ReadFolderListing(root, SIZE_MAX);
+    prefetch.Hint(CAmSubfolderRule(false, false, 0).SubfoldersToEnter(rootListing, position));
+    prefetch.WaitUntilIdle();
+    EXPECT_EQ(prefetch.FoldersRead(), 5u); // a, a/a1, a/a2, b, c
+    for (const char* rel : {"b", "a/a2"}) {
+        SCOPED_TRACE(rel);
+        std::optional<FolderListing> listing = prefetch.Claim(t.Path(rel));
+        ASSERT_TRUE(listing.has_value());
+        EXPECT_EQ(SearchListing(std::move(*listing)), SearchFolder(t.Path(rel)));
+    }
+    prefetch.Release(t.Path("a"));
+    EXPECT_FALSE(prefetch.Claim(t.Path("a/a1")).has_value()) << "dropped with a";
+    EXPECT_TRUE(prefetch.Claim(t.Path("c")).has_value());
+    // Hinted without a position (nothing known above), a folder is read alone.
+    prefetch.Hint({t.Path("a")});
+    prefetch.WaitUntilIdle();
+    EXPECT_EQ(prefetch.FoldersRead(), 6u);
+}
+
+// Reading that paused at the bound goes on once the listings held are down to half of it, not at
+// the first claim.
+TEST(FolderPrefetch, PausedReadingResumesAtHalfTheBound) {
+    SmallTree t; // a holds 7 entries with the dots, b and c 5 each
+    CAmFolderPrefetch prefetch(12, SIZE_MAX, {});
+    prefetch.Hint({t.Path("a"), t.Path("b"), t.Path("c")});
+    prefetch.WaitUntilIdle();
+    ASSERT_EQ(prefetch.FoldersRead(), 2u); // a and b: 12 held
+    ASSERT_TRUE(prefetch.Claim(t.Path("b")).has_value());
+    prefetch.WaitUntilIdle();
+    EXPECT_EQ(prefetch.FoldersRead(), 2u); // 7 held: still paused
+    ASSERT_TRUE(prefetch.Claim(t.Path("a")).has_value());
+    prefetch.WaitUntilIdle();
+    EXPECT_EQ(prefetch.FoldersRead(), 3u);
     EXPECT_TRUE(prefetch.Claim(t.Path("c")).has_value());
 }
 
@@ -544,4 +590,31 @@ TEST(FolderPrefetch, StopInTheMiddleOfTheWalk) {
     EXPECT_FALSE(done.get());
     EXPECT_TRUE(stopped);
     EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
+}
+
+// Overlapping selected paths: a folder met a second time is read again and recorded as without
+// reading ahead, whatever the thread read for the first walk.
+TEST(FolderPrefetch, OverlappingSelectionsRecordTheSame) {
+    const FileTime now = FileTimeFromUnixSeconds(FileTimeToUnixSeconds(CurrentFileTime()));
+    ScanFixture fx;
+    fx.BuildStandardTree(now);
+    const auto prepare = [&fx](Walk& w) {
+        w.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        w.engine.m_settings.m_selection.insert(fx.RootPath() + QStringLiteral("/sub"),
+                                               kSelectionWithSubfolders);
+        w.engine.m_settings.m_selection.insert(fx.RootPath() + QStringLiteral("/Sub"), kSelectionFolderOnly);
+    };
+    Walk plain(now);
+    prepare(plain);
+    ASSERT_TRUE(plain.Run(false));
+    for (const bool inStep : {false, true}) {
+        SCOPED_TRACE(inStep ? "in step" : "free running");
+        Walk ahead(now);
+        prepare(ahead);
+        ASSERT_TRUE(ahead.Run(true, 65536, 16384, inStep));
+        EXPECT_EQ(ahead.Rows("Folders"), plain.Rows("Folders"));
+        EXPECT_EQ(ahead.Rows("Files"), plain.Rows("Files"));
+        EXPECT_EQ(ahead.engine.m_services.m_problems.FirstLines(1000),
+                  plain.engine.m_services.m_problems.FirstLines(1000));
+    }
 }

@@ -305,3 +305,57 @@ TEST(DirectoryScan, AFolderMountedIntoItselfIsListedAndReported) {
         GTEST_SKIP() << "no private mount namespace for a bind mount here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// A run that started without rows writes a folder's file rows several at a time and the parent links of
+// the folders it enters; the rows, their ids, the folder totals, the parent links and the problems are
+// those of a run that writes rows one by one and finds every parent by path: names of every kind, folders
+// met twice (overlapping selections), more rows than one statement takes, subfolders between files, files
+// left out by a filter, links.
+TEST(DirectoryScan, RowsWrittenTogetherAreTheRowsWrittenOneByOne) {
+    ScanFixture fx;
+    fx.BuildStandardTree(CurrentFileTime());
+    fx.Folder("many");
+    for (int i = 0; i < 75; ++i) {
+        fx.File("many/f" + std::to_string(i) + (i % 7 == 0 ? ".skip" : ".dat"), static_cast<size_t>(i));
+        if (i % 9 == 0)
+            fx.Folder("many/sub" + std::to_string(i));
+    }
+    // A folder selected without its subfolders and one of them selected: linked to it by path.
+    ScanFixture apart;
+    apart.Folder("inner");
+    apart.File("inner/g", 2);
+    const auto run = [&fx, &apart](bool freshRun) {
+        Harness h;
+        h.engine.m_settings.m_options.m_fileFilter.m_strExclude = QStringLiteral("*.skip");
+        h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+        h.engine.m_settings.m_selection.insert(fx.RootPath() + QStringLiteral("/many"),
+                                               kSelectionWithSubfolders);
+        h.engine.m_settings.m_selection.insert(apart.RootPath(), kSelectionFolderOnly);
+        h.engine.m_settings.m_selection.insert(apart.RootPath() + QStringLiteral("/inner"),
+                                               kSelectionWithSubfolders);
+        if (freshRun)
+            h.engine.m_services.m_pDb->MarkAllStale();
+        EXPECT_EQ(h.engine.m_services.m_pDb->FilesStartedEmpty(), freshRun);
+        EXPECT_TRUE(h.Walk());
+        h.engine.m_services.m_pDb->FixParentIds();
+        EXPECT_EQ(h.Column(QStringLiteral("SELECT count(*) FROM Files WHERE Name GLOB 'f*.dat';")),
+                  QStringList{"64"});
+        EXPECT_EQ(h.Column(QStringLiteral("SELECT count(*) FROM Folders WHERE FolderId ISNULL;")),
+                  QStringList{"2"}); // the two fixtures' folders
+        // Access times left out: following the tree's links in the first run touches theirs.
+        QStringList rows = h.Column(
+            QStringLiteral("SELECT printf('%d %d %d %s %s %d %d %s',Id,FolderId,DisplayFolderId,hex(Name),"
+                           "quote(Size),CreationDate,LastWriteDate,Attributes) FROM Files;"));
+        rows << h.Column(QStringLiteral(
+            "SELECT printf('%d %s %d %d %s',Id,hex(Path),FileCount,Size,quote(FolderId)) FROM Folders;"));
+        rows << QString::number(h.engine.m_counters.m_nFilesTotal)
+             << QString::number(h.engine.m_counters.m_nBytesTotal);
+        for (const auto& problem : h.engine.m_services.m_problems.Entries())
+            rows << problem.path + QLatin1Char(' ') + problem.step;
+        return rows;
+    };
+    const QStringList together = run(true);
+    const QStringList oneByOne = run(false);
+    const auto lines = [](const QStringList& list) { return list.join(QLatin1Char('\n')).toStdString(); };
+    EXPECT_EQ(lines(together), lines(oneByOne));
+}

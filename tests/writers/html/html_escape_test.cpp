@@ -41,6 +41,23 @@ TEST(HtmlEscape, TextFollowsTheListingRules) {
     EXPECT_EQ(EscapeHtmlAttribute(QStringLiteral("a  b")), QStringLiteral("a  b"));
 }
 
+// Every character that changes, and blanks alone and in pairs, at every place of a text long enough
+// to be looked at in blocks: what attribute escaping and then the blank pairs give.
+TEST(HtmlEscape, TextEscapesEveryPlaceLikeAttributeThenBlanks) {
+    const QString plain = QStringLiteral("abcdefghijklmnopqrstu");
+    const QString inserts[] = {QStringLiteral("&"),  QStringLiteral("\""),  QStringLiteral("'"),
+                               QStringLiteral("<"),  QStringLiteral(">"),   QStringLiteral(" "),
+                               QStringLiteral("  "), QStringLiteral("   "), QStringLiteral(" & ")};
+    for (const QString& insert : inserts)
+        for (qsizetype at = 0; at <= plain.size(); ++at)
+            for (const QString& tail : {QString(), QStringLiteral(" "), QStringLiteral("  ")}) {
+                const QString text = plain.left(at) + insert + plain.mid(at) + tail;
+                QString expected = EscapeHtmlAttribute(text);
+                expected.replace(QLatin1String("  "), QLatin1String("&nbsp;&nbsp;"));
+                ASSERT_EQ(EscapeHtmlText(text), expected) << text.toStdString();
+            }
+}
+
 // Python's HTML parser reads every escaped text back as it was, in element text and in attribute
 // values quoted either way, and finds no element or attribute that the texts did not ask for.
 TEST(HtmlEscape, PythonsParserReadsTheTextsBack) {

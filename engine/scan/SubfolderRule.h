@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+struct FolderListing;
+struct FoundEntry;
+
+// The folders from a selected path down to one folder of a walk, by identity, nearest first. Shared
+// by the folders below, so that a subfolder's chain is one link more.
+struct FolderChain {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::shared_ptr<const FolderChain> up;
+
+    // True when a folder of the chain has this identity.
+    static bool Contains(const FolderChain* chain, dev_t device, ino_t inode);
+};
+
+// Where a folder stands in a walk: all that decides which of its subfolders the walk enters.
+struct WalkPosition {
+    int32_t level = 0;                        // of the folder, the selected path's being 0
+    QString walkRoot;                         // the selected path (or network share) the walk is in
+    std::shared_ptr<const FolderChain> chain; // the folder and those above it
+};
+
+// Folders of the kernel's and the system's own (/proc, /sys, /dev, /run) that a walk enters only when
+// walkRoot lies in them.
+bool IsPseudoFileSystemPath(const QString& path, const QString& walkRoot);
+
+// The walk's rule for the subfolders of a folder it reads with its subfolders: a directory (a
+// directory link by the option) that is no FIFO or device, within the recursion limit, no pseudo
+// file system, and no way back into a folder of the chain. Depends on nothing but its arguments, so
+// that any thread can apply it.
+class CAmSubfolderRule {
+public:
+    CAmSubfolderRule(bool directoryLinksAsDirectories, bool limitRecursion, int32_t recursionLevel);
+
+    // Whether the walk enters entry, a subfolder found at path child in the folder at position.
+    bool Enters(const FoundEntry& entry, const QString& child, const WalkPosition& position) const;
+
+    struct Subfolder {
+        QString path;
+        WalkPosition position;
+    };
+    // The subfolders of a listing read at position that the walk enters, in listing order, each with
+    // its own position; a subfolder whose identity is unknown has no chain (what is above it is then
+    // not known either).
+    std::vector<Subfolder> SubfoldersToEnter(const FolderListing& listing,
+                                             const WalkPosition& position) const;
+
+private:
+    bool m_linksAsDirectories;
+    bool m_limitRecursion;
+    int32_t m_recursionLevel;
+};
