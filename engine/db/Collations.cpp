@@ -1,5 +1,7 @@
 #include "engine/db/Collations.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <unicode/ucol.h>
@@ -26,6 +28,24 @@ UCollator* OpenCollator(const QByteArray& locale, bool numeric) {
         return nullptr;
     }
     return collator;
+}
+
+// The number of leading code units the texts share, compared four at a time while they match.
+size_t CommonPrefixLength(std::u16string_view a, std::u16string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    constexpr size_t kChunk = sizeof(uint64_t) / sizeof(char16_t);
+    size_t i = 0;
+    for (; i + kChunk <= n; i += kChunk) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -119,6 +139,12 @@ int CAmCollations::CompareSegment(std::u16string_view a, std::u16string_view b) 
 // Segment by segment, so that a folder sorts directly before everything below it:
 // "/a" < "/a/b" < "/a b".
 int CAmCollations::ComparePath(std::u16string_view a, std::u16string_view b) const {
+    // Identical segments compare equal: the comparison starts at the segment where the paths first differ.
+    const size_t lastCommonSeparator = a.substr(0, CommonPrefixLength(a, b)).rfind(kSeparator);
+    if (lastCommonSeparator != std::u16string_view::npos) {
+        a.remove_prefix(lastCommonSeparator + 1);
+        b.remove_prefix(lastCommonSeparator + 1);
+    }
     for (;;) {
         const size_t ea = a.find(kSeparator);
         const size_t eb = b.find(kSeparator);

@@ -11,24 +11,56 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace {
 
-std::u16string_view Text(int bytes, const void* data) {
-    return std::u16string_view(static_cast<const char16_t*>(data), static_cast<size_t>(bytes) / 2);
-}
+// A text handed to a collation. SQLite passes it where it lies in its record, at any byte address:
+// asking for aligned texts instead would make SQLite copy both texts of every comparison. A text at an
+// odd address is copied here before it is read as UTF-16.
+class CollatedText {
+public:
+    CollatedText(int bytes, const void* data) {
+        const size_t units = static_cast<size_t>(bytes) / sizeof(char16_t);
+        if (reinterpret_cast<uintptr_t>(data) % alignof(char16_t) == 0) {
+            m_text = std::u16string_view(static_cast<const char16_t*>(data), units);
+            return;
+        }
+        char16_t* copy = m_small;
+        if (units > std::size(m_small)) {
+            m_large.resize(units);
+            copy = m_large.data();
+        }
+        std::memcpy(copy, data, units * sizeof(char16_t));
+        m_text = std::u16string_view(copy, units);
+    }
+    CollatedText(const CollatedText&) = delete;
+    CollatedText& operator=(const CollatedText&) = delete;
+
+    std::u16string_view View() const { return m_text; }
+
+private:
+    std::u16string_view m_text;
+    char16_t m_small[128];
+    std::u16string m_large;
+};
 
 int CollateText(void* context, int aBytes, const void* a, int bBytes, const void* b) {
-    return static_cast<const CAmCollations*>(context)->CompareText(Text(aBytes, a), Text(bBytes, b));
+    return static_cast<const CAmCollations*>(context)->CompareText(CollatedText(aBytes, a).View(),
+                                                                   CollatedText(bBytes, b).View());
 }
 
 int CollateNaturalText(void* context, int aBytes, const void* a, int bBytes, const void* b) {
-    return static_cast<const CAmCollations*>(context)->CompareNaturalText(Text(aBytes, a), Text(bBytes, b));
+    return static_cast<const CAmCollations*>(context)->CompareNaturalText(CollatedText(aBytes, a).View(),
+                                                                          CollatedText(bBytes, b).View());
 }
 
 int CollatePath(void* context, int aBytes, const void* a, int bBytes, const void* b) {
-    return static_cast<const CAmCollations*>(context)->ComparePath(Text(aBytes, a), Text(bBytes, b));
+    return static_cast<const CAmCollations*>(context)->ComparePath(CollatedText(aBytes, a).View(),
+                                                                   CollatedText(bBytes, b).View());
 }
 
 // Long statements (totals, filters) poll no stop event themselves: SQLite asks here every few
@@ -140,9 +172,9 @@ int64_t CAmListingDb::StepInsert(sqlite3_stmt* insert) {
 
 void CAmListingDb::RegisterCollations() {
     void* context = &m_collations;
-    sqlite3_create_collation16(m_db, u"MT", SQLITE_UTF16_ALIGNED, context, CollateText);
-    sqlite3_create_collation16(m_db, u"MNT", SQLITE_UTF16_ALIGNED, context, CollateNaturalText);
-    sqlite3_create_collation16(m_db, u"MP", SQLITE_UTF16_ALIGNED, context, CollatePath);
+    sqlite3_create_collation16(m_db, u"MT", SQLITE_UTF16, context, CollateText);
+    sqlite3_create_collation16(m_db, u"MNT", SQLITE_UTF16, context, CollateNaturalText);
+    sqlite3_create_collation16(m_db, u"MP", SQLITE_UTF16, context, CollatePath);
 }
 
 void CAmListingDb::CreateListingSchema(const ListingOptions& options, const CAmEvent* stopEvent) {

@@ -127,6 +127,14 @@ public:
     void ForEachFolderRow(RowCallback callback);
     // Every folder, listed or not, deepest level first, each after GatherChildDigests.
     void ForEachFolderRowBottomUp(RowCallback callback);
+    // The statement of the entries listed under a folder (STMT_FOLDER_ENTRIES's rows in its order) that
+    // sorts them at the least cost: a folder of a few entries compares their names through the
+    // collation, a larger one builds a byte key of each name once.
+    sqlite3_stmt* FolderEntriesStatement(const CDirInfo& folder) const;
+    // True when the folder lists at most kFewFolderEntries entries (never for grouped folders, which list
+    // the files of folders below them too).
+    bool HasFewEntries(const CDirInfo& folder) const;
+    static constexpr int64_t kFewFolderEntries = 32;
     // The rows of a file statement of this run, its parameters bound by the caller.
     void ForEachFileRow(sqlite3_stmt* statement, RowCallback callback);
     // The same walks with records: each row read into a CDirInfo or

@@ -1,5 +1,6 @@
 #include "engine/db/ListingDb.h"
 
+#include "engine/db/DirInfo.h"
 #include "engine/db/SelectLists.h"
 #include "model/ColumnCatalog.h"
 #include "model/DigestSet.h"
@@ -86,6 +87,15 @@ void CAmListingDb::ForEachFolderRowBottomUp(RowCallback callback) {
         GatherChildDigests(sqlite3_column_int64(statement.get(), 0));
         callback(statement.get());
     }
+}
+
+bool CAmListingDb::HasFewEntries(const CDirInfo& folder) const {
+    return m_options && m_options->m_bGroupDirs == 0 &&
+           int64_t{folder.m_nFileCount} + folder.m_nDirCount <= kFewFolderEntries;
+}
+
+sqlite3_stmt* CAmListingDb::FolderEntriesStatement(const CDirInfo& folder) const {
+    return Statement(HasFewEntries(folder) ? STMT_FEW_FOLDER_ENTRIES : STMT_FOLDER_ENTRIES);
 }
 
 void CAmListingDb::ForEachFileRow(sqlite3_stmt* statement, RowCallback callback) {

@@ -98,13 +98,14 @@ QString FolderOrder(const std::vector<CColumnInfo>& catalog, const ListingStatem
     return s + Sql(catalog, COL_PATH);
 }
 
-QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& o, bool byPath) {
+QString EntryOrder(const std::vector<CColumnInfo>& catalog, const ListingStatementOptions& o, bool byPath,
+                   bool textKeys) {
     QString s;
     if (o.subdirectoriesInFront && o.subdirectories)
         s = QStringLiteral("IsFolder DESC,");
     for (size_t i = 0; i < 3; ++i)
         if (o.fileSortKeys[i] != kNotSorted)
-            s += FileSortKey(catalog, o.fileSortKeys[i], o.fileDescending[i]) + QLatin1Char(',');
+            s += FileSortKey(catalog, o.fileSortKeys[i], o.fileDescending[i], textKeys) + QLatin1Char(',');
     s += Sql(catalog, COL_NAME); // the whole name, a folder's too
     if (byPath)
         s += QLatin1String(",PathKey COLLATE MP");
@@ -187,11 +188,18 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                                                     : QStringLiteral(" WHERE Files.FolderId=?1");
     // Entries of one folder have distinct names; grouped or all together, equal names are ordered by path.
     const unsigned folderKeys = sortKeys | (o.groupFolders ? SORT_KEY_PATH : 0u);
-    t[STMT_FOLDER_ENTRIES] = FileSelectList(catalog, true, o.outputColumns, folderKeys) + filesListedUnder +
-                             QLatin1String(" UNION ALL ") +
-                             FolderRowsAsFilesSelectList(catalog, o.outputColumns, folderKeys) +
-                             QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") +
-                             EntryOrder(catalog, o, o.groupFolders) + QLatin1Char(';');
+    const auto folderEntries = [&](unsigned keys) {
+        return FileSelectList(catalog, true, o.outputColumns, keys) + filesListedUnder +
+               QLatin1String(" UNION ALL ") + FolderRowsAsFilesSelectList(catalog, o.outputColumns, keys) +
+               QLatin1String(" WHERE Folders.DisplayFolderId=?1 ORDER BY ") +
+               EntryOrder(catalog, o, o.groupFolders, (keys & SORT_KEYS_AS_TEXT) != 0) + QLatin1Char(';');
+    };
+    t[STMT_FOLDER_ENTRIES] = folderEntries(folderKeys);
+    t[STMT_FEW_FOLDER_ENTRIES] = folderEntries(folderKeys | SORT_KEYS_AS_TEXT);
+    t[STMT_FOLDER_ENTRIES_UNSORTED] = FileSelectList(catalog, true, o.outputColumns) + filesListedUnder +
+                                      QLatin1String(" UNION ALL ") +
+                                      FolderRowsAsFilesSelectList(catalog, o.outputColumns) +
+                                      QLatin1String(" WHERE Folders.DisplayFolderId=?1;");
     const unsigned allKeys = sortKeys | SORT_KEY_PATH;
     t[STMT_ALL_ENTRIES] = FileSelectList(catalog, true, o.outputColumns, allKeys) +
                           QLatin1String(" UNION ALL ") +

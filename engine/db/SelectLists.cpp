@@ -24,6 +24,12 @@ bool IsDelivered(const std::vector<CColumnInfo>& catalog, const ColumnSet& read,
     return catalog.at(static_cast<size_t>(id)).m_bBasic || read.at(static_cast<size_t>(id));
 }
 
+// A sort-key column of a text: its byte key, or with SORT_KEYS_AS_TEXT the text itself.
+QString SortKeyOf(const QString& text, unsigned sortKeys) {
+    return (sortKeys & SORT_KEYS_AS_TEXT) ? QLatin1Char(',') + text
+                                          : QLatin1String(",textKey(") + text + QLatin1Char(')');
+}
+
 } // namespace
 
 ColumnSet AllColumns() {
@@ -81,9 +87,11 @@ QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolde
         s += QLatin1String(",(SELECT Level FROM Folders WHERE Id=Files.DisplayFolderId)") +
              n(COL_FOLDER_LEVEL);
     if (sortKeys & SORT_KEY_NAME)
-        s += QLatin1String(",textKey(fileBase(") + n(COL_NAME) + QLatin1String("))NameKey");
+        s += SortKeyOf(QLatin1String("fileBase(") + n(COL_NAME) + QLatin1Char(')'), sortKeys) +
+             QLatin1String("NameKey");
     if (sortKeys & SORT_KEY_EXTENSION)
-        s += QLatin1String(",textKey(extension(") + n(COL_NAME) + QLatin1String("))ExtensionKey");
+        s += SortKeyOf(QLatin1String("extension(") + n(COL_NAME) + QLatin1Char(')'), sortKeys) +
+             QLatin1String("ExtensionKey");
     if (sortKeys & SORT_KEY_PATH)
         s += QLatin1String(",(SELECT ") + n(COL_PATH) +
              QLatin1String(" FROM Folders WHERE Id=Files.FolderId)PathKey");
@@ -128,7 +136,8 @@ QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog, con
         s += QLatin1String(",(SELECT Level FROM Folders T2 WHERE T2.Id=Folders.DisplayFolderId)") +
              n(COL_FOLDER_LEVEL);
     if (sortKeys & SORT_KEY_NAME)
-        s += QLatin1String(",textKey(fileName(") + n(COL_PATH) + QLatin1String("))NameKey");
+        s += SortKeyOf(QLatin1String("fileName(") + n(COL_PATH) + QLatin1Char(')'), sortKeys) +
+             QLatin1String("NameKey");
     if (sortKeys & SORT_KEY_EXTENSION)
         s += QLatin1String(",NULL ExtensionKey");
     if (sortKeys & SORT_KEY_PATH)
@@ -154,14 +163,15 @@ QString FolderSortKey(const std::vector<CColumnInfo>& catalog, int id, bool desc
     return term + Direction(descending);
 }
 
-QString FileSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descending) {
+QString FileSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descending, bool textKeys) {
     QString term;
     if (id == kNotSorted)
         term = QStringLiteral("Id");
     else if (id == COL_NAME)
-        term = QStringLiteral("NameKey"); // the order of the name without extension under MT
+        // The order of the name without extension under MT.
+        term = textKeys ? QStringLiteral("NameKey COLLATE MT") : QStringLiteral("NameKey");
     else if (id == COL_EXTENSION)
-        term = QStringLiteral("ExtensionKey"); // the order of Extension COLLATE MT
+        term = textKeys ? QStringLiteral("ExtensionKey COLLATE MT") : QStringLiteral("ExtensionKey");
     else
         term = Sql(catalog, id);
     return term + Direction(descending);

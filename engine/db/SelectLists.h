@@ -24,8 +24,14 @@ QString FolderSelectList(const std::vector<CColumnInfo>& catalog);
 // The select of a file row, with or without a leading IsFolder column, without WHERE and ORDER BY.
 // Byte keys of the name and extension sorts that can follow the other columns (NameKey, ExtensionKey,
 // in this order), then the path of the entry's folder (PathKey, the parent of a folder row); the
-// output's compound selects sort by them.
-enum SortKeyColumn : unsigned { SORT_KEY_NAME = 1, SORT_KEY_EXTENSION = 2, SORT_KEY_PATH = 4 };
+// output's compound selects sort by them. With SORT_KEYS_AS_TEXT, NameKey and ExtensionKey are the texts
+// themselves, sorted through the collation at each comparison: cheaper than the byte keys for a few rows.
+enum SortKeyColumn : unsigned {
+    SORT_KEY_NAME = 1,
+    SORT_KEY_EXTENSION = 2,
+    SORT_KEY_PATH = 4,
+    SORT_KEYS_AS_TEXT = 8
+};
 QString FileSelectList(const std::vector<CColumnInfo>& catalog, bool withIsFolder,
                        const ColumnSet& read = AllColumns(), unsigned sortKeys = 0);
 // Folder rows in the column layout of FileSelectList with the IsFolder column.
@@ -35,4 +41,5 @@ QString FolderRowsAsFilesSelectList(const std::vector<CColumnInfo>& catalog,
 // One ORDER BY term; 999 is "not sorted" (by Id). Throw std::out_of_range for an id outside the
 // catalog.
 QString FolderSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descending);
-QString FileSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descending);
+// textKeys: the name and extension terms of a select made with SORT_KEYS_AS_TEXT.
+QString FileSortKey(const std::vector<CColumnInfo>& catalog, int id, bool descending, bool textKeys = false);

@@ -43,13 +43,6 @@ void FileName(sqlite3_context* context, int, sqlite3_value** args) {
     ResultText(context, slash == std::u16string_view::npos ? x : x.substr(slash + 1));
 }
 
-// The dot that starts a name's extension; none for a name ending in a dot (that dot is part of the name).
-size_t ExtensionDot(std::u16string_view name) {
-    if (!name.empty() && name.back() == u'.')
-        return std::u16string_view::npos;
-    return name.rfind(u'.');
-}
-
 void Extension(sqlite3_context* context, int, sqlite3_value** args) {
     const std::u16string_view x = TextArgument(args[0]);
     const size_t dot = ExtensionDot(x);
@@ -134,6 +127,12 @@ void Displayed(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 } // namespace
+
+size_t ExtensionDot(std::u16string_view name) {
+    if (!name.empty() && name.back() == u'.')
+        return std::u16string_view::npos;
+    return name.rfind(u'.');
+}
 
 bool RegisterListingFunctions(sqlite3* db, const CAmListingDb* owner) {
     void* data = const_cast<CAmListingDb*>(owner);

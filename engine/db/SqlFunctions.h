@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 struct sqlite3;
 class CAmListingDb;
 
@@ -14,3 +17,7 @@ class CAmListingDb;
 //   textKey(x)          a BLOB whose order is x's order under MT (CAmCollations::TextKey); NULL for NULL
 // Other NULL arguments count as empty texts. Returns false when a registration failed.
 bool RegisterListingFunctions(sqlite3* db, const CAmListingDb* owner);
+
+// The dot that starts a name's extension, as extension() and fileBase() split it; npos for none (a name
+// ending in a dot has none: that dot is part of the name).
+size_t ExtensionDot(std::u16string_view name);

@@ -2,6 +2,8 @@
 
 #include "engine/db/DirInfo.h"
 #include "engine/db/FileInfo.h"
+#include "engine/db/ListingDb.h"
+#include "engine/rows/FolderEntrySort.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -11,10 +13,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
-class CAmListingDb;
 struct sqlite3_stmt;
 
 // One row of the output walk as read from the database: a folder row, or a file row with the record
@@ -63,13 +65,35 @@ public:
     Batch* Next();
 
     static constexpr size_t kBatchRows = 256;
+    // The most rows of a folder sorted here.
+    static constexpr size_t kMostStagedRows = 4 * CAmListingDb::kFewFolderEntries;
     static constexpr size_t kQueuedBatches = 8;
 
 private:
     struct Cancelled {};
 
+    // What the rows of one statement share: the record of the folder of the last row and the level of
+    // its display folder. Most rows listed under a folder are in it and shown under it: the folder's own
+    // record and level serve them.
+    struct RowContext {
+        explicit RowContext(const std::shared_ptr<const CDirInfo>& listedUnder)
+            : folder(listedUnder), levelFolderId(listedUnder ? listedUnder->m_nId : 0),
+              level(listedUnder ? listedUnder->m_nLevel : 0), levelKnown(listedUnder != nullptr) {}
+        std::shared_ptr<const CDirInfo> folder;
+        int64_t levelFolderId;
+        int32_t level;
+        bool levelKnown;
+    };
+
     void Run();
-    void ReadFiles(sqlite3_stmt* statement);
+    void ReadFolderEntries(const std::shared_ptr<const CDirInfo>& folder);
+    // The rows of a file statement; listedUnder, when they are those listed under a folder, is its record.
+    void ReadFiles(sqlite3_stmt* statement, const std::shared_ptr<const CDirInfo>& listedUnder);
+    // The entries of a folder of a few entries read unsorted and sorted here; false, with nothing handed
+    // on, when the database has to sort them.
+    bool ReadSortedHere(const std::shared_ptr<const CDirInfo>& folder);
+    bool FillRow(CAmReadRow& item, sqlite3_stmt* row, RowContext& context);
+    static sqlite3_stmt* Bound(sqlite3_stmt* statement, int64_t folderId);
     CAmReadRow& Add();
     // Takes back the last row added (empty again).
     void DropLast();
@@ -89,6 +113,11 @@ private:
     bool m_bDone = false;
     std::exception_ptr m_error;
     std::atomic<bool> m_bCancelled{false};
+
+    // The order of the folder entries when it is computed here, and the rows being sorted.
+    std::optional<CAmFolderEntrySort> m_sort;
+    std::vector<CAmReadRow> m_staged;
+    std::vector<size_t> m_order;
 
     std::thread m_thread;
 };

@@ -198,6 +198,76 @@ TEST_F(ListingReadAhead, SameRowsAsTheSingleThreadWalk) {
               CAmRowReader::kBatchRows * (CAmRowReader::kQueuedBatches + 1));
 }
 
+// Folders of a few entries are sorted by the reader itself when only names and extensions are sort
+// keys: the same rows in the same order as the database sorts them, for names that differ in case only,
+// in accents, in zero padding and punctuation, without base or extension, and for a file and a folder
+// of the same name (an archive listed as a folder).
+TEST(ListingReadAheadOrder, FewEntriesComeInTheDatabaseOrder) {
+    const std::vector<FolderSpec> tree = {
+        {"",
+         {{"e.txt", 1},
+          {"E.TXT", 2},
+          {"\xc3\xa9.txt", 3},
+          {"\xc3\x89.txt", 4},
+          {"file01.txt", 5},
+          {"file1.txt", 6},
+          {"file10", 7},
+          {"file9", 8},
+          {"a b.txt", 9},
+          {"a-b.txt", 10},
+          {"a,b", 11},
+          {"a.", 12},
+          {".hidden", 13},
+          {"x.tar.gz", 14},
+          {"same.zip", 15},
+          {"Z", 16},
+          {"z.z", 17}}},
+        {"/same.zip", {{"inner.txt", 1}}},
+        {"/e", {}},
+        {"/E.txt", {{"b", 1}, {"B.b", 2}, {"a", 3}}},
+        {"/sub10", {{"x", 1}}},
+        {"/sub9", {}},
+    };
+    const std::array<int32_t, 3> keySets[] = {{COL_NAME, COL_EXTENSION, kNotSorted},
+                                              {COL_EXTENSION, COL_NAME, kNotSorted},
+                                              {COL_EXTENSION, kNotSorted, kNotSorted},
+                                              {kNotSorted, COL_NAME, kNotSorted},
+                                              {kNotSorted, kNotSorted, kNotSorted}};
+    CAmEvent stop{true, false};
+    for (const auto& keys : keySets)
+        for (int descending = 0; descending < 2; ++descending)
+            for (int numbers = 0; numbers < 2; ++numbers)
+                for (int front = 0; front < 2; ++front) {
+                    SCOPED_TRACE(testing::Message()
+                                 << keys[0] << " " << keys[1] << " descending " << descending << " numbers "
+                                 << numbers << " front " << front);
+                    ListingFixture fixture{QStringLiteral("/r")};
+                    fixture.engine->m_services.m_hStopEvent = &stop;
+                    ListingOptions& o = fixture.engine->m_settings.m_options;
+                    o.m_columnOn[COL_EXTENSION] = 1;
+                    o.m_bExtensionSeparateColumn = 1;
+                    o.m_bSubdirectories = 1;
+                    o.m_bSubdirsFirst = front;
+                    o.m_bNumericSort = numbers;
+                    o.m_nFileSort = keys;
+                    o.m_bFileSortDesc = {descending, 1 - descending, 0};
+                    fixture.Fill(tree);
+                    CAmListingEngine& engine = *fixture.engine;
+                    QStringList walks[2];
+                    for (const bool readAhead : {false, true}) {
+                        InitColumnCells(engine.m_row, o, true);
+                        RecordingWriter writer(engine);
+                        engine.m_output.m_pOutput = &writer;
+                        ASSERT_TRUE(GenerateListing(engine.OutputPass(),
+                                                    readAhead ? RowWalk::ReadAhead : RowWalk::SingleThread));
+                        engine.m_output.m_pOutput = nullptr;
+                        walks[readAhead ? 1 : 0] = writer.rows;
+                    }
+                    EXPECT_GT(walks[0].size(), 30);
+                    EXPECT_EQ(Text(walks[1]), Text(walks[0]));
+                }
+}
+
 TEST_F(ListingReadAhead, AWriterThatThrowsEndsTheListingAsBefore) {
     for (const int at : {1, 300, 2 * static_cast<int>(CAmRowReader::kBatchRows) + 1}) {
         SCOPED_TRACE(at);

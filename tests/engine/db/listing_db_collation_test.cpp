@@ -1,8 +1,11 @@
 #include "engine/db/Collations.h"
+#include "tests/engine/db/listing_db_test_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -75,6 +78,39 @@ TEST(ListingDbCollation, OrdersNamesAsTheListingSortsThem) {
         const auto sorted = Sorted(
             c.input, [&](std::u16string_view a, std::u16string_view b) { return c.which(collations, a, b); });
         EXPECT_EQ(sorted, c.expected) << c.name;
+    }
+}
+
+// Paths are compared segment by segment however long the part they share: the segment in which they
+// first differ is compared whole (digit runs by value, case ignored first), whatever its offset.
+TEST(ListingDbCollation, PathsCompareByTheirFirstDifferingSegment) {
+    struct PathCase {
+        std::u16string a, b;
+        bool numbers;
+        int expected;
+    };
+    std::vector<PathCase> cases = {
+        {u"/p/1a", u"/p/19", true, -1},    // the digit run 1 against 19, not "a" against "9"
+        {u"/p/19", u"/p/1a", false, -1},   // code points once numbers are off
+        {u"/p/x9", u"/p/x10", true, -1},   // the run starts before the first differing unit
+        {u"/p/Abc", u"/p/abd", false, -1}, // case ignored before the exact tie-break
+        {u"/p/abc", u"/p/Abc", false, 1},  {u"/a", u"/a/b", false, -1}, // a folder before what lies below it
+        {u"/a/b", u"/a b", false, -1},                                  // and before a longer sibling name
+        {u"/a/b/c", u"/a/b", false, 1},    {u"/", u"/a", false, -1},    {u"/a/b", u"/a/b", false, 0},
+    };
+    // A shared part of every length around the four-unit steps of the prefix scan.
+    for (size_t n = 0; n <= 9; ++n) {
+        const std::u16string shared = u"/" + std::u16string(n, u'q');
+        cases.push_back({shared + u"/b", shared + u" b", false, -1});
+        cases.push_back({shared + u"x2/z", shared + u"x10", true, -1});
+        cases.push_back({shared + u"B", shared + u"a/c", false, 1});
+    }
+    CAmCollations collations(QByteArray(""));
+    for (const PathCase& c : cases) {
+        collations.SetRecognizeNumbers(c.numbers);
+        const std::string trace = QString::fromStdU16String(c.a + u" | " + c.b).toStdString();
+        EXPECT_EQ(collations.ComparePath(c.a, c.b), c.expected) << trace;
+        EXPECT_EQ(collations.ComparePath(c.b, c.a), -c.expected) << trace;
     }
 }
 
@@ -162,4 +198,43 @@ TEST(ListingDbCollation, RootLocaleStandsInForTheCLocale) {
     // The root locale keeps numeric mode (unlike a C-locale collator that ignores it).
     CAmCollations collations(CAmCollations::IcuLocaleFor("C"));
     EXPECT_LT(collations.CompareNaturalText(u"file2", u"file10"), 0);
+}
+
+// SQLite hands the database's collations each text where it lies in a record or the sorter, at odd
+// addresses too. The sort puts paddings of 0 to 3 bytes before each name: the order SQL gives is the
+// comparisons' order, for short names and names longer than a collation's stack copy.
+TEST(ListingDbCollation, DatabaseOrdersTextsAtAnyAddressAsTheComparisons) {
+    ListingDbHarness h;
+    std::vector<std::u16string> names = kStressNames;
+    names.push_back(std::u16string(200, u'x'));
+    names.push_back(std::u16string(200, u'x') + u"10");
+    names.push_back(std::u16string(200, u'x') + u"9");
+    names.push_back(std::u16string(127, u'a') + u"/B");
+    names.push_back(std::u16string(127, u'a') + u"/b");
+    ASSERT_EQ(h.db.ExecSql(QStringLiteral("CREATE TEMP TABLE T(Pad BLOB,Name TEXT);")), SQLITE_DONE);
+    StatementPtr insert;
+    ASSERT_EQ(h.db.PrepareStatement(insert, QStringLiteral("INSERT INTO T VALUES(?1,?2);")), SQLITE_OK);
+    for (const auto& name : names)
+        for (int pad = 0; pad < 4; ++pad) {
+            sqlite3_bind_zeroblob(insert.get(), 1, pad);
+            sqlite3_bind_text16(insert.get(), 2, name.data(), static_cast<int>(name.size() * 2),
+                                SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(insert.get()), SQLITE_DONE);
+            sqlite3_reset(insert.get());
+        }
+    const std::pair<const char*, decltype(&Mt)> collations[] = {{"MT", Mt}, {"MNT", Mnt}, {"MP", Mp}};
+    for (bool numbers : {false, true}) {
+        h.db.Collations().SetRecognizeNumbers(numbers);
+        for (const auto& [collation, compare] : collations) {
+            SCOPED_TRACE(std::string(collation) + (numbers ? " numbers" : ""));
+            QStringList sorted;
+            for (const auto& name : Sorted(names, [&](std::u16string_view a, std::u16string_view b) {
+                     return compare(h.db.Collations(), a, b);
+                 }))
+                sorted << QString::fromStdU16String(name);
+            EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM T ORDER BY Pad,Name COLLATE %1;")
+                                   .arg(QLatin1String(collation))),
+                      sorted + sorted + sorted + sorted);
+        }
+    }
 }

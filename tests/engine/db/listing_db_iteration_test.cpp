@@ -60,8 +60,9 @@ protected:
     }
 
     // The entries listed under a folder: names, folders in angle brackets.
-    std::vector<std::string> Entries(ListingDbHarness& h, const char* folder) {
-        sqlite3_stmt* entries = h.db.Statement(STMT_FOLDER_ENTRIES);
+    std::vector<std::string> Entries(ListingDbHarness& h, const char* folder,
+                                     ListingStatement statement = STMT_FOLDER_ENTRIES) {
+        sqlite3_stmt* entries = h.db.Statement(statement);
         BindInt64(entries, 1, FolderIdOf(h, DecodeFileName(m_tree.Root() + "/" + folder)));
         std::vector<std::string> names;
         h.db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
@@ -183,7 +184,49 @@ TEST_F(ListingDbIteration, EntriesComeInTheChosenOrder) {
         h.options.m_bFileSortDesc = c.descending;
         Refresh(h);
         EXPECT_EQ(Entries(h, "d2"), c.entries) << c.name;
+        EXPECT_EQ(Entries(h, "d2", STMT_FEW_FOLDER_ENTRIES), c.entries) << c.name;
     }
+}
+
+// The statement for folders of a few entries compares the names through the collation where the other
+// compares byte keys: the same rows in the same order, for names that differ in case only, in accents,
+// in zero padding, in punctuation, with no extension or no base, undecodable, and in every sort option.
+TEST_F(ListingDbIteration, FewEntriesComeInTheOrderOfTheByteKeys) {
+    for (const char* name : {"e.txt",     "E.TXT",   "\xc3\xa9.txt", "\xc3\x89.txt", "file01.txt",
+                             "file1.txt", "a b.txt", "a-b.txt",      "a_b.txt",      "a,b",
+                             "a.",        ".hidden", "..x",          "x.tar.gz",     "\xce\xa9",
+                             "\xff.bin",  "Z",       "z.Z",          "z.z",          "10",
+                             "9"})
+        m_tree.File(std::string("d2/") + name, 1);
+    m_tree.Folder("d2/e");
+    m_tree.Folder("d2/E.txt");
+    const std::array<int32_t, 3> keySets[] = {{COL_NAME, COL_EXTENSION, kNotSorted},
+                                              {COL_EXTENSION, COL_NAME, kNotSorted},
+                                              {COL_EXTENSION, kNotSorted, kNotSorted},
+                                              {COL_SIZE, COL_NAME, kNotSorted},
+                                              {kNotSorted, kNotSorted, kNotSorted}};
+    for (const auto& keys : keySets)
+        for (int descending = 0; descending < 2; ++descending)
+            for (int numbers = 0; numbers < 2; ++numbers)
+                for (int front = 0; front < 2; ++front)
+                    for (int grouped = 0; grouped < 2; ++grouped) {
+                        SCOPED_TRACE(testing::Message() << keys[0] << " " << keys[1] << " descending "
+                                                        << descending << " numbers " << numbers << " front "
+                                                        << front << " grouped " << grouped);
+                        ListingDbHarness h;
+                        h.options.m_bNumericSort = numbers;
+                        h.options.m_bSubdirectories = 1;
+                        h.options.m_bSubdirsFirst = front;
+                        h.options.m_bGroupDirs = grouped;
+                        h.options.m_nGroupDirsLevel = 1;
+                        h.options.m_nFileSort = keys;
+                        h.options.m_bFileSortDesc = {descending, 1 - descending, 0};
+                        Refresh(h);
+                        EXPECT_GT(Entries(h, "d2").size(), 20u);
+                        for (const char* folder : {"d2", "d2/sub"})
+                            EXPECT_EQ(Entries(h, folder, STMT_FEW_FOLDER_ENTRIES), Entries(h, folder))
+                                << folder;
+                    }
 }
 
 // Sort keys 78 and 79 order all files by their display folder's id and level.
