@@ -92,10 +92,10 @@ CAmListingDb::CAmListingDb() {
     // 16 KiB pages: a database larger than its cache is spilled and read back in a quarter of the calls of
     // 4 KiB pages, and a page holds a folder's rows more often (64 KiB pages cost more in each insert).
     ExecSql(QStringLiteral("PRAGMA page_size = 16384;"));
-    // 32 MiB of pages: a tree of 200,000 files fits; a larger database spills to its temporary file (kept
-    // in the system's file cache), and the sorters that build indexes and order rows are held to the
-    // same amount, so a million files stay well below 150 MB.
-    ExecSql(QStringLiteral("PRAGMA cache_size = -32768;"));
+    // 28 MiB of pages: a larger database spills to its temporary file (kept in the system's file cache),
+    // and the sorters that build indexes and order rows are held to the same amount, so a listing of a
+    // million files stays below 100 MB.
+    ExecSql(QStringLiteral("PRAGMA cache_size = -28672;"));
 }
 
 CAmListingDb::~CAmListingDb() {
