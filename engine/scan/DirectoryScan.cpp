@@ -126,7 +126,6 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
             }
             const int32_t rootLength = RootLength(path);
             m_walkRoot = path;
-            m_ancestors.clear();
             m_chain.reset();
             ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, !archiveFile);
             if (archiveType != 0 && m_archiveScan)
@@ -166,15 +165,10 @@ void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int3
         }
         const bool tracked = inode != 0;
         const std::shared_ptr<const FolderChain> above = m_chain;
-        if (tracked) {
-            m_ancestors.push_back({device, inode, path});
-            m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, above});
-        }
+        if (tracked)
+            m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, above, path});
         ScanEntries(path, folder, withSubfolders, rootLength, level);
-        if (tracked) {
-            m_ancestors.pop_back();
-            m_chain = above;
-        }
+        m_chain = above;
     }
     ++m_counters.m_nFoldersTotal;
     folder.Store();
@@ -427,29 +421,14 @@ bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
 const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {
     if (!(found.attributes & kAttrDirectory) || found.inode == 0)
         return nullptr;
-    for (const Ancestor& a : m_ancestors) {
-        if (a.device == found.device && a.inode == found.inode)
-            return &a.path;
-    }
-    return nullptr;
-}
-
-bool CAmDirectoryScan::IsPseudoFileSystemPath(const QString& path) const {
-    return ::IsPseudoFileSystemPath(path, m_walkRoot);
+    const FolderChain* target = FolderChain::Find(m_chain.get(), found.device, found.inode);
+    return target ? &target->path : nullptr;
 }
 
 bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child, int archiveType,
                                    bool withSubfolders, int32_t level) const {
-    if (!IsContainerEntry(found, archiveType) || !withSubfolders)
-        return false;
-    const ListingOptions& options = m_settings.m_options;
-    if (options.m_bLimitRecursion && level >= options.m_nRecursionLevel)
-        return false;
-    if (!found.networkItem && IsPseudoFileSystemPath(child))
-        return false;
-    if (LoopTarget(found))
-        return false; // a link back into a folder above: a loop
-    return true;
+    return withSubfolders && IsContainerEntry(found, archiveType) &&
+           SubfolderRule().Allows(found, child, WalkPosition{level, m_walkRoot, m_chain});
 }
 
 void CAmDirectoryScan::EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,

@@ -98,7 +98,6 @@ private:
     bool IsLoopLink(const FoundEntry& entry) const;
     // Whether the entry is the file this run writes its listing to.
     bool IsRunOutput(const FoundEntry& found) const;
-    bool IsPseudoFileSystemPath(const QString& path) const;
     void DeleteFileRows(int64_t folderId, const QString& name);
     // What becomes of an entry's file row: none (the run's own output), the rows of its name deleted (a
     // file the filters leave out, or an entry entered as a folder), or written.
@@ -120,13 +119,7 @@ private:
     CAmRunCounters& m_counters;
     CAmFileFilters m_filters;
     // The folders from the selected path down to the one being scanned.
-    struct Ancestor {
-        dev_t device;
-        ino_t inode;
-        QString path;
-    };
-    std::vector<Ancestor> m_ancestors;
-    std::shared_ptr<const FolderChain> m_chain; // the same identities, for the read-ahead's rule
+    std::shared_ptr<const FolderChain> m_chain;
     // The selected path, or below a network level the share being walked: what the user chose.
     QString m_walkRoot;
     // (device, inode) of the run's output file while the walk runs, when it exists.

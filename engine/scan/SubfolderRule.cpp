@@ -11,22 +11,23 @@ namespace {
 const QString kPseudoFolders[] = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"),
                                   QStringLiteral("/run")};
 
-} // namespace
-
-bool FolderChain::Contains(const FolderChain* chain, dev_t device, ino_t inode) {
-    for (; chain; chain = chain->up.get()) {
-        if (chain->device == device && chain->inode == inode)
-            return true;
-    }
-    return false;
-}
-
+// Folders of the kernel's and the system's own that a walk enters only when walkRoot lies in them.
 bool IsPseudoFileSystemPath(const QString& path, const QString& walkRoot) {
     for (const QString& pseudo : kPseudoFolders) {
         if (IsPathInside(path, pseudo) && !IsPathInside(walkRoot, pseudo))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+const FolderChain* FolderChain::Find(const FolderChain* chain, dev_t device, ino_t inode) {
+    for (; chain; chain = chain->up.get()) {
+        if (chain->device == device && chain->inode == inode)
+            return chain;
+    }
+    return nullptr;
 }
 
 CAmSubfolderRule::CAmSubfolderRule(bool directoryLinksAsDirectories, bool limitRecursion,
@@ -36,13 +37,17 @@ CAmSubfolderRule::CAmSubfolderRule(bool directoryLinksAsDirectories, bool limitR
 
 bool CAmSubfolderRule::Enters(const FoundEntry& entry, const QString& child,
                               const WalkPosition& position) const {
-    if (!IsDirectoryToEnter(entry, m_linksAsDirectories) || entry.special)
-        return false;
+    return IsDirectoryToEnter(entry, m_linksAsDirectories) && !entry.special &&
+           Allows(entry, child, position);
+}
+
+bool CAmSubfolderRule::Allows(const FoundEntry& entry, const QString& child,
+                              const WalkPosition& position) const {
     if (m_limitRecursion && position.level >= m_recursionLevel)
         return false;
     if (!entry.networkItem && IsPseudoFileSystemPath(child, position.walkRoot))
         return false;
-    return entry.inode == 0 || !FolderChain::Contains(position.chain.get(), entry.device, entry.inode);
+    return entry.inode == 0 || !FolderChain::Find(position.chain.get(), entry.device, entry.inode);
 }
 
 std::vector<CAmSubfolderRule::Subfolder>
@@ -59,8 +64,8 @@ CAmSubfolderRule::SubfoldersToEnter(const FolderListing& listing, const WalkPosi
             continue;
         WalkPosition below{position.level + 1, position.walkRoot, nullptr};
         if (entry.inode != 0) {
-            below.chain =
-                std::make_shared<const FolderChain>(FolderChain{entry.device, entry.inode, position.chain});
+            below.chain = std::make_shared<const FolderChain>(
+                FolderChain{entry.device, entry.inode, position.chain, child});
         }
         folders.push_back({std::move(child), std::move(below)});
     }

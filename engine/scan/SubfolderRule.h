@@ -15,9 +15,10 @@ struct FolderChain {
     dev_t device = 0;
     ino_t inode = 0;
     std::shared_ptr<const FolderChain> up;
+    QString path;
 
-    // True when a folder of the chain has this identity.
-    static bool Contains(const FolderChain* chain, dev_t device, ino_t inode);
+    // The folder of the chain that has this identity, or null.
+    static const FolderChain* Find(const FolderChain* chain, dev_t device, ino_t inode);
 };
 
 // Where a folder stands in a walk: all that decides which of its subfolders the walk enters.
@@ -26,10 +27,6 @@ struct WalkPosition {
     QString walkRoot;                         // the selected path (or network share) the walk is in
     std::shared_ptr<const FolderChain> chain; // the folder and those above it
 };
-
-// Folders of the kernel's and the system's own (/proc, /sys, /dev, /run) that a walk enters only when
-// walkRoot lies in them.
-bool IsPseudoFileSystemPath(const QString& path, const QString& walkRoot);
 
 // The walk's rule for the subfolders of a folder it reads with its subfolders: a directory (a
 // directory link by the option) that is no FIFO or device, within the recursion limit, no pseudo
@@ -41,6 +38,9 @@ public:
 
     // Whether the walk enters entry, a subfolder found at path child in the folder at position.
     bool Enters(const FoundEntry& entry, const QString& child, const WalkPosition& position) const;
+    // Whether a folder or archive found at path child in the folder at position lies within the
+    // recursion limit, outside the pseudo file systems and leads back into no folder of the chain.
+    bool Allows(const FoundEntry& entry, const QString& child, const WalkPosition& position) const;
 
     struct Subfolder {
         QString path;

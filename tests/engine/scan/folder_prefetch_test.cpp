@@ -241,7 +241,7 @@ TEST(FolderPrefetch, ReadsBelowPositionedHintsByTheRule) {
     SmallTree t;
     const QString root = t.fx.RootPath();
     CAmFolderPrefetch prefetch(SIZE_MAX, SIZE_MAX, {}, CAmSubfolderRule(false, false, 0));
-    const WalkPosition position{0, root, std::make_shared<const FolderChain>(FolderChain{1, 1, nullptr})};
+    const WalkPosition position{0, root, std::make_shared<const FolderChain>(FolderChain{1, 1, nullptr, {}})};
     const FolderListing rootListing = ReadFolderListing(root, SIZE_MAX);
     prefetch.Hint(CAmSubfolderRule(false, false, 0).SubfoldersToEnter(rootListing, position));
     prefetch.WaitUntilIdle();

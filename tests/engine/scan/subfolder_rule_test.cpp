@@ -48,7 +48,7 @@ std::set<QString> Paths(const std::vector<CAmSubfolderRule::Subfolder>& subfolde
 // above (a way back into one of them is no subfolder to enter).
 TEST(SubfolderRule, EntersBySettingsAndPosition) {
     const auto chainOf = [](ino_t inode) {
-        return std::make_shared<const FolderChain>(FolderChain{1, inode, nullptr});
+        return std::make_shared<const FolderChain>(FolderChain{1, inode, nullptr, {}});
     };
     struct Case {
         const char* what;
