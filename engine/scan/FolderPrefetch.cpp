@@ -64,11 +64,11 @@ void CAmFolderPrefetch::Hint(const std::vector<CAmSubfolderRule::Subfolder>& fol
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping)
             return;
-        const bool hadWork = HasWork();
-        // The first folder goes on top of the stack.
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-            PushHint(it->path, PositionOf(*it));
-        wake = !hadWork && HasWork();
+        wake = GivesWork([&] {
+            // The first folder goes on top of the stack.
+            for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+                PushHint(it->path, PositionOf(*it));
+        });
     }
     // The thread waits only while it has no work: wake it when this gave it some.
     if (wake)
@@ -89,13 +89,14 @@ std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder,
             return std::nullopt;
         case State::Read: {
             // The walk releases the folder's subfolders from here on.
-            const bool hadWork = HasWork();
-            m_heldEntries -= slot.listing.entries.size();
-            FolderListing listing = std::move(slot.listing);
-            if (hintedBelow)
-                *hintedBelow = std::move(slot.subfolders);
-            m_slots.erase(it);
-            const bool wake = !hadWork && HasWork();
+            FolderListing listing;
+            const bool wake = GivesWork([&] {
+                m_heldEntries -= slot.listing.entries.size();
+                listing = std::move(slot.listing);
+                if (hintedBelow)
+                    *hintedBelow = std::move(slot.subfolders);
+                m_slots.erase(it);
+            });
             lock.unlock();
             if (wake)
                 m_workChanged.notify_one();
@@ -111,9 +112,7 @@ std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder,
 
 void CAmFolderPrefetch::Release(const QString& folder) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const bool hadWork = HasWork();
-    DropSlot(folder);
-    const bool wake = !hadWork && HasWork();
+    const bool wake = GivesWork([&] { DropSlot(folder); });
     lock.unlock();
     if (wake)
         m_workChanged.notify_one();

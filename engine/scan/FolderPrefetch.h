@@ -71,6 +71,12 @@ private:
 
     void Run();
     bool HasWork() const;
+    // Runs change (under the lock); true when it gave the waiting thread work, which is then to be woken.
+    template <class Change> bool GivesWork(Change&& change) {
+        const bool hadWork = HasWork();
+        change();
+        return !hadWork && HasWork();
+    }
     // The position a folder is hinted with, when the thread may hint below it.
     static std::optional<WalkPosition> PositionOf(const CAmSubfolderRule::Subfolder& folder);
     // Adds a hint on top of the stack; false when the folder is hinted already.
