@@ -41,6 +41,14 @@ class LayerCheckTest(unittest.TestCase):
                 f.write(text)
         return root
 
+    def assert_each_refused(self, cases):
+        """Each (file, text, expected fault) added to the passing tree fails the check with that fault."""
+        for relative, text, expected in cases:
+            with self.subTest(relative):
+                status, output = run(self.tree({relative: text}))
+                self.assertEqual(status, 1)
+                self.assertIn(expected, output)
+
     def test_a_tree_that_follows_the_layers_passes(self):
         self.assertEqual(run(self.tree({})), (0, ''))
 
@@ -89,11 +97,7 @@ class LayerCheckTest(unittest.TestCase):
             ('engine/run/CMakeLists.txt', 'am_add_library(am_engine_run DEPS am_engine_rows am_writers)\n',
              'am_engine_run links am_writers from the layer above it'),
         ]
-        for relative, text, expected in cases:
-            with self.subTest(relative):
-                status, output = run(self.tree({relative: text}))
-                self.assertEqual(status, 1)
-                self.assertIn(expected, output)
+        self.assert_each_refused(cases)
 
     def test_an_include_the_check_cannot_follow_is_refused(self):
         # The compiler reaches these through the include-root links; the check cannot place them.
@@ -107,11 +111,7 @@ class LayerCheckTest(unittest.TestCase):
             ('model/Macro.h', '  #  include  WRITER_HEADER // chosen by the build\n',
              'model/Macro.h:1: include by macro WRITER_HEADER'),
         ]
-        for relative, text, expected in cases:
-            with self.subTest(relative):
-                status, output = run(self.tree({relative: text}))
-                self.assertEqual(status, 1)
-                self.assertIn(expected, output)
+        self.assert_each_refused(cases)
 
     def test_a_rooted_include_is_placed_by_its_plain_path(self):
         # A "." segment, a doubled slash or a continued line hides no upward include.
@@ -123,11 +123,7 @@ class LayerCheckTest(unittest.TestCase):
             ('model/Continued.h', '#include \\\n    "writers/Output.h"\n',
              'model/Continued.h:1: model/ includes writers/Output.h'),
         ]
-        for relative, text, expected in cases:
-            with self.subTest(relative):
-                status, output = run(self.tree({relative: text}))
-                self.assertEqual(status, 1)
-                self.assertIn(expected, output)
+        self.assert_each_refused(cases)
 
     def test_a_file_beside_the_includer_is_not_taken_for_a_layer(self):
         # "engine/Local.h" of writers/html/ is that folder's own file, not the engine's.
