@@ -14,7 +14,6 @@
 
 std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText) {
     const ListingOptions& o = engine.m_settings.m_options;
-    QString missing;
     switch (o.m_nOutputType) {
     case OUTPUT_CSV:
         return std::make_unique<CAmCsvOutput>(engine);
@@ -38,9 +37,6 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
     default:
         return std::make_unique<CAmTxtOutput>(engine);
     }
-    if (errorText)
-        *errorText = QStringLiteral("The %1 output is not available in this version.").arg(missing);
-    return nullptr;
 }
 
 bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtension) {

@@ -1,5 +1,7 @@
 #include "media/ExifDirectory.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,14 +19,11 @@ uint32_t ExifFormatSize(uint16_t format) {
 }
 
 uint16_t CExifDirectoryReader::Word(const uint8_t* b) const {
-    return m_bigEndian ? static_cast<uint16_t>((b[0] << 8) | b[1])
-                       : static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return m_bigEndian ? Be16(b) : Le16(b);
 }
 
 uint32_t CExifDirectoryReader::DWord(const uint8_t* b) const {
-    if (m_bigEndian)
-        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return m_bigEndian ? Be32(b) : Le32(b);
 }
 
 bool CExifDirectoryReader::ReadWord(uint64_t offset, uint16_t& value) {
@@ -129,8 +128,7 @@ double CExifDirectoryReader::Number(const ExifEntry& entry) {
         return f;
     }
     case 12: {
-        const uint64_t hi = DWord(m_bigEndian ? b : b + 4), lo = DWord(m_bigEndian ? b + 4 : b);
-        const uint64_t bits = (hi << 32) | lo;
+        const uint64_t bits = m_bigEndian ? Be64(b) : Le64(b);
         double d;
         std::memcpy(&d, &bits, sizeof d);
         return d;

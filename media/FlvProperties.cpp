@@ -5,6 +5,7 @@
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/Utilities.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -143,7 +144,7 @@ bool CFLVProperties::TakeWord(uint16_t& value) {
     uint8_t b[2];
     if (!Take(b, 2))
         return false;
-    value = static_cast<uint16_t>((b[0] << 8) | b[1]);
+    value = Be16(b);
     return true;
 }
 
@@ -151,7 +152,7 @@ bool CFLVProperties::Take24(uint32_t& value) {
     uint8_t b[3];
     if (!Take(b, 3))
         return false;
-    value = (static_cast<uint32_t>(b[0]) << 16) | (static_cast<uint32_t>(b[1]) << 8) | b[2];
+    value = Be24(b);
     return true;
 }
 
@@ -159,8 +160,7 @@ bool CFLVProperties::TakeDWord(uint32_t& value) {
     uint8_t b[4];
     if (!Take(b, 4))
         return false;
-    value = (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
-            (static_cast<uint32_t>(b[2]) << 8) | b[3];
+    value = Be32(b);
     return true;
 }
 

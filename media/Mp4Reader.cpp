@@ -15,11 +15,9 @@
 
 namespace {
 
+// An atom type as read big-endian: its first character in the high byte.
 constexpr uint32_t Type(const char (&t)[5]) {
-    return (static_cast<uint32_t>(static_cast<uint8_t>(t[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 8) |
-           static_cast<uint32_t>(static_cast<uint8_t>(t[3]));
+    return ByteSwap32(FourCC(t));
 }
 // Item names that start with the copyright sign (0xA9).
 constexpr uint32_t Item(const char (&t)[4]) {
@@ -47,11 +45,6 @@ uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
     const unsigned __int128 r = static_cast<unsigned __int128>(a) * b / c;
     return r > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
                                                     : static_cast<uint64_t>(r);
-}
-
-// An atom type with its first character in the low byte, as the codec tables key it.
-uint32_t SwapBytes(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
 int64_t ClampLength(uint64_t value) {
@@ -379,7 +372,8 @@ void CMp4Reader::ReadSampleDescriptions(const Atom& stsd, uint32_t handler) {
 
 void CMp4Reader::ReadVisualSampleEntry(const Atom& entry) {
     CMultimediaInfo& media = *m_records.media;
-    media.m_strVideoFormat = GetFourCCName(SwapBytes(entry.type));
+    // The codec tables key a type with its first character in the low byte.
+    media.m_strVideoFormat = GetFourCCName(ByteSwap32(entry.type));
     uint8_t data[70];
     if (!ReadBytes(data, sizeof data))
         return;
@@ -402,7 +396,7 @@ void CMp4Reader::ReadVisualSampleEntry(const Atom& entry) {
 
 void CMp4Reader::ReadAudioSampleEntry(const Atom& entry) {
     CMultimediaInfo& media = *m_records.media;
-    media.m_strAudioFormat = GetFourCCName(SwapBytes(entry.type));
+    media.m_strAudioFormat = GetFourCCName(ByteSwap32(entry.type));
     uint8_t data[20];
     if (!ReadBytes(data, sizeof data))
         return;

@@ -4,6 +4,7 @@
 #include "media/MxfProperties.h"
 
 #include "model/MultimediaInfo.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <limits>
@@ -143,14 +144,13 @@ bool CMxfProperties::ReadVc3Header(uint64_t length) {
         return false;
     if (header[0] != 0x00 || header[1] != 0x00 || header[2] != 0x02 || header[3] != 0x80 || header[4] != 0x01)
         return false;
-    m_codedHeight = (uint32_t{header[24]} << 8) | header[25];
-    m_codedWidth = (uint32_t{header[26]} << 8) | header[27];
+    m_codedHeight = Be16(header + 24);
+    m_codedWidth = Be16(header + 26);
     if (header[33] == 0x38)
         m_pMedia->m_nBPP = 8;
     else if (header[33] == 0x58)
         m_pMedia->m_nBPP = 10;
-    const uint32_t id = (uint32_t{header[40]} << 24) | (uint32_t{header[41]} << 16) |
-                        (uint32_t{header[42]} << 8) | header[43];
+    const uint32_t id = Be32(header + 40);
     for (const MxfVc3Compression& c : MxfVc3Compressions) {
         if (c.id == id) {
             m_pMedia->m_nBPP = c.bitDepth;

@@ -1,7 +1,5 @@
 #include "model/Utilities.h"
 
-#include <cstring>
-
 namespace {
 
 // The decimal integer at the start of text: leading white space and a sign allowed, reading up to
@@ -70,15 +68,6 @@ bool SplitString(const QString& text, QString& before, QString& after, QChar sep
     before = source.left(k);
     after = source.mid(k + 1);
     return true;
-}
-
-QString GetSystemErrorText(uint32_t code) {
-    const QString formatted = QStringLiteral("(0x%1)").arg(code, 8, 16, QChar(u'0'));
-    const char* message =
-        code <= static_cast<uint32_t>(INT32_MAX) ? strerrordesc_np(static_cast<int>(code)) : nullptr;
-    if (!message)
-        return formatted;
-    return QString::fromLocal8Bit(message) + u'\n' + formatted;
 }
 
 int GetArchiveType(const QString& path) {

@@ -12,10 +12,6 @@
 // Either output may be the input text itself.
 bool SplitString(const QString& text, QString& before, QString& after, QChar separator, bool fromEnd);
 
-// The system's message for an error number followed by the code as "(0x%08x)", on a line of its own;
-// the formatted code alone for a number without a message.
-QString GetSystemErrorText(uint32_t code);
-
 // a + b, held at the int64 range instead of overflowing (sizes and size totals).
 int64_t SaturatingAdd(int64_t a, int64_t b);
 // a + b, held at the uint64 range instead of wrapping.

@@ -19,6 +19,9 @@ inline uint64_t Le64(const uint8_t* p) {
 inline uint16_t Be16(const uint8_t* p) {
     return qFromBigEndian<uint16_t>(p);
 }
+inline uint32_t Be24(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 16) | Be16(p + 1);
+}
 inline uint32_t Be32(const uint8_t* p) {
     return qFromBigEndian<uint32_t>(p);
 }
@@ -37,6 +40,11 @@ inline void StoreBe32(uint8_t* p, uint32_t v) {
 }
 inline void StoreBe64(uint8_t* p, uint64_t v) {
     qToBigEndian(v, p);
+}
+
+// The value with its bytes in the other order.
+constexpr uint32_t ByteSwap32(uint32_t v) {
+    return qbswap(v);
 }
 
 // A four-character code as a number with its first character in the low byte.

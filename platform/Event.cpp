@@ -1,7 +1,6 @@
 #include "platform/Event.h"
 
 #include <chrono>
-#include <thread>
 
 CAmEvent::CAmEvent(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {}
 
@@ -34,25 +33,4 @@ bool CAmEvent::Wait(uint32_t timeoutMs) {
     if (ok && !m_manual)
         m_set.store(false, std::memory_order_release);
     return ok;
-}
-
-int WaitForAnyEvent(CAmEvent* const* events, int count, uint32_t timeoutMs) {
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        for (int i = 0; i < count; ++i) {
-            if (events[i]->IsSet() && events[i]->Wait(0))
-                return i;
-        }
-        if (timeoutMs != CAmEvent::kInfinite && clock::now() >= deadline)
-            return -1;
-        // Short sleeps keep this simple; callers wait on a handful of run events, rarely.
-        if (count == 1) {
-            const uint32_t slice = 10;
-            if (events[0]->Wait(slice))
-                return 0;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
 }

@@ -29,7 +29,3 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
 };
-
-// Waits until any of the events is set; returns its index, or -1 on time-out. An auto-reset event
-// that ends the wait is consumed.
-int WaitForAnyEvent(CAmEvent* const* events, int count, uint32_t timeoutMs);

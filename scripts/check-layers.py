@@ -7,13 +7,16 @@ Inside engine/, the folders go one way too: db < state < scan < properties < row
 shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
 plain C++ of shellext/state/. The core layers, options/model and app/core include no widget header.
 Every spelling of an include is checked: "layer/...", <layer/...> and paths relative to the including
-file ("../engine/..."); of the CMake files, both am_add_library's DEPS and target_link_libraries (each
+file ("../engine/..."); an include the check cannot place is refused: ".." inside a path from the root
+("engine/db/../rows/...", which the compiler follows through the include-root links) and an include
+by macro. Of the CMake files, both am_add_library's DEPS and target_link_libraries (each
 engine folder is a library am_engine_<folder>, linking only those below it). The compiler refuses an
 include spelled from the root as well (cmake/AmLibrary.cmake), but not a relative one.
 Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise.
 """
 import argparse
 import os
+import posixpath
 import re
 import sys
 
@@ -38,6 +41,7 @@ WIDGET_HEADER = re.compile(r'^Q(Widget|MainWindow|Dialog|Application|AbstractBut
                            r'Printer|PrintDialog|PrintPreviewDialog|CheckBox|ComboBox|SpinBox|RadioButton|'
                            r'GroupBox|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout)\b|^Qt(Widgets|PrintSupport)/')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+MACRO_INCLUDE = re.compile(r'^\s*#\s*include\s+([A-Za-z_]\w*)')
 LIBRARY_CALL = re.compile(r'\b(?:am_add_library|target_link_libraries)\s*\(\s*([\w-]+)([^)]*)\)', re.S)
 
 
@@ -77,20 +81,45 @@ def include_target(root, relative, quote, target):
         beside = os.path.normpath(os.path.join(os.path.dirname(relative), target)).replace(os.sep, '/')
         if target.startswith(('./', '../')) or os.path.exists(os.path.join(root, beside)):
             return beside
-    return target
+    return posixpath.normpath(target)
+
+
+def logical_lines(f):
+    """The lines of a source file with continued lines joined, each with the number of its first line."""
+    pending, start = '', 0
+    for number, line in enumerate(f, 1):
+        if not pending:
+            start = number
+        line = line.rstrip('\r\n')
+        if line.endswith('\\'):
+            pending += line[:-1]
+            continue
+        yield start, pending + line
+        pending = ''
+    if pending:
+        yield start, pending
 
 
 def check_includes(root, relative, faults):
     source_layer = layer_of(relative)
     is_option_model = relative.startswith('options/model/')
     with open(os.path.join(root, relative), encoding='utf-8', errors='replace') as f:
-        for number, line in enumerate(f, 1):
+        for number, line in logical_lines(f):
+            where = f'{relative}:{number}'
             m = INCLUDE.match(line)
             if not m:
+                macro = MACRO_INCLUDE.match(line)
+                if macro:
+                    faults.append(f'{where}: include by macro {macro.group(1)}: name the header, so that its '
+                                  f'layer can be checked')
                 continue
             quote, written = m.groups()
+            if not written.startswith(('./', '../')) and '..' in written.split('/'):
+                spelled = f'"{written}"' if quote == '"' else f'<{written}>'
+                faults.append(f'{where}: {spelled} climbs with .. inside a path from the root: write the path '
+                              f'the header has')
+                continue
             target = include_target(root, relative, quote, written)
-            where = f'{relative}:{number}'
             target_layer = layer_of(target)
             if quote == '"' or target_layer:
                 if target.startswith('shellext/state/') and source_layer in ('options', 'app/core', 'app/window',

@@ -49,7 +49,7 @@ struct FileInfoFields {
 class CFileInfo : public FileInfoFields {
 public:
     CFileInfo() = default;
-    // An empty record; with writeBack set Store() writes it back (ForEachFile fills it from a row).
+    // An empty record; with writeBack set Store() writes it back (ReadFileRow fills it from a row).
     CFileInfo(CAmListingDb* db, bool writeBack);
     // An entry found by the scan: its name and folder; stored as a Files row (no Id yet).
     CFileInfo(const QString& name, int64_t folderId, CAmListingDb* db);

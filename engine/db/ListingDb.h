@@ -18,7 +18,6 @@ struct sqlite3_stmt;
 struct ListingOptions;
 class CAmEvent;
 class CDirInfo;
-class CFileInfo;
 
 // The private SQLite database of one listing engine: folders, files and their properties. It is used
 // through SQLite's UTF-16 interface only, on one thread at a time (the listing worker).
@@ -137,13 +136,8 @@ public:
     static constexpr int64_t kFewFolderEntries = 32;
     // The rows of a file statement of this run, its parameters bound by the caller.
     void ForEachFileRow(sqlite3_stmt* statement, RowCallback callback);
-    // The same walks with records: each row read into a CDirInfo or
-    // CFileInfo that lives for the call; the bottom-up folders and the file rows walked with
-    // write-back store themselves when the callback returns.
+    // The child folders walk with records: each row read into a CDirInfo that lives for the call.
     void ForEachChildFolder(int64_t parentId, std::function<void(CDirInfo*)> callback);
-    void ForEachFolder(std::function<void(CDirInfo*)> callback);
-    void ForEachFolderBottomUp(std::function<void(CDirInfo*)> callback);
-    void ForEachFile(sqlite3_stmt* statement, bool writeBack, std::function<void(CFileInfo*)> callback);
     // Fills the child checksum lists with the checksums of the folder's subfolders and files, for the
     // checksum columns of this run.
     void GatherChildDigests(int64_t folderId);

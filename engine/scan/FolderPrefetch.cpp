@@ -48,14 +48,6 @@ bool CAmFolderPrefetch::PushHint(const QString& folder, std::optional<WalkPositi
     return true;
 }
 
-void CAmFolderPrefetch::Hint(const std::vector<QString>& folders) {
-    std::vector<CAmSubfolderRule::Subfolder> plain;
-    plain.reserve(folders.size());
-    for (const QString& folder : folders)
-        plain.push_back({folder, {}});
-    Hint(plain);
-}
-
 void CAmFolderPrefetch::Hint(const std::vector<CAmSubfolderRule::Subfolder>& folders) {
     if (folders.empty())
         return;

@@ -33,10 +33,8 @@ public:
     CAmFolderPrefetch(const CAmFolderPrefetch&) = delete;
     CAmFolderPrefetch& operator=(const CAmFolderPrefetch&) = delete;
 
-    // Folders the walk will enter next, first the one it enters first. A folder already hinted is not
-    // hinted twice.
-    void Hint(const std::vector<QString>& folders);
-    // The same with each folder's position, below which the thread hints on by the rule.
+    // Folders the walk will enter next, first the one it enters first, each with its position, below
+    // which the thread hints on by the rule. A folder already hinted is not hinted twice.
     void Hint(const std::vector<CAmSubfolderRule::Subfolder>& folders);
     // The listing of a hinted folder once it is read (waiting while it is being read); nullopt when
     // the folder was not hinted or its reading has not started (the hint is dropped). When the thread

@@ -47,10 +47,6 @@ int PreparePathThreadProc(const QString& path) {
     return result;
 }
 
-int PreparePathWithTimeout(const QString& path, int timeoutMs) {
-    return RunWithWatchdog([path] { return PreparePathThreadProc(path); }, timeoutMs);
-}
-
 int RunWithWatchdog(std::function<int()> work, int timeoutMs) {
     struct Shared {
         std::mutex mutex;

@@ -10,11 +10,7 @@ constexpr int kPreparePathTimedOut = 1023;
 // errno value. A path that names a file is ready when its folder is. Runs on a thread of its own.
 int PreparePathThreadProc(const QString& path);
 
-// Runs PreparePathThreadProc on a watchdog thread and waits up to timeoutMs for it. A thread that
-// does not finish in time (a hung network mount) is detached and abandoned, never killed; its result
-// is then kPreparePathTimedOut.
-int PreparePathWithTimeout(const QString& path, int timeoutMs);
-
-// The watchdog itself: runs work on a thread of its own and waits up to timeoutMs for its result;
-// on time-out the thread is abandoned (it owns everything it uses) and kPreparePathTimedOut returned.
+// Runs work on a watchdog thread and waits up to timeoutMs for its result. A thread that does not
+// finish in time (a hung network mount) is abandoned, never killed (it owns everything it uses), and
+// kPreparePathTimedOut returned.
 int RunWithWatchdog(std::function<int()> work, int timeoutMs);

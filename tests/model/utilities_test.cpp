@@ -91,15 +91,6 @@ TEST(ArchiveTypeTest, Cases) {
     EXPECT_EQ(GetArchiveType(QString::fromUtf8(".ZİP")), ARCHIVE_NONE);
 }
 
-TEST(SystemErrorTextTest, MessageThenCode) {
-    // Messages as Python's os.strerror gives them.
-    EXPECT_EQ(GetSystemErrorText(2), "No such file or directory\n(0x00000002)");
-    EXPECT_EQ(GetSystemErrorText(13), "Permission denied\n(0x0000000d)");
-    // Without a message: the code alone.
-    EXPECT_EQ(GetSystemErrorText(99999), "(0x0001869f)");
-    EXPECT_EQ(GetSystemErrorText(0xFFFFFFFFu), "(0xffffffff)");
-}
-
 TEST_F(FixedTimeZone, LocalTimeToUtc) {
     const struct {
         uint16_t y, mo, d, h, mi, s;

@@ -21,7 +21,11 @@ TEST(ByteOrder, LoadsMatchQtAtEveryAlignment) {
         EXPECT_EQ(Be16(p), qFromBigEndian<quint16>(p));
         EXPECT_EQ(Be32(p), qFromBigEndian<quint32>(p));
         EXPECT_EQ(Be64(p), qFromBigEndian<quint64>(p));
+        EXPECT_EQ(Be24(p), qFromBigEndian<quint32>(p) >> 8);
+        EXPECT_EQ(ByteSwap32(Be32(p)), Le32(p));
     }
+    // A big-endian four-character code: its first character in the high byte.
+    static_assert(ByteSwap32(FourCC("moov")) == 0x6D6F6F76u);
 }
 
 TEST(ByteOrder, StoresMatchQtAtEveryAlignment) {

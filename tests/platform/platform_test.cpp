@@ -131,10 +131,12 @@ TEST(Event, ManualResetStaysSetAndTimesOut) {
     EXPECT_TRUE(ev.IsSet());
     ev.Reset();
     EXPECT_FALSE(ev.IsSet());
+    // A set auto-reset event ends the wait and is consumed by it; then both wait out their time.
     CAmEvent other(false, true);
-    CAmEvent* events[] = {&ev, &other};
-    EXPECT_EQ(WaitForAnyEvent(events, 2, 100), 1);
-    EXPECT_EQ(WaitForAnyEvent(events, 2, 20), -1);
+    EXPECT_TRUE(other.Wait(100));
+    EXPECT_FALSE(other.IsSet());
+    EXPECT_FALSE(other.Wait(20));
+    EXPECT_FALSE(ev.Wait(20));
 }
 
 TEST(TempFiles, CreatesPrivateExclusiveFiles) {

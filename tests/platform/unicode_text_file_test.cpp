@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 // A limit refuses a file above it, whether its size says so or only its content does.
 TEST(ReadRegularFile, ALimitRefusesMoreAndReadsUpToIt) {
     QTemporaryDir dir;
@@ -49,4 +51,32 @@ TEST(ReadRegularFile, ContentBeyondTheReportedSizeCountsToo) {
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_TRUE(error.startsWith(QStringLiteral("It is larger than 100 bytes"))) << error.toStdString();
     EXPECT_TRUE(ReadRegularFile(status, bytes, &error, 1 << 20));
+}
+
+// A file that cannot be read gives the system's message for its error.
+TEST(ReadRegularFile, FailureGivesTheSystemsMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+    const struct {
+        QString path;
+        bool deniedToOthers; // root reads it all the same
+        const char* message; // as Python's os.strerror gives it
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing")), false, "No such file or directory"},
+        {locked, true, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.deniedToOthers && geteuid() == 0)
+            continue;
+        QByteArray bytes;
+        QString error;
+        EXPECT_FALSE(ReadRegularFile(c.path, bytes, &error));
+        EXPECT_EQ(error, QString::fromUtf8(c.message));
+    }
 }

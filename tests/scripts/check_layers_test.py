@@ -41,6 +41,14 @@ class LayerCheckTest(unittest.TestCase):
                 f.write(text)
         return root
 
+    def assert_each_refused(self, cases):
+        """Each (file, text, expected fault) added to the passing tree fails the check with that fault."""
+        for relative, text, expected in cases:
+            with self.subTest(relative):
+                status, output = run(self.tree({relative: text}))
+                self.assertEqual(status, 1)
+                self.assertIn(expected, output)
+
     def test_a_tree_that_follows_the_layers_passes(self):
         self.assertEqual(run(self.tree({})), (0, ''))
 
@@ -89,11 +97,33 @@ class LayerCheckTest(unittest.TestCase):
             ('engine/run/CMakeLists.txt', 'am_add_library(am_engine_run DEPS am_engine_rows am_writers)\n',
              'am_engine_run links am_writers from the layer above it'),
         ]
-        for relative, text, expected in cases:
-            with self.subTest(relative):
-                status, output = run(self.tree({relative: text}))
-                self.assertEqual(status, 1)
-                self.assertIn(expected, output)
+        self.assert_each_refused(cases)
+
+    def test_an_include_the_check_cannot_follow_is_refused(self):
+        # The compiler reaches these through the include-root links; the check cannot place them.
+        cases = [
+            ('engine/scan/Climb.cpp', '#include "engine/db/../rows/RowState.h"\n',
+             'engine/scan/Climb.cpp:1: "engine/db/../rows/RowState.h" climbs with ..'),
+            ('engine/scan/Climb.h', '\n#include <engine/db/../../writers/Output.h>\n',
+             'engine/scan/Climb.h:2: <engine/db/../../writers/Output.h> climbs with ..'),
+            ('engine/scan/Macro.cpp', '#define ROW_STATE "engine/rows/RowState.h"\n#include ROW_STATE\n',
+             'engine/scan/Macro.cpp:2: include by macro ROW_STATE'),
+            ('model/Macro.h', '  #  include  WRITER_HEADER // chosen by the build\n',
+             'model/Macro.h:1: include by macro WRITER_HEADER'),
+        ]
+        self.assert_each_refused(cases)
+
+    def test_a_rooted_include_is_placed_by_its_plain_path(self):
+        # A "." segment, a doubled slash or a continued line hides no upward include.
+        cases = [
+            ('engine/scan/Dot.cpp', '#include "engine/./rows/RowState.h"\n',
+             'engine/scan/Dot.cpp:1: engine/scan/ includes engine/rows/RowState.h from the folder above it'),
+            ('engine/db/Slash.h', '#include <engine//run/ListingEngine.h>\n',
+             'engine/db/Slash.h:1: engine/db/ includes engine/run/ListingEngine.h from the folder above it'),
+            ('model/Continued.h', '#include \\\n    "writers/Output.h"\n',
+             'model/Continued.h:1: model/ includes writers/Output.h'),
+        ]
+        self.assert_each_refused(cases)
 
     def test_a_file_beside_the_includer_is_not_taken_for_a_layer(self):
         # "engine/Local.h" of writers/html/ is that folder's own file, not the engine's.

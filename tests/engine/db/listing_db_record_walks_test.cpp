@@ -3,6 +3,7 @@
 
 #include "engine/db/DirInfo.h"
 #include "engine/db/FileInfo.h"
+#include "engine/db/RecordStorage.h"
 #include "model/ColumnCatalog.h"
 #include "platform/FileNameCodec.h"
 
@@ -19,8 +20,8 @@ std::string Rel(const ScanFixture& tree, const QString& path) {
 
 } // namespace
 
-// The record walks hand over records read from the rows; the property pass's write-back stores what
-// the callback added, and the media lengths then total in 64 bits up the tree.
+// Records read from the row walks; the property pass's write-back stores what it added, and the media
+// lengths then total in 64 bits up the tree.
 TEST(ListingDbRecordWalks, PropertyPassStoresAndTotalsLengths) {
     ScanFixture tree;
     for (const char* folder : {"cd1", "cd2", "cd2/bonus"})
@@ -34,14 +35,19 @@ TEST(ListingDbRecordWalks, PropertyPassStoresAndTotalsLengths) {
 
     // Property pass: every listed folder, then its own files with write-back.
     int filesSeen = 0;
-    h.db.ForEachFolder([&](CDirInfo* folder) {
+    h.db.ForEachFolderRow([&](sqlite3_stmt* folderRow) {
+        CDirInfo folder(&h.db, false);
+        ReadFolderRow(folder, folderRow);
         sqlite3_stmt* files = h.db.Statement(STMT_FOLDER_FILES);
-        BindInt64(files, 1, folder->m_nId);
-        h.db.ForEachFile(files, true, [&](CFileInfo* file) {
-            EXPECT_EQ(file->m_nFolderId, folder->m_nId);
-            EXPECT_FALSE(file->m_bIsFolder);
-            file->m_media.m_nLength = 4000000000u; // 46 days
-            file->m_media.m_bMulCounted = 1;
+        BindInt64(files, 1, folder.m_nId);
+        h.db.ForEachFileRow(files, [&](sqlite3_stmt* fileRow) {
+            CFileInfo file(&h.db, true);
+            ReadFileRow(file, fileRow, false);
+            EXPECT_EQ(file.m_nFolderId, folder.m_nId);
+            EXPECT_FALSE(file.m_bIsFolder);
+            file.m_media.m_nLength = 4000000000u; // 46 days
+            file.m_media.m_bMulCounted = 1;
+            EXPECT_TRUE(file.Store());
             ++filesSeen;
         });
     });
@@ -50,9 +56,12 @@ TEST(ListingDbRecordWalks, PropertyPassStoresAndTotalsLengths) {
 
     std::map<std::string, std::pair<int64_t, int64_t>> lengths;
     std::vector<int32_t> levels;
-    h.db.ForEachFolderBottomUp([&](CDirInfo* folder) {
-        levels.push_back(folder->m_nLevel);
-        lengths[Rel(tree, folder->m_strPath)] = {folder->m_nMulLength, folder->m_nTotalLength};
+    h.db.ForEachFolderRowBottomUp([&](sqlite3_stmt* row) {
+        CDirInfo folder(&h.db, true);
+        ReadFolderRow(folder, row);
+        levels.push_back(folder.m_nLevel);
+        lengths[Rel(tree, folder.m_strPath)] = {folder.m_nMulLength, folder.m_nTotalLength};
+        EXPECT_TRUE(folder.Store());
     });
     EXPECT_EQ(levels, (std::vector<int32_t>{2, 1, 1, 0}));
     EXPECT_EQ(lengths["cd1"], std::make_pair(int64_t{8000000000}, int64_t{8000000000}));
@@ -71,10 +80,11 @@ TEST(ListingDbRecordWalks, PropertyPassStoresAndTotalsLengths) {
             rows.push_back("[" + Rel(tree, folder->m_strPath) + "]");
             sqlite3_stmt* entries = h.db.Statement(STMT_FOLDER_ENTRIES);
             BindInt64(entries, 1, folder->m_nId);
-            h.db.ForEachFile(entries, false, [&](CFileInfo* file) {
-                rows.push_back((file->m_bIsFolder ? "<" : "") + file->m_strName.toStdString() +
-                               (file->m_bIsFolder ? ">" : "") + ":" +
-                               std::to_string(file->m_media.m_nLength));
+            h.db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
+                CFileInfo file(&h.db, false);
+                ReadFileRow(file, row, true, &h.db.OutputColumns());
+                rows.push_back((file.m_bIsFolder ? "<" : "") + file.m_strName.toStdString() +
+                               (file.m_bIsFolder ? ">" : "") + ":" + std::to_string(file.m_media.m_nLength));
             });
             walk(folder->m_nId);
         });

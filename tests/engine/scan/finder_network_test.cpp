@@ -149,7 +149,7 @@ TEST(PreparePath, ChecksFoldersFilesAndLongPaths) {
     EXPECT_EQ(PreparePathThreadProc(root + QStringLiteral("/file.txt/below")), 0); // its folder is ready
     EXPECT_EQ(PreparePathThreadProc(root + QLatin1Char('/') + Text(deep)), 0);
     EXPECT_EQ(PreparePathThreadProc(QStringLiteral("relative")), ENOENT);
-    EXPECT_EQ(PreparePathWithTimeout(root, 60000), 0);
+    EXPECT_EQ(RunWithWatchdog([root] { return PreparePathThreadProc(root); }, 60000), 0);
 }
 
 // A check that hangs is abandoned after the time-out; it finishes later on its own.

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -111,6 +112,14 @@ int ThreadCountSettlingAt(int count) {
 }
 
 // Folders a..c with three files each, a with subfolders a1 and a2.
+// Folders hinted without a position: nothing is known above them, so the thread reads each alone.
+std::vector<CAmSubfolderRule::Subfolder> Unplaced(std::initializer_list<QString> folders) {
+    std::vector<CAmSubfolderRule::Subfolder> hints;
+    for (const QString& folder : folders)
+        hints.push_back({folder, {}});
+    return hints;
+}
+
 struct SmallTree {
     SmallTree() {
         for (const char* folder : {"a", "b", "c", "a/a1", "a/a2"}) {
@@ -187,11 +196,11 @@ TEST(FolderListing, FailsLikeTheSearchItStandsFor) {
 TEST(FolderPrefetch, ReadsHintsInWalkOrderWithinItsBound) {
     SmallTree t;
     CAmFolderPrefetch prefetch(1, SIZE_MAX, {});
-    prefetch.Hint({t.Path("a"), t.Path("b"), t.Path("c")});
+    prefetch.Hint(Unplaced({t.Path("a"), t.Path("b"), t.Path("c")}));
     prefetch.WaitUntilIdle();
     EXPECT_EQ(prefetch.FoldersRead(), 1u);
     // The walk enters a: a's subfolders go ahead of its siblings.
-    prefetch.Hint({t.Path("a/a1"), t.Path("a/a2")});
+    prefetch.Hint(Unplaced({t.Path("a/a1"), t.Path("a/a2")}));
     const char* order[] = {"a", "a/a1", "a/a2", "b", "c"};
     uint64_t read = 1;
     for (const char* rel : order) {
@@ -214,7 +223,7 @@ TEST(FolderPrefetch, ReadsHintsInWalkOrderWithinItsBound) {
 TEST(FolderPrefetch, DroppedHintsAreNeverRead) {
     SmallTree t;
     CAmFolderPrefetch prefetch(1, SIZE_MAX, {});
-    prefetch.Hint({t.Path("a"), t.Path("b"), t.Path("c"), t.Path("a/a1")});
+    prefetch.Hint(Unplaced({t.Path("a"), t.Path("b"), t.Path("c"), t.Path("a/a1")}));
     prefetch.WaitUntilIdle();
     ASSERT_EQ(prefetch.FoldersRead(), 1u);                    // a, then paused by the bound
     prefetch.Release(t.Path("b"));                            // not entered after all
@@ -226,7 +235,7 @@ TEST(FolderPrefetch, DroppedHintsAreNeverRead) {
     EXPECT_TRUE(prefetch.Claim(t.Path("a/a1")).has_value());
     EXPECT_FALSE(prefetch.Claim(t.Path("b")).has_value());
     // A listing held and then released frees its room.
-    prefetch.Hint({t.Path("b"), t.Path("c")});
+    prefetch.Hint(Unplaced({t.Path("b"), t.Path("c")}));
     prefetch.WaitUntilIdle();
     prefetch.Release(t.Path("b"));
     prefetch.WaitUntilIdle();
@@ -256,7 +265,7 @@ TEST(FolderPrefetch, ReadsBelowPositionedHintsByTheRule) {
     EXPECT_FALSE(prefetch.Claim(t.Path("a/a1")).has_value()) << "dropped with a";
     EXPECT_TRUE(prefetch.Claim(t.Path("c")).has_value());
     // Hinted without a position (nothing known above), a folder is read alone.
-    prefetch.Hint({t.Path("a")});
+    prefetch.Hint(Unplaced({t.Path("a")}));
     prefetch.WaitUntilIdle();
     EXPECT_EQ(prefetch.FoldersRead(), 6u);
 }
@@ -266,7 +275,7 @@ TEST(FolderPrefetch, ReadsBelowPositionedHintsByTheRule) {
 TEST(FolderPrefetch, PausedReadingResumesAtHalfTheBound) {
     SmallTree t; // a holds 7 entries with the dots, b and c 5 each
     CAmFolderPrefetch prefetch(12, SIZE_MAX, {});
-    prefetch.Hint({t.Path("a"), t.Path("b"), t.Path("c")});
+    prefetch.Hint(Unplaced({t.Path("a"), t.Path("b"), t.Path("c")}));
     prefetch.WaitUntilIdle();
     ASSERT_EQ(prefetch.FoldersRead(), 2u); // a and b: 12 held
     ASSERT_TRUE(prefetch.Claim(t.Path("b")).has_value());
@@ -309,7 +318,7 @@ TEST(FolderPrefetch, FolderChangedBetweenHintAndClaim) {
         CAmFolderPrefetch prefetch(SIZE_MAX, c.folderEntries, {});
         if (!c.readFirst)
             c.change(t.fx);
-        prefetch.Hint({t.Path("a")});
+        prefetch.Hint(Unplaced({t.Path("a")}));
         prefetch.WaitUntilIdle();
         ASSERT_EQ(prefetch.FoldersRead(), 1u);
         if (c.readFirst)
@@ -349,18 +358,18 @@ TEST(FolderPrefetch, StopEndsTheReadingAndTheThread) {
     {
         CAmFolderPrefetch prefetch(SIZE_MAX, SIZE_MAX, [&stop] { return stop.load(); });
         EXPECT_EQ(ThreadCount(), threadsBefore + 1);
-        prefetch.Hint({big});
+        prefetch.Hint(Unplaced({big}));
         prefetch.WaitUntilIdle();
         std::optional<FolderListing> listing = prefetch.Claim(big);
         ASSERT_TRUE(listing.has_value());
         EXPECT_LT(listing->entries.size(), 3002u);
         EXPECT_NE(listing->rest, nullptr);
         EXPECT_EQ(SearchListing(std::move(*listing)), SearchFolder(big));
-        prefetch.Hint({fx.RootPath()});
+        prefetch.Hint(Unplaced({fx.RootPath()}));
         prefetch.Stop();
         EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
         EXPECT_FALSE(prefetch.Claim(fx.RootPath()).has_value());
-        prefetch.Hint({big});
+        prefetch.Hint(Unplaced({big}));
         EXPECT_FALSE(prefetch.Claim(big).has_value());
     }
     EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
