@@ -1,6 +1,8 @@
 #include "shellext/ProgramLocation.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace ProgramLocation {
@@ -22,13 +24,35 @@ std::string WithSlash(const std::string& folder) {
     return folder.back() == '/' ? folder : folder + '/';
 }
 
+// The folder of this module's file, as the dynamic linker loaded it; empty when it cannot tell.
+std::string ModuleFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ProgramPath), &info) == 0 || !info.dli_fname ||
+        info.dli_fname[0] != '/')
+        return std::string();
+    return Parent(info.dli_fname);
+}
+
+// The first line of the file the install writes beside the module, when it is an absolute path.
+std::string InstalledProgram() {
+    const std::string folder = ModuleFolder();
+    if (folder.empty())
+        return std::string();
+    std::ifstream in(WithSlash(folder) + kInstalledProgramFile);
+    std::string line;
+    if (!std::getline(in, line) || line.empty() || line[0] != '/')
+        return std::string();
+    return line;
+}
+
 } // namespace
 
 std::string ProgramPath() {
     const char* program = std::getenv("AMBRELON_EXT_PROGRAM");
     if (program && program[0] == '/')
         return program;
-    return AM_EXT_PROGRAM;
+    const std::string installed = InstalledProgram();
+    return installed.empty() ? std::string(AM_EXT_PROGRAM) : installed;
 }
 
 std::string ProgramFolder(const std::string& programPath) {

@@ -138,6 +138,12 @@ CMainFrame::~CMainFrame() {
     m_doc.SetRunStarted(nullptr);
     m_doc.SetTitleChanged(nullptr);
     m_doc.SetUpdateAllViews(nullptr);
+    // The panes and menus send the window events as they go, which event() hands to the run progress:
+    // it goes last, and reset() clears the pointer before the object is destroyed.
+    m_pLanguage.reset();
+    m_pPanes.reset();
+    m_pMenus.reset();
+    m_pRunProgress.reset();
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -288,7 +294,8 @@ bool CMainFrame::event(QEvent* event) {
         OnListingDone(done->RunMode(), done->Result(), done->OutputPath());
         return true;
     }
-    if (m_pRunProgress->HandleEvent(event))
+    // The window gets events before the run progress is made (its icon is set first).
+    if (m_pRunProgress && m_pRunProgress->HandleEvent(event))
         return true;
     return QMainWindow::event(event);
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -162,6 +163,87 @@ TEST(InstallLayout, AFreshInstallRunsFromItsPrefix) {
     const QByteArray dom = chromium.readAllStandardOutput();
     EXPECT_TRUE(dom.contains("class=\"floatThead-container\"")) << dom.left(2000).toStdString();
     EXPECT_FALSE(html.contains("class=\"floatThead-container\""));
+}
+
+// An install with --strip into a staging folder (DESTDIR), for the configured prefix, /usr and a prefix
+// of its own: no installed ELF file keeps debugging sections, and the file-manager module lands in the
+// folder the file manager loads from (or under the prefix) beside a file naming that prefix's program.
+TEST(InstallLayout, StrippedInstallsStartTheProgramOfTheirPrefix) {
+    const QString extensionDir =
+        QString::fromUtf8(RunTool(QStringLiteral("pkg-config"), {QStringLiteral("--variable=extensiondir"),
+                                                                 QStringLiteral("libnautilus-extension-4")})
+                              .trimmed());
+    const QString nautilusPrefix =
+        QString::fromUtf8(RunTool(QStringLiteral("pkg-config"), {QStringLiteral("--variable=prefix"),
+                                                                 QStringLiteral("libnautilus-extension-4")})
+                              .trimmed());
+    ASSERT_TRUE(extensionDir.startsWith(nautilusPrefix + u'/')) << extensionDir.toStdString();
+    const QString subdir = extensionDir.mid(nautilusPrefix.size());
+    const struct {
+        const char* what;
+        QString prefix;
+        QString moduleFolder;
+    } cases[] = {
+        {"the configured prefix", QStringLiteral(AM_INSTALL_PREFIX), extensionDir},
+        {"/usr", QStringLiteral("/usr"), QStringLiteral("/usr") + subdir},
+        {"a prefix of its own", QStringLiteral("/opt/ambrelon"), QStringLiteral("/opt/ambrelon") + subdir},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir stage;
+        QProcess install;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), stage.path());
+        install.setProcessEnvironment(environment);
+        install.start(QStringLiteral(AM_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(AM_BUILD_DIR), QStringLiteral("--strip"),
+                       QStringLiteral("--prefix"), c.prefix});
+        ASSERT_TRUE(install.waitForFinished(120000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+        const QString module = stage.path() + c.moduleFolder + QStringLiteral("/libambrelon-ext.so");
+        ASSERT_TRUE(QFileInfo(module).isFile()) << module.toStdString();
+        const QString program = c.prefix + QStringLiteral("/bin/ambrelon");
+        EXPECT_EQ(ReadFile(stage.path() + c.moduleFolder + QStringLiteral("/libambrelon-ext.program")),
+                  program.toUtf8() + '\n');
+        EXPECT_TRUE(QFileInfo(stage.path() + program).isExecutable()) << program.toStdString();
+
+        QStringList elfFiles;
+        QDirIterator it(stage.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (ReadFile(file).startsWith("\x7f"
+                                          "ELF"))
+                elfFiles.append(file);
+        }
+        EXPECT_TRUE(elfFiles.contains(module));
+        EXPECT_TRUE(elfFiles.contains(stage.path() + program));
+        for (const QString& file : elfFiles) {
+            const QByteArray sections =
+                RunTool(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), file});
+            ASSERT_TRUE(sections.contains(".text")) << "readelf is missing: " << file.toStdString();
+            EXPECT_FALSE(sections.contains(".debug_")) << file.toStdString();
+            EXPECT_FALSE(sections.contains(".symtab")) << file.toStdString();
+        }
+    }
+}
+
+// The README names the file manager's extension folder as pkg-config gives it.
+TEST(InstallLayout, TheReadmeNamesTheExtensionFolder) {
+    const QString extensionDir =
+        QString::fromUtf8(RunTool(QStringLiteral("pkg-config"), {QStringLiteral("--variable=extensiondir"),
+                                                                 QStringLiteral("libnautilus-extension-4")})
+                              .trimmed());
+    const QString folder = extensionDir.section(u'/', -2);
+    ASSERT_TRUE(folder.startsWith(QStringLiteral("nautilus/"))) << extensionDir.toStdString();
+    const QString readme =
+        QString::fromUtf8(ReadFile(QStringLiteral(AM_SOURCE_DIR) + QStringLiteral("/README.md")));
+    const QRegularExpression named(QStringLiteral("nautilus/[A-Za-z0-9_-]+"));
+    int mentions = 0;
+    for (auto it = named.globalMatch(readme); it.hasNext(); ++mentions)
+        EXPECT_EQ(it.next().captured().toStdString(), folder.toStdString());
+    EXPECT_GT(mentions, 0);
+    EXPECT_TRUE(readme.contains(extensionDir)) << extensionDir.toStdString();
 }
 
 } // namespace

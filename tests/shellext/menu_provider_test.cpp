@@ -268,6 +268,29 @@ TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFol
     EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
 }
 
+// An installed module starts the program named in the file the install writes beside it, whatever
+// prefix the build was configured with.
+TEST_F(MenuProvider, TheFileBesideTheModuleNamesTheProgramItStarts) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    const std::string module = AM_EXT_MODULE;
+    const std::string beside = module.substr(0, module.rfind('/')) + "/libambrelon-ext.program";
+    ASSERT_FALSE(g_file_test(beside.c_str(), G_FILE_TEST_EXISTS)) << beside;
+    struct Removed {
+        std::string path;
+        ~Removed() { unlink(path.c_str()); }
+    } removed{beside};
+    WriteBytes(beside, m_program + "\n");
+    unsetenv("AMBRELON_EXT_PROGRAM");
+    WarningLog warnings;
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+    ASSERT_TRUE(WaitForFile(Recorded("done"), 20000))
+        << (warnings.Messages().empty() ? "" : warnings.Messages()[0]);
+    EXPECT_EQ(RecordedArguments().at(3), m_userFolder + "/only.amc");
+}
+
 TEST_F(MenuProvider, FailuresStartNothingAndLeaveNoFile) {
     WriteBytes(m_userFolder + "/only.amc", "");
     WriteBytes(m_tmp / "plain file", "");
