@@ -112,9 +112,13 @@ TEST_F(CommandLineStopMoments, SignalsAfterTheListingIsInPlaceLeaveTheRunDone) {
         SCOPED_TRACE(signalNumber);
         QProcess process;
         StartOverOldListing(process);
-        while (Inode(m_output) == m_oldInode)
-            ASSERT_FALSE(process.waitForFinished(0)) << process.readAllStandardError().toStdString();
-        while (!process.waitForFinished(0))
+        // The run may end between a look at the output and the look at the process: it is then done only
+        // with the new listing in place.
+        bool ended = false;
+        while (!ended && Inode(m_output) == m_oldInode)
+            ended = process.waitForFinished(0);
+        ASSERT_NE(Inode(m_output), m_oldInode) << process.readAllStandardError().toStdString();
+        while (!ended && !process.waitForFinished(0))
             ::kill(static_cast<pid_t>(process.processId()), signalNumber);
         ExpectStoppedOrDone(process);
         EXPECT_EQ(process.exitCode(), 0);
