@@ -3,9 +3,8 @@
 #include "app/core/ProgramFolders.h"
 #include "model/ColumnInfo.h"
 #include "model/Globals.h"
-#include "platform/Paths.h"
-
 #include "platform/FileNameCodec.h"
+#include "platform/Paths.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -139,6 +139,13 @@ TEST_F(CommandLineDatabase, AStringLongerThanTheDriversTakeIsRefused) {
     head += QString(4095 - head.size() - (named.size() - 14), u'a');
     const QString clipped = head + named.mid(14) + QStringLiteral(".db");
     ASSERT_EQ((head + named.mid(14)).toUtf8().size(), 4095);
+    // The PostgreSQL driver's flags "CX=04C000" switch no log on; cut after "04C00" they switch both on,
+    // and the driver writes its logs (into the folder its Logdir names) before it fails to connect.
+    const QString flags =
+        QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=1;UID=u;PWD=secret;CX=04C00");
+    QString logging = flags + QStringLiteral("0;X=");
+    logging += QString(65536 + flags.size() - logging.size(), u'a');
+    const bool hasPostgres = QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so"));
     const QString config = m_runner.Home() + QStringLiteral("/conf.amc");
     const struct {
         const char* what;
@@ -149,9 +156,12 @@ TEST_F(CommandLineDatabase, AStringLongerThanTheDriversTakeIsRefused) {
         {"cut by the SQLite driver", clipped, false},
         {"cut by the driver manager, from a configuration", wrapped, true},
         {"cut by the SQLite driver, from a configuration", clipped, true},
+        {"the PostgreSQL driver's flags cut by the driver manager", logging, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.connection == logging && !hasPostgres)
+            continue;
         ProgramResult r;
         if (c.fromConfiguration) {
             WriteFile(config, "\xEF\xBB\xBF[Settings]\r\n1585=1\r\n1587=" + c.connection.toUtf8() + "\r\n");
@@ -166,6 +176,7 @@ TEST_F(CommandLineDatabase, AStringLongerThanTheDriversTakeIsRefused) {
         const QStringList written = QDir(Written()).entryList(QDir::Files);
         EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
         EXPECT_FALSE(QFile::exists(m_runner.Home() + QStringLiteral("/DRIVER=SQLite3;Datab")));
+        EXPECT_FALSE(r.out.contains("secret") || r.err.contains("secret"));
         for (const QString& name : QDir(Written()).entryList(QDir::Files))
             QFile::remove(Written() + u'/' + name);
     }
