@@ -43,6 +43,19 @@ int OpenLongPath(const std::string& path, int flags, mode_t mode) {
     return dir;
 }
 
+bool StatLongPath(const std::string& path, struct stat& st, bool followLinks) {
+    if (path.size() < PATH_MAX)
+        return (followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0;
+    const int fd = OpenLongPath(path, O_PATH | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return false;
+    const bool done = fstat(fd, &st) == 0;
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return done;
+}
+
 CAmReadOnlyFile::~CAmReadOnlyFile() {
     Close();
 }

@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Opens a path of any length: paths beyond PATH_MAX are opened component by component with openat.
 // Returns a descriptor or -1 with errno set.
 int OpenLongPath(const std::string& path, int flags, mode_t mode = 0);
+
+// stat (lstat when followLinks is false) of a path of any length. False with errno set when it fails.
+bool StatLongPath(const std::string& path, struct stat& st, bool followLinks = true);
 
 // A regular file opened for reading without leaving a trace: O_NOATIME when allowed, else the access
 // time is put back on Close when reading changed it. FIFOs, devices and sockets are never opened.

@@ -3,6 +3,7 @@
 #include "app/core/OverrideCheck.h"
 
 #include "platform/FileNameCodec.h"
+#include "platform/PosixFile.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +12,7 @@ namespace {
 // Through the file-name codec: a name that is not valid UTF-8 is found too.
 bool IsFolder(const QString& path) {
     struct stat st {};
-    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return StatLongPath(EncodeFileName(path), st) && S_ISDIR(st.st_mode);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "options/model/OptionCollect.h"
 #include "options/model/SelectionFile.h"
 #include "platform/FileNameCodec.h"
+#include "platform/PosixFile.h"
 #include "platform/StopRequest.h"
 #include "platform/TempFiles.h"
 #include "platform/UnicodeTextFile.h"
@@ -42,7 +43,7 @@ QString AbsolutePath(const QString& path) {
 
 bool IsRegularFile(const QString& path) {
     struct stat st {};
-    return lstat(EncodeFileName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return StatLongPath(EncodeFileName(path), st, false) && S_ISREG(st.st_mode);
 }
 
 // A failure message followed by the first lines of the run's problem log.
@@ -52,12 +53,12 @@ QString WithProblems(const QString& text, const CAmListingDoneEvent& done) {
 
 bool IsFolder(const QString& path) {
     struct stat st {};
-    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return StatLongPath(EncodeFileName(path), st) && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const QString& path) {
     struct stat st {};
-    return stat(EncodeFileName(path).c_str(), &st) == 0;
+    return StatLongPath(EncodeFileName(path), st);
 }
 
 // True when the start of a file reads as text: a byte-order mark, or no NUL and no control character

@@ -3,9 +3,11 @@
 #include "app/core/ProgramFolders.h"
 #include "model/ColumnInfo.h"
 #include "model/Globals.h"
+#include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 
-#include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 
 QString CAmLanguage::ReferencePath(const QString& programFolder) {
     return JoinPath(programFolder, QStringLiteral("Reference.ini"));
@@ -15,13 +17,26 @@ QString CAmLanguage::FilePath(const QString& programFolder, const QString& name)
     return ProgramFolders::LanguageFilePath(programFolder, name);
 }
 
-bool CAmLanguage::Read(const QString& programFolder, const QString& name, QString* errorText) {
+bool CAmLanguage::Read(const QString& programFolder, const QString& name, QString* errorText, bool required) {
     if (name.isEmpty())
         return false;
     m_strReferenceIni = ReferencePath(programFolder);
     const QString path = FilePath(programFolder, name);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty()) {
+        if (required && errorText)
+            *errorText = QStringLiteral("\"%1\" is no language: a language is named by its file NAME.lng in "
+                                        "the program folder \"%2\".")
+                             .arg(name, programFolder);
         return false;
+    }
+    // Only a file that is not there at all is left out quietly; one that is there is read (without
+    // waiting on a FIFO), and what it is instead of a text file is said.
+    struct stat st {};
+    if (stat(EncodeFileName(path).c_str(), &st) != 0 && errno == ENOENT) {
+        if (required && errorText)
+            *errorText = QStringLiteral("There is no language file \"%1\".").arg(path);
+        return false;
+    }
     LanguageFile::Map map;
     QString error;
     if (!LanguageFile::Load(path, map, &error)) {
@@ -35,8 +50,9 @@ bool CAmLanguage::Read(const QString& programFolder, const QString& name, QStrin
     return true;
 }
 
-bool CAmLanguage::LoadWithoutWindow(const QString& programFolder, const QString& name, QString* errorText) {
-    if (!Read(programFolder, name, errorText))
+bool CAmLanguage::LoadWithoutWindow(const QString& programFolder, const QString& name, QString* errorText,
+                                    bool required) {
+    if (!Read(programFolder, name, errorText, required))
         return false;
     SetColumnNames(Globals().m_columns, Caption(kColumnListId));
     TranslateTextTable(Globals().m_texts);

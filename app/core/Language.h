@@ -22,12 +22,15 @@ public:
     static QString FilePath(const QString& programFolder, const QString& name);
 
     // Reads the language's file and the reference; false, with nothing changed, for an empty name, a name
-    // that is no plain file name, or a language file that is missing or cannot be read (too large, say:
-    // then errorText, when given, says which file and why). A missing reference leaves every caption and
-    // hint empty.
-    bool Read(const QString& programFolder, const QString& name, QString* errorText = nullptr);
+    // that is no plain file name, or a language file that is missing or cannot be read (a folder, a FIFO
+    // or a device, too large: then errorText, when given, says which file and why). A missing file or a
+    // name that is no plain file name is an error only when the language is required (named by the user
+    // rather than by a configuration). A missing reference leaves every caption and hint empty.
+    bool Read(const QString& programFolder, const QString& name, QString* errorText = nullptr,
+              bool required = false);
     // Read, then the text table and the column names translated: a language for a run without a window.
-    bool LoadWithoutWindow(const QString& programFolder, const QString& name, QString* errorText = nullptr);
+    bool LoadWithoutWindow(const QString& programFolder, const QString& name, QString* errorText = nullptr,
+                           bool required = false);
     // The command line whose override pairs win over the reference's values; null for none.
     void SetOverrides(const CAmCmdLineInfo* cmdLine) { m_pOverrides = cmdLine; }
 

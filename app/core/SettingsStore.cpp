@@ -5,11 +5,23 @@
 #include "platform/FileNameCodec.h"
 #include "platform/UnicodeTextFile.h"
 
+#include <algorithm>
+
 bool CAmSettingsStore::LoadKeyValueFile(const QString& path, QString* errorText) {
     m_values.clear();
     QString text;
     if (!ReadUnicodeTextFile(path, text, errorText, kMaxProgramFileSize))
         return false;
+    // Binary bytes are no settings: the file is refused rather than read as whatever "=" it happens to hold.
+    const auto binary = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n';
+    });
+    if (binary != text.cend()) {
+        if (errorText)
+            *errorText = QStringLiteral("It is no text file: it holds the control character U+%1.")
+                             .arg(binary->unicode(), 4, 16, QLatin1Char('0'));
+        return false;
+    }
     // Lone surrogates of a UTF-16 file read as a UTF-8 file's invalid bytes do: keys that differ only in
     // them are one key, as they are once saved.
     for (const QString& line : SplitTextLines(ReplaceLoneSurrogates(text))) {

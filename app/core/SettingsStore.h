@@ -11,8 +11,8 @@ class CAmSettingsStore {
 public:
     // Empties the store and fills it from the file: each line split at its first "=", nothing trimmed,
     // sections ignored, a later key replacing an earlier one, lone surrogates read as U+FFFD. False (store
-    // empty, errorText set) when it cannot be read; only a regular file of at most kMaxProgramFileSize
-    // bytes is read.
+    // empty, errorText set) when it cannot be read or holds a control character other than tab and line
+    // breaks (binary data); only a regular file of at most kMaxProgramFileSize bytes is read.
     bool LoadKeyValueFile(const QString& path, QString* errorText = nullptr);
     void Clear() { m_values.clear(); }
     void SetValue(const QString& key, const QString& value) { m_values.insert(key, value); }

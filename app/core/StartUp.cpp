@@ -101,8 +101,9 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
         !ReportUnreadableConfiguration(configPath, configError, m_pCmdLine->m_bConfig || commandLineRun))
         return false;
 
-    // 16-17: the configuration's language, then the one named by -j. A language whose file the program
-    // folder lacks changes nothing; the configuration keeps the name of the language in use.
+    // 16-17: the configuration's language, then the one named by -j. A language of the configuration whose
+    // file the program folder lacks changes nothing; the configuration keeps the name of the language in
+    // use. The one -j names must load.
     const QStringList languages = {m_config.m_strLanguage,
                                    m_pCmdLine->m_bLanguage ? m_pCmdLine->m_strLanguage : QString()};
     m_config.m_strLanguage = CAmConfiguration().m_strLanguage;
@@ -122,9 +123,11 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
         // be read ends the run.
         CAmLanguage language;
         language.SetOverrides(m_pCmdLine.get());
-        for (const QString& name : languages) {
+        for (qsizetype i = 0; i < languages.size(); ++i) {
+            const QString& name = languages.at(i);
             QString languageError;
-            if (language.LoadWithoutWindow(globals.m_strProgramFolder, name, &languageError)) {
+            if (language.LoadWithoutWindow(globals.m_strProgramFolder, name, &languageError,
+                                           IsRequiredLanguage(i))) {
                 m_config.m_strLanguage = name;
             } else if (!languageError.isEmpty()) {
                 AmMessageBox(languageError, MessageIcon::Error);

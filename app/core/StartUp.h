@@ -53,6 +53,9 @@ protected:
     virtual void ShowRunWindow(const QStringList&) {}
     // The command-line run started.
     virtual void RunStarted() {}
+    // Whether the i-th of the languages handed to ShowRunWindow and ShowWindow must load (the one -j names)
+    // rather than be left out quietly when its file is missing.
+    static bool IsRequiredLanguage(qsizetype i) { return i == 1; }
     // The interactive start: the window shown in the configuration's language. False when it cannot be.
     virtual bool ShowWindow(const QStringList&) { return false; }
 

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -23,14 +24,42 @@ void OnSignal(int signalNumber) {
     }
 }
 
+// The stop signals that BlockUntilHandled blocked (those the process was not started with blocked).
+sigset_t g_blockedEarly;
+bool g_blocked = false;
+
 } // namespace
+
+void CAmStopSignals::BlockUntilHandled() {
+    sigset_t stop;
+    sigset_t before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &stop, &before) != 0)
+        return;
+    sigemptyset(&g_blockedEarly);
+    for (const int number : {SIGINT, SIGTERM})
+        if (sigismember(&before, number) == 0)
+            sigaddset(&g_blockedEarly, number);
+    g_blocked = true;
+}
+
+void CAmStopSignals::ReleaseSignals() {
+    if (!g_blocked)
+        return;
+    g_blocked = false;
+    pthread_sigmask(SIG_UNBLOCK, &g_blockedEarly, nullptr);
+}
 
 void CAmStopSignals::InstallHandlers() {
     if (g_pipeRead >= 0)
         return;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ReleaseSignals();
         return;
+    }
     g_pipeRead = fds[0];
     g_pipeWrite = fds[1];
     struct sigaction action {};
@@ -40,6 +69,7 @@ void CAmStopSignals::InstallHandlers() {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    ReleaseSignals();
 }
 
 CAmStopSignals::CAmStopSignals(std::function<void(int)> onStop, QObject* parent)

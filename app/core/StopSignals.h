@@ -10,8 +10,14 @@ class QSocketNotifier;
 // they cancel a run like the Cancel command.
 class CAmStopSignals : public QObject {
 public:
+    // Blocks SIGINT and SIGTERM until InstallHandlers or ReleaseSignals, so that a signal that comes while
+    // the program starts waits for its handler. Runs before the libraries' initialisers.
+    static void BlockUntilHandled();
+    // Lets blocked stop signals act as they would have (for runs that install no handler).
+    static void ReleaseSignals();
     // Installs the handlers and the pipe at once, so that a signal that comes before the event loop runs is
-    // kept for it. Call early in main; the constructor installs them too when this was not called.
+    // kept for it, then lets a signal blocked meanwhile through to them. Call early in main; the
+    // constructor installs them too when this was not called.
     static void InstallHandlers();
 
     // onStop runs on this thread for each signal received.

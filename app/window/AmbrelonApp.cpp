@@ -56,8 +56,8 @@ void CAmbrelonApp::ShowRunWindow(const QStringList& languages) {
     m_pFrame->SetCancelHandler([run] { run->Cancel(); });
     m_pFrame->showMinimized();
     run->SetProgressDisplay(m_pFrame.get());
-    for (const QString& name : languages)
-        m_pFrame->LoadLanguage(name);
+    for (qsizetype i = 0; i < languages.size(); ++i)
+        m_pFrame->LoadLanguage(languages.at(i), IsRequiredLanguage(i));
 }
 
 void CAmbrelonApp::RunStarted() {
@@ -72,8 +72,8 @@ bool CAmbrelonApp::ShowWindow(const QStringList& languages) {
     m_pDoc->SetTempFolder(ProgramFolders::GetTempFolder(m_bUseLocalTemp));
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, false);
     m_pFrame->Language().SetOverrides(CommandLine().get());
-    for (const QString& name : languages)
-        m_pFrame->LoadLanguage(name);
+    for (qsizetype i = 0; i < languages.size(); ++i)
+        m_pFrame->LoadLanguage(languages.at(i), IsRequiredLanguage(i));
     m_pDoc->OnConfigurationLoaded();
     // The configuration's options are the document's now: its tool tips setting applies.
     ApplyControlToolTips(m_pFrame.get(), m_pDoc->m_options.m_bToolTips != 0);

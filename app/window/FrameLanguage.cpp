@@ -232,10 +232,10 @@ QString CAmFrameLanguage::AcceptedHelpFile(const QString& programFolder, const Q
     return file.absoluteFilePath();
 }
 
-bool CAmFrameLanguage::LoadLanguage(const QString& name) {
+bool CAmFrameLanguage::LoadLanguage(const QString& name, bool required) {
     const QString folder = Globals().m_strProgramFolder;
     QString error;
-    if (!m_language.Read(folder, name, &error)) {
+    if (!m_language.Read(folder, name, &error, required)) {
         if (!error.isEmpty())
             AmMessageBox(error, MessageIcon::Error);
         return false;

@@ -28,8 +28,9 @@ public:
     // A Language menu item chosen: loads the language it names through the main window.
     void OnLanguage(int id);
     // Loads a language and translates the window. False, changing nothing, when the language file is
-    // missing (or the name is empty or no plain file name).
-    bool LoadLanguage(const QString& name);
+    // missing (or the name is empty or no plain file name); a file that cannot be read, or a required
+    // language that is missing, is said in a message box.
+    bool LoadLanguage(const QString& name, bool required = false);
 
     // Controls made after a language was loaded (a new preview view) take its texts.
     void TranslateControls(QWidget* root);

@@ -377,8 +377,8 @@ void CMainFrame::CloseProgressDialog() {
     m_pRunProgress->CloseDialog();
 }
 
-bool CMainFrame::LoadLanguage(const QString& name) {
-    if (!m_pLanguage->LoadLanguage(name))
+bool CMainFrame::LoadLanguage(const QString& name, bool required) {
+    if (!m_pLanguage->LoadLanguage(name, required))
         return false;
     m_doc.m_config.m_strLanguage = name;
     ApplyControlToolTips(this, m_doc.m_options.m_bToolTips != 0);

@@ -112,8 +112,8 @@ public:
     // The Language menu and the translation of the window.
     CAmFrameLanguage& Language() const { return *m_pLanguage; }
     // Loads a language (see CAmFrameLanguage::LoadLanguage); the configuration keeps its name, and the
-    // tool tips follow. False when its file is missing.
-    bool LoadLanguage(const QString& name);
+    // tool tips follow. False when its file is missing or cannot be read.
+    bool LoadLanguage(const QString& name, bool required = false);
 
     CAmTreeView* TreeView() const;
     CAmOptionsPane* OptionsPane() const;

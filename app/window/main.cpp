@@ -16,10 +16,26 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+void BlockStopSignalsFirst(int, char**, char**) {
+    CAmStopSignals::BlockUntilHandled();
+}
+
+// Runs before the initialisers of the libraries and of the program: a stop signal that comes while the
+// program starts waits for the handler (or for the default action once it is known that no run needs one).
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*const g_blockStopSignals)(int, char**,
+                                                                    char**) = BlockStopSignalsFirst;
+
+} // namespace
+
 int main(int argc, char** argv) {
     // The MediaInfoLib helper: started by the program itself with its private switch, never with Qt.
-    if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0)
+    if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0) {
+        CAmStopSignals::ReleaseSignals();
         return ProgramModules::RunMediaInfoHelper(std::atoi(argv[2]));
+    }
     // The command line is parsed before Qt starts, so that Qt takes none of its values for its own options.
     auto cmdLine = std::make_shared<CAmCmdLineInfo>();
     // Arguments name files: they are decoded as file names are, so that every name can be given.
@@ -27,6 +43,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args << DecodeFileName(argv[i]);
     cmdLine->Parse(args);
+    // A command-line run can be stopped from its first moment on; anything else meets the signals as a
+    // program without handlers does, before it starts a thread or a process that would inherit the mask.
+    const bool commandLineRun = cmdLine->m_bList || cmdLine->m_bMail;
+    if (!commandLineRun || cmdLine->m_bVersion || cmdLine->m_bHelp || !cmdLine->m_errors.isEmpty())
+        CAmStopSignals::ReleaseSignals();
     if (cmdLine->m_bVersion) {
         std::printf("Ambrelon %s\n", AM_VERSION);
         return 0;
@@ -44,8 +65,7 @@ int main(int argc, char** argv) {
     // Temporary folders of earlier runs that were killed before they could remove them.
     RemoveAbandonedTempFolders();
 
-    // A command-line run can be stopped from its first moment on.
-    if (cmdLine->m_bList || cmdLine->m_bMail)
+    if (commandLineRun)
         CAmStopSignals::InstallHandlers();
 
     // Without a display a command-line run uses the offscreen platform and shows no window. An empty

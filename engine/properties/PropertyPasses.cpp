@@ -20,12 +20,14 @@
 #include "platform/FileNameCodec.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
+#include "platform/PseudoFileSystem.h"
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -152,7 +154,8 @@ bool UpdateChecksums(const CAmRunSettings& settings, CAmRunServices& services, C
     bool missing = false;
     for (size_t k = 0; k < DIGEST_COUNT; ++k)
         missing = missing || (chosen[k] && file.m_digests[int(k)].isEmpty());
-    if (!missing || !HoldsFileData(counters.m_strCurrentPath))
+    if (!missing || IsOnPseudoFileSystem(counters.m_strCurrentPath) ||
+        !HoldsFileData(counters.m_strCurrentPath))
         return false;
     ChecksumJob job(counters.m_strCurrentPath, file.m_digests,
                     ChecksumRun::OfContext(MakeReadContext(settings, services, counters)));
@@ -220,9 +223,19 @@ bool ReadFileProperties(const CAmRunSettings& settings, CAmRunServices& services
     ReportCounters(counters, services, settings.m_options);
     counters.m_nFilesDone += 1;
     // The readers report the bytes of this file read so far on top of the bytes done: the file's own
-    // size joins them once it has been read.
-    bool read = UpdateVersionInfo(settings, services, counters, file);
-    read = UpdateDocumentProperties(settings, services, counters, file) || read;
+    // size joins them once it has been read. A file of a pseudo file system is never read for its
+    // properties or checksums (its cells stay empty): /proc/self/pagemap, say, reads without end.
+    std::optional<bool> pseudo;
+    const auto readable = [&] {
+        if (!pseudo)
+            pseudo = IsOnPseudoFileSystem(counters.m_strCurrentPath);
+        return !*pseudo;
+    };
+    bool read = VersionColumnsOn(settings.m_options) && readable() &&
+                UpdateVersionInfo(settings, services, counters, file);
+    read = (DocumentColumnsOn(settings.m_options) && readable() &&
+            UpdateDocumentProperties(settings, services, counters, file)) ||
+           read;
     read = UpdateChecksums(settings, services, counters, file) || read;
     read = UpdateType(settings, services, counters, counters.m_strCurrentPath, file.m_strType, file.m_nTypeId,
                       false) ||
@@ -230,7 +243,9 @@ bool ReadFileProperties(const CAmRunSettings& settings, CAmRunServices& services
     read = UpdateOwner(settings, services, counters, counters.m_strCurrentPath, file.m_strOwner,
                        file.m_nOwnerId) ||
            read;
-    read = UpdateMultimediaProperties(settings, services, counters, file) || read;
+    read = (MediaColumnsOn(settings.m_options) && readable() &&
+            UpdateMultimediaProperties(settings, services, counters, file)) ||
+           read;
     counters.m_nBytesDone =
         SaturatingAdd(counters.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
     return read;

@@ -4,6 +4,7 @@
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
+#include "platform/PosixFile.h"
 #include "platform/StopRequest.h"
 #include "platform/UnicodeTextFile.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 bool IsFolder(const QString& path) {
     struct stat st {};
-    return stat(EncodeFileName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return StatLongPath(EncodeFileName(path), st) && S_ISDIR(st.st_mode);
 }
 
 QString TrimStart(const QString& text) {

@@ -124,3 +124,60 @@ TEST_F(CommandLineDatabase, NoConnectionStringLoadsALibraryOrWritesAFile) {
     }
     unsetenv("AM_MARKER_FILE");
 }
+
+// A string longer than the drivers take is refused whole, from -c and from a configuration: the driver
+// manager would pass on its first n characters (n = length - 65,536), the SQLite driver its first 4,095
+// bytes, and either would open a database named by the cut text.
+TEST_F(CommandLineDatabase, AStringLongerThanTheDriversTakeIsRefused) {
+    const QString cut = Written() + QStringLiteral("/cut");
+    const QString named = QStringLiteral("DRIVER=SQLite3;Database=") + cut;
+    // The driver manager's cut: the first named.size() characters.
+    QString wrapped = named + QStringLiteral("aaaa");
+    wrapped += QString(65536 + named.size() - wrapped.size(), u'a');
+    // The SQLite driver's cut: its 4,095 bytes end with the name.
+    QString head = QStringLiteral("DRIVER=SQLite3;X=");
+    head += QString(4095 - head.size() - (named.size() - 14), u'a');
+    const QString clipped = head + named.mid(14) + QStringLiteral(".db");
+    ASSERT_EQ((head + named.mid(14)).toUtf8().size(), 4095);
+    // The PostgreSQL driver's flags "CX=04C000" switch no log on; cut after "04C00" they switch both on,
+    // and the driver writes its logs (into the folder its Logdir names) before it fails to connect.
+    const QString flags =
+        QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=1;UID=u;PWD=secret;CX=04C00");
+    QString logging = flags + QStringLiteral("0;X=");
+    logging += QString(65536 + flags.size() - logging.size(), u'a');
+    const bool hasPostgres = QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so"));
+    const QString config = m_runner.Home() + QStringLiteral("/conf.amc");
+    const struct {
+        const char* what;
+        QString connection;
+        bool fromConfiguration;
+    } cases[] = {
+        {"cut by the driver manager", wrapped, false},
+        {"cut by the SQLite driver", clipped, false},
+        {"cut by the driver manager, from a configuration", wrapped, true},
+        {"cut by the SQLite driver, from a configuration", clipped, true},
+        {"the PostgreSQL driver's flags cut by the driver manager", logging, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.connection == logging && !hasPostgres)
+            continue;
+        ProgramResult r;
+        if (c.fromConfiguration) {
+            WriteFile(config, "\xEF\xBB\xBF[Settings]\r\n1585=1\r\n1587=" + c.connection.toUtf8() + "\r\n");
+            r = m_runner.Run(
+                {QStringLiteral("-o"), config, QStringLiteral("-l"), m_tree, QStringLiteral("t")});
+        } else {
+            r = List(c.connection, QStringLiteral("t"));
+        }
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("ERROR: Refused connection string: it is "))
+            << r.out.left(300).toStdString();
+        const QStringList written = QDir(Written()).entryList(QDir::Files);
+        EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
+        EXPECT_FALSE(QFile::exists(m_runner.Home() + QStringLiteral("/DRIVER=SQLite3;Datab")));
+        EXPECT_FALSE(r.out.contains("secret") || r.err.contains("secret"));
+        for (const QString& name : QDir(Written()).entryList(QDir::Files))
+            QFile::remove(Written() + u'/' + name);
+    }
+}

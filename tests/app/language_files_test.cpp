@@ -99,8 +99,6 @@ TEST(LanguageFiles, CommandLineListingHasGermanColumnNames) {
     EXPECT_EQ(german, mapped);
     EXPECT_TRUE(german.contains(QStringLiteral("Größe"))) << german.join(u';').toStdString();
     EXPECT_TRUE(german.contains(QStringLiteral("Erstellungsdatum"))) << german.join(u';').toStdString();
-    // A language the program folder lacks leaves the listing English.
-    EXPECT_EQ(header({QStringLiteral("-j"), QStringLiteral("Klingon")}, "xx.csv"), english);
 }
 
 } // namespace

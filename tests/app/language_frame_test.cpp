@@ -26,6 +26,8 @@
 #include <QToolBar>
 
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -406,6 +408,36 @@ TEST_F(LanguageFrame, ALanguageFileAboveTheLimitIsReportedAndChangesNothing) {
     EXPECT_NE(message.find("larger than 4 MiB"), std::string::npos) << message;
     EXPECT_EQ(Snapshot(), start);
     EXPECT_EQ(m_doc->m_config.m_strLanguage, QStringLiteral("English"));
+}
+
+// A language named by the user (with -j) that is missing, or a file that is no text file, is said in a
+// message that names the file and why; the window stays as it was. Opening a FIFO does not wait.
+TEST_F(LanguageFrame, ANamedLanguageThatCannotBeReadIsReportedAndChangesNothing) {
+    const std::map<std::string, std::string> start = Snapshot();
+    ASSERT_TRUE(QDir().mkpath(Folder("Folder.lng")));
+    ASSERT_EQ(mkfifo(Folder("Pipe.lng").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", Folder("Zero.lng").toLocal8Bit().constData()), 0);
+    const struct {
+        const char* name;
+        QString names; // what the message names
+        const char* why;
+    } cases[] = {
+        {"Klingon", Folder("Klingon.lng"), "There is no language file"},
+        {"Folder", Folder("Folder.lng"), "It is a folder."},
+        {"Pipe", Folder("Pipe.lng"), "It is not a regular file."},
+        {"Zero", Folder("Zero.lng"), "It is not a regular file."},
+        {"/dev/zero", QStringLiteral("\"/dev/zero\" is no language"), "NAME.lng"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(m_frame->LoadLanguage(QString::fromUtf8(c.name), /*required=*/true));
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(c.names.toStdString()), std::string::npos) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        EXPECT_EQ(Snapshot(), start);
+        EXPECT_EQ(m_doc->m_config.m_strLanguage, QStringLiteral("English"));
+    }
 }
 
 TEST_F(LanguageFrame, TranslationsShowAsPlainText) {

@@ -261,6 +261,19 @@ TEST_F(MainFrameCommands, FailedConfigurationLoadAndSaveChangeNothing) {
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find(big.toStdString()), std::string::npos) << message;
     EXPECT_NE(message.find("larger than 4 MiB"), std::string::npos) << message;
+    // Binary bytes are no configuration, whatever "=" lines they happen to hold.
+    const QString binary = m_dir.path() + QStringLiteral("/binary.amc");
+    const char elf[] = "\x7f"
+                       "ELF\x02\x01\x01\0\0\0\0\0\r\n1411=1\r\n";
+    QFile binaryFile(binary);
+    ASSERT_TRUE(binaryFile.open(QIODevice::WriteOnly));
+    binaryFile.write(elf, sizeof elf - 1);
+    binaryFile.close();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_frame->LoadConfiguration(binary));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(binary.toStdString()), std::string::npos) << said;
+    EXPECT_NE(said.find("no text file"), std::string::npos) << said;
     EXPECT_FALSE(m_frame->SaveConfigurationAs(m_dir.path() + QStringLiteral("/no/such/folder/x.amc")));
     EXPECT_EQ(m_doc->m_config.m_strPathName, before);
     EXPECT_EQ(m_frame->windowTitle(), title);

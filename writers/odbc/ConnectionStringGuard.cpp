@@ -111,6 +111,14 @@ QString LowBytes(const QString& text) {
 
 QString Refusal(const QString& text, const QStringList& registeredDrivers) {
     using Reading = CAmConnectionString::Reading;
+    // Judged only when every reader gets all of it.
+    const qsizetype bytes = text.toUtf8().size();
+    if (bytes > kLongestConnectionString)
+        return QStringLiteral("it is %1 bytes long, and drivers take at most %2 bytes")
+            .arg(bytes)
+            .arg(kLongestConnectionString);
+    if (text.contains(QChar(0)))
+        return QStringLiteral("it holds a NUL character, at which drivers end it");
     const QString forms[] = {text, LowBytes(text)};
     for (const QString& form : forms) {
         for (const Reading reading : {Reading::DriverManager, Reading::EverySemicolon}) {

@@ -9,7 +9,13 @@
 // the judgement missed.
 namespace ConnectionStringGuard {
 
-// Why the string may not be used, empty when it may: a driver given as a library path or not among the
+// The longest connection string, in bytes of UTF-8, that every reader takes whole: the SQLite ODBC driver
+// copies it into a buffer of 4,096 bytes, the PostgreSQL driver and the driver manager take 32,767. A
+// longer string would reach a driver cut short, as a text the judgement never saw.
+constexpr qsizetype kLongestConnectionString = 4095;
+
+// Why the string may not be used, empty when it may: longer than kLongestConnectionString or holding a
+// NUL (either cuts it short on its way to a driver), a driver given as a library path or not among the
 // registered ones, or a key by which the driver manager or a driver would load code, read further keys
 // from a file or write a file (a key that is present but switched off, such as an empty "LoadExt=" or
 // "Debug=0" as drivers complete a string, is no reason).

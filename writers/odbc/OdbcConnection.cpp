@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -110,6 +111,17 @@ bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeou
         SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
     std::u16string in = Wide(connectionString);
+    // The length goes to the driver manager as a 16-bit count: a longer string is refused, never cut.
+    if (in.size() > size_t(std::numeric_limits<SQLSMALLINT>::max())) {
+        m_lastError = OdbcDiagnostic{};
+        m_lastError.returnCode = SQL_ERROR;
+        m_lastError.message =
+            QStringLiteral("The connection string is %1 characters long; the driver manager "
+                           "takes at most %2.")
+                .arg(in.size())
+                .arg(std::numeric_limits<SQLSMALLINT>::max());
+        return false;
+    }
     std::vector<SQLWCHAR> out(4096);
     SQLSMALLINT outLength = 0;
     const SQLRETURN result =

@@ -94,6 +94,48 @@ TEST(ConnectionStringGuard, AcceptsWhatDoesNoHarm) {
         EXPECT_EQ(Refusal(c.text), QString()) << c.form;
 }
 
+// A string is judged only when every reader gets all of it: the driver manager counts its length in 16
+// bits, the PostgreSQL driver counts its UTF-8 bytes in 16 bits, the SQLite driver keeps 4,095 bytes.
+// The harmless flags "CX=04C000" read as "CX=04C00" (both logs on) when the string is cut after them.
+TEST(ConnectionStringGuard, JudgesOnlyWhatReachesTheDriverWhole) {
+    const QString head =
+        QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=h;UID=u;PWD=secret;CX=04C000;X=");
+    const auto padded = [&head](qsizetype length, QChar fill) {
+        QString text = head;
+        const qsizetype step = QString(fill).toUtf8().size();
+        qsizetype bytes = text.toUtf8().size();
+        for (; bytes + step <= length; bytes += step)
+            text += fill;
+        return text + QString(length - bytes, u'a');
+    };
+    const struct {
+        qsizetype bytes; // UTF-8 bytes of the string
+        QChar fill;      // what pads it: one, two or three bytes of UTF-8 each
+        bool refused;
+    } cases[] = {
+        {200, u'a', false},       {4095, u'a', false},          {4095, QChar(0x00E9), false},
+        {4096, u'a', true},       {4097, QChar(0x20AC), true}, // 1,3xx characters, 4,097 bytes
+        {32767, u'a', true},      {32768, u'a', true},          {65535, u'a', true},
+        {65536, u'a', true},      {65536 + 60, u'a', true},     // reaches a driver as its first 60 characters
+        {65536 + 70, u'a', true}, {66000, QChar(0x20AC), true}, // 22,000 characters whose UTF-8 wraps in the
+                                                                // PostgreSQL driver
+    };
+    for (const auto& c : cases) {
+        const QString text = padded(c.bytes, c.fill);
+        const QString why = ConnectionStringGuard::Refusal(text, kRegistered);
+        EXPECT_EQ(!why.isEmpty(), c.refused) << c.bytes << " bytes: " << why.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(why.contains(QStringLiteral("%1 bytes long").arg(text.toUtf8().size())))
+                << why.toStdString();
+        }
+    }
+    // A NUL ends the string for the drivers that read it as a C string.
+    EXPECT_TRUE(ConnectionStringGuard::Refusal(QStringLiteral("DRIVER={PostgreSQL Unicode};CX=04C00") +
+                                                   QChar(0) + QStringLiteral("0"),
+                                               kRegistered)
+                    .contains(QLatin1String("NUL")));
+}
+
 TEST(ConnectionString, ReadingsSplitAsTheirReadersDo) {
     using Reading = CAmConnectionString::Reading;
     const auto keys = [](const char16_t* text, Reading reading) {
