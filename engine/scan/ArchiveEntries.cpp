@@ -107,10 +107,6 @@ QString RarProblem(CAmRarReader::Result result, uint64_t position) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // Of the file entries listed under one name only the last can have a row (a folder holds a name once):
 // the others are left out, and the name is returned once.
 QStringList DropRepeatedFiles(std::vector<ArchiveEntry>& entries) {
