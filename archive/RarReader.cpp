@@ -244,8 +244,8 @@ CAmRarReader::Result CAmRarReader::ReadHeader(RarEntry& entry) {
         return Result::OpenFailed;
     m_position = std::max(m_position, m_dataEnd); // the data of the last header are passed over
     for (;;) {
-        if (m_position >= m_size)
-            return Result::EndOfArchive;
+        if (m_position >= m_size) // RAR 4 archives of old versions end without an end block
+            return m_format == 5 ? Result::CutShort : Result::EndOfArchive;
         entry = RarEntry{};
         bool isEntry = false;
         const Result result = m_format == 5 ? ReadHeader5(entry, isEntry) : ReadHeader4(entry, isEntry);

@@ -34,6 +34,7 @@ public:
     enum class Result {
         Ok,
         EndOfArchive,
+        CutShort,         // a RAR 5 archive that ends before its end-of-archive header
         BadData,          // a header fails its check or runs past the end of the file
         NotRar,           // no RAR signature at the start
         OpenFailed,       // the file cannot be opened (or is no regular file)
@@ -53,6 +54,8 @@ public:
     void Close();
 
     int Format() const { return m_format; }
+    // Offset of the header to read next (of the one that failed, after a failure).
+    uint64_t Position() const { return m_position; }
 
 private:
     Result ReadHeader4(RarEntry& entry, bool& isEntry);

@@ -14,10 +14,13 @@ bool NameLess(const ZipEntryList::value_type& a, const ZipEntryList::value_type&
 void ZipEntryList::Finish() {
     std::stable_sort(m_entries.begin(), m_entries.end(), NameLess);
     // Of each run of one name, the last header read is kept.
+    m_superseded.clear();
     size_t kept = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (i + 1 < m_entries.size() && m_entries[i + 1].first == m_entries[i].first)
+        if (i + 1 < m_entries.size() && m_entries[i + 1].first == m_entries[i].first) {
+            m_superseded.push_back(std::move(m_entries[i]));
             continue;
+        }
         if (kept != i)
             m_entries[kept] = std::move(m_entries[i]);
         ++kept;

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -234,34 +235,81 @@ bool ZipReader::Open(const QString& fullPath) {
 
 bool ZipReader::Open(const QString& folder, const QString& fileName) {
     Close();
+    m_problem.clear();
     m_folder = folder;
     m_fileName = fileName;
     m_baseName = fileName.size() < 4 ? fileName : fileName.left(fileName.size() - 4);
     if (!m_target.OpenRead(folder, fileName)) {
+        const int error = errno;
         m_target.Close();
+        m_problem =
+            QStringLiteral("the archive cannot be opened: ") + QString::fromLocal8Bit(std::strerror(error));
         return false;
     }
     uint64_t endPosition = 0;
     int code = FindZipEndRecord(m_target, m_archiveSize, endPosition) ? kZipOk : kZipIoError;
-    if (code == kZipOk)
+    if (code != kZipOk) {
+        m_problem = NoEndRecordProblem();
+    } else {
         code = ReadEndRecords(endPosition);
+        if (code != kZipOk)
+            m_problem =
+                code == kZipIoError
+                    ? QStringLiteral("the end-of-central-directory record is cut short")
+                    : QStringLiteral("the end-of-central-directory record is damaged: its counts, size "
+                                     "or offset do not fit the file");
+    }
     if (code != kZipOk) {
         m_target.Close();
         return false;
     }
-    m_entries.clear();
-    m_entryIndex = 0;
-    if (m_target.Seek(m_centralOffset, 0)) {
-        ZipCentralInput input(m_target, m_centralOffset);
-        int result;
-        do {
-            result = ReadCentralEntry(input);
-            ++m_entryIndex;
-        } while (result == kZipOk && m_entryIndex < m_entryCount);
-    }
-    m_entries.Finish();
+    ReadCentralDirectory();
     m_readState.reset();
     return true;
+}
+
+QString ZipReader::NoEndRecordProblem() {
+    if (m_archiveSize == 0)
+        return QStringLiteral("the file is empty");
+    // The search passes over a record at offset 0: an archive without entries is nothing else.
+    unsigned char record[kEndRecordSize];
+    if (m_archiveSize > kEndSearchReach || !m_target.Seek(0, 0) ||
+        !ReadExact(m_target, record, sizeof record) || Le32(record) != kEndSignature)
+        return QStringLiteral("no end-of-central-directory record: the file is cut short or no ZIP archive");
+    const uint16_t entries = Le16(record + 10);
+    if (entries == 0 && Le16(record + 8) == 0 && Le32(record + 12) == 0 && Le32(record + 16) == 0 &&
+        kEndRecordSize + Le16(record + 20) == m_archiveSize)
+        return {};
+    return QStringLiteral("the file holds only an end-of-central-directory record, which counts %1 entries")
+        .arg(entries);
+}
+
+void ZipReader::ReadCentralDirectory() {
+    m_entries.clear();
+    m_entryIndex = 0;
+    if (!m_target.Seek(m_centralOffset, 0)) {
+        m_problem = QStringLiteral("the central directory cannot be reached");
+        return;
+    }
+    ZipCentralInput input(m_target, m_centralOffset);
+    int result;
+    do {
+        result = ReadCentralEntry(input);
+        ++m_entryIndex;
+    } while (result == kZipOk && m_entryIndex < m_entryCount);
+    const uint64_t read = m_entries.size();
+    if (read < m_entryCount) {
+        m_problem = QStringLiteral("the central directory is damaged: %1 of the %2 entries read")
+                        .arg(read)
+                        .arg(m_entryCount);
+    } else if (result == kZipOk) {
+        unsigned char next[4];
+        if (input.Read(next, sizeof next) == sizeof next && Le32(next) == kCentralSignature)
+            m_problem =
+                QStringLiteral("the central directory holds more than the %1 entries its end record counts")
+                    .arg(m_entryCount);
+    }
+    m_entries.Finish();
 }
 
 int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& out) {

@@ -53,6 +53,7 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // True when the central directory was located; the list then holds every header that could be read.
+    // Problem() then tells why the archive could not be read in full.
     bool Open(const QString& fullPath);
     bool Open(const QString& folder, const QString& fileName);
 
@@ -67,6 +68,9 @@ public:
     void Close();
 
     const EntryMap& Entries() const { return m_entries; }
+    // Why the last Open failed or read the central directory only in part (with errno's text where the
+    // system gave a reason); empty when the whole directory was read, or the file is an empty archive.
+    const QString& Problem() const { return m_problem; }
     uint64_t EntryCount() const { return m_entryCount; }
     uint32_t CommentLength() const { return m_commentLength; }
     uint32_t LocalFlags() const { return m_localFlags; }
@@ -75,6 +79,10 @@ public:
 
 private:
     int ReadEndRecords(uint64_t position);
+    // Why no end record was found; empty for an archive without entries (an end record alone).
+    QString NoEndRecordProblem();
+    // Walks the central directory from its offset and words what stopped the walk early.
+    void ReadCentralDirectory();
     // Reads the central header at the input's position into the list: 0, kZipIoError or kZipEndOfList.
     int ReadCentralEntry(ZipCentralInput& input);
     int RefillInput();
@@ -96,4 +104,5 @@ private:
     uint32_t m_commentLength = 0;
     uint64_t m_centralOffset = 0;
     uint64_t m_centralSize = 0;
+    QString m_problem;
 };

@@ -10,6 +10,7 @@ using PairStep = CAmPdfTokenizer::PairStep;
 
 bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properties) {
     m_record = &properties;
+    m_infoReferences.clear();
     if (!m_file.Open(path))
         return false;
     int64_t sectionOffset = FindLastSection();
@@ -56,6 +57,7 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
             if (found != Found::kNo)
                 infoRead = ReadInfo(found == Found::kInObjectStream);
         }
+        ResolveInfoReferences();
         if (catalogObject < 0 && m_trailer.count("Root"))
             catalogObject = PdfObjectNumber(m_trailer["Root"]);
         if (!catalogRead && catalogObject >= 0) {
@@ -83,29 +85,98 @@ bool PdfReader::ReadEncrypt(bool fromObjectStream, bool& blocked) {
     });
 }
 
+namespace {
+
+// The field an information key fills; nullptr for keys that fill none or a date.
+QString* InfoTextField(DocumentProperties& record, const QByteArray& key) {
+    if (key == "Title")
+        return &record.m_strTitle;
+    if (key == "Author")
+        return &record.m_strAuthor;
+    if (key == "Subject")
+        return &record.m_strSubject;
+    if (key == "Keywords")
+        return &record.m_strKeywords;
+    if (key == "Creator")
+        return &record.m_strAppName;
+    if (key == "Company")
+        return &record.m_strCompany;
+    return nullptr;
+}
+
+FileTime* InfoDateField(DocumentProperties& record, const QByteArray& key) {
+    if (key == "CreationDate")
+        return &record.m_ftCreated;
+    if (key == "ModDate")
+        return &record.m_ftLastSaved;
+    return nullptr;
+}
+
+bool IsInfoKey(const QByteArray& key) {
+    for (const char* name :
+         {"Title", "Author", "Subject", "Keywords", "Creator", "Company", "CreationDate", "ModDate"})
+        if (key == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool PdfReader::ReadInfo(bool fromObjectStream) {
     if (!EnterDictionary(fromObjectStream))
         return false;
     DocumentProperties& record = *m_record;
-    return m_tokens.ReadPairs([&record](const QByteArray& key, const QString& value) {
-        if (key == "Title")
-            record.m_strTitle = value;
-        else if (key == "Author")
-            record.m_strAuthor = value;
-        else if (key == "Subject")
-            record.m_strSubject = value;
-        else if (key == "Keywords")
-            record.m_strKeywords = value;
-        else if (key == "CreationDate")
-            record.m_ftCreated = ParsePdfDate(value);
-        else if (key == "ModDate")
-            record.m_ftLastSaved = ParsePdfDate(value);
-        else if (key == "Creator")
-            record.m_strAppName = value;
-        else if (key == "Company")
-            record.m_strCompany = value;
+    return m_tokens.ReadPairs([&](const QByteArray& key, const QString& value) {
+        if (!IsInfoKey(key))
+            return PairStep::kGoOn;
+        // A value given by reference is the string that object holds, read once the dictionary ends.
+        if (m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kReference) {
+            m_infoReferences.emplace_back(key, PdfObjectNumber(value));
+            return PairStep::kGoOn;
+        }
+        if (QString* text = InfoTextField(record, key))
+            *text = value;
+        else if (FileTime* date = InfoDateField(record, key))
+            *date = ParsePdfDate(value);
         return PairStep::kGoOn;
     });
+}
+
+bool PdfReader::ReadReferencedString(int64_t number, QString& text) {
+    text.clear();
+    if (number < 0)
+        return true;
+    const Found where = FindObject(number);
+    if (where == Found::kNo)
+        return false;
+    // One level only: an object that holds a reference (or anything but a string) gives nothing.
+    QString value;
+    const bool read = where != Found::kSeekFailed &&
+                      (where == Found::kInObjectStream || (m_tokens.Next() && m_tokens.ReadObjectHeader())) &&
+                      m_tokens.SkipWhitespace() && m_tokens.ReadValue(value, nullptr) &&
+                      m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kString;
+    if (read)
+        text = value;
+    return true;
+}
+
+void PdfReader::ResolveInfoReferences() {
+    DocumentProperties& record = *m_record;
+    for (auto it = m_infoReferences.begin(); it != m_infoReferences.end();) {
+        QString text;
+        if (!ReadReferencedString(it->second, text)) {
+            ++it; // not in the sections read so far: looked for again after the next one
+            continue;
+        }
+        // Values met since (XMP text) stay when they are longer, as the metadata's own do.
+        if (QString* field = InfoTextField(record, it->first)) {
+            if (field->size() < text.size())
+                *field = text;
+        } else if (FileTime* date = InfoDateField(record, it->first); date && *date == 0) {
+            *date = ParsePdfDate(text);
+        }
+        it = m_infoReferences.erase(it);
+    }
 }
 
 bool PdfReader::ReadCatalog(bool fromObjectStream, bool& readMetadata) {

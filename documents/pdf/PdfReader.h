@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct DocumentProperties;
 
@@ -54,6 +56,11 @@ private:
 
     bool ReadEncrypt(bool fromObjectStream, bool& blocked);
     bool ReadInfo(bool fromObjectStream);
+    // Reads the string object number names into text (empty when it holds anything else or cannot be
+    // read). False when the object is in none of the sections read so far.
+    bool ReadReferencedString(int64_t number, QString& text);
+    // Fills the information fields given by reference whose objects the sections read so far hold.
+    void ResolveInfoReferences();
     bool ReadCatalog(bool fromObjectStream, bool& readMetadata);
     bool ReadPages(const QString& reference);
     bool ReadMetadata(const QString& reference);
@@ -71,4 +78,6 @@ private:
     std::unordered_map<int64_t, int64_t> m_compressedObjects;
     PdfDictionary m_trailer;
     PdfDictionary m_decodeParameters;
+    // Information keys whose values are references not yet read, with the object numbers they name.
+    std::vector<std::pair<QByteArray, int64_t>> m_infoReferences;
 };

@@ -286,10 +286,19 @@ bool CAmPdfTokenizer::ReadDictionary(PdfDictionary* map, int depth) {
 }
 
 bool CAmPdfTokenizer::ReadValue(QString& text, PdfDictionary* map, int depth) {
+    // Set after the value, so that the values inside an array or dictionary do not decide it.
+    ValueKind kind = ValueKind::kOther;
+    const bool read = ReadValueOfKind(text, map, depth, kind);
+    m_lastValueKind = kind;
+    return read;
+}
+
+bool CAmPdfTokenizer::ReadValueOfKind(QString& text, PdfDictionary* map, int depth, ValueKind& kind) {
     if (depth > kMaxDepth)
         return false;
     switch (m_current) {
     case '(':
+        kind = ValueKind::kString;
         return ReadLiteralString(text);
     case '+':
     case '-':
@@ -308,6 +317,7 @@ bool CAmPdfTokenizer::ReadValue(QString& text, PdfDictionary* map, int depth) {
             text.clear();
             return ReadDictionary(map, depth);
         }
+        kind = ValueKind::kString;
         return ReadHexString(text);
     case '[':
         return ReadArray(text, depth);
@@ -339,6 +349,7 @@ bool CAmPdfTokenizer::ReadValue(QString& text, PdfDictionary* map, int depth) {
         if (!Expect("R"))
             return false;
         text = first + QLatin1Char(' ') + second + QStringLiteral(" R");
+        kind = ValueKind::kReference;
         return true;
     }
     text = first + QLatin1Char(' ') + second;

@@ -74,6 +74,9 @@ public:
     bool ReadPairs(const PairHandler& onPair, const NestedMapFor& nestedMapFor = nullptr, int depth = 0);
     // Any value; a dictionary among them puts its entries into map (when given) and gives an empty text.
     bool ReadValue(QString& text, PdfDictionary* map, int depth = 0);
+    // What the value last read by ReadValue (or handed to a pair handler) was.
+    enum class ValueKind { kString, kReference, kOther };
+    ValueKind LastValueKind() const { return m_lastValueKind; }
     // Entered with the object's first byte current: two numbers and "obj", then white space skipped.
     bool ReadObjectHeader();
 
@@ -82,9 +85,12 @@ public:
     static QString DecodeStringBytes(const QByteArray& bytes);
 
 private:
+    bool ReadValueOfKind(QString& text, PdfDictionary* map, int depth, ValueKind& kind);
+
     CMorFile& m_file;
     std::vector<uint8_t> m_buffer;
     int64_t m_bufferIndex = 0; // next byte of the buffer to read
     bool m_usingBuffer = false;
     uint8_t m_current = 0;
+    ValueKind m_lastValueKind = ValueKind::kOther;
 };

@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -52,73 +55,169 @@ uint32_t AttributesFromUnixMode(uint32_t mode, bool folder, const QString& name)
     return attributes;
 }
 
-bool ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry) {
-    ZipReader reader;
-    if (!reader.Open(path))
-        return false;
-    for (const auto& [name, info] : reader.Entries()) {
-        ArchiveEntry entry;
-        const bool unix = IsUnixLikeZipHost(info.hostSystem) && (info.externalAttributes >> 16) != 0;
-        const uint32_t mode = info.externalAttributes >> 16;
-        entry.folder = (info.externalAttributes & kDirectory) || name.endsWith(QLatin1Char('/')) ||
-                       (unix && (mode & kUnixTypeMask) == kUnixDirectory);
-        entry.name = ArchiveEntryPath(name);
-        if (entry.name.isEmpty())
-            continue; // a name of nothing but separators and dots
-        if (unix) {
-            // Info-ZIP keeps MS-DOS bits in the low byte beside the mode.
-            entry.attributes = (info.externalAttributes & 0xFF & ~kDirectory) |
-                               AttributesFromUnixMode(mode, entry.folder, entry.name);
-        } else {
-            entry.attributes = info.externalAttributes;
-            if (entry.folder)
-                entry.attributes |= kDirectory;
-            if (LastSegmentIsHidden(entry.name))
-                entry.attributes |= kHidden;
+QString ListedEntryName(const QString& name) {
+    const QString path = ArchiveEntryPath(name);
+    return path.isEmpty() ? QString(QChar(0xFFFD)) : path;
+}
+
+namespace {
+
+ArchiveEntry ZipArchiveEntry(const QString& name, const ZipEntryInfo& info) {
+    ArchiveEntry entry;
+    const bool unix = IsUnixLikeZipHost(info.hostSystem) && (info.externalAttributes >> 16) != 0;
+    const uint32_t mode = info.externalAttributes >> 16;
+    entry.folder = (info.externalAttributes & kDirectory) || name.endsWith(QLatin1Char('/')) ||
+                   (unix && (mode & kUnixTypeMask) == kUnixDirectory);
+    entry.name = ListedEntryName(name);
+    if (unix) {
+        // Info-ZIP keeps MS-DOS bits in the low byte beside the mode.
+        entry.attributes = (info.externalAttributes & 0xFF & ~kDirectory) |
+                           AttributesFromUnixMode(mode, entry.folder, entry.name);
+    } else {
+        entry.attributes = info.externalAttributes;
+        if (entry.folder)
+            entry.attributes |= kDirectory;
+        if (LastSegmentIsHidden(entry.name))
+            entry.attributes |= kHidden;
+    }
+    entry.size = CheckedSize(info.uncompressedSize);
+    entry.creationTime = info.creationTime;
+    entry.lastWriteTime = info.lastWriteTime;
+    entry.lastAccessTime = info.lastAccessTime;
+    entry.crc32 = info.crc32;
+    return entry;
+}
+
+QString RarProblem(CAmRarReader::Result result, uint64_t position) {
+    switch (result) {
+    case CAmRarReader::Result::BadData:
+        return QStringLiteral(
+                   "the header at offset %1 is damaged or cut short: the entries from there on are "
+                   "not listed")
+            .arg(position);
+    case CAmRarReader::Result::CutShort:
+        return QStringLiteral("the archive ends at offset %1, before its end-of-archive header")
+            .arg(position);
+    case CAmRarReader::Result::NotRar:
+        return QStringLiteral("no RAR signature at the start of the file");
+    case CAmRarReader::Result::EncryptedHeaders:
+        return QStringLiteral("the headers are encrypted: the entries cannot be listed without the password");
+    default:
+        return {};
+    }
+}
+
+// Of the file entries listed under one name only the last can have a row (a folder holds a name once):
+// the others are left out, and the name is returned once.
+QStringList DropRepeatedFiles(std::vector<ArchiveEntry>& entries) {
+    std::vector<size_t> files;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].folder)
+            files.push_back(i);
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [&](size_t a, size_t b) { return entries[a].name < entries[b].name; });
+    QStringList repeated;
+    std::vector<bool> dropped(entries.size(), false);
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+        if (entries[files[i]].name != entries[files[i + 1]].name)
+            continue;
+        dropped[files[i]] = true;
+        if (repeated.isEmpty() || repeated.constLast() != entries[files[i]].name)
+            repeated << entries[files[i]].name;
+    }
+    if (!repeated.isEmpty()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!dropped[i])
+                entries[kept++] = std::move(entries[i]);
         }
-        entry.size = CheckedSize(info.uncompressedSize);
-        entry.creationTime = info.creationTime;
-        entry.lastWriteTime = info.lastWriteTime;
-        entry.lastAccessTime = info.lastAccessTime;
-        entry.crc32 = info.crc32;
+        entries.resize(kept);
+    }
+    return repeated;
+}
+
+void ListEntries(std::vector<ArchiveEntry>& entries, const ArchiveEntryCallback& onEntry,
+                 ArchiveListing& listing) {
+    listing.repeated = DropRepeatedFiles(entries);
+    for (const ArchiveEntry& entry : entries) {
         if (!onEntry(entry))
             break;
     }
-    reader.Close();
-    return true;
 }
 
-bool ListRarArchive(const QString& path, const ArchiveEntryCallback& onEntry) {
-    CAmRarReader reader;
-    const CAmRarReader::Result opened = reader.Open(path);
-    if (opened == CAmRarReader::Result::EncryptedHeaders)
-        return true; // opens, lists nothing
-    if (opened != CAmRarReader::Result::Ok)
-        return false;
-    RarEntry header;
-    while (reader.ReadHeader(header) == CAmRarReader::Result::Ok) {
-        ArchiveEntry entry;
-        entry.folder = header.directory; // by the header's flag, whatever the host system
-        entry.name = ArchiveEntryPath(header.name);
-        if (!entry.name.isEmpty()) {
-            if (header.unixHost) {
-                entry.attributes = AttributesFromUnixMode(header.attributes, entry.folder, entry.name);
-            } else {
-                entry.attributes = (header.attributes & ~kDirectory) | (entry.folder ? kDirectory : 0);
-                if (LastSegmentIsHidden(entry.name))
-                    entry.attributes |= kHidden;
-            }
-            entry.size = CheckedSize(header.unpackedSize);
-            entry.creationTime = header.modificationTime;
-            entry.lastWriteTime = header.modificationTime;
-            entry.lastAccessTime = header.modificationTime;
-            entry.crc32 = header.crc32;
-            if (!onEntry(entry))
-                break;
-        }
-        if (reader.Skip() != CAmRarReader::Result::Ok)
-            break;
+} // namespace
+
+ArchiveListing ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry) {
+    ZipReader reader;
+    ArchiveListing listing;
+    listing.opened = reader.Open(path);
+    listing.problem = reader.Problem();
+    if (!listing.opened)
+        return listing;
+    // Both lists are by name; of one name the headers a later one replaced come first, as stored.
+    const ZipEntryList& headers = reader.Entries();
+    const std::vector<ZipEntryList::value_type>& superseded = headers.Superseded();
+    std::vector<ArchiveEntry> entries;
+    entries.reserve(headers.size() + superseded.size());
+    auto kept = headers.begin();
+    auto replaced = superseded.begin();
+    while (kept != headers.end() || replaced != superseded.end()) {
+        const bool takeReplaced =
+            replaced != superseded.end() && (kept == headers.end() || !(kept->first < replaced->first));
+        const ZipEntryList::value_type& header = takeReplaced ? *replaced++ : *kept++;
+        entries.push_back(ZipArchiveEntry(header.first, header.second));
     }
     reader.Close();
-    return true;
+    ListEntries(entries, onEntry, listing);
+    return listing;
+}
+
+ArchiveListing ListRarArchive(const QString& path, const ArchiveEntryCallback& onEntry) {
+    CAmRarReader reader;
+    ArchiveListing listing;
+    errno = 0;
+    const CAmRarReader::Result opened = reader.Open(path);
+    listing.opened = opened == CAmRarReader::Result::Ok || opened == CAmRarReader::Result::EncryptedHeaders;
+    if (opened == CAmRarReader::Result::OpenFailed) {
+        listing.problem =
+            QStringLiteral("the archive cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return listing;
+    }
+    if (opened != CAmRarReader::Result::Ok) {
+        listing.problem = RarProblem(opened, reader.Position());
+        return listing;
+    }
+    std::vector<ArchiveEntry> entries;
+    RarEntry header;
+    CAmRarReader::Result result;
+    while ((result = reader.ReadHeader(header)) == CAmRarReader::Result::Ok) {
+        ArchiveEntry entry;
+        entry.folder = header.directory; // by the header's flag, whatever the host system
+        entry.name = ListedEntryName(header.name);
+        if (header.unixHost) {
+            entry.attributes = AttributesFromUnixMode(header.attributes, entry.folder, entry.name);
+        } else {
+            entry.attributes = (header.attributes & ~kDirectory) | (entry.folder ? kDirectory : 0);
+            if (LastSegmentIsHidden(entry.name))
+                entry.attributes |= kHidden;
+        }
+        entry.size = CheckedSize(header.unpackedSize);
+        entry.creationTime = header.modificationTime;
+        entry.lastWriteTime = header.modificationTime;
+        entry.lastAccessTime = header.modificationTime;
+        entry.crc32 = header.crc32;
+        entries.push_back(std::move(entry));
+        if ((result = reader.Skip()) != CAmRarReader::Result::Ok) {
+            listing.problem =
+                QStringLiteral("the data of %1 run past the end of the file: the archive is cut short")
+                    .arg(header.name);
+            break;
+        }
+    }
+    if (listing.problem.isEmpty())
+        listing.problem = RarProblem(result, reader.Position());
+    reader.Close();
+    ListEntries(entries, onEntry, listing);
+    return listing;
 }

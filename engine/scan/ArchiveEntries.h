@@ -3,6 +3,7 @@
 #include "platform/FileTime.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -21,18 +22,32 @@ struct ArchiveEntry {
 // Called for each entry; returning false ends the listing (the stop event).
 using ArchiveEntryCallback = std::function<bool(const ArchiveEntry&)>;
 
+// How the listing of an archive went. problem says why the archive could not be listed in full (what
+// was listed before the damage stands); empty when every entry was listed.
+struct ArchiveListing {
+    bool opened = false;
+    QString problem;
+    // Files stored more than once under one listed name: only the last of them is listed.
+    QStringList repeated;
+};
+
 // An archive entry's name as a path that stays inside its archive: empty, "." and ".." segments are
 // dropped (so are a leading and a trailing '/'). Empty when nothing is left.
 QString ArchiveEntryPath(const QString& name);
+
+// The name an entry is listed under: ArchiveEntryPath, or U+FFFD for a name of which nothing is left
+// (empty, "/", ".."), so that such an entry is listed at the archive's top and never names a path
+// outside it.
+QString ListedEntryName(const QString& name);
 
 // Windows attribute bits of an entry stored with a Unix mode: folder, read-only without any write bit,
 // hidden for a name that begins with ".".
 uint32_t AttributesFromUnixMode(uint32_t mode, bool folder, const QString& name);
 
-// The entries of a ZIP (or PK3) archive in the order of the reader's entry map (names ascending by
-// UTF-16 code units). False when the archive cannot be opened.
-bool ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry);
+// The headers of a ZIP (or PK3) archive's central directory, names ascending by UTF-16 code units. Not
+// opened when the archive cannot be opened or its central directory not found.
+ArchiveListing ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry);
 
 // The entries of a RAR 4 or RAR 5 archive in archive order; a damaged header ends the listing, and an
-// archive with encrypted headers lists nothing. False when the archive cannot be opened.
-bool ListRarArchive(const QString& path, const ArchiveEntryCallback& onEntry);
+// archive with encrypted headers lists nothing. Not opened when the archive cannot be opened.
+ArchiveListing ListRarArchive(const QString& path, const ArchiveEntryCallback& onEntry);

@@ -41,12 +41,14 @@ void ScanArchiveContents(CAmRunServices& services, CAmDirectoryScan& scan, const
 namespace {
 
 // Lists one archive through lister, its folder records kept in memory until its last entry is added.
+// An archive that cannot be read in full keeps what was listed and counts as not read.
 template <typename Lister>
 void ScanArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path, int32_t rootLength,
                  Lister lister) {
     CAmArchiveFolders folders(*services.m_pDb);
+    ArchiveListing listing;
     try {
-        lister(ToLongPath(path), [&](const ArchiveEntry& entry) {
+        listing = lister(ToLongPath(path), [&](const ArchiveEntry& entry) {
             AddArchiveEntry(scan, folders, path, entry, rootLength);
             return !services.IsStopRequested();
         });
@@ -55,6 +57,12 @@ void ScanArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString
         throw;
     }
     folders.StoreChanged();
+    if (!listing.problem.isEmpty())
+        services.m_problems.AddUnread(path, QStringLiteral("reading the archive"), listing.problem);
+    for (const QString& name : listing.repeated)
+        services.m_problems.Add(
+            JoinPath(path, name), QStringLiteral("reading the archive"),
+            QStringLiteral("stored more than once in the archive: only the last is listed"));
 }
 
 } // namespace

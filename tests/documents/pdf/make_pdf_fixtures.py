@@ -173,6 +173,33 @@ def main(folder):
     pdf.section({3: b'<< /Title (Third) /Author (Updater) >>'}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
     put('updates3.pdf', pdf)
 
+    # Information values given by reference: to strings (literal, UTF-16, a date), to a missing object,
+    # to a number, to a dictionary, to a reference (one level only) and in a loop. A string that reads
+    # like a reference is a string.
+    put('ref_plain.pdf', simple(
+        b'<< /Title 47 0 R /Author 49 0 R /Subject (Direct) /Keywords (12 0 R) /CreationDate 50 0 R >>',
+        extra_objects={47: b'(Referenced title)', 49: b'<FEFF00C9006C00E8006E0065>', 50: b'(D:20010315143000Z)'}))
+    put('ref_broken.pdf', simple(
+        b'<< /Title 99 0 R /Author 5 0 R /Subject 6 0 R /Keywords 7 0 R /Creator 8 0 R >>',
+        extra_objects={5: b'42', 6: b'<< /Title (Nested) >>', 7: b'9 0 R', 8: b'8 0 R', 9: b'(Too far)'}))
+
+    # An update that replaces only the referenced title; one whose new dictionary names a string of the
+    # older section and one of its own.
+    pdf = Pdf()
+    pdf.section({1: CATALOG, 2: pages(2), 3: b'<< /Title 47 0 R /Author (Base) >>', 47: b'(Old title)'},
+                b' /Size 48 /Root 1 0 R /Info 3 0 R')
+    pdf.section({47: b'(New title)'}, b' /Size 48 /Root 1 0 R /Info 3 0 R')
+    put('ref_update.pdf', pdf)
+    pdf = Pdf()
+    pdf.section({1: CATALOG, 2: pages(2), 3: b'<< /Title (Base) >>', 47: b'(From the base)'},
+                b' /Size 53 /Root 1 0 R /Info 3 0 R')
+    pdf.section({3: b'<< /Title 47 0 R /Author 52 0 R >>', 52: b'(From the update)'},
+                b' /Size 53 /Root 1 0 R /Info 3 0 R')
+    put('ref_update_info.pdf', pdf)
+    # In an object stream: a referenced string there, and a reference to no object.
+    put('ref_objstm.pdf', xref_stream_file(None, object_stream=(
+        7, [(1, CATALOG), (3, b'<< /Title 5 0 R /Author 8 0 R >>'), (5, b'(Title in a stream)')], {})))
+
     # Twelve sections: the catalog in the oldest (never reached), the information in the tenth newest.
     pdf = Pdf()
     pdf.section({1: CATALOG, 2: pages(5), 3: b'<< /Title (Oldest) >>'}, b' /Size 11 /Root 1 0 R /Info 3 0 R')

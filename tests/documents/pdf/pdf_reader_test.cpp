@@ -29,7 +29,8 @@ CTestFolder* PdfReaderFiles::s_folder = nullptr;
 TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
     for (const char* name :
          {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf", "xref_stream_plain.pdf",
-          "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf", "empty_update.pdf", "empty_update_bare.pdf"}) {
+          "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf", "empty_update.pdf", "empty_update_bare.pdf",
+          "ref_plain.pdf", "ref_broken.pdf", "ref_update.pdf", "ref_update_info.pdf", "ref_objstm.pdf"}) {
         SCOPED_TRACE(name);
         bool ok = false;
         const DocumentProperties p = ReadPdf(File(name), &ok);
@@ -51,6 +52,37 @@ TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
     EXPECT_EQ(plain.m_strTitle, QStringLiteral("Tab\tStop and A\x07"));
     EXPECT_EQ(plain.m_strAuthor, QStringLiteral(u"\u00c9l\u00e8ne"));
     EXPECT_NE(plain.m_ftCreated, 0);
+}
+
+// Information values given by reference are the strings those objects hold, the newest section's
+// object winning; a reference to no object, to anything but a string or to another reference gives an
+// empty field, never the reference's text (pdfinfo agrees: see InformationDictionaryMatchesPdfinfo).
+TEST_F(PdfReaderFiles, ReferencedInformationValuesAreTheStringsTheyName) {
+    const struct {
+        const char* file;
+        const char16_t* title;
+        const char16_t* author;
+    } cases[] = {
+        {"ref_plain.pdf", u"Referenced title", u"\u00c9l\u00e8ne"},
+        {"ref_broken.pdf", u"", u""},
+        {"ref_update.pdf", u"New title", u"Base"},
+        {"ref_update_info.pdf", u"From the base", u"From the update"},
+        {"ref_objstm.pdf", u"Title in a stream", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool ok = false;
+        const DocumentProperties p = ReadPdf(File(c.file), &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(p.m_strTitle, QString::fromUtf16(c.title));
+        EXPECT_EQ(p.m_strAuthor, QString::fromUtf16(c.author));
+        for (const QString& field : {p.m_strTitle, p.m_strAuthor, p.m_strSubject, p.m_strAppName})
+            EXPECT_FALSE(field.endsWith(QLatin1String(" R"))) << field.toStdString();
+    }
+    const DocumentProperties plain = ReadPdf(File("ref_plain.pdf"));
+    EXPECT_EQ(plain.m_strSubject, QStringLiteral("Direct"));
+    EXPECT_EQ(plain.m_strKeywords, QStringLiteral("12 0 R")); // a string, not a reference
+    EXPECT_EQ(plain.m_ftCreated, IsoToFileTime(QStringLiteral("2001-03-15T14:30:00Z")));
 }
 
 struct Expected {

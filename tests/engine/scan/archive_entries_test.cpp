@@ -16,7 +16,7 @@ std::vector<ArchiveEntry> ListAll(bool zip, const QString& path, bool* opened = 
         entries.push_back(e);
         return true;
     };
-    const bool ok = zip ? ListZipArchive(path, collect) : ListRarArchive(path, collect);
+    const bool ok = (zip ? ListZipArchive(path, collect) : ListRarArchive(path, collect)).opened;
     if (opened)
         *opened = ok;
     return entries;
@@ -142,7 +142,9 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     for (const ArchiveEntry& e : ListAll(true, archive))
         names << e.name;
     names.sort();
-    EXPECT_EQ(names, (QStringList{"abs.txt", "dot/z.txt", "evil.txt", "ok.txt", "x/y.txt"}));
+    // ".." names nothing inside the archive: it is listed, at the top, under a name that is no path.
+    EXPECT_EQ(names,
+              (QStringList{"abs.txt", "dot/z.txt", "evil.txt", "ok.txt", "x/y.txt", QString(QChar(0xFFFD))}));
 }
 
 TEST_F(ArchiveEntriesTest, RarArchivesListLike7z) {
@@ -228,9 +230,9 @@ TEST_F(ArchiveEntriesTest, EncryptedRarListsNothingAndStopEndsTheListing) {
         EXPECT_EQ(seen, 2);
     }
     EXPECT_FALSE(
-        ListRarArchive(Path(QStringLiteral("missing.rar")), [](const ArchiveEntry&) { return true; }));
+        ListRarArchive(Path(QStringLiteral("missing.rar")), [](const ArchiveEntry&) { return true; }).opened);
     EXPECT_FALSE(
-        ListZipArchive(Path(QStringLiteral("missing.zip")), [](const ArchiveEntry&) { return true; }));
+        ListZipArchive(Path(QStringLiteral("missing.zip")), [](const ArchiveEntry&) { return true; }).opened);
 }
 
 } // namespace

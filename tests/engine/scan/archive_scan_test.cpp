@@ -2,16 +2,20 @@
 #include "engine/db/SqlValues.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/scan/DirectoryScan.h"
+#include "engine/state/ProblemLog.h"
 #include "model/ColumnCatalog.h"
 #include "model/Globals.h"
 #include "tests/support/rar_test_helpers.h"
 #include "tests/support/zip_test_helpers.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -241,3 +245,241 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     }
     EXPECT_EQ(got, expected);
 }
+
+namespace {
+
+// The paths of the file rows under folder, with their names; an entry stored twice is two rows.
+std::vector<QString> FilePathsUnder(ArchiveHarness& h, const QString& folder) {
+    std::vector<QString> paths;
+    StatementPtr s;
+    h.engine.m_services.m_pDb->PrepareStatement(
+        s, QStringLiteral("SELECT Folders.Path, Files.Name FROM Files JOIN Folders ON Files.FolderId = "
+                          "Folders.Id"));
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const QString path = ColumnText(s.get(), 0) + QLatin1Char('/') + ColumnText(s.get(), 1);
+        if (path.startsWith(folder + QLatin1Char('/')))
+            paths.push_back(path.mid(folder.size() + 1));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// What a listing of the folder holding one archive gives: the entry rows and the problem lines.
+struct DamageResult {
+    std::vector<QString> entries; // paths inside the archive
+    std::vector<CAmProblemLog::Entry> problems;
+    int unread = 0;
+};
+
+DamageResult ListFolderOf(const QString& archive) {
+    ArchiveHarness h;
+    const QString folder = archive.left(archive.lastIndexOf(QLatin1Char('/')));
+    EXPECT_TRUE(h.Walk(folder));
+    return {FilePathsUnder(h, archive), h.engine.m_services.m_problems.Entries(),
+            h.engine.m_services.m_problems.UnreadCount()};
+}
+
+// A tool's listing of an archive: its exit status and how many files it lists.
+struct ToolListing {
+    int code = -1;
+    int files = -1;
+};
+
+// `unzip -l`: the count of its last line ("  SIZE   N files"), when it gets that far.
+ToolListing UnzipList(const QString& archive) {
+    ToolListing listing;
+    const QString out = QString::fromUtf8(ziptest::RunProgram(
+        QStringLiteral("unzip"), {QStringLiteral("-l"), archive}, QString(), &listing.code));
+    const QStringList words =
+        out.trimmed().section(QLatin1Char('\n'), -1).simplified().split(QLatin1Char(' '));
+    if (words.size() == 3 && words[2].startsWith(QLatin1String("file")))
+        listing.files = words[1].toInt();
+    return listing;
+}
+
+// `7z l -slt`: the number of "Path = " blocks after the archive's own.
+ToolListing SevenZipList(const QString& archive) {
+    ToolListing listing;
+    const QByteArray out = ziptest::RunProgram(
+        QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p-"), archive},
+        QString(), &listing.code);
+    const qsizetype entries = out.indexOf("----------\n");
+    listing.files = entries < 0 ? 0 : int(out.mid(entries).count("\nPath = "));
+    return listing;
+}
+
+struct DamageCase {
+    const char* name;    // the archive's file name; its folder has the name without the extension
+    int entries;         // rows expected; -1: fewer than the archive holds, at least one
+    const char* problem; // part of the reason given, or nullptr for none
+    bool likeTool;       // the tool, though it may complain, lists the same number of entries
+};
+
+// Every header that unzip or 7z lists is listed, or the archive is reported as not read in full; the
+// entries read before the damage stay listed.
+void ExpectDamageCase(const DamageCase& c, const QString& archive, int intact, const ToolListing& tool) {
+    SCOPED_TRACE(c.name);
+    const DamageResult got = ListFolderOf(archive);
+    if (c.entries >= 0)
+        EXPECT_EQ(int(got.entries.size()), c.entries);
+    else
+        EXPECT_TRUE(!got.entries.empty() && int(got.entries.size()) < intact) << got.entries.size();
+    if (c.problem == nullptr) {
+        EXPECT_TRUE(got.problems.empty()) << CAmProblemLog::Line(got.problems.at(0)).toStdString();
+        EXPECT_EQ(got.unread, 0);
+    } else {
+        ASSERT_EQ(got.problems.size(), 1u);
+        const CAmProblemLog::Entry& problem = got.problems[0];
+        EXPECT_EQ(problem.path, archive);
+        EXPECT_EQ(problem.step, QStringLiteral("reading the archive"));
+        EXPECT_TRUE(problem.reason.contains(QLatin1String(c.problem))) << problem.reason.toStdString();
+        EXPECT_TRUE(problem.unread);
+        EXPECT_EQ(got.unread, 1);
+        // The tool does not list every entry without a word either.
+        EXPECT_TRUE(tool.code != 0 || tool.files != int(got.entries.size())) << tool.code;
+    }
+    if (c.likeTool && tool.code >= 0) {
+        EXPECT_EQ(int(got.entries.size()), tool.files) << tool.code;
+    }
+}
+
+TEST(ArchiveDamage, DamagedZipArchivesAreReportedAndKeepWhatWasRead) {
+    if (!ziptest::HaveProgram(QStringLiteral("python3")) || !ziptest::HaveProgram(QStringLiteral("unzip")))
+        GTEST_SKIP() << "python3 or unzip missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* const script = R"PY(
+import os, struct, sys, warnings, zipfile
+warnings.simplefilter("ignore")
+out = sys.argv[1]
+def put(name, data):
+    os.makedirs(os.path.join(out, name), exist_ok=True)
+    open(os.path.join(out, name, name + ".zip"), "wb").write(data)
+tmp = os.path.join(out, "base.tmp")
+with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(200):
+        z.writestr("d%d/f%03d.txt" % (i % 7, i), b"entry %d " % i * (i % 13 + 1))
+base = open(tmp, "rb").read()
+os.remove(tmp)
+end = len(base) - 22
+cdoff = struct.unpack_from("<I", base, end + 16)[0]
+heads, at = [], cdoff
+while base[at:at + 4] == b"PK\x01\x02":
+    heads.append(at)
+    n, e, c = struct.unpack_from("<HHH", base, at + 28)
+    at += 46 + n + e + c
+assert len(heads) == 200
+def patched(at, fmt, *values):
+    b = bytearray(base)
+    struct.pack_into(fmt, b, at, *values)
+    return bytes(b)
+put("intact", base)
+put("half", base[:len(base) // 2])
+put("endonly", base[end:])
+put("badcount", patched(end + 10, "<H", 199))
+put("badoffset", patched(end + 16, "<I", cdoff + 7))
+put("empty", b"")
+put("cdsig", patched(heads[100], "<I", 0x02014B51))
+put("cdname", patched(heads[50] + 28, "<H", 900))
+put("fewer", patched(end + 8, "<HH", 150, 150))
+put("emptyarchive", b"PK\x05\x06" + bytes(18))
+os.makedirs(os.path.join(out, "dupes"))
+with zipfile.ZipFile(os.path.join(out, "dupes", "dupes.zip"), "w") as z:
+    for name, data in [("dup", b"first"), ("a.txt", b"a"), ("dup", b"second!"), ("", b"nameless"), ("..", b"up")]:
+        z.writestr(zipfile.ZipInfo(name), data)
+)PY";
+    ASSERT_TRUE(ziptest::RunPython(QString::fromUtf8(script), {dir.path()}));
+    const DamageCase cases[] = {
+        {"intact", 200, nullptr, true},
+        {"half", 0, "no end-of-central-directory record", false},
+        {"endonly", 0, "only an end-of-central-directory record, which counts 200 entries", false},
+        {"badcount", 0, "end-of-central-directory record is damaged", false},
+        {"badoffset", 0, "end-of-central-directory record is damaged", false},
+        {"empty", 0, "the file is empty", false},
+        {"cdsig", 100, "100 of the 200 entries read", false},
+        {"cdname", -1, "of the 200 entries read", false},
+        {"fewer", 150, "more than the 150 entries its end record counts", false},
+        {"emptyarchive", 0, nullptr, false}, // a whole archive without entries: unzip warns
+    };
+    for (const DamageCase& c : cases) {
+        const QString archive = dir.filePath(QStringLiteral("%1/%1.zip").arg(QLatin1String(c.name)));
+        ExpectDamageCase(c, archive, 200, UnzipList(archive));
+    }
+
+    // The first 100 headers of the central directory are the ones listed before the damage.
+    std::vector<QString> first;
+    for (int i = 0; i < 100; ++i)
+        first.push_back(QStringLiteral("d%1/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')));
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(ListFolderOf(dir.filePath(QStringLiteral("cdsig/cdsig.zip"))).entries, first);
+
+    // A folder holds a name once: of a name stored twice the later entry is listed, and the name is
+    // reported. Empty and ".." names are listed at the top under a name that is no path (both the same
+    // one, so the later is listed). Listed and reported, they are the five entries unzip lists.
+    const QString dupes = dir.filePath(QStringLiteral("dupes/dupes.zip"));
+    ArchiveHarness h;
+    ASSERT_TRUE(h.Walk(dir.filePath(QStringLiteral("dupes"))));
+    const QString nameless = QString(QChar(0xFFFD));
+    EXPECT_EQ(FilePathsUnder(h, dupes),
+              (std::vector<QString>{QStringLiteral("a.txt"), QStringLiteral("dup"), nameless}));
+    const auto files = h.FileRows();
+    EXPECT_EQ(files.at(dupes + QStringLiteral("/dup")).size, 7);
+    EXPECT_EQ(files.at(dupes + QLatin1Char('/') + nameless).size, 2);
+    QStringList lines;
+    for (const CAmProblemLog::Entry& problem : h.engine.m_services.m_problems.Entries())
+        lines << CAmProblemLog::Line(problem);
+    const QString repeated = QStringLiteral(
+        ": reading the archive: stored more than once in the archive: only the last is listed");
+    EXPECT_EQ(lines, (QStringList{dupes + QStringLiteral("/dup") + repeated,
+                                  dupes + QLatin1Char('/') + nameless + repeated}));
+    EXPECT_EQ(h.engine.m_services.m_problems.UnreadCount(), 0);
+    const ToolListing unzip = UnzipList(dupes);
+    EXPECT_EQ(unzip.code, 0);
+    EXPECT_EQ(unzip.files, int(files.size()) + lines.size());
+}
+
+TEST(ArchiveDamage, DamagedRarArchivesAreReportedAndKeepWhatWasRead) {
+    using namespace rartest;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.push_back({QStringLiteral("r/f%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                           QByteArray("rar entry ").repeated(i + 1)});
+    const bool have7z = ziptest::HaveProgram(QStringLiteral("7z"));
+    for (const int format : {4, 5}) {
+        const QByteArray whole = format == 4 ? BuildRar4(entries) : BuildRar5(entries);
+        // A byte of the eleventh name changed: its header fails its CRC.
+        QByteArray badHeader = whole;
+        const qsizetype name = whole.indexOf("f10.txt");
+        ASSERT_GT(name, 0);
+        badHeader[name + 3] = 'X';
+        struct RarCase {
+            DamageCase expected;
+            QByteArray data;
+        };
+        std::vector<RarCase> cases = {
+            {{"intact", 20, nullptr, true}, whole},
+            {{"half", -1, "cut short", true}, whole.left(whole.size() / 2)},
+            {{"header", 10, "is damaged or cut short: the entries from there on", true}, badHeader},
+            {{"empty", 0, "no RAR signature", true}, QByteArray()},
+        };
+        if (format == 5) {
+            // Without its end header (CRC, size 3, type 5, flags, end flags); RAR 4 archives of old
+            // versions end without an end block, so there that is no damage.
+            ASSERT_EQ(int(whole.at(whole.size() - 3)), 5);
+            cases.push_back(
+                {{"noend", 20, "before its end-of-archive header", true}, whole.left(whole.size() - 8)});
+        }
+        for (const RarCase& c : cases) {
+            SCOPED_TRACE(format);
+            const QString name = QStringLiteral("%1-%2").arg(QLatin1String(c.expected.name)).arg(format);
+            QDir(dir.path()).mkdir(name);
+            const QString archive = dir.filePath(name + QLatin1Char('/') + name + QStringLiteral(".rar"));
+            ziptest::WriteFile(archive, c.data);
+            ExpectDamageCase(c.expected, archive, 20, have7z ? SevenZipList(archive) : ToolListing{});
+        }
+    }
+}
+
+} // namespace
