@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <signal.h>
 #include <unistd.h>
 
 ProgramRunner::ProgramRunner() {
@@ -87,6 +88,12 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void SignalProgram(const QProcess& process, int signalNumber) {
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(static_cast<pid_t>(pid), signalNumber);
 }
 
 QByteArray RunTool(const QString& program, const QStringList& args, const QString& workingFolder) {

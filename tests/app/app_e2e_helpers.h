@@ -42,5 +42,8 @@ private:
 // Writes bytes into a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
+// Sends a signal to the started program while it runs; never to process id 0 (the test's own group) once
+// the program's end has been seen.
+void SignalProgram(const QProcess& process, int signalNumber);
 // Runs a tool and returns its standard output; empty on failure.
 QByteArray RunTool(const QString& program, const QStringList& args, const QString& workingFolder = QString());

@@ -179,7 +179,7 @@ TEST_F(CommandLineFaults, TemporaryFoldersAreRemoved) {
                .entryList({QStringLiteral(".long.csv-*")}, QDir::Files | QDir::Hidden)
                .isEmpty())
         ASSERT_FALSE(process.waitForFinished(10)) << process.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    SignalProgram(process, SIGTERM);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(TempFolders(), QStringList{QStringLiteral("ambrelon-Ef34Gh")});
@@ -326,7 +326,7 @@ TEST_F(CommandLineFaults, StopSignalClosesAMessageBox) {
     const auto boxShown = [&] { return windowTree(tree) && tree.contains("\"Error\""); };
     while (!boxShown())
         ASSERT_FALSE(program.waitForFinished(10)) << program.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    SignalProgram(program, SIGTERM);
     const bool ended = program.waitForFinished(30000);
     if (!ended) {
         program.kill();

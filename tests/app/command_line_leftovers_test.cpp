@@ -45,7 +45,7 @@ TEST(CommandLineLeftovers, TheNextRunRemovesWhatAKilledRunLeft) {
     ASSERT_TRUE(killed.waitForStarted());
     while (partials().empty())
         ASSERT_FALSE(killed.waitForFinished(10)) << killed.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    SignalProgram(killed, SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(30000));
     ASSERT_FALSE(partials().empty());
     ASSERT_FALSE(tempFolders().empty());

@@ -107,7 +107,7 @@ TEST_F(CommandLineListing, SigtermStopsALongRun) {
                .entryList({QStringLiteral(".long.csv-*")}, QDir::Files | QDir::Hidden)
                .isEmpty())
         ASSERT_FALSE(process.waitForFinished(10)) << process.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    SignalProgram(process, SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     const QByteArray err = process.readAllStandardError();

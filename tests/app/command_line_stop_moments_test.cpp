@@ -101,7 +101,7 @@ TEST_F(CommandLineStopMoments, ASignalAtAnyMomentStopsOrLeavesTheRunDone) {
         QProcess process;
         StartOverOldListing(process);
         QThread::usleep(static_cast<unsigned long>(m_runMs * 1000 * i / kMoments));
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        SignalProgram(process, SIGINT);
         ExpectStoppedOrDone(process);
     }
 }
@@ -119,7 +119,7 @@ TEST_F(CommandLineStopMoments, SignalsAfterTheListingIsInPlaceLeaveTheRunDone) {
             ended = process.waitForFinished(0);
         ASSERT_NE(Inode(m_output), m_oldInode) << process.readAllStandardError().toStdString();
         while (!ended && !process.waitForFinished(0))
-            ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+            SignalProgram(process, signalNumber);
         ExpectStoppedOrDone(process);
         EXPECT_EQ(process.exitCode(), 0);
     }

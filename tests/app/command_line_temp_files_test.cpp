@@ -127,7 +127,7 @@ TEST(CommandLineTempFiles, StopSignalRemovesTheLocalTemporaryListing) {
     while (FilesBelow(work).isEmpty())
         ASSERT_FALSE(program.waitForFinished(5)) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(FilesBelow(work).value(0)).fileName().startsWith(QStringLiteral("AMQ")));
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    SignalProgram(program, SIGTERM);
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1) << program.readAllStandardError().toStdString();

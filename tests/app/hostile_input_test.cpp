@@ -342,7 +342,7 @@ TEST_F(HostileInput, EarlyStopSignalEndsWithStatusOne) {
             QThread::usleep(200);
         ASSERT_TRUE(CatchesSigterm(process.processId()));
         QThread::msleep(static_cast<unsigned long>(delayMs));
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        SignalProgram(process, SIGTERM);
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();

@@ -109,7 +109,7 @@ TEST_F(MediaInfoListing, AStopSignalEndsARunWhoseHelperHangs) {
     }
     ASSERT_FALSE(helpers.isEmpty());
     QThread::msleep(500);
-    kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    SignalProgram(process, SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 1);
     QThread::msleep(200);
