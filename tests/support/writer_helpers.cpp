@@ -45,6 +45,13 @@ void NewRow(CAmListingEngine& engine) {
         cell.m_strText.clear();
 }
 
+CAmListingRow RowOfCells(CAmListingEngine& engine, CAmListingRow::Kind kind) {
+    CAmListingRow row;
+    row.m_kind = kind;
+    row.m_pCells = engine.m_row.m_cells.data();
+    return row;
+}
+
 void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }

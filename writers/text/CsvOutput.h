@@ -7,7 +7,7 @@
 // line break are quoted, their quotes doubled (RFC 4180).
 class CAmCsvOutput : public CAmOutput {
 public:
-    explicit CAmCsvOutput(CAmListingEngine& engine);
+    CAmCsvOutput(const ListingOptions& options, FileTime listingTime);
 
     QString GetHeader() override;
     QString GetFileRow(const CAmListingRow& row) override;

@@ -11,9 +11,13 @@
 namespace {
 
 // The real writer, fed with cells the test fills.
-class CsvWriter : public CAmCsvOutput {
+class CsvWriter : public CEngineFedWriter<CAmCsvOutput> {
 public:
-    using CAmCsvOutput::CAmCsvOutput;
+    using CEngineFedWriter::CEngineFedWriter;
+    QString BuildCsvRow(int depth) {
+        Take();
+        return CAmCsvOutput::BuildCsvRow(depth);
+    }
 };
 
 std::unique_ptr<CAmListingEngine> CsvEngine(const QString& separator, std::initializer_list<int> columns) {
@@ -106,7 +110,7 @@ TEST(CsvOutput, RowRules) {
     // Names are not trimmed; other cells are; count loses its parentheses; line feeds of other
     // cells become blanks after quoting.
     EXPECT_EQ(writer.BuildCsvRow(0), QStringLiteral("  spaced name ;txt;12;1 234;\"multi line\"\n"));
-    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_strText, QStringLiteral("1 234"));
+    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_strText, QStringLiteral("  1 234\t")); // the cell stays
 
     engine->m_settings.m_options.m_bExtensionSeparateColumn = 0;
     SetText(*engine, COL_NAME, "n");
