@@ -14,12 +14,6 @@ bool CAmCsvOutput::Write(const QString& text) {
     return m_file.Write(text, true);
 }
 
-QString CAmCsvOutput::QuoteCsvField(const QString& raw) const {
-    QString field;
-    AppendCsvField(field, Options().m_strCsvSeparator, raw, CsvLineFeeds::AsData);
-    return field;
-}
-
 void CAmCsvOutput::AppendField(int id, int depth) {
     const ListingOptions& o = Options();
     const QString& separator = o.m_strCsvSeparator;

@@ -17,8 +17,6 @@ public:
 
     // One line ending in "\n"; depth -1 builds the column-name line.
     QString BuildCsvRow(int depth);
-    // The separator followed by the value, quoted when needed.
-    QString QuoteCsvField(const QString& value) const;
 
 private:
     // Appends the field of the enabled column id to the row being built.
