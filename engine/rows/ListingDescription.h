@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-struct CAmOutputPass;
 struct ListingOptions;
 
 // What a writer is told of a listing when it begins; it stays the same until the listing ends.
@@ -43,8 +42,3 @@ struct CAmColumnWidths {
     std::array<int32_t, COLUMN_COUNT> m_columns{};
     QList<int32_t> m_pathLevels;
 };
-
-// The description of the listing that the pass's row state, settings and counters make now.
-CAmListingDescription DescribeListing(const CAmOutputPass& pass);
-// Takes over what a measuring pass found, for the pass that writes.
-void KeepMeasuredWidths(const CAmOutputPass& pass, const CAmColumnWidths& widths);

@@ -7,7 +7,7 @@
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/CellSetters.h"
 #include "engine/rows/ColumnCellSetup.h"
-#include "engine/rows/ListingDescription.h"
+#include "engine/rows/ListingDescriber.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/ListingWriter.h"
 #include "engine/rows/OutputPass.h"

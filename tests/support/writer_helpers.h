@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rows/ListingDescription.h"
+#include "engine/rows/ListingDescriber.h"
 #include "engine/run/ListingEngine.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "writers/html/ExplorerHtmlOutput.h"
 
-#include "engine/rows/CellFormatting.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
+#include "model/ValueFormatting.h"
 #include "writers/html/ExplorerIcons.h"
 #include "writers/html/HtmlEscape.h"
 #include "writers/html/HtmlScripts.h"

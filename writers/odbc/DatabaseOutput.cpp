@@ -1,8 +1,8 @@
 #include "writers/odbc/DatabaseOutput.h"
 
-#include "engine/rows/CellFormatting.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
+#include "model/ValueFormatting.h"
 #include "writers/odbc/ConnectionString.h"
 #include "writers/odbc/ConnectionStringGuard.h"
 

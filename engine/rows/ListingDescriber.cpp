@@ -1,4 +1,4 @@
-#include "engine/rows/ListingDescription.h"
+#include "engine/rows/ListingDescriber.h"
 
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/ListingSummary.h"
