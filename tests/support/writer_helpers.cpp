@@ -19,6 +19,7 @@ std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns,
         cell.m_nWidth = width;
         cell.m_nAlign = Globals().Column(id).m_nAlign;
         cell.m_nDisplayId = id;
+        o.m_columnAlign[static_cast<size_t>(id)] = cell.m_nAlign;
     }
     ResetCellTexts(*engine);
     return engine;
