@@ -16,13 +16,13 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
     const ListingOptions& o = engine.m_settings.m_options;
     switch (o.m_nOutputType) {
     case OUTPUT_CSV:
-        return std::make_unique<CAmCsvOutput>(engine);
+        return std::make_unique<CAmCsvOutput>(o, engine.m_counters.m_ftListingTime);
     case OUTPUT_HTML:
         if (!o.m_bExplorerMode)
-            return std::make_unique<CAmHtmlOutput>(engine);
+            return std::make_unique<CAmHtmlOutput>(o, engine.m_counters.m_ftListingTime);
         try {
             // A template that cannot be used fails the run before the output file is made.
-            auto explorer = std::make_unique<CExplorerHtmlOutput>(engine);
+            auto explorer = std::make_unique<CExplorerHtmlOutput>(o, engine.m_counters.m_ftListingTime);
             explorer->LoadExplorerTemplate();
             return explorer;
         } catch (const std::exception& e) {
@@ -31,11 +31,11 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
             return nullptr;
         }
     case OUTPUT_DATABASE:
-        return std::make_unique<CAmDatabaseOutput>(engine);
+        return std::make_unique<CAmDatabaseOutput>(o, engine.m_counters.m_ftListingTime);
     case OUTPUT_XLSX:
-        return std::make_unique<ExcelOutput>(engine);
+        return std::make_unique<ExcelOutput>(o, engine.m_counters.m_ftListingTime);
     default:
-        return std::make_unique<CAmTxtOutput>(engine);
+        return std::make_unique<CAmTxtOutput>(o, engine.m_counters.m_ftListingTime);
     }
 }
 
@@ -67,5 +67,6 @@ bool CloseOutput(CAmListingEngine& engine) {
         engine.m_output.m_outputProblems.append(output->ErrorText());
         qWarning().noquote() << output->ErrorText();
     }
+    engine.m_output.m_outputProblems.append(output->Notices());
     return done;
 }

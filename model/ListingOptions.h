@@ -89,6 +89,14 @@ struct FilterOptions {
     bool operator==(const FilterOptions&) const = default;
 };
 
+// The column order of a listing that no column order set: catalog order.
+constexpr std::array<int32_t, COLUMN_COUNT> CatalogColumnOrder() {
+    std::array<int32_t, COLUMN_COUNT> order{};
+    for (int32_t i = 0; i < COLUMN_COUNT; ++i)
+        order[static_cast<size_t>(i)] = i;
+    return order;
+}
+
 // Every listing option. The option pages write it before each run; a run reads a copy.
 // A check box gives 1 or 0 (0 also when it was disabled), a drop-down its index, a spin box its number.
 struct ListingOptions {
@@ -96,6 +104,10 @@ struct ListingOptions {
     // also serves columns 4 and 56. Columns 4, 56, 76-79 are enabled by display and output options.
     std::array<int32_t, COLUMN_COUNT> m_columnOn{};
     std::array<int32_t, COLUMN_COUNT> m_columnWidth{};
+    // The column order page: the column id shown at each position, and the alignment by catalog id
+    // (0 left, 1 right, 2 centre).
+    std::array<int32_t, COLUMN_COUNT> m_columnOrder = CatalogColumnOrder();
+    std::array<int32_t, COLUMN_COUNT> m_columnAlign{};
     // Music columns that are stored but never listed: composer, original artist, copyright, URL,
     // encoded by.
     std::array<int32_t, 5> m_storedMusicOn{};

@@ -1,6 +1,6 @@
 #include "writers/Output.h"
 
-#include "engine/run/ListingEngine.h"
+#include "model/ListingOptions.h"
 
 #include <exception>
 
@@ -10,15 +10,33 @@ constexpr QChar kSeparator = QLatin1Char('/');
 
 } // namespace
 
-CAmOutput::CAmOutput(CAmListingEngine& engine) : m_pEngine(&engine), m_pCells(engine.m_row.m_cells.data()) {}
+CAmOutput::CAmOutput(const ListingOptions& options, FileTime listingTime)
+    : m_options(options), m_ftListingTime(listingTime), m_pCells(m_listing.m_columns.data()) {
+    m_listing.m_pOptions = &options;
+    m_listing.m_ftListingTime = listingTime;
+}
 
 CAmOutput::~CAmOutput() {
     if (m_file.IsOpen())
-        m_file.Close(m_pEngine->m_counters.m_ftListingTime);
+        m_file.Close(m_ftListingTime);
 }
 
-const ListingOptions& CAmOutput::Options() const {
-    return m_pEngine->m_settings.m_options;
+void CAmOutput::UseRow(const CAmListingRow& row) {
+    m_pCells = row.m_pCells;
+    m_bSubfolderRow = row.IsSubfolder();
+}
+
+void CAmOutput::UseColumnTitles() {
+    m_pCells = m_listing.m_columns.data();
+    m_bSubfolderRow = false;
+}
+
+CAmColumnWidths CAmOutput::MeasuredWidths() const {
+    CAmColumnWidths widths;
+    for (int id = 0; id < COLUMN_COUNT; ++id)
+        widths.m_columns[static_cast<size_t>(id)] = Column(id).m_nWidth;
+    widths.m_pathLevels = m_listing.m_pathLevelWidths;
+    return widths;
 }
 
 bool CAmOutput::Open(const QString& path, bool appendExtension) {
@@ -34,45 +52,50 @@ bool CAmOutput::Write(const QString& text) {
 bool CAmOutput::Close() {
     if (!m_file.IsOpen())
         return !m_file.Failed();
-    return m_file.Close(m_pEngine->m_counters.m_ftListingTime);
+    return m_file.Close(m_ftListingTime);
 }
 
-bool CAmOutput::BeginListing() {
+void CAmOutput::SetListing(const CAmListingDescription& listing) {
+    m_listing = listing;
+    UseColumnTitles();
     const ListingOptions& o = Options();
-    CAmListingEngine& e = *m_pEngine;
-    const int depth = e.m_counters.m_nMaxDisplayDepth;
+    const int depth = m_listing.m_nMaxDisplayDepth;
+    CColumnCell& path = Column(COL_PATH);
     if (o.m_bColumnNamesInHeader) {
         if (o.m_bSplitPath && depth > 0) {
-            const QString name = Cell(COL_PATH).m_strText;
+            const QString name = path.m_strText;
             QString levels;
             for (int i = 0; i < depth; ++i)
                 levels += name + QString::number(i) + kSeparator;
-            Cell(COL_PATH).m_strText = levels;
+            path.m_strText = levels;
         }
         if (!o.m_bExtensionSeparateColumn)
-            Cell(COL_EXTENSION).m_strText.clear();
+            Column(COL_EXTENSION).m_strText.clear();
         if (!o.m_bPathSeparateColumn)
-            Cell(COL_PATH).m_strText.clear();
+            path.m_strText.clear();
         if (!o.m_bNumberSeparateColumn)
-            Cell(COL_NUMBER).m_strText.clear();
+            Column(COL_NUMBER).m_strText.clear();
     }
 
-    const bool writingPassOfAuto = o.m_bAutoColumnWidths && !e.m_row.m_bMeasuringPass;
-    QList<int32_t>& levels = e.m_row.m_pathLevelWidths;
+    const bool writingPassOfAuto = o.m_bAutoColumnWidths && !m_listing.m_bMeasuringPass;
+    QList<int32_t>& levels = m_listing.m_pathLevelWidths;
     if (o.m_bSplitPath && writingPassOfAuto) {
         int sum = 0;
         for (int32_t w : levels)
             sum += w + 1;
         sum -= 1;
-        Cell(COL_PATH).m_nWidth = sum > 0 ? sum : 0;
+        path.m_nWidth = sum > 0 ? sum : 0;
     } else if (o.m_bSplitPath) {
         const int entries = depth > 0 ? depth : 1;
-        const int32_t width = o.m_bAutoColumnWidths ? 1 : Cell(COL_PATH).m_nWidth / entries;
+        const int32_t width = o.m_bAutoColumnWidths ? 1 : path.m_nWidth / entries;
         levels = QList<int32_t>(entries, width);
     } else if (!writingPassOfAuto) {
-        levels = QList<int32_t>(1, Cell(COL_PATH).m_nWidth);
+        levels = QList<int32_t>(1, path.m_nWidth);
     }
+}
 
+bool CAmOutput::BeginListing(const CAmListingDescription& listing) {
+    SetListing(listing);
     try {
         const QString header = GetHeader();
         if (!header.isEmpty())
@@ -100,7 +123,7 @@ void CAmOutput::AppendColumnTexts(QString& line) const {
     int count = 0;
     qsizetype length = line.size() + 1;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
+        const int id = DisplayId(position);
         if (id < 0 || id >= COLUMN_COUNT || m_columnTexts[id].isEmpty())
             continue;
         shown[count++] = &m_columnTexts[id];
@@ -140,16 +163,16 @@ QString CAmOutput::BuildNameCell() const {
 
 void CAmOutput::AppendNameCell(QString& text) const {
     const ListingOptions& o = Options();
-    const bool surround = m_pEngine->m_row.m_bCurrentRowIsSubdir && o.m_bSurroundSubdirs;
+    const bool surround = m_bSubfolderRow && o.m_bSurroundSubdirs;
     if (surround)
         text += QLatin1Char('<');
     if (!o.m_bNumberSeparateColumn)
         text += Cell(COL_NUMBER).m_strText;
     AppendPathAndName(text);
-    const CColumnCell& ext = Cell(COL_EXTENSION);
-    if (ext.m_bEnabled && !o.m_bExtensionSeparateColumn && !ext.m_strText.isEmpty()) {
+    const QString& ext = Cell(COL_EXTENSION).m_strText;
+    if (Column(COL_EXTENSION).m_bEnabled && !o.m_bExtensionSeparateColumn && !ext.isEmpty()) {
         text += QLatin1Char('.');
-        text += ext.m_strText;
+        text += ext;
     }
     if (surround)
         text += QLatin1Char('>');
@@ -157,18 +180,18 @@ void CAmOutput::AppendNameCell(QString& text) const {
 
 QString CAmOutput::BuildFolderNameCell() const {
     QString text = BuildPathAndName();
-    const CColumnCell& count = Cell(COL_COUNT);
-    if (count.m_bEnabled && !count.m_strText.isEmpty())
-        text += QLatin1Char(' ') + count.m_strText;
-    const CColumnCell& label = Cell(COL_VOLUME_LABEL);
-    if (label.m_bEnabled && !label.m_strText.isEmpty())
-        text += QLatin1Char(' ') + label.m_strText;
+    const QString& count = Cell(COL_COUNT).m_strText;
+    if (Column(COL_COUNT).m_bEnabled && !count.isEmpty())
+        text += QLatin1Char(' ') + count;
+    const QString& label = Cell(COL_VOLUME_LABEL).m_strText;
+    if (Column(COL_VOLUME_LABEL).m_bEnabled && !label.isEmpty())
+        text += QLatin1Char(' ') + label;
     return text;
 }
 
 QString CAmOutput::BuildPathCells(std::function<QString(const QString&)> partCallback) const {
     const ListingOptions& o = Options();
-    const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
+    const int depth = m_listing.m_nMaxDisplayDepth;
     QString result;
     if (o.m_bSplitPath && depth > 0) {
         QString p = Cell(COL_PATH).m_strText;

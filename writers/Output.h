@@ -11,19 +11,18 @@
 #include <cstdint>
 #include <functional>
 
-class CAmListingEngine;
 struct ListingOptions;
 
 // The base of every listing writer. A writer lives for one output pass and one output file: the
-// factory creates and opens it, the listing generator calls BeginListing, hands every row to it
-// (BeginRow, the cells filled, GetFileRow or GetFolderRow, Write) and calls EndListing; Close then
+// factory creates and opens it, the listing generator calls BeginListing with the description of the
+// listing, hands every row to it (GetFileRow or GetFolderRow, Write) and calls EndListing; Close then
 // finishes the file and stamps it with the listing time.
 class CAmOutput : public CAmListingWriter {
 public:
-    explicit CAmOutput(CAmListingEngine& engine);
+    // The options and the listing time are those of the run; the options outlive the writer.
+    CAmOutput(const ListingOptions& options, FileTime listingTime);
     virtual ~CAmOutput();
 
-    void BeginRow() override {}
     // Writes the text as it stands; true when there is no open file.
     bool Write(const QString& text) override;
     // Opens the output file (with the default extension appended when asked).
@@ -31,7 +30,9 @@ public:
     virtual QString GetHeader() = 0;
     virtual QString GetFooter() = 0;
 
-    bool BeginListing() override;
+    bool BeginListing(const CAmListingDescription& listing) override;
+    // Takes the description of the listing as BeginListing does, without writing the header.
+    void SetListing(const CAmListingDescription& listing);
     bool EndListing() override;
     // Finishes the output file: flushed, stamped with the listing time, closed. False when the file
     // could not be opened or written in full. Derived writers that finish a container first
@@ -45,6 +46,7 @@ public:
     void SetReplaceOwnFilesOnly(bool ownOnly) override { m_replaceOwnOnly = ownOnly; }
     bool RefusedForeignFile() const override { return m_file.RefusedForeignFile(); }
     QString DefaultExtension() const { return m_strDefaultExtension; }
+    CAmColumnWidths MeasuredWidths() const override;
 
     // Rows past which a preview (HTML, XLSX) shows only the truncation notice.
     static constexpr uint32_t kPreviewRowLimit = 10000;
@@ -57,17 +59,33 @@ public:
     void AppendPathAndName(QString& text) const;
     QString BuildPathCells(std::function<QString(const QString&)> partCallback) const;
 
+    // The cells the next texts are built from: a row's, or the column titles for the header.
+    void UseRow(const CAmListingRow& row);
+    void UseColumnTitles();
+
 protected:
-    const ListingOptions& Options() const;
-    CColumnCell& Cell(int id) const { return m_pCells[id]; }
+    const ListingOptions& Options() const { return m_options; }
+    bool MeasuringPass() const { return m_listing.m_bMeasuringPass; }
+    // The layout of a column by id (width, alignment, whether shown); measuring widens its copy here.
+    CColumnCell& Column(int id) { return m_listing.m_columns[static_cast<size_t>(id)]; }
+    const CColumnCell& Column(int id) const { return m_listing.m_columns[static_cast<size_t>(id)]; }
+    // The column id shown at a position.
+    int DisplayId(int position) const { return m_listing.DisplayId(position); }
+    // The text and values of a column in the row being written.
+    const CColumnCell& Cell(int id) const { return m_pCells[id]; }
     // Appends the row's column texts in display order, leaving out the first character of the first one
     // shown (its leading separator), then a line feed.
     void AppendColumnTexts(QString& line) const;
 
-    CAmListingEngine* m_pEngine;
+    const ListingOptions& m_options;
+    FileTime m_ftListingTime;
+    // The listing as BeginListing described it, with the header's titles and the widths as this writer
+    // lays them out.
+    CAmListingDescription m_listing;
     std::array<QString, COLUMN_COUNT> m_columnTexts; // per-column scratch texts of the row being built
     QString m_strDefaultExtension;
     CAmOutputFile m_file;
-    CColumnCell* m_pCells;
+    const CColumnCell* m_pCells;
+    bool m_bSubfolderRow = false;
     bool m_replaceOwnOnly = false;
 };

@@ -36,7 +36,7 @@ void CAmbrelonDoc::SetNotifyTarget(QObject* target) {
 
 void CAmbrelonDoc::CollectOptions(CAmListingEngine& engine) {
     // The option state stands for the pages; the folder pane adds its selection through the hint.
-    ::CollectOptions(m_config.m_state, engine, m_options);
+    ::CollectOptions(m_config.m_state, engine.m_settings.m_options, m_options);
     engine.m_settings.m_options.m_strHomePage = m_config.m_addresses.m_strHomePage;
     if (m_updateAllViews)
         m_updateAllViews(HINT_AM_COLLECT_OPTIONS);

@@ -318,7 +318,7 @@ bool CAmCommandLineRun::Start() {
         return m_strTempListing;
     });
     m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
-        CollectOptions(m_config.m_state, engine, *m_pDocOptions);
+        CollectOptions(m_config.m_state, engine.m_settings.m_options, *m_pDocOptions);
         engine.m_settings.m_options.m_strHomePage = m_config.m_addresses.m_strHomePage;
         engine.m_settings.m_selection = m_selection;
         // The output name of a database run names its table (in the run's copy of the options only).

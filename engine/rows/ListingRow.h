@@ -1,12 +1,14 @@
 #pragma once
 
+#include "model/ColumnCell.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
-// One row of the listing as the row walk hands it to a writer, beside the column cells the row builder
-// filled: what the row is, where it stands in the folder tree and the folder it belongs to.
+// One row of the listing as the row walk hands it to a writer: its finished column cells, what the row
+// is, where it stands in the folder tree and the folder it belongs to.
 struct CAmListingRow {
     enum Kind { FOLDER, FILE, SUBFOLDER };
 
@@ -20,6 +22,11 @@ struct CAmListingRow {
     // folder follow), then one bar per displayed ancestor outwards (true when more of its subfolders
     // follow). Empty when the row has no branch.
     std::vector<bool> m_treeBranches;
+    // The row's cells by column id (texts and typed values), owned by the row builder and finished
+    // for this row; they stay as they are until the writer has returned the row's text.
+    const CColumnCell* m_pCells = nullptr;
+
+    const CColumnCell& Cell(int id) const { return m_pCells[id]; }
 
     bool IsFolder() const { return m_kind == FOLDER; }
     bool IsSubfolder() const { return m_kind == SUBFOLDER; }

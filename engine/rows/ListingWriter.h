@@ -1,17 +1,20 @@
 #pragma once
 
+#include "engine/rows/ListingDescription.h"
 #include "engine/rows/ListingRow.h"
 #include "engine/rows/TreeBranches.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 // What row building needs of a listing writer. A writer lives for one output pass and one output file:
-// it is opened, gets BeginListing, every row (BeginRow, the engine's cells filled, GetFileRow or
-// GetFolderRow with the row's value, Write), EndListing, and Close, which finishes the file. A writer
-// formats what it is given: it never reads the listing's database.
+// it is opened, gets BeginListing with the description of the listing, every row (GetFileRow or
+// GetFolderRow with the row's value and its finished cells, Write), EndListing, and Close, which
+// finishes the file. A writer formats what it is given: it never reads the listing's database nor
+// changes the cells or the run; what it measures it returns.
 class CAmListingWriter {
 public:
     CAmListingWriter() = default;
@@ -21,8 +24,7 @@ public:
 
     // Opens the output file (with the default extension appended when asked).
     virtual bool Open(const QString& path, bool appendExtension) = 0;
-    virtual bool BeginListing() = 0;
-    virtual void BeginRow() = 0;
+    virtual bool BeginListing(const CAmListingDescription& listing) = 0;
     virtual QString GetFileRow(const CAmListingRow& row) = 0;
     virtual QString GetFolderRow(const CAmListingRow& row) = 0;
     // Writes the text as it stands.
@@ -37,6 +39,10 @@ public:
     // Per-folder listing files replace only files this program wrote.
     virtual void SetReplaceOwnFilesOnly(bool ownOnly) = 0;
     virtual bool RefusedForeignFile() const = 0;
+    // What a measuring pass found, for the pass that writes.
+    virtual CAmColumnWidths MeasuredWidths() const = 0;
+    // What the writer noticed that did not fail it (a workbook too long for spreadsheet programs).
+    virtual QStringList Notices() const { return {}; }
 
     // The row walk's tree branches for this writer's pass (the writer itself only formats them).
     CAmTreeBranches m_treeBranchCache;

@@ -7,6 +7,7 @@
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/CellSetters.h"
 #include "engine/rows/ColumnCellSetup.h"
+#include "engine/rows/ListingDescriber.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/ListingWriter.h"
 #include "engine/rows/OutputPass.h"
@@ -192,7 +193,6 @@ void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirIn
     if (!subfolder && !name.endsWith(QLatin1Char('.')))
         SplitString(file.m_strName, name, extension, QLatin1Char('.'), true);
 
-    writer.BeginRow();
     ClearCells(pass);
     SetCellText(pass.row, pass.settings.m_options, COL_NAME, name);
     pass.row.m_bCurrentRowIsSubdir = subfolder;
@@ -335,6 +335,7 @@ void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirIn
     row.m_nDisplayFolderId = file.m_nDisplayFolderId;
     row.m_nLevel = displayFolderLevel;
     row.m_strName = file.m_strName;
+    row.m_pCells = pass.row.m_cells.data();
     if (o.m_bDrawDirsTree && pass.services.m_pDb)
         row.m_treeBranches = writer.m_treeBranchCache.ForFile(*pass.services.m_pDb, file.m_nFolderId,
                                                               o.m_bSubdirectories != 0);
@@ -354,7 +355,6 @@ void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListin
         &writer == pass.output.m_pOutput)
         StepWithId(pass, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId);
 
-    writer.BeginRow();
     ClearCells(pass);
     pass.row.m_bCurrentRowIsSubdir = false;
 
@@ -428,6 +428,7 @@ void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListin
     row.m_nDisplayFolderId = folder.m_nDisplayFolderId;
     row.m_nLevel = folder.m_nLevel;
     row.m_strName = folder.m_strPath;
+    row.m_pCells = pass.row.m_cells.data();
     if (o.m_bDrawDirsTree && pass.services.m_pDb)
         row.m_treeBranches = writer.m_treeBranchCache.ForFolder(*pass.services.m_pDb, folder);
     writer.Write(writer.GetFolderRow(row));
@@ -471,7 +472,7 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
                  static_cast<uint32_t>(folder.m_nDirCount), static_cast<uint32_t>(folder.m_nFileCount),
                  static_cast<uint64_t>(folder.m_nSize));
-    writer->BeginListing();
+    writer->BeginListing(DescribeListing(pass));
     BuildFolderRow(pass, folder, *writer);
     WriteFolderFiles(pass, folder, *writer);
     writer->EndListing();
@@ -480,6 +481,7 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
         pass.output.m_outputProblems.append(writer->ErrorText());
         qWarning().noquote() << writer->ErrorText();
     }
+    pass.output.m_outputProblems.append(writer->Notices());
     BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
                  pass.counters.m_nFoldersTotal, pass.counters.m_nFilesTotal, pass.counters.m_nBytesTotal);
     return written;
@@ -554,7 +556,7 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
         pass.row.m_folderTree.clear();
         if (o.m_nOutputType == OUTPUT_HTML && o.m_bExplorerMode)
             pass.row.m_folderTree = ReadFolderTree(db);
-        output->BeginListing();
+        output->BeginListing(DescribeListing(pass));
         PostPhaseMessage(pass.services, WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_COPYING);
         auto visitFolder = [&](sqlite3_stmt* row) -> CDirInfo {
             CDirInfo folder(&db, false);
@@ -598,5 +600,7 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
     }
     PostPhaseMessage(pass.services, WM_AM_PROGRESS_RESET, 0, 0);
     output->EndListing();
+    if (pass.row.m_bMeasuringPass)
+        KeepMeasuredWidths(pass, output->MeasuredWidths());
     return perFolderWritten && !output->Failed();
 }

@@ -1,16 +1,15 @@
 #include "options/model/OptionCollect.h"
 
-#include "engine/run/ListingEngine.h"
+#include "model/ListingOptions.h"
 #include "options/model/DocumentOptions.h"
 #include "options/model/OptionIds.h"
 #include "options/model/OptionState.h"
 #include "options/model/OptionTable.h"
 
-void OptionTarget::Apply(CAmListingEngine& engine, CAmDocumentOptions& doc, const CAmOptionState& state,
+void OptionTarget::Apply(ListingOptions& options, CAmDocumentOptions& doc, const CAmOptionState& state,
                          int id, int value) const {
-    ListingOptions& options = engine.m_settings.m_options;
     if (fill)
-        fill(engine, doc, state, value);
+        fill(options, doc, state, value);
     else if (number)
         options.*number = value;
     else if (text)
@@ -23,10 +22,10 @@ void OptionTarget::Apply(CAmListingEngine& engine, CAmDocumentOptions& doc, cons
         (options.*filter.filter).*filter.text = state.Value(id);
 }
 
-void CollectOptions(const CAmOptionState& state, CAmListingEngine& engine, CAmDocumentOptions& document) {
+void CollectOptions(const CAmOptionState& state, ListingOptions& options, CAmDocumentOptions& document) {
     for (const OptionDef& def : OptionTable()) {
         if (def.fill)
-            def.fill.Apply(engine, document, state, def.id, state.CollectedInt(def));
+            def.fill.Apply(options, document, state, def.id, state.CollectedInt(def));
     }
 }
 

@@ -144,8 +144,8 @@ void FillColumnOrder(E& e, D&, const S& s, int) {
         const int column = items[j] & 0xFFFF;
         const int align = static_cast<int>(static_cast<unsigned>(items[j]) >> 16);
         if (column < COLUMN_COUNT && j < static_cast<size_t>(COLUMN_COUNT)) {
-            e.m_row.m_cells[static_cast<size_t>(column)].m_nAlign = align;
-            e.m_row.m_cells[j].m_nDisplayId = column;
+            O(e).m_columnAlign[static_cast<size_t>(column)] = align;
+            O(e).m_columnOrder[j] = column;
         }
     }
 }

@@ -1,21 +1,22 @@
 #pragma once
 
 // The fill functions of the option table: each computes what one collected control value stores in the
-// engine field (or document field) it feeds. Values stored as they are need none: their rows name the field.
+// listing option (or document field) it feeds. Values stored as they are need none: their rows name the
+// field.
 
-#include "engine/run/ListingEngine.h"
+#include "model/ListingOptions.h"
 #include "options/model/DocumentOptions.h"
 #include "options/model/OptionState.h"
 #include "options/model/OptionTable.h"
 
 namespace OptionFills {
 
-using E = CAmListingEngine;
+using E = ListingOptions;
 using D = CAmDocumentOptions;
 using S = CAmOptionState;
 
 inline ListingOptions& O(E& e) {
-    return e.m_settings.m_options;
+    return e;
 }
 
 template <int Column> void FillShown(E& e, D&, const S&, int v) {

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <vector>
 
-class CAmListingEngine;
 class CAmOptionState;
 struct CAmDocumentOptions;
 struct FilterOptions;
@@ -49,7 +48,7 @@ enum class OptionSave { Plain, Gated };
 using OptionRule = bool (*)(const CAmOptionState&);
 // Copies the collected value into its target; value is the control's number (0 for a gated control that
 // is disabled), text its text.
-using OptionFill = void (*)(CAmListingEngine&, CAmDocumentOptions&, const CAmOptionState&, int value);
+using OptionFill = void (*)(ListingOptions&, CAmDocumentOptions&, const CAmOptionState&, int value);
 
 // A field of one of the listing options' two filters.
 struct FilterField {
@@ -74,7 +73,7 @@ struct OptionTarget {
         return fill || number || text || document || filter.number || filter.text;
     }
     // Copies the collected value of the control id (its number; text fields take its text).
-    void Apply(CAmListingEngine& engine, CAmDocumentOptions& document, const CAmOptionState& state, int id,
+    void Apply(ListingOptions& options, CAmDocumentOptions& document, const CAmOptionState& state, int id,
                int value) const;
 
     OptionFill fill = nullptr;

@@ -153,8 +153,8 @@ TEST_F(FilterPagesInput, OddDatesAndMasksShowAValidPageAndChangeNothingElse) {
 
             CAmListingEngine engine, base;
             CAmDocumentOptions doc, baseDoc;
-            CollectOptions(state, engine, doc);
-            CollectOptions(baseline.m_state, base, baseDoc);
+            CollectOptions(state, engine.m_settings.m_options, doc);
+            CollectOptions(baseline.m_state, base.m_settings.m_options, baseDoc);
             if (IsDate(c.id)) {
                 const FileTime ft = DateField(engine, c.id);
                 SystemTime st{};

@@ -30,11 +30,10 @@ public:
     explicit RecordingWriter(CAmListingEngine& engine) : m_engine(engine) {}
 
     bool Open(const QString&, bool) override { return true; }
-    bool BeginListing() override {
+    bool BeginListing(const CAmListingDescription&) override {
         rows.append(QStringLiteral("begin"));
         return true;
     }
-    void BeginRow() override {}
     QString GetFileRow(const CAmListingRow& row) override {
         if (++m_fileRows == throwAtFileRow)
             throw std::runtime_error("the disk is gone");
@@ -58,6 +57,7 @@ public:
     QString ErrorText() const override { return {}; }
     void SetReplaceOwnFilesOnly(bool) override {}
     bool RefusedForeignFile() const override { return false; }
+    CAmColumnWidths MeasuredWidths() const override { return {}; }
 
     QStringList rows;
     int throwAtFileRow = 0;   // 1-based; 0: never

@@ -132,6 +132,40 @@ TEST(ListingRows, ListingInEachFolderNeverOverwritesForeignFiles) {
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("files.txt"))));
 }
 
+// A folder's own listing measures its own rows: the widths the main listing measured over every row
+// stay whole, so that no path level of an early folder is cut to the width of a later one.
+TEST(ListingRows, ListingsInEachFolderKeepTheMainListingsMeasuredWidths) {
+    CTestFolder folder;
+    const QString root = folder.File(QStringLiteral("tree"));
+    const QString longName = QStringLiteral("a-long-folder-name");
+    QDir().mkpath(root + QLatin1Char('/') + longName);
+    QDir().mkpath(root + QStringLiteral("/b"));
+    ListingFixture fixture(root);
+    ListingOptions& o = fixture.engine->m_settings.m_options;
+    o.m_bListingInEachDir = 1;
+    o.m_strListingName = QStringLiteral("files");
+    o.m_bAutoColumnWidths = 1;
+    o.m_columnOn[COL_PATH] = 1;
+    o.m_bPathSeparateColumn = 1;
+    o.m_bSplitPath = 1;
+    fixture.engine->m_settings.m_nRunMode = RUN_SAVE;
+    fixture.Fill({{"", {}}, {"/a-long-folder-name", {{"x1", 1}}}, {"/b", {{"y1", 1}}}});
+    fixture.engine->m_counters.m_nMaxDisplayDepth =
+        static_cast<int32_t>(
+            (root + QLatin1Char('/') + longName + QLatin1Char('/')).count(QLatin1Char('/'))) -
+        1;
+    const QString main = fixture.Write(folder.File(QStringLiteral("main.txt")));
+    for (const QString& line : main.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("x1"))) {
+            EXPECT_TRUE(line.contains(longName + QLatin1Char(' '))) << main.toStdString();
+        }
+    }
+    EXPECT_TRUE(main.contains(QStringLiteral("x1"))) << main.toStdString();
+    const QString own =
+        QString::fromUtf8(ReadAllBytes(root + QLatin1Char('/') + longName + QStringLiteral("/files.txt")));
+    EXPECT_TRUE(own.contains(longName + QLatin1Char(' '))) << own.toStdString();
+}
+
 TEST(ListingRows, ListingNameMustBeAPlainFileName) {
     for (const char* name : {"../escape", "/tmp/abs", ".", "..", "a/b", ""}) {
         CTestFolder folder;

@@ -48,10 +48,8 @@ std::unique_ptr<CAmListingEngine> MakePlainListingEngine() {
         o.m_nDirSort[k] = k == 0 ? COL_NAME : kNotSorted;
     }
     // What the column-order page sets: catalog order and alignment.
-    for (int id = 0; id < COLUMN_COUNT; ++id) {
-        engine->m_row.m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
-        engine->m_row.m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
-    }
+    for (int id = 0; id < COLUMN_COUNT; ++id)
+        engine->m_settings.m_options.m_columnAlign[static_cast<size_t>(id)] = Globals().Column(id).m_nAlign;
     return engine;
 }
 

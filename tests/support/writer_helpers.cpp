@@ -19,6 +19,7 @@ std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns,
         cell.m_nWidth = width;
         cell.m_nAlign = Globals().Column(id).m_nAlign;
         cell.m_nDisplayId = id;
+        o.m_columnAlign[static_cast<size_t>(id)] = cell.m_nAlign;
     }
     ResetCellTexts(*engine);
     return engine;
@@ -43,6 +44,13 @@ void SetText(CAmListingEngine& engine, int column, const QString& text) {
 void NewRow(CAmListingEngine& engine) {
     for (CColumnCell& cell : engine.m_row.m_cells)
         cell.m_strText.clear();
+}
+
+CAmListingRow RowOfCells(CAmListingEngine& engine, CAmListingRow::Kind kind) {
+    CAmListingRow row;
+    row.m_kind = kind;
+    row.m_pCells = engine.m_row.m_cells.data();
+    return row;
 }
 
 void PrintTo(const QString& text, std::ostream* os) {

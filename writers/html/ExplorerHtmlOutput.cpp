@@ -1,9 +1,9 @@
 #include "writers/html/ExplorerHtmlOutput.h"
 
-#include "engine/rows/CellFormatting.h"
-#include "engine/rows/ListingSummary.h"
-#include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
+#include "model/ListingOptions.h"
+#include "model/RunMode.h"
+#include "model/ValueFormatting.h"
 #include "writers/html/ExplorerIcons.h"
 #include "writers/html/HtmlEscape.h"
 #include "writers/html/HtmlScripts.h"
@@ -45,14 +45,15 @@ const std::array<QString, CExplorerHtmlOutput::PH_COUNT>& CExplorerHtmlOutput::P
     return names;
 }
 
-CExplorerHtmlOutput::CExplorerHtmlOutput(CAmListingEngine& engine) : CAmHtmlOutput(engine) {
+CExplorerHtmlOutput::CExplorerHtmlOutput(const ListingOptions& options, FileTime listingTime)
+    : CAmHtmlOutput(options, listingTime) {
     m_strFolderIcon = QString::fromLatin1(FolderIconPng().toBase64());
     m_strFileIcon = QString::fromLatin1(FileIconPng().toBase64());
 }
 
-bool CExplorerHtmlOutput::BeginListing() {
+bool CExplorerHtmlOutput::BeginListing(const CAmListingDescription& listing) {
     LoadExplorerTemplate();
-    return CAmHtmlOutput::BeginListing();
+    return CAmHtmlOutput::BeginListing(listing);
 }
 
 QString CExplorerHtmlOutput::EscapeText(QString text) const {
@@ -152,8 +153,9 @@ QString CExplorerHtmlOutput::GetHeader() {
         titleRow ? QStringLiteral("<div id=\"header\">\n") + GetTitleRowText() + QStringLiteral("</div>\n")
                  : QString();
     m_strTree.clear();
-    for (const CAmFolderNode& folder : m_pEngine->m_row.m_folderTree)
-        AppendTreeFolder(folder);
+    if (m_listing.m_pFolderTree)
+        for (const CAmFolderNode& folder : *m_listing.m_pFolderTree)
+            AppendTreeFolder(folder);
     m_values[PH_TREE] = m_strTree;
     m_values[PH_FOLDERICON] = m_strFolderIcon;
     m_values[PH_FILEICON] = m_strFileIcon;
@@ -196,7 +198,7 @@ QString CExplorerHtmlOutput::BuildExplorerStyles() const {
     css += QStringLiteral("td, td a{") + element(HTML_ODD_ROW) + QStringLiteral("}\n");
     css += QStringLiteral(".e td, .e td a{") + element(HTML_EVEN_ROW) + QStringLiteral("}\n");
 
-    const ColumnCells cells(m_pCells, COLUMN_COUNT);
+    const ColumnCells cells(m_listing.m_columns);
     const int pathParts = PathPartCount();
     css += GetColumnStyles(cells, pathParts, QString(), o.m_htmlStyles[HTML_ODD_ROW].m_clrText, false);
     css += GetColumnStyles(cells, pathParts, QStringLiteral(".e"), o.m_htmlStyles[HTML_EVEN_ROW].m_clrText,
@@ -228,8 +230,7 @@ QString CExplorerHtmlOutput::FormatTreeItem(const CAmFolderNode& folder) const {
     QString name = GetTreeNodeName(folder.m_strPath, o.m_bEndDirsWithSeparator != 0);
     if (o.m_bFileCountInDirRow)
         name += QStringLiteral(" (") +
-                FormatSize(m_pEngine->m_settings.m_options, static_cast<uint64_t>(folder.m_nFileCount),
-                           SizeBytes, 0, false) +
+                FormatSize(Options(), static_cast<uint64_t>(folder.m_nFileCount), SizeBytes, 0, false) +
                 QLatin1Char(')');
     // A mount point plays the part of a drive's root.
     if (o.m_bVolumeLabelForDrives && folder.m_bVolumeRoot)
@@ -258,6 +259,7 @@ void CExplorerHtmlOutput::AppendTreeFolder(const CAmFolderNode& folder) {
 }
 
 QString CExplorerHtmlOutput::GetFolderRow(const CAmListingRow& row) {
+    UseRow(row);
     return ExplorerFolderRow(row.m_nId);
 }
 
@@ -273,12 +275,13 @@ QString CExplorerHtmlOutput::ExplorerFolderRow(int64_t folderId) {
 }
 
 QString CExplorerHtmlOutput::GetFileRow(const CAmListingRow& row) {
+    UseRow(row);
     return ExplorerFileRow(row.m_nId, row.m_nDisplayFolderId, row.IsSubfolder());
 }
 
 QString CExplorerHtmlOutput::ExplorerFileRow(int64_t recordId, int64_t displayFolderId, bool subdirectory) {
     ++m_nRowCount;
-    const int32_t mode = m_pEngine->m_settings.m_nRunMode;
+    const int32_t mode = m_listing.m_nRunMode;
     const bool limited = Options().m_bLimitHtmlPreview && (mode == RUN_PREVIEW || mode == RUN_PRINT_PREVIEW);
     if (limited && m_nRowCount > kPreviewRowLimit)
         return {};
@@ -298,7 +301,7 @@ QString CExplorerHtmlOutput::ExplorerFileRow(int64_t recordId, int64_t displayFo
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        if (!Cell(id).IsShown())
+        if (!Column(id).IsShown())
             continue;
         if (id == COL_NAME) {
             QString name;
@@ -317,7 +320,7 @@ QString CExplorerHtmlOutput::ExplorerFileRow(int64_t recordId, int64_t displayFo
         }
     }
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
+        const int id = DisplayId(position);
         if (id >= 0 && id < COLUMN_COUNT)
             row += m_columnTexts[static_cast<size_t>(id)];
     }
@@ -329,8 +332,8 @@ QString CExplorerHtmlOutput::GetFooterText() const {
     const ListingOptions& o = Options();
     if (!o.m_bDisplaySummary || o.m_nSummaryPosition != 1)
         return {};
-    return QStringLiteral("<div id=\"footer\">\n") +
-           EscapeHtmlText(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]) + QStringLiteral("\n</div>\n");
+    return QStringLiteral("<div id=\"footer\">\n") + EscapeHtmlText(m_listing.m_strSummaryLine) +
+           QStringLiteral("\n</div>\n");
 }
 
 QString CExplorerHtmlOutput::GetFooter() {

@@ -16,11 +16,11 @@
 // the file rows as script arrays keyed "f<folder id>".
 class CExplorerHtmlOutput : public CAmHtmlOutput {
 public:
-    explicit CExplorerHtmlOutput(CAmListingEngine& engine);
+    CExplorerHtmlOutput(const ListingOptions& options, FileTime listingTime);
 
     // Unlike the other writers, a template that cannot be used ends the listing: the exception of
     // GetHeader passes to the caller.
-    bool BeginListing() override;
+    bool BeginListing(const CAmListingDescription& listing) override;
     QString GetHeader() override;
     QString GetFileRow(const CAmListingRow& row) override;
     QString GetFolderRow(const CAmListingRow& row) override;

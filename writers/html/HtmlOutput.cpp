@@ -1,10 +1,8 @@
 #include "writers/html/HtmlOutput.h"
 
-#include "engine/rows/CellFormatting.h"
-#include "engine/rows/ListingSummary.h"
-#include "engine/rows/Placeholders.h"
-#include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
+#include "model/ListingOptions.h"
+#include "model/RunMode.h"
 #include "writers/html/HtmlEscape.h"
 #include "writers/html/HtmlScripts.h"
 #include "writers/html/HtmlStyle.h"
@@ -72,7 +70,8 @@ void AppendParts(QString& out, std::initializer_list<QStringView> parts) {
 
 } // namespace
 
-CAmHtmlOutput::CAmHtmlOutput(CAmListingEngine& engine) : CAmOutput(engine) {
+CAmHtmlOutput::CAmHtmlOutput(const ListingOptions& options, FileTime listingTime)
+    : CAmOutput(options, listingTime) {
     m_strDefaultExtension = QStringLiteral(".html");
 }
 
@@ -107,7 +106,7 @@ QString CAmHtmlOutput::GetCharsetName() const {
 QString CAmHtmlOutput::GetTitle() const {
     if (Options().m_strTitle.isEmpty())
         return kProductName + QStringLiteral(" listing");
-    return ExpandPlaceholders(m_pEngine->m_settings, m_pEngine->m_counters);
+    return m_listing.m_strTitle;
 }
 
 QString CAmHtmlOutput::GetHeader() {
@@ -122,16 +121,16 @@ QString CAmHtmlOutput::GetHeader() {
                           (o.m_bDisplaySummary && o.m_nSummaryPosition == 0);
 
     const int pathParts = PathPartCount();
-    const int32_t levels = m_pEngine->m_row.m_nDisplayedLevels;
+    const int32_t levels = m_listing.m_nDisplayedLevels;
     html += QStringLiteral("<style type=\"text/css\">\n");
-    html += BuildListingStyleRules(o, std::span<const CColumnCell, COLUMN_COUNT>(m_pCells, COLUMN_COUNT),
+    html += BuildListingStyleRules(o, std::span<const CColumnCell, COLUMN_COUNT>(m_listing.m_columns),
                                    pathParts, levels > 0 ? static_cast<uint32_t>(levels) : 0);
     html += QStringLiteral("</style>\n") + GetUserStyleSheet(o);
     html += QStringLiteral("</head>\n<body>\n<table class=\"ambrelontable\">\n");
 
     int columns = 0;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        if (Cell(id).IsShown())
+        if (Column(id).IsShown())
             columns += id == COL_PATH ? pathParts : 1;
     }
     m_strColSpan = QString::number(columns);
@@ -147,23 +146,21 @@ QString CAmHtmlOutput::GetHeader() {
 
 QString CAmHtmlOutput::GetTitleRowText() const {
     const ListingOptions& o = Options();
-    const CAmListingEngine& e = *m_pEngine;
     QString text;
     if (!o.m_strTitle.isEmpty())
-        text += EscapeText(ExpandPlaceholders(e.m_settings, e.m_counters)) + QStringLiteral("<br />");
+        text += EscapeText(m_listing.m_strTitle) + QStringLiteral("<br />");
     if (o.m_bProgramInfoInHeader) {
         // The program's name links to its home page when the program has one.
         const QString name = o.m_strHomePage.isEmpty()
                                  ? QStringLiteral("Ambrelon")
                                  : QStringLiteral("<a href=\"") + EscapeHtmlAttribute(o.m_strHomePage) +
                                        QStringLiteral("\">Ambrelon</a>");
-        text += EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                           FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
+        text += EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') + m_listing.m_strListingTime +
                            QLatin1Char(' ') + Globals().Text(IDS_BY)) +
                 QLatin1Char(' ') + name + QStringLiteral(" v" AM_VERSION "<br />");
     }
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        text += EscapeText(e.m_counters.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
+        text += EscapeText(m_listing.m_strSummaryLine) + QLatin1Char('\n');
     return text;
 }
 
@@ -172,8 +169,8 @@ QString CAmHtmlOutput::GetColumnNamesRow() const {
         return {};
     QString row = QStringLiteral("<tr class=\"colnames\">");
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || !Cell(id).IsShown())
+        const int id = DisplayId(position);
+        if (id < 0 || id >= COLUMN_COUNT || !Column(id).IsShown())
             continue;
         if (id == COL_PATH) {
             row += BuildPathCells([this](const QString& part) {
@@ -194,7 +191,7 @@ QString CAmHtmlOutput::GetColumnNamesRow() const {
 
 bool CAmHtmlOutput::LimitPreviewRows(QString& row) {
     ++m_nRowCount;
-    const int32_t mode = m_pEngine->m_settings.m_nRunMode;
+    const int32_t mode = m_listing.m_nRunMode;
     if (!Options().m_bLimitHtmlPreview || (mode != RUN_PREVIEW && mode != RUN_PRINT_PREVIEW) ||
         m_nRowCount < kPreviewRowLimit)
         return false;
@@ -236,8 +233,8 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
         return row;
     row.append(m_bNextRowOdd ? QLatin1String("<tr>") : QLatin1String("<tr class=\"e\">"));
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id >= 0 && id < COLUMN_COUNT && Cell(id).IsShown())
+        const int id = DisplayId(position);
+        if (id >= 0 && id < COLUMN_COUNT && Column(id).IsShown())
             AppendFileCell(row, id, recordId, level);
     }
     row += QLatin1String("</tr>\n");
@@ -246,6 +243,7 @@ QString CAmHtmlOutput::FileRowFor(int64_t recordId, uint32_t level) {
 }
 
 QString CAmHtmlOutput::GetFileRow(const CAmListingRow& row) {
+    UseRow(row);
     // The level of the folder the file is listed under is needed for the tree's indentation only.
     uint32_t level = 0;
     if (Options().m_bDrawDirsTree && row.m_nLevel > 0)
@@ -254,6 +252,7 @@ QString CAmHtmlOutput::GetFileRow(const CAmListingRow& row) {
 }
 
 QString CAmHtmlOutput::GetFolderRow(const CAmListingRow& row) {
+    UseRow(row);
     return FolderRowFor(row.m_nId, static_cast<uint32_t>(row.m_nLevel));
 }
 
@@ -267,7 +266,7 @@ QString CAmHtmlOutput::FolderRowFor(int64_t folderId, uint32_t level) {
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        if (!Cell(id).IsShown())
+        if (!Column(id).IsShown())
             continue;
         if (id == COL_NAME) {
             out = QStringLiteral("<td");
@@ -289,7 +288,7 @@ QString CAmHtmlOutput::FolderRowFor(int64_t folderId, uint32_t level) {
         }
     }
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
+        const int id = DisplayId(position);
         if (id >= 0 && id < COLUMN_COUNT)
             row += m_columnTexts[static_cast<size_t>(id)];
     }
@@ -306,7 +305,7 @@ QString CAmHtmlOutput::GetEscapedName(bool doubleBackslashes) const {
 QString CAmHtmlOutput::GetLinkedName(int64_t recordId, bool doubleBackslashes) const {
     const ListingOptions& o = Options();
     const QString name = GetEscapedName(doubleBackslashes);
-    const bool subdir = m_pEngine->m_row.m_bCurrentRowIsSubdir;
+    const bool subdir = m_bSubfolderRow;
     const bool link = subdir ? o.m_bLinksToDirs != 0 : o.m_bLinksToFiles != 0;
     if (!link)
         return name;
@@ -359,7 +358,7 @@ QString CAmHtmlOutput::GetFooter() {
     QString html;
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
         html += QStringLiteral("<tfoot><tr class=\"bottom\">\n<th colspan=\"") + m_strColSpan +
-                QStringLiteral("\">\n") + EscapeText(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]) +
+                QStringLiteral("\">\n") + EscapeText(m_listing.m_strSummaryLine) +
                 QStringLiteral("\n</th></tr></tfoot>\n");
     html += QStringLiteral("</table>\n");
     if (o.m_bLockTableHeader)

@@ -13,7 +13,7 @@
 // Base of the Explorer-mode writer, which reuses its helpers.
 class CAmHtmlOutput : public CAmOutput {
 public:
-    explicit CAmHtmlOutput(CAmListingEngine& engine);
+    CAmHtmlOutput(const ListingOptions& options, FileTime listingTime);
 
     QString GetHeader() override;
     QString GetFileRow(const CAmListingRow& row) override;

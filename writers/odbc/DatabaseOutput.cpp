@@ -1,9 +1,8 @@
 #include "writers/odbc/DatabaseOutput.h"
 
-#include "engine/rows/CellFormatting.h"
-#include "engine/rows/ListingSummary.h"
-#include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
+#include "model/ListingOptions.h"
+#include "model/ValueFormatting.h"
 #include "writers/odbc/ConnectionString.h"
 #include "writers/odbc/ConnectionStringGuard.h"
 
@@ -18,8 +17,13 @@ QString OneLine(QString text) {
 
 } // namespace
 
-CAmDatabaseOutput::CAmDatabaseOutput(CAmListingEngine& engine)
-    : CAmOutput(engine), m_strPathName(Cell(COL_PATH).m_strText) {}
+CAmDatabaseOutput::CAmDatabaseOutput(const ListingOptions& options, FileTime listingTime)
+    : CAmOutput(options, listingTime) {}
+
+bool CAmDatabaseOutput::BeginListing(const CAmListingDescription& listing) {
+    m_strPathName = listing.m_columns[COL_PATH].m_strText;
+    return CAmOutput::BeginListing(listing);
+}
 
 CAmDatabaseOutput::~CAmDatabaseOutput() = default;
 
@@ -38,11 +42,11 @@ void CAmDatabaseOutput::LogFailure(const QString& line) {
 QString CAmDatabaseOutput::TableName() const {
     const QString pattern =
         Options().m_strTableName.isEmpty() ? QStringLiteral("amq%Y%m%d%H%M%S") : Options().m_strTableName;
-    return FormatFileTime(m_pEngine->m_counters.m_ftListingTime, pattern);
+    return FormatFileTime(m_ftListingTime, pattern);
 }
 
 QString CAmDatabaseOutput::GetHeader() {
-    if (!m_pEngine->m_row.m_bMeasuringPass)
+    if (!MeasuringPass())
         PrepareTable();
     return QString();
 }
@@ -70,8 +74,8 @@ std::vector<CAmDatabaseOutput::TableColumn> CAmDatabaseOutput::TableColumns() co
     const ListingOptions& o = Options();
     std::vector<TableColumn> columns;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = m_pCells[position].m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || !Cell(id).m_bEnabled)
+        const int id = DisplayId(position);
+        if (id < 0 || id >= COLUMN_COUNT || !Column(id).m_bEnabled)
             continue;
         if ((id == COL_EXTENSION && !o.m_bExtensionSeparateColumn) ||
             (id == COL_NUMBER && !o.m_bNumberSeparateColumn))
@@ -79,7 +83,7 @@ std::vector<CAmDatabaseOutput::TableColumn> CAmDatabaseOutput::TableColumns() co
         const int type = Globals().Column(id).m_nType;
         if (id == COL_PATH) {
             // One column per level of a split path, else one for the path; none when it is part of Name.
-            const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
+            const int depth = m_listing.m_nMaxDisplayDepth;
             if (o.m_bSplitPath && depth > 0) {
                 for (int level = 0; level < depth; ++level)
                     columns.push_back(TableColumn{id, level, m_strPathName + QString::number(level), type});
@@ -281,21 +285,20 @@ void CAmDatabaseOutput::InsertRow(const QString& rowText) {
 }
 
 QString CAmDatabaseOutput::GetFileRow(const CAmListingRow& row) {
+    UseRow(row);
     InsertRow(row.m_strName);
     return QString();
 }
 
 QString CAmDatabaseOutput::GetFolderRow(const CAmListingRow& row) {
+    UseRow(row);
     InsertRow(row.m_strName);
     return QString();
 }
 
 void CAmDatabaseOutput::CloseDatabase() {
     Flush();
-    BuildSummary(m_pEngine->m_counters, m_pEngine->m_settings.m_options, m_pEngine->m_services.m_problems,
-                 m_pEngine->m_counters.m_nFoldersTotal, m_pEngine->m_counters.m_nFilesTotal,
-                 m_pEngine->m_counters.m_nBytesTotal);
-    Log(QStringLiteral("INFO: ") + m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]);
+    Log(QStringLiteral("INFO: ") + m_listing.m_strSummaryLine);
     if (m_nRowsFailed > 0)
         Log(QStringLiteral("ERROR: %1 of %2 rows could not be stored.")
                 .arg(m_nRowsFailed)
@@ -305,7 +308,7 @@ void CAmDatabaseOutput::CloseDatabase() {
 }
 
 QString CAmDatabaseOutput::GetFooter() {
-    if (!m_pEngine->m_row.m_bMeasuringPass)
+    if (!MeasuringPass())
         CloseDatabase();
     return QString();
 }

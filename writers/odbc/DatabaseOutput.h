@@ -18,10 +18,11 @@ public:
     // failing row is lost.
     static constexpr int kRowsPerExecute = 256;
 
-    explicit CAmDatabaseOutput(CAmListingEngine& engine);
+    CAmDatabaseOutput(const ListingOptions& options, FileTime listingTime);
     ~CAmDatabaseOutput() override;
 
     QString GetHeader() override;
+    bool BeginListing(const CAmListingDescription& listing) override;
     QString GetFileRow(const CAmListingRow& row) override;
     QString GetFolderRow(const CAmListingRow& row) override;
     QString GetFooter() override;
@@ -68,7 +69,7 @@ private:
     DbmsKind m_kind = DBMS_OTHER;
     QString m_strTable;
     QString m_quote;
-    QString m_strPathName; // the Path column's display name when the writer was made
+    QString m_strPathName; // the Path column's display name, as the listing describes it
     std::vector<TableColumn> m_columns;
     bool m_bInsertReady = false;
     bool m_bTransactions = true;

@@ -1,14 +1,12 @@
 #include "writers/text/CsvOutput.h"
 
-#include "engine/rows/CellFormatting.h"
-#include "engine/rows/ListingSummary.h"
-#include "engine/rows/Placeholders.h"
-#include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
+#include "model/ListingOptions.h"
 #include "platform/FileNameCodec.h"
 #include "writers/text/CsvField.h"
 
-CAmCsvOutput::CAmCsvOutput(CAmListingEngine& engine) : CAmOutput(engine) {
+CAmCsvOutput::CAmCsvOutput(const ListingOptions& options, FileTime listingTime)
+    : CAmOutput(options, listingTime) {
     m_strDefaultExtension = QStringLiteral(".csv");
 }
 
@@ -16,16 +14,10 @@ bool CAmCsvOutput::Write(const QString& text) {
     return m_file.Write(text, true);
 }
 
-QString CAmCsvOutput::QuoteCsvField(const QString& raw) const {
-    QString field;
-    AppendCsvField(field, Options().m_strCsvSeparator, raw, CsvLineFeeds::AsData);
-    return field;
-}
-
 void CAmCsvOutput::AppendField(int id, int depth) {
     const ListingOptions& o = Options();
     const QString& separator = o.m_strCsvSeparator;
-    CColumnCell& cell = Cell(id);
+    const CColumnCell& cell = Cell(id);
     if (id == COL_NAME && depth >= 0) {
         m_name.truncate(0);
         if (o.m_bDrawDirsTree)
@@ -36,7 +28,7 @@ void CAmCsvOutput::AppendField(int id, int depth) {
     } else if (id == COL_PATH) {
         // The rows of a folder share their path: its fields are built once for them.
         const QString& path = cell.m_strText;
-        const int depth = m_pEngine->m_counters.m_nMaxDisplayDepth;
+        const int depth = m_listing.m_nMaxDisplayDepth;
         if (!m_bPathFieldsKept || path != m_strKeptPath || depth != m_nKeptPathDepth) {
             m_strKeptPathFields = BuildPathCells([&separator](const QString& part) {
                 QString field;
@@ -55,8 +47,7 @@ void CAmCsvOutput::AppendField(int id, int depth) {
                (id == COL_NUMBER && !o.m_bNumberSeparateColumn)) {
         return;
     } else {
-        cell.m_strText = cell.m_strText.trimmed();
-        AppendCsvField(m_line, separator, cell.m_strText, CsvLineFeeds::AsBlanks);
+        AppendCsvField(m_line, separator, QStringView(cell.m_strText).trimmed(), CsvLineFeeds::AsBlanks);
     }
 }
 
@@ -65,8 +56,8 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
     m_line.truncate(0);
     bool first = true;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || !Cell(id).m_bEnabled)
+        const int id = DisplayId(position);
+        if (id < 0 || id >= COLUMN_COUNT || !Column(id).m_bEnabled)
             continue;
         AppendField(id, depth);
         // The first field's separator is left out.
@@ -81,16 +72,14 @@ QString CAmCsvOutput::BuildCsvRow(int depth) {
 
 QString CAmCsvOutput::GetHeader() {
     const ListingOptions& o = Options();
-    CAmListingEngine& e = *m_pEngine;
     QString header;
     if (!o.m_strTitle.isEmpty())
-        header += ReplaceLoneSurrogates(ExpandPlaceholders(e.m_settings, e.m_counters)) + QLatin1Char('\n');
+        header += ReplaceLoneSurrogates(m_listing.m_strTitle) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
-        header += Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
+        header += Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') + m_listing.m_strListingTime +
                   QLatin1Char(' ') + Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        header += e.m_counters.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+        header += m_listing.m_strSummaryLine + QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
         header += BuildCsvRow(-1);
     return header;
@@ -99,11 +88,12 @@ QString CAmCsvOutput::GetHeader() {
 QString CAmCsvOutput::GetFooter() {
     const ListingOptions& o = Options();
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        return m_pEngine->m_counters.m_strSummary[SUMMARY_LINE] + QLatin1Char('\n');
+        return m_listing.m_strSummaryLine + QLatin1Char('\n');
     return QString();
 }
 
 QString CAmCsvOutput::GetFileRow(const CAmListingRow& row) {
+    UseRow(row);
     // The depth only indents the names of a tree listing.
     if (!Options().m_bDrawDirsTree)
         return BuildCsvRow(0);
@@ -111,5 +101,6 @@ QString CAmCsvOutput::GetFileRow(const CAmListingRow& row) {
 }
 
 QString CAmCsvOutput::GetFolderRow(const CAmListingRow& row) {
+    UseRow(row);
     return BuildCsvRow(row.m_nLevel);
 }

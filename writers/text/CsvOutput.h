@@ -7,7 +7,7 @@
 // line break are quoted, their quotes doubled (RFC 4180).
 class CAmCsvOutput : public CAmOutput {
 public:
-    explicit CAmCsvOutput(CAmListingEngine& engine);
+    CAmCsvOutput(const ListingOptions& options, FileTime listingTime);
 
     QString GetHeader() override;
     QString GetFileRow(const CAmListingRow& row) override;
@@ -17,8 +17,6 @@ public:
 
     // One line ending in "\n"; depth -1 builds the column-name line.
     QString BuildCsvRow(int depth);
-    // The separator followed by the value, quoted when needed.
-    QString QuoteCsvField(const QString& value) const;
 
 private:
     // Appends the field of the enabled column id to the row being built.

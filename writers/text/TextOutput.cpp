@@ -1,10 +1,7 @@
 #include "writers/text/TextOutput.h"
 
-#include "engine/rows/CellFormatting.h"
-#include "engine/rows/ListingSummary.h"
-#include "engine/rows/Placeholders.h"
-#include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
+#include "model/ListingOptions.h"
 
 #include <algorithm>
 
@@ -77,12 +74,9 @@ const QString kBar = QStringLiteral("\u2502 ");
 
 } // namespace
 
-CAmTxtOutput::CAmTxtOutput(CAmListingEngine& engine) : CAmOutput(engine) {
+CAmTxtOutput::CAmTxtOutput(const ListingOptions& options, FileTime listingTime)
+    : CAmOutput(options, listingTime) {
     m_strDefaultExtension = QStringLiteral(".txt");
-}
-
-bool CAmTxtOutput::MeasuringPass() const {
-    return m_pEngine->m_row.m_bMeasuringPass;
 }
 
 QString CAmTxtOutput::FitCell(const QString& text, int& lineWidth, int32_t& width, int alignment, int line,
@@ -133,14 +127,14 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             QString& out = m_columnTexts[i];
             if (!out.isEmpty())
                 out.truncate(0);
-            CColumnCell& cell = Cell(i);
+            CColumnCell& cell = Column(i);
             if (!cell.IsShown())
                 continue;
             if (i == COL_NAME) {
                 AppendFittedCell(out, OneLine(nameCallback()), lineWidth, cell.m_nWidth, cell.m_nAlign, line,
                                  continued);
             } else if (i == COL_PATH && o.m_bSplitPath) {
-                QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
+                QList<int32_t>& levels = m_listing.m_pathLevelWidths;
                 qsizetype k = 0;
                 QString text = BuildPathCells([&](const QString& part) {
                     int ignoredWidth = 0;
@@ -153,8 +147,8 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
                 text.remove(0, 1);
                 AppendFittedCell(out, text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
             } else {
-                AppendFittedCell(out, OneLine(cell.m_strText), lineWidth, cell.m_nWidth, cell.m_nAlign, line,
-                                 continued);
+                AppendFittedCell(out, OneLine(Cell(i).m_strText), lineWidth, cell.m_nWidth, cell.m_nAlign,
+                                 line, continued);
             }
         }
         // The line leaves out its first character (the first cell's leading space).
@@ -167,17 +161,15 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
 
 QString CAmTxtOutput::GetHeader() {
     const ListingOptions& o = Options();
-    CAmListingEngine& e = *m_pEngine;
     QString header;
     if (!o.m_strTitle.isEmpty())
-        header += QStringLiteral("# ") + OneLine(ExpandPlaceholders(e.m_settings, e.m_counters)) +
-                  QLatin1Char('\n');
+        header += QStringLiteral("# ") + OneLine(m_listing.m_strTitle) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
-                  QLatin1Char(' ') + Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+                  m_listing.m_strListingTime + QLatin1Char(' ') + Globals().Text(IDS_BY) +
+                  QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        header += QStringLiteral("# ") + OneLine(e.m_counters.m_strSummary[SUMMARY_LINE]) + QLatin1Char('\n');
+        header += QStringLiteral("# ") + OneLine(m_listing.m_strSummaryLine) + QLatin1Char('\n');
     if (!header.isEmpty())
         header += QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)
@@ -188,8 +180,7 @@ QString CAmTxtOutput::GetHeader() {
 QString CAmTxtOutput::GetFooter() {
     const ListingOptions& o = Options();
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        return QStringLiteral("\n# ") + OneLine(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]) +
-               QLatin1Char('\n');
+        return QStringLiteral("\n# ") + OneLine(m_listing.m_strSummaryLine) + QLatin1Char('\n');
     return QString();
 }
 
@@ -205,6 +196,7 @@ QString CAmTxtOutput::FolderRowText(const std::function<QString()>& nameCallback
 }
 
 QString CAmTxtOutput::GetFileRow(const CAmListingRow& row) {
+    UseRow(row);
     // Built in buffers that keep their room from row to row.
     m_rowText.truncate(0);
     FormatColumns(m_rowText, [this, &row] {
@@ -218,6 +210,7 @@ QString CAmTxtOutput::GetFileRow(const CAmListingRow& row) {
 }
 
 QString CAmTxtOutput::GetFolderRow(const CAmListingRow& row) {
+    UseRow(row);
     const bool tree = Options().m_bDrawDirsTree != 0;
     return FolderRowText([&] {
         QString name = BuildFolderNameCell();

@@ -10,7 +10,7 @@
 // and tree characters in front of names. With "Auto column widths" the first pass only measures.
 class CAmTxtOutput : public CAmOutput {
 public:
-    explicit CAmTxtOutput(CAmListingEngine& engine);
+    CAmTxtOutput(const ListingOptions& options, FileTime listingTime);
 
     QString GetHeader() override;
     QString GetFileRow(const CAmListingRow& row) override;
@@ -33,8 +33,6 @@ public:
     static void DrawTreePrefix(const std::vector<bool>& branches, QString& name);
 
 private:
-    bool MeasuringPass() const;
-
     QString m_rowText; // the file row being built
     QString m_name;    // its Name cell
 };

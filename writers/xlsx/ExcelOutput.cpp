@@ -1,10 +1,8 @@
 #include "writers/xlsx/ExcelOutput.h"
 
-#include "engine/rows/CellFormatting.h"
-#include "engine/rows/ListingSummary.h"
-#include "engine/rows/Placeholders.h"
-#include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
+#include "model/ListingOptions.h"
+#include "model/RunMode.h"
 #include "platform/Paths.h"
 #include "writers/xlsx/CoreProperties.h"
 #include "writers/xlsx/SheetXml.h"
@@ -61,7 +59,8 @@ QString ZipCodeText(int code, int systemError) {
 
 } // namespace
 
-ExcelOutput::ExcelOutput(CAmListingEngine& engine) : CAmOutput(engine) {
+ExcelOutput::ExcelOutput(const ListingOptions& options, FileTime listingTime)
+    : CAmOutput(options, listingTime) {
     m_strDefaultExtension = QStringLiteral(".xlsx");
 }
 
@@ -93,7 +92,7 @@ QString ExcelOutput::ErrorText() const {
 }
 
 bool ExcelOutput::Measuring() const {
-    return Options().m_bAutoColumnWidths && m_pEngine->m_row.m_bMeasuringPass;
+    return Options().m_bAutoColumnWidths && MeasuringPass();
 }
 
 bool ExcelOutput::Open(const QString& path, bool appendExtension) {
@@ -134,7 +133,7 @@ bool ExcelOutput::Open(const QString& path, bool appendExtension) {
 
 ZipFileInfo ExcelOutput::PartInfo() const {
     ZipFileInfo info;
-    const FileTime listed = m_pEngine->m_counters.m_ftListingTime;
+    const FileTime listed = m_ftListingTime;
     info.dosDateTime = UtcFileTimeToDosTime(listed != 0 ? listed : CurrentFileTime());
     return info;
 }
@@ -213,14 +212,14 @@ bool ExcelOutput::Close() {
         if (code != kZipOk)
             Fail(QStringLiteral("the central directory"), code);
         if (!m_bFailed && m_nRowCount > kSheetRowLimit)
-            m_pEngine->m_output.m_outputProblems.append(
+            m_notices.append(
                 QStringLiteral(
                     "The workbook \"%1\" has %2 rows; spreadsheet programs load only the first %3.")
                     .arg(m_strPath)
                     .arg(m_nRowCount)
                     .arg(kSheetRowLimit));
         if (!m_bFailed && m_cutCells > 0)
-            m_pEngine->m_output.m_outputProblems.append(
+            m_notices.append(
                 QStringLiteral("The workbook \"%1\" has %2 cells whose text is longer than the %3 characters "
                                "a cell holds; they were cut, ending in \"%4\".")
                     .arg(m_strPath)
@@ -229,11 +228,6 @@ bool ExcelOutput::Close() {
                     .arg(QChar(kCutMark)));
     }
     return !Failed();
-}
-
-void ExcelOutput::BeginRow() {
-    for (int id = 0; id < COLUMN_COUNT; ++id)
-        Cell(id).m_bHasValue = false;
 }
 
 QString ExcelOutput::EscapeText(QString text) const {
@@ -288,10 +282,10 @@ QString ExcelOutput::CloseCell(int type) {
 QString ExcelOutput::BuildColumnList() const {
     QString elements;
     int n = 1;
-    const QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
+    const QList<int32_t>& levels = m_listing.m_pathLevelWidths;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
-        if (id < 0 || id >= COLUMN_COUNT || !Cell(id).IsShown())
+        const int id = DisplayId(position);
+        if (id < 0 || id >= COLUMN_COUNT || !Column(id).IsShown())
             continue;
         if (id == COL_PATH) {
             int part = 0;
@@ -301,7 +295,7 @@ QString ExcelOutput::BuildColumnList() const {
                 return BuildColumnElement(n++, width);
             });
         } else {
-            elements += BuildColumnElement(n++, Cell(id).m_nWidth);
+            elements += BuildColumnElement(n++, Column(id).m_nWidth);
         }
     }
     // A <cols> element without any <col> is not valid.
@@ -310,20 +304,18 @@ QString ExcelOutput::BuildColumnList() const {
 
 QString ExcelOutput::GetHeader() {
     const ListingOptions& o = Options();
-    const CAmListingEngine& e = *m_pEngine;
     m_nRowCount = 0;
     QString xml = QString::fromUtf8(kSheetStart);
     xml += BuildColumnList();
     xml += QStringLiteral("<sheetData>");
     if (!o.m_strTitle.isEmpty())
-        xml += BuildTextRow(EscapeText(ExpandPlaceholders(e.m_settings, e.m_counters)));
+        xml += BuildTextRow(EscapeText(m_listing.m_strTitle));
     if (o.m_bProgramInfoInHeader)
-        xml += BuildTextRow(
-            EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                       FormatListingDateTime(e.m_settings.m_options, e.m_counters.m_ftListingTime) +
-                       QLatin1Char(' ') + Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
+        xml += BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
+                                       m_listing.m_strListingTime + QLatin1Char(' ') +
+                                       Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
-        xml += BuildTextRow(EscapeText(e.m_counters.m_strSummary[SUMMARY_LINE]));
+        xml += BuildTextRow(EscapeText(m_listing.m_strSummaryLine));
     if (o.m_bColumnNamesInHeader)
         xml += BuildSheetRow(-1, true, false, EscapeText(Cell(COL_NAME).m_strText));
     return xml;
@@ -331,7 +323,7 @@ QString ExcelOutput::GetHeader() {
 
 QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const QString& name) {
     const ListingOptions& o = Options();
-    const int32_t mode = m_pEngine->m_settings.m_nRunMode;
+    const int32_t mode = m_listing.m_nRunMode;
     if (o.m_bLimitHtmlPreview && (mode == RUN_PREVIEW || mode == RUN_PRINT_PREVIEW) &&
         m_nRowCount >= kPreviewRowLimit) {
         if (m_nRowCount == kPreviewRowLimit)
@@ -339,14 +331,15 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
         return {};
     }
     const bool measuring = Measuring();
-    QList<int32_t>& levels = m_pEngine->m_row.m_pathLevelWidths;
+    QList<int32_t>& levels = m_listing.m_pathLevelWidths;
     std::array<int, COLUMN_COUNT> cells{};
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        CColumnCell& cell = Cell(id);
-        if (!cell.IsShown())
+        CColumnCell& column = Column(id);
+        if (!column.IsShown())
             continue;
+        const CColumnCell& cell = Cell(id);
         qsizetype measured = 0;
         cells[static_cast<size_t>(id)] = 1;
         if (id == COL_PATH) {
@@ -368,7 +361,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
                 out = QStringLiteral("<c t=\"inlineStr\"><is><t>");
             out += name + QStringLiteral("</t></is></c>");
         } else {
-            int type = cell.m_nType;
+            int type = column.m_nType;
             if (type < 0 || type > 3 || header || WrittenAsText(id) || (id == COL_SIZE && subfolder))
                 type = 0;
             out = OpenCell(type);
@@ -397,14 +390,14 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
             out += CloseCell(type);
         }
         if (measuring)
-            cell.m_nWidth = std::max<int32_t>(cell.m_nWidth, static_cast<int32_t>(measured));
+            column.m_nWidth = std::max<int32_t>(column.m_nWidth, static_cast<int32_t>(measured));
     }
     if (measuring)
         return {};
     QString row = OpenSheetRow();
     int columns = 0;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = Cell(position).m_nDisplayId;
+        const int id = DisplayId(position);
         if (id >= 0 && id < COLUMN_COUNT) {
             row += m_columnTexts[static_cast<size_t>(id)];
             columns += cells[static_cast<size_t>(id)];
@@ -415,13 +408,15 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
 }
 
 QString ExcelOutput::GetFileRow(const CAmListingRow& row) {
+    UseRow(row);
     // The outline level is one below the folder the file is listed under.
     const int depth = std::max(0, row.m_nLevel) + 1;
-    const bool subfolder = m_pEngine->m_row.m_bCurrentRowIsSubdir || row.IsSubfolder();
+    const bool subfolder = row.IsSubfolder();
     return BuildSheetRow(depth, false, subfolder, EscapeText(BuildNameCell()));
 }
 
 QString ExcelOutput::GetFolderRow(const CAmListingRow& row) {
+    UseRow(row);
     return BuildSheetRow(row.m_nLevel, false, false, EscapeText(BuildFolderNameCell()));
 }
 
@@ -429,6 +424,6 @@ QString ExcelOutput::GetFooter() {
     const ListingOptions& o = Options();
     QString xml;
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 1)
-        xml += BuildTextRow(EscapeText(m_pEngine->m_counters.m_strSummary[SUMMARY_LINE]));
+        xml += BuildTextRow(EscapeText(m_listing.m_strSummaryLine));
     return xml + QStringLiteral("</sheetData></worksheet>");
 }

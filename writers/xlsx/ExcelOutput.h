@@ -16,13 +16,13 @@
 // the workbook on Close. Both parts carry the listing time as their date.
 class ExcelOutput : public CAmOutput {
 public:
-    explicit ExcelOutput(CAmListingEngine& engine);
+    ExcelOutput(const ListingOptions& options, FileTime listingTime);
     // Finishes the archive when Close was not called.
     ~ExcelOutput() override;
 
     bool Open(const QString& path, bool appendExtension) override;
     bool Write(const QString& text) override;
-    void BeginRow() override;
+    QStringList Notices() const override { return m_notices; }
     QString GetHeader() override;
     QString GetFileRow(const CAmListingRow& row) override;
     QString GetFolderRow(const CAmListingRow& row) override;
@@ -68,6 +68,7 @@ private:
     CAmSheetSpool m_sheet;
     int m_lastColumn = 0;            // cells of the widest row
     mutable uint32_t m_cutCells = 0; // texts cut to the cell limit
+    QStringList m_notices;           // what Close found worth telling
     QString m_strPath;
     bool m_bArchiveOpen = false;
     bool m_bFailed = false;

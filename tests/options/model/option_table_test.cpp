@@ -43,7 +43,7 @@ struct Collected {
 
 std::unique_ptr<Collected> Collect(const CAmOptionState& state) {
     auto c = std::make_unique<Collected>();
-    CollectOptions(state, c->engine, c->doc);
+    CollectOptions(state, c->engine.m_settings.m_options, c->doc);
     return c;
 }
 
@@ -90,8 +90,8 @@ TEST(OptionCollect, DefaultsReachTheEngine) {
     EXPECT_EQ(c->doc.m_bAutoRefresh, 1);
     EXPECT_EQ(c->doc.m_bSaveOnExit, 1);
     // Column order: catalog order with catalog alignments.
-    EXPECT_EQ(c->engine.m_row.m_cells[5].m_nDisplayId, 5);
-    EXPECT_EQ(c->engine.m_row.m_cells[COL_SIZE].m_nAlign, ALIGN_RIGHT);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_columnOrder[5], 5);
+    EXPECT_EQ(c->engine.m_settings.m_options.m_columnAlign[COL_SIZE], ALIGN_RIGHT);
 }
 
 TEST(OptionCollect, EnablingRulesGateTheirBoxes) {

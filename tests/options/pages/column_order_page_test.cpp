@@ -100,7 +100,7 @@ TEST_F(ColumnOrderPage, AlignmentRadiosStoreTheirCodes) {
         EXPECT_EQ(StateItems()[COL_NAME], (c.code << 16) | COL_NAME);
         EXPECT_EQ(m_notices, std::vector<int>{c.radio});
         const auto collected = Collect();
-        EXPECT_EQ(collected->engine.m_row.m_cells[COL_NAME].m_nAlign, c.code);
+        EXPECT_EQ(collected->engine.m_settings.m_options.m_columnAlign[COL_NAME], c.code);
     }
     // Selecting a right-aligned column checks "Right", not "Center".
     ASSERT_EQ(Globals().Column(COL_SIZE).m_nAlign, 1);
@@ -130,9 +130,9 @@ TEST_F(ColumnOrderPage, BadListsShowEveryColumnOnce) {
         EXPECT_EQ(*ids.rbegin(), COLUMN_COUNT - 1);
         // The engine keeps its guards: no position or id beyond the columns.
         const auto collected = Collect();
-        for (const CColumnCell& cell : collected->engine.m_row.m_cells) {
-            EXPECT_GE(cell.m_nDisplayId, 0);
-            EXPECT_LT(cell.m_nDisplayId, COLUMN_COUNT);
+        for (const int32_t id : collected->engine.m_settings.m_options.m_columnOrder) {
+            EXPECT_GE(id, 0);
+            EXPECT_LT(id, COLUMN_COUNT);
         }
     }
     EXPECT_TRUE(m_notices.empty());

@@ -340,7 +340,7 @@ TEST_F(DisplayPage, OutOfRangeValuesShowAValidPage) {
         // Nothing else moves: every other field is the default's.
         CAmOptionState defaults;
         const auto d = std::make_unique<CollectedOptions>();
-        CollectOptions(defaults, d->engine, d->doc);
+        CollectOptions(defaults, d->engine.m_settings.m_options, d->doc);
         for (Field other : {&O::m_bFileRows, &O::m_bSurroundSubdirs, &O::m_bDisplaySummary,
                             &O::m_nSummaryPosition, &O::m_bColumnNamesInHeader}) {
             EXPECT_EQ(c->engine.m_settings.m_options.*other, d->engine.m_settings.m_options.*other);

@@ -90,6 +90,6 @@ void OptionsPaneFixture::SetOutputType(int radioId, bool autoWidths) {
 
 std::unique_ptr<CollectedOptions> OptionsPaneFixture::Collect() const {
     auto c = std::make_unique<CollectedOptions>();
-    CollectOptions(m_state, c->engine, c->doc);
+    CollectOptions(m_state, c->engine.m_settings.m_options, c->doc);
     return c;
 }

@@ -88,7 +88,7 @@ protected:
     }
     std::unique_ptr<CollectedOptions> Collect() const {
         auto c = std::make_unique<CollectedOptions>();
-        CollectOptions(m_state, c->engine, c->doc);
+        CollectOptions(m_state, c->engine.m_settings.m_options, c->doc);
         return c;
     }
 

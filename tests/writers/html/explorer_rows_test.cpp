@@ -5,6 +5,7 @@
 #include "engine/db/DirInfo.h"
 #include "model/Globals.h"
 #include "model/TextTable.h"
+#include "tests/writers/html/html_listing_helpers.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ Step Subdir(const char* name, int64_t displayFolder = 0) {
 
 // The rows of the steps, then the footer (the template's rest is empty: no template loaded).
 QString WriteSteps(CAmListingEngine& engine, const std::vector<Step>& steps) {
-    CExplorerHtmlOutput writer(engine);
+    ExplorerWriter writer(engine);
     QString out;
     int64_t nextId = 100;
     for (const Step& s : steps) {
@@ -104,7 +105,7 @@ TEST(ExplorerRows, PathPartsAreEscapedOnce) {
     auto engine = MakeEngine({COL_PATH});
     engine->m_settings.m_options.m_bPathSeparateColumn = 1;
     ResetCellTexts(*engine);
-    CExplorerHtmlOutput writer(*engine);
+    ExplorerWriter writer(*engine);
     NewRow(*engine);
     SetText(*engine, COL_PATH, QStringLiteral("D:\\docs\\"));
     SetText(*engine, COL_NAME, QStringLiteral("back\\slash"));
@@ -114,7 +115,7 @@ TEST(ExplorerRows, PathPartsAreEscapedOnce) {
 
 TEST(ExplorerRows, TreeItemOfALevelTwoFolder) {
     auto engine = MakeEngine({});
-    CExplorerHtmlOutput writer(*engine);
+    ExplorerWriter writer(*engine);
     CAmFolderNode folder;
     folder.m_nId = 7;
     folder.m_nLevel = 2;
@@ -155,7 +156,7 @@ TEST(ExplorerRows, HostileCellTextsStayText) {
         QStringLiteral("tab\there\x01"),
     };
     auto engine = MakeEngine({COL_OWNER, COL_ARTIST, COL_ALBUM});
-    CExplorerHtmlOutput writer(*engine);
+    ExplorerWriter writer(*engine);
     QString script = QStringLiteral("var files = {\n") + writer.ExplorerFolderRow(1);
     const qsizetype count = static_cast<qsizetype>(std::size(texts));
     for (qsizetype i = 0; i < count; ++i) {
@@ -204,7 +205,7 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
         auto engine = MakeEngine({});
         engine->m_settings.m_options.m_strDatePattern = QString::fromUtf8(c.pattern);
         engine->m_settings.m_options.m_bLinksInsideListing = c.activate;
-        CExplorerHtmlOutput writer(*engine);
+        ExplorerWriter writer(*engine);
         const QString script = writer.GetScript();
         ASSERT_TRUE(script.startsWith(QLatin1String("<script type=\"text/javascript\">\n"))) << c.pattern;
         ASSERT_TRUE(script.endsWith(QLatin1String(";\n</script>\n"))) << c.pattern;
@@ -216,7 +217,7 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
     }
     auto engine = MakeEngine({});
     engine->m_settings.m_options.m_strDatePattern = QStringLiteral("%d-%m-%Y");
-    EXPECT_EQ(CExplorerHtmlOutput(*engine).GetScript(),
+    EXPECT_EQ(ExplorerWriter(*engine).GetScript(),
               QStringLiteral("<script type=\"text/javascript\">\nvar yearPosition = 6;var monthPosition = 3;"
                              "var dayPosition = 0;var shouldActivateKey = false;\n</script>\n"));
 }
@@ -227,7 +228,7 @@ TEST(ExplorerRows, PreviewLimitCountsFileRows) {
         auto engine = MakeEngine({});
         engine->m_settings.m_options.m_bLimitHtmlPreview = 1;
         engine->m_settings.m_nRunMode = mode;
-        CExplorerHtmlOutput writer(*engine);
+        ExplorerWriter writer(*engine);
         QString out = writer.ExplorerFolderRow(1);
         for (uint32_t i = 1; i <= CAmHtmlOutput::kPreviewRowLimit + 2; ++i) {
             if (i % 1000 == 500)
@@ -255,7 +256,7 @@ TEST(ExplorerRows, PreviewLimitCountsFileRows) {
 
 TEST(ExplorerIcons, DecodeToSixteenBySixteenPngImages) {
     auto engine = MakeEngine({});
-    CExplorerHtmlOutput writer(*engine);
+    ExplorerWriter writer(*engine);
     for (const QString& base64 : {writer.FolderIcon(), writer.FileIcon()}) {
         ASSERT_FALSE(base64.isEmpty());
         const QByteArray png =

@@ -2,6 +2,7 @@
 #include "tests/support/writer_helpers.h"
 
 #include "model/Globals.h"
+#include "tests/writers/html/html_listing_helpers.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(ExplorerTemplate, EveryPlaceholderIsRequired) {
         QString text = kTemplate;
         text.remove(placeholder);
         Globals().m_strProgramFolder = ProgramFolderWith(folder, &text);
-        CExplorerHtmlOutput writer(*engine);
+        ExplorerWriter writer(*engine);
         try {
             writer.GetHeader();
             ADD_FAILURE() << "no exception without " << placeholder.toStdString();
@@ -46,7 +47,7 @@ TEST(ExplorerTemplate, EveryPlaceholderIsRequired) {
     }
     CTestFolder folder;
     Globals().m_strProgramFolder = ProgramFolderWith(folder, nullptr);
-    CExplorerHtmlOutput writer(*engine);
+    ExplorerWriter writer(*engine);
     EXPECT_THROW(writer.GetHeader(), std::runtime_error);
     // The listing's start lets the exception through, unlike the other writers.
     EXPECT_THROW(writer.BeginListing(), std::runtime_error);
@@ -59,7 +60,7 @@ TEST(ExplorerTemplate, WorksWithoutTheFolderFiles) {
     Globals().m_strProgramFolder = ProgramFolderWith(folder, &kTemplate);
     auto engine = MakeEngine({});
     engine->m_settings.m_options.m_strTitle = QStringLiteral("T <%FILES%>");
-    CExplorerHtmlOutput writer(*engine);
+    ExplorerWriter writer(*engine);
     const QString header = writer.GetHeader();
     EXPECT_TRUE(header.endsWith(QLatin1String("var files = {\n")));
     EXPECT_EQ(header.count(QLatin1String("<script")), 2); // the date positions and the template's own
@@ -74,7 +75,7 @@ TEST(ExplorerTemplate, WorksWithoutTheFolderFiles) {
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     WriteAllBytes(Globals().m_strProgramFolder + QStringLiteral("/ExplorerMode/Template.html"),
                   crlf.toUtf8());
-    CExplorerHtmlOutput again(*engine);
+    ExplorerWriter again(*engine);
     EXPECT_EQ(again.GetHeader(), header);
     EXPECT_EQ(again.GetFooter(), QStringLiteral("};</script></body></html>\n"));
 }
@@ -106,7 +107,7 @@ TEST(ExplorerTemplate, GeneratedStyleHeights) {
         o.m_bDisplaySummary = c.top || c.bottom;
         o.m_nSummaryPosition = c.bottom ? 1 : 0;
         Globals().m_nScreenDpi = c.dpi;
-        const QString styles = CExplorerHtmlOutput(*engine).BuildExplorerStyles();
+        const QString styles = ExplorerWriter(*engine).BuildExplorerStyles();
         EXPECT_TRUE(
             styles.startsWith(QStringLiteral("<style type=\"text/css\">\n") + QString::fromUtf8(c.expected)))
             << c.name << "\n"

@@ -51,10 +51,8 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
         o.m_nFileSort[static_cast<size_t>(k)] = k == 0 ? COL_NAME : kNotSorted;
         o.m_nDirSort[static_cast<size_t>(k)] = k == 0 ? COL_NAME : kNotSorted;
     }
-    for (int id = 0; id < COLUMN_COUNT; ++id) {
-        engine->m_row.m_cells[static_cast<size_t>(id)].m_nDisplayId = id;
-        engine->m_row.m_cells[static_cast<size_t>(id)].m_nAlign = Globals().Column(id).m_nAlign;
-    }
+    for (int id = 0; id < COLUMN_COUNT; ++id)
+        engine->m_settings.m_options.m_columnAlign[static_cast<size_t>(id)] = Globals().Column(id).m_nAlign;
 
     CAmListingDb& db = *engine->m_services.m_pDb;
     db.CreateListingSchema(engine->m_settings.m_options, engine->m_services.m_hStopEvent);

@@ -122,7 +122,6 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
         SetText(engine, COL_PATH, shown);
     };
     auto fileRow = [&](const TreeEntry& e, bool subdir) {
-        writer.BeginRow();
         NewRow(engine);
         engine.m_row.m_bCurrentRowIsSubdir = subdir;
         fillPath(e.parent);
@@ -137,7 +136,6 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
             fileRow(e, false);
             continue;
         }
-        writer.BeginRow();
         NewRow(engine);
         engine.m_row.m_bCurrentRowIsSubdir = false;
         if (o.m_columnOn[COL_PATH]) {

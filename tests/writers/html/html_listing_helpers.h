@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/run/ListingEngine.h"
+#include "tests/support/writer_helpers.h"
+#include "writers/html/ExplorerHtmlOutput.h"
 #include "writers/html/HtmlOutput.h"
 
 #include <QByteArray>
@@ -12,7 +14,28 @@
 #include <vector>
 
 // The real HTML writer; its rows come from cells the test fills as the row builder would.
-using TestHtmlOutput = CAmHtmlOutput;
+class TestHtmlOutput : public CEngineFedWriter<CAmHtmlOutput> {
+public:
+    using CEngineFedWriter::CEngineFedWriter;
+    QString FileRowFor(int64_t recordId, uint32_t level) {
+        Take(CAmListingRow::FILE);
+        return CAmHtmlOutput::FileRowFor(recordId, level);
+    }
+    QString FolderRowFor(int64_t folderId, uint32_t level) {
+        Take(CAmListingRow::FOLDER);
+        return CAmHtmlOutput::FolderRowFor(folderId, level);
+    }
+};
+
+// The Explorer-mode writer, fed the same way.
+class ExplorerWriter : public CEngineFedWriter<CExplorerHtmlOutput> {
+public:
+    using CEngineFedWriter::CEngineFedWriter;
+    QString ExplorerFileRow(int64_t recordId, int64_t displayFolderId, bool subdirectory) {
+        Take(subdirectory ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE);
+        return CExplorerHtmlOutput::ExplorerFileRow(recordId, displayFolderId, subdirectory);
+    }
+};
 
 // One folder or file of a fixture tree, in listing order (a folder's row, then its files, then its
 // subfolders).

@@ -13,8 +13,11 @@ namespace {
 
 class PageWriter : public TestHtmlOutput {
 public:
-    using CAmHtmlOutput::MakeFileLink;
     using TestHtmlOutput::TestHtmlOutput;
+    QString MakeFileLink(bool doubleBackslashes) {
+        Take();
+        return CAmHtmlOutput::MakeFileLink(doubleBackslashes);
+    }
 };
 
 TEST(HtmlPage, FileLinks) {

@@ -107,3 +107,50 @@ TEST(CsvField, PairsAcrossBlocksAndLoneEnds) {
     for (const auto& c : cases)
         EXPECT_EQ(Field(QStringLiteral(";"), c.value, CsvLineFeeds::AsData), c.field);
 }
+
+TEST(CsvField, QuotesFieldsThatNeedItAndDoublesQuotes) {
+    struct Case {
+        const char* separator;
+        const char* value;
+        const char* field;
+    } cases[] = {
+        {";", "a;b", ";\"a;b\""},
+        {";", "plain", ";plain"},
+        {";", "", ";"},
+        {";", "say \"hi\"", ";\"say \"\"hi\"\"\""},
+        {";", "a;\"b\"", ";\"a;\"\"b\"\"\""},
+        {";", "two\nlines", ";\"two\nlines\""},
+        {";", "cr\rhere", ";\"cr\rhere\""},
+        {", ", "a b", ", a b"},
+        {", ", "a,b", ", \"a,b\""},
+        {"\t", "a\tb", "\t\"a\tb\""},
+        {"", "x", "\"x\""},
+        {";", "\"", ";\"\"\"\""},
+        {"\"", "a", "\"a"},
+        {"\"", "a\"b", "\"\"a\"\"b\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Field(QString::fromLatin1(c.separator), QString::fromLatin1(c.value), CsvLineFeeds::AsData),
+                  QString::fromLatin1(c.field))
+            << c.value;
+    }
+}
+
+// Lone surrogates become U+FFFD; a pair stays; quoting is decided on the replaced text.
+TEST(CsvField, SurrogatesInFields) {
+    const QChar high(0xD83D), low(0xDE00), lone(0xDC80), fffd(0xFFFD);
+    struct Case {
+        QString value;
+        QString field;
+    } cases[] = {
+        {QString(lone), QStringLiteral(";") + fffd},
+        {QStringLiteral("a") + lone + QStringLiteral(";b"),
+         QStringLiteral(";\"a") + fffd + QStringLiteral(";b\"")},
+        {QString(high) + low + QStringLiteral("\"q"),
+         QStringLiteral(";\"") + high + low + QStringLiteral("\"\"q\"")},
+        {QString(low) + high + QStringLiteral("x"), QStringLiteral(";") + fffd + fffd + QStringLiteral("x")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Field(QStringLiteral(";"), c.value, CsvLineFeeds::AsData), c.field)
+            << c.field.toStdString();
+}

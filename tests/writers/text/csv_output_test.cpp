@@ -11,9 +11,13 @@
 namespace {
 
 // The real writer, fed with cells the test fills.
-class CsvWriter : public CAmCsvOutput {
+class CsvWriter : public CEngineFedWriter<CAmCsvOutput> {
 public:
-    using CAmCsvOutput::CAmCsvOutput;
+    using CEngineFedWriter::CEngineFedWriter;
+    QString BuildCsvRow(int depth) {
+        Take();
+        return CAmCsvOutput::BuildCsvRow(depth);
+    }
 };
 
 std::unique_ptr<CAmListingEngine> CsvEngine(const QString& separator, std::initializer_list<int> columns) {
@@ -27,55 +31,6 @@ std::unique_ptr<CAmListingEngine> CsvEngine(const QString& separator, std::initi
 }
 
 } // namespace
-
-TEST(CsvOutput, QuotesFieldsThatNeedItAndDoublesQuotes) {
-    struct Case {
-        const char* separator;
-        const char* value;
-        const char* field;
-    } cases[] = {
-        {";", "a;b", ";\"a;b\""},
-        {";", "plain", ";plain"},
-        {";", "", ";"},
-        {";", "say \"hi\"", ";\"say \"\"hi\"\"\""},
-        {";", "a;\"b\"", ";\"a;\"\"b\"\"\""},
-        {";", "two\nlines", ";\"two\nlines\""},
-        {";", "cr\rhere", ";\"cr\rhere\""},
-        {", ", "a b", ", a b"},
-        {", ", "a,b", ", \"a,b\""},
-        {"\t", "a\tb", "\t\"a\tb\""},
-        {"", "x", "\"x\""},
-        {";", "\"", ";\"\"\"\""},
-        {"\"", "a", "\"a"},
-        {"\"", "a\"b", "\"\"a\"\"b\""},
-    };
-    for (const Case& c : cases) {
-        auto engine = CsvEngine(QString::fromLatin1(c.separator), {});
-        CsvWriter writer(*engine);
-        EXPECT_EQ(writer.QuoteCsvField(QString::fromLatin1(c.value)), QString::fromLatin1(c.field))
-            << c.value;
-    }
-}
-
-// Lone surrogates become U+FFFD; a pair stays; quoting is decided on the replaced text.
-TEST(CsvOutput, SurrogatesInFields) {
-    const QChar high(0xD83D), low(0xDE00), lone(0xDC80), fffd(0xFFFD);
-    struct Case {
-        QString value;
-        QString field;
-    } cases[] = {
-        {QString(lone), QStringLiteral(";") + fffd},
-        {QStringLiteral("a") + lone + QStringLiteral(";b"),
-         QStringLiteral(";\"a") + fffd + QStringLiteral(";b\"")},
-        {QString(high) + low + QStringLiteral("\"q"),
-         QStringLiteral(";\"") + high + low + QStringLiteral("\"\"q\"")},
-        {QString(low) + high + QStringLiteral("x"), QStringLiteral(";") + fffd + fffd + QStringLiteral("x")},
-    };
-    auto engine = CsvEngine(QStringLiteral(";"), {});
-    CsvWriter writer(*engine);
-    for (const Case& c : cases)
-        EXPECT_EQ(writer.QuoteCsvField(c.value), c.field) << c.field.toStdString();
-}
 
 // Rows of one folder share their path fields; a row of another folder gets its own.
 TEST(CsvOutput, PathFieldsFollowTheRowsPath) {
@@ -106,7 +61,7 @@ TEST(CsvOutput, RowRules) {
     // Names are not trimmed; other cells are; count loses its parentheses; line feeds of other
     // cells become blanks after quoting.
     EXPECT_EQ(writer.BuildCsvRow(0), QStringLiteral("  spaced name ;txt;12;1 234;\"multi line\"\n"));
-    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_strText, QStringLiteral("1 234"));
+    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_strText, QStringLiteral("  1 234\t")); // the cell stays
 
     engine->m_settings.m_options.m_bExtensionSeparateColumn = 0;
     SetText(*engine, COL_NAME, "n");

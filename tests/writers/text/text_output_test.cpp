@@ -12,18 +12,58 @@
 
 namespace {
 
-// The real writer, fed with cells the test fills.
+// The real writer, fed with the cells the test fills in the engine. Until BeginListing, every call
+// describes the listing the engine holds at that moment and hands what it measured back to it.
 class TxtWriter : public CAmTxtOutput {
 public:
-    using CAmTxtOutput::CAmTxtOutput;
+    explicit TxtWriter(CAmListingEngine& engine)
+        : CAmTxtOutput(engine.m_settings.m_options, engine.m_counters.m_ftListingTime), m_engine(engine) {}
+    bool BeginListing(const CAmListingDescription& listing) override {
+        m_begun = true;
+        return CAmTxtOutput::BeginListing(listing);
+    }
+    QString GetHeader() override {
+        if (m_begun)
+            return CAmTxtOutput::GetHeader();
+        Describe(*this, m_engine);
+        const QString header = CAmTxtOutput::GetHeader();
+        KeepWidths(*this, m_engine);
+        return header;
+    }
+    QString GetFooter() override {
+        if (!m_begun)
+            Describe(*this, m_engine);
+        return CAmTxtOutput::GetFooter();
+    }
     QString FileRow() {
+        Take(CAmListingRow::FILE);
         QString out;
         FormatColumns(out, [this] { return BuildNameCell(); });
+        Kept();
         return out;
     }
     QString FolderRow() {
-        return FolderRowText([this] { return BuildFolderNameCell(); });
+        Take(CAmListingRow::FOLDER);
+        const QString out = FolderRowText([this] { return BuildFolderNameCell(); });
+        Kept();
+        return out;
     }
+    const CAmListingDescription& Layout() const { return m_listing; }
+    void Take(CAmListingRow::Kind kind) {
+        if (m_begun)
+            UseRow(RowOfCells(m_engine, kind));
+        else
+            Feed(*this, m_engine, kind);
+    }
+
+private:
+    void Kept() {
+        if (!m_begun)
+            KeepWidths(*this, m_engine);
+    }
+
+    CAmListingEngine& m_engine;
+    bool m_begun = false;
 };
 
 struct Row {
@@ -47,15 +87,16 @@ void WriteListing(CAmListingEngine& engine, const QString& path, const std::vect
         ResetCellTexts(engine);
         TxtWriter writer(engine);
         ASSERT_TRUE(writer.Open(path, false));
-        writer.BeginListing();
+        writer.BeginListing(DescribeListing(engine.OutputPass()));
         for (const Row& row : rows) {
-            writer.BeginRow();
             NewRow(engine);
             for (const auto& [id, text] : row.cells)
                 SetText(engine, id, text);
             writer.Write(row.folder ? writer.FolderRow() : writer.FileRow());
         }
         writer.EndListing();
+        if (pass == 0)
+            KeepWidths(writer, engine);
         ASSERT_TRUE(writer.Close());
     }
 }
@@ -262,19 +303,21 @@ TEST(TextOutput, SplitPathHeaderAndParts) {
     ResetCellTexts(*engine);
     engine->m_row.m_cells[COL_PATH].m_nWidth = 20;
     TxtWriter writer(*engine);
-    writer.BeginListing();
-    EXPECT_EQ(engine->m_row.m_cells[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
-    EXPECT_EQ(engine->m_row.m_pathLevelWidths, QList<int32_t>({6, 6, 6}));
+    writer.BeginListing(DescribeListing(engine->OutputPass()));
+    EXPECT_EQ(writer.Layout().m_columns[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
+    EXPECT_EQ(writer.MeasuredWidths().m_pathLevels, QList<int32_t>({6, 6, 6}));
     QStringList parts;
     auto collect = [&](const QString& p) {
         parts << p;
         return p;
     };
     SetText(*engine, COL_PATH, "/home/user/photos/2024");
+    writer.Take(CAmListingRow::FILE);
     writer.BuildPathCells(collect);
     EXPECT_EQ(parts, QStringList({"/home", "user", "photos"}));
     parts.clear();
     SetText(*engine, COL_PATH, "//server/share");
+    writer.Take(CAmListingRow::FILE);
     writer.BuildPathCells(collect);
     EXPECT_EQ(parts, QStringList({"//server", "share", ""}));
 }

@@ -28,6 +28,13 @@
 
 namespace {
 
+// The workbook writer fed from the engine the test fills.
+using ExcelWriter = CEngineFedWriter<ExcelOutput>;
+
+} // namespace
+
+namespace {
+
 // A listing fixture writing XLSX with the build's template.
 std::unique_ptr<ListingFixture> XlsxFixture(const QString& root) {
     UseBuildProgramFolder();
@@ -153,7 +160,7 @@ TEST(ExcelColumns, WidthsAndAnEmptyList) {
     auto engine = MakeEngine({});
     for (CColumnCell& cell : engine->m_row.m_cells)
         cell.m_bEnabled = false;
-    ExcelOutput writer(*engine);
+    ExcelWriter writer(*engine);
     EXPECT_EQ(writer.BuildColumnList(), QString());
     const QString header = writer.GetHeader();
     EXPECT_FALSE(header.contains(QStringLiteral("<cols"))) << header.toStdString();
@@ -478,7 +485,7 @@ TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
     const QByteArray users = "the user's own workbook";
     WriteAllBytes(path + QStringLiteral(".xlsx"), users);
     {
-        ExcelOutput writer(*fixture->engine);
+        ExcelWriter writer(*fixture->engine);
         writer.SetReplaceOwnFilesOnly(true);
         EXPECT_FALSE(writer.Open(path, true));
         EXPECT_TRUE(writer.RefusedForeignFile());
@@ -488,7 +495,7 @@ TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
 
     QFile::remove(path + QStringLiteral(".xlsx"));
     for (int round = 0; round < 2; ++round) {
-        ExcelOutput writer(*fixture->engine);
+        ExcelWriter writer(*fixture->engine);
         writer.SetReplaceOwnFilesOnly(true);
         ASSERT_TRUE(writer.Open(path, true)) << round;
         writer.BeginListing();
@@ -506,9 +513,9 @@ TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
 namespace {
 
 // The writer with its row counter set, to reach the row limit of spreadsheet programs quickly.
-class CountedExcelOutput : public ExcelOutput {
+class CountedExcelOutput : public ExcelWriter {
 public:
-    using ExcelOutput::ExcelOutput;
+    using ExcelWriter::ExcelWriter;
     void SetRowCount(uint32_t count) { m_nRowCount = count; }
 };
 
@@ -524,9 +531,11 @@ TEST(ExcelOutput, RowsBeyondWhatSpreadsheetsLoadAreReported) {
         ASSERT_TRUE(writer.Open(folder.File(QStringLiteral("rows.xlsx")), false));
         writer.BeginListing();
         writer.SetRowCount(before);
+        writer.Take();
         writer.Write(writer.BuildSheetRow(0, false, false, QStringLiteral("x")));
         writer.EndListing();
         EXPECT_TRUE(writer.Close());
+        fixture->engine->m_output.m_outputProblems.append(writer.Notices());
         EXPECT_EQ(fixture->engine->m_output.m_outputProblems.size(),
                   before == ExcelOutput::kSheetRowLimit ? 1 : 0);
     }

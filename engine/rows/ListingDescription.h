@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/rows/ListingRow.h"
+#include "model/ColumnCatalog.h"
+#include "model/ColumnCell.h"
+#include "platform/FileTime.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct ListingOptions;
+
+// What a writer is told of a listing when it begins; it stays the same until the listing ends.
+struct CAmListingDescription {
+    const ListingOptions* m_pOptions = nullptr;
+    int32_t m_nRunMode = 0;
+    FileTime m_ftListingTime = 0;
+    // With "Auto column widths": the first pass only measures the widths the second pass lays out by.
+    bool m_bMeasuringPass = false;
+    // The columns by id: the title (m_strText), width, alignment, whether shown, value type, SQL
+    // name; m_nDisplayId of the entry at a position is the column id shown there.
+    std::array<CColumnCell, COLUMN_COUNT> m_columns;
+    QList<int32_t> m_pathLevelWidths; // one width per folder level of a split path
+    int32_t m_nMaxDisplayDepth = 0;   // the deepest displayed folder level
+    int32_t m_nDisplayedLevels = 0;
+    QString m_strTitle;       // the title, its placeholders replaced
+    QString m_strListingTime; // the listing time in the options' date and time formats
+    QString m_strSummaryLine; // "Directories: 12, Files: 345, Size: 1,234 KB"
+    // The listed folders as a tree (Explorer mode only); owned by the run, alive until the listing ends.
+    const std::vector<CAmFolderNode>* m_pFolderTree = nullptr;
+
+    const ListingOptions& Options() const { return *m_pOptions; }
+    int DisplayId(int position) const { return m_columns[static_cast<size_t>(position)].m_nDisplayId; }
+};
+
+// What a writer measured in a measuring pass: the width of each column by id and of each path level.
+struct CAmColumnWidths {
+    std::array<int32_t, COLUMN_COUNT> m_columns{};
+    QList<int32_t> m_pathLevels;
+};
