@@ -89,10 +89,27 @@ private:
     // Whether the walk enters an entry found in a folder of the given level; child is the entry's path.
     bool EntersEntry(const FoundEntry& found, const QString& child, int archiveType, bool withSubfolders,
                      int32_t level) const;
-    void ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders, int32_t rootLength,
-                     int32_t level);
-    void EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
-                        bool withSubfolders, int32_t rootLength, int32_t level);
+    // A folder whose entries the walk is going through: what each level of the walk holds.
+    struct PendingFolder;
+    // The folder's record and, unless scanEntries is false, the start of its search, as a pending folder;
+    // null when the walk is to stop.
+    std::unique_ptr<PendingFolder> BeginFolder(const QString& path, bool withSubfolders, int32_t rootLength,
+                                               int32_t level, const CMorFileFind* found, bool scanEntries,
+                                               int64_t parentId);
+    // Starts the search of a pending folder's entries.
+    void StartEntries(PendingFolder& pending);
+    // Goes on with a pending folder's entries; a subfolder to enter next (its entries not yet read), or
+    // null when the folder's entries are done.
+    std::unique_ptr<PendingFolder> NextEntries(PendingFolder& pending);
+    // Ends the search of a pending folder and writes its record.
+    void EndFolder(PendingFolder& pending);
+    // The folder at the top of pending and every folder below it, depth first, on a stack of pending
+    // folders instead of the thread's own stack, so that any depth can be walked.
+    void WalkFolders(std::unique_ptr<PendingFolder> top);
+    // The subfolder an entry of the pending folder leads into, or null: a loop or an archive is handled
+    // here, the entry's folder is returned to be walked.
+    std::unique_ptr<PendingFolder> EnterSubfolder(PendingFolder& parent, const CMorFileFind& entry,
+                                                  int archiveType);
     // The folder above that a directory entry leads back into (a loop), or null.
     const QString* LoopTarget(const FoundEntry& found) const;
     bool IsLoopLink(const FoundEntry& entry) const;
