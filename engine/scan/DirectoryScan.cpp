@@ -127,6 +127,7 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
             const int32_t rootLength = RootLength(path);
             m_walkRoot = path;
             m_chain.reset();
+            m_chainIndex = CAmFolderChainIndex();
             ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, !archiveFile);
             if (archiveType != 0 && m_archiveScan)
                 m_archiveScan(*this, path, rootLength, archiveType);
@@ -150,6 +151,8 @@ struct CAmDirectoryScan::PendingFolder {
     bool more = false;           // entries are left to go through
     std::vector<QString> hinted; // subfolders handed to the read-ahead, released when this folder is done
     QString walkRoot;            // the walk root to go back to once the subfolder being walked is done
+    FolderSegmentMatch segments; // of the folder filters, for the folders below
+    bool tracked = false;        // the folder is on the walk's chain
 };
 
 void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
@@ -159,7 +162,8 @@ void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int3
 
 std::unique_ptr<CAmDirectoryScan::PendingFolder>
 CAmDirectoryScan::BeginFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
-                              const CMorFileFind* found, bool scanEntries, int64_t parentId) {
+                              const CMorFileFind* found, bool scanEntries, int64_t parentId,
+                              const PendingFolder* parent) {
     if (m_services.IsStopRequested())
         return nullptr;
     auto pending = std::make_unique<PendingFolder>();
@@ -172,7 +176,12 @@ CAmDirectoryScan::BeginFolder(const QString& path, bool withSubfolders, int32_t 
     folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get(), parentId);
     folder.m_nTopDirLength = rootLength;
     SetFolderAttributes(folder, found);
-    folder.m_bMatchesFilter = PassesFolderFilters(folder) ? 1 : 0;
+    const QString& stored = folder.m_strPath;
+    pending->segments =
+        parent && IsFolderOf(parent->folder.m_strPath, stored)
+            ? m_filters.SegmentMatches(parent->segments, stored.mid(stored.lastIndexOf(QLatin1Char('/')) + 1))
+            : m_filters.SegmentMatches(stored);
+    folder.m_bMatchesFilter = PassesFolderFilters(folder, pending->segments) ? 1 : 0;
     folder.m_nSize = 0;
     folder.m_nFileCount = 0;
     folder.m_nDirCount = 0;
@@ -191,8 +200,11 @@ CAmDirectoryScan::BeginFolder(const QString& path, bool withSubfolders, int32_t 
             inode = self.inode;
         }
         pending->above = m_chain;
-        if (inode != 0)
+        if (inode != 0) {
             m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, m_chain, path});
+            m_chainIndex.Push(m_chain.get());
+            pending->tracked = true;
+        }
         StartEntries(*pending);
     }
     return pending;
@@ -230,6 +242,8 @@ void CAmDirectoryScan::WalkFolders(std::unique_ptr<PendingFolder> top) {
 
 void CAmDirectoryScan::EndFolder(PendingFolder& pending) {
     if (pending.scanEntries) {
+        if (pending.tracked)
+            m_chainIndex.Pop(m_chain.get());
         m_chain = pending.above;
         WritePendingFiles(pending.path, pending.folder);
         pending.find.Close();
@@ -257,7 +271,12 @@ void CAmDirectoryScan::SetFolderAttributes(CDirInfo& folder, const CMorFileFind*
 }
 
 bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder) const {
+    return PassesFolderFilters(folder, m_filters.SegmentMatches(folder.m_strPath));
+}
+
+bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder, const FolderSegmentMatch& segments) const {
     FolderFacts facts;
+    facts.segments = segments;
     facts.path = folder.m_strPath;
     facts.attributes = folder.m_strAttributes;
     facts.creationTime = folder.m_ftCreationDate;
@@ -306,7 +325,8 @@ std::vector<CAmSubfolderRule::Subfolder>
 CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders, int32_t level) const {
     if (!withSubfolders)
         return {};
-    return SubfolderRule().SubfoldersToEnter(listing, WalkPosition{level, m_walkRoot, m_chain});
+    return SubfolderRule().SubfoldersToEnter(listing,
+                                             WalkPosition{level, m_walkRoot, m_chain, &m_chainIndex});
 }
 
 void CAmDirectoryScan::StartEntries(PendingFolder& pending) {
@@ -495,14 +515,14 @@ bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
 const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {
     if (!(found.attributes & kAttrDirectory) || found.inode == 0)
         return nullptr;
-    const FolderChain* target = FolderChain::Find(m_chain.get(), found.device, found.inode);
+    const FolderChain* target = m_chainIndex.Find(found.device, found.inode);
     return target ? &target->path : nullptr;
 }
 
 bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child, int archiveType,
                                    bool withSubfolders, int32_t level) const {
     return withSubfolders && IsContainerEntry(found, archiveType) &&
-           SubfolderRule().Allows(found, child, WalkPosition{level, m_walkRoot, m_chain});
+           SubfolderRule().Allows(found, child, WalkPosition{level, m_walkRoot, m_chain, &m_chainIndex});
 }
 
 std::unique_ptr<CAmDirectoryScan::PendingFolder>
@@ -538,7 +558,7 @@ CAmDirectoryScan::EnterSubfolder(PendingFolder& parent, const CMorFileFind& entr
         if (isFolder) {
             // Walked next, on the walk's stack; the walk root goes back once it is done.
             if (std::unique_ptr<PendingFolder> folder =
-                    BeginFolder(child, true, parent.rootLength, level + 1, &entry, true, parentId))
+                    BeginFolder(child, true, parent.rootLength, level + 1, &entry, true, parentId, &parent))
                 return folder;
             if (m_prefetch)
                 m_prefetch->Release(child);

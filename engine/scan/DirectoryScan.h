@@ -54,6 +54,8 @@ public:
     bool IsContainerEntry(const CMorFileFind& entry, int archiveType) const;
     bool IsContainerEntry(const FoundEntry& entry, int archiveType) const;
     bool PassesFolderFilters(const CDirInfo& folder) const;
+    // The same with the segment matches of the folder's path known.
+    bool PassesFolderFilters(const CDirInfo& folder, const FolderSegmentMatch& segments) const;
     void SetFolderAttributes(CDirInfo& folder, const CMorFileFind* found) const;
     void UpdateDisplayDepthRange(const CDirInfo& folder);
 
@@ -95,7 +97,7 @@ private:
     // null when the walk is to stop.
     std::unique_ptr<PendingFolder> BeginFolder(const QString& path, bool withSubfolders, int32_t rootLength,
                                                int32_t level, const CMorFileFind* found, bool scanEntries,
-                                               int64_t parentId);
+                                               int64_t parentId, const PendingFolder* parent = nullptr);
     // Starts the search of a pending folder's entries.
     void StartEntries(PendingFolder& pending);
     // Goes on with a pending folder's entries; a subfolder to enter next (its entries not yet read), or
@@ -137,6 +139,7 @@ private:
     CAmFileFilters m_filters;
     // The folders from the selected path down to the one being scanned.
     std::shared_ptr<const FolderChain> m_chain;
+    CAmFolderChainIndex m_chainIndex; // the folders of m_chain by identity
     // The selected path, or below a network level the share being walked: what the user chose.
     QString m_walkRoot;
     // (device, inode) of the run's output file while the walk runs, when it exists.
