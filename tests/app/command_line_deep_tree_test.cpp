@@ -92,9 +92,11 @@ protected:
 
 struct DeepCase {
     const char* name;
-    bool throughLink; // the selected folder holds only a directory link into the chain
+    bool throughLink;  // the selected folder holds only a directory link into the chain
+    bool explorerMode; // an Explorer-mode page (its folder tree) instead of CSV rows
 };
 
+// Run with a thread stack of 1 MiB, so that anything done by one call per level shows at this depth.
 TEST_F(CommandLineDeepTree, EveryLevelOfADeepChainIsListed) {
     constexpr int kDepth = 5000;
     const QString chain = m_runner.Home() + QStringLiteral("/chain");
@@ -102,21 +104,34 @@ TEST_F(CommandLineDeepTree, EveryLevelOfADeepChainIsListed) {
     const QString linked = m_runner.Home() + QStringLiteral("/linked");
     ASSERT_EQ(mkdir(QFile::encodeName(linked).constData(), 0755), 0);
     ASSERT_EQ(symlink("../chain", QFile::encodeName(linked + QStringLiteral("/in")).constData()), 0);
+    const QString program = m_runner.Program();
+    m_runner.SetProgram(QStringLiteral("prlimit"));
 
-    for (const DeepCase& c : {DeepCase{"chain selected", false}, DeepCase{"link into the chain", true}}) {
+    for (const DeepCase& c :
+         {DeepCase{"chain selected", false, false}, DeepCase{"link into the chain", true, false},
+          DeepCase{"Explorer mode", false, true}}) {
         SCOPED_TRACE(c.name);
         const QString tree = c.throughLink ? linked : chain;
-        const QString out = m_runner.Home() + QStringLiteral("/deep.csv");
-        const ProgramResult r =
-            m_runner.Run(QStringList{QStringLiteral("-l"), tree, out} + kCsvRows +
-                             QStringList{QStringLiteral("-c"), c.throughLink ? "1689=1" : "1689=0"},
-                         120000);
+        const QString out =
+            m_runner.Home() + (c.explorerMode ? QStringLiteral("/deep.html") : QStringLiteral("/deep.csv"));
+        QStringList args{QStringLiteral("--stack=1048576"), program, QStringLiteral("-l"), tree, out};
+        if (c.explorerMode)
+            args << QStringLiteral("-c") << QStringLiteral("1413=1") << QStringLiteral("-c")
+                 << QStringLiteral("1685=1");
+        else
+            args << kCsvRows << QStringLiteral("-c") << (c.throughLink ? "1689=1" : "1689=0");
+        const ProgramResult r = m_runner.Run(args, 120000);
         ASSERT_FALSE(r.crashed);
         ASSERT_EQ(r.exitCode, 0) << r.err.left(2000).toStdString();
         Entries expected = FindEntries(chain, c.throughLink ? linked + QStringLiteral("/in") : chain);
         if (c.throughLink)
             expected.folders.insert(QFile::encodeName(linked));
         ASSERT_EQ(expected.folders.size(), kDepth + (c.throughLink ? 2 : 1));
+        if (c.explorerMode) {
+            // One item of the folder tree for each folder.
+            EXPECT_EQ(ReadFile(out).count("<li id=\""), expected.folders.size());
+            continue;
+        }
         const Entries listed = ListedEntries(ReadFile(out));
         EXPECT_EQ(listed.folders.size(), expected.folders.size());
         EXPECT_TRUE(listed.folders == expected.folders);
