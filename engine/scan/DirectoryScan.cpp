@@ -13,6 +13,7 @@
 #include "model/Utilities.h"
 #include "platform/Paths.h"
 
+#include <QSet>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -148,8 +149,9 @@ struct CAmDirectoryScan::PendingFolder {
     bool scanEntries = false;
     std::shared_ptr<const FolderChain> above; // the walk's chain without this folder
     CMorNetFind find;
-    bool more = false;           // entries are left to go through
-    std::vector<QString> hinted; // subfolders handed to the read-ahead, released when this folder is done
+    bool more = false; // entries are left to go through
+    // Subfolders handed to the read-ahead and not entered (yet), released when this folder is done.
+    QSet<QString> hinted;
     QString walkRoot;            // the walk root to go back to once the subfolder being walked is done
     FolderSegmentMatch segments; // of the folder filters, for the folders below
     bool tracked = false;        // the folder is on the walk's chain
@@ -174,6 +176,8 @@ CAmDirectoryScan::BeginFolder(const QString& path, bool withSubfolders, int32_t 
     pending->scanEntries = scanEntries;
     CDirInfo& folder = pending->folder;
     folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get(), parentId);
+    if (folder.m_strPath == path)
+        folder.m_strPath = path; // one copy of the text for the whole walk
     folder.m_nTopDirLength = rootLength;
     SetFolderAttributes(folder, found);
     const QString& stored = folder.m_strPath;
@@ -214,15 +218,20 @@ void CAmDirectoryScan::WalkFolders(std::unique_ptr<PendingFolder> top) {
     if (!top)
         return;
     std::vector<std::unique_ptr<PendingFolder>> stack;
-    stack.push_back(std::move(top));
+    const auto push = [&](std::unique_ptr<PendingFolder> folder) {
+        m_walkPathCharacters += static_cast<size_t>(folder->path.size());
+        stack.push_back(std::move(folder));
+    };
+    push(std::move(top));
     while (!stack.empty()) {
         if (std::unique_ptr<PendingFolder> child =
                 stack.back()->scanEntries ? NextEntries(*stack.back()) : nullptr) {
-            stack.push_back(std::move(child));
+            push(std::move(child));
             continue;
         }
         const std::unique_ptr<PendingFolder> done = std::move(stack.back());
         stack.pop_back();
+        m_walkPathCharacters -= static_cast<size_t>(done->path.size());
         if (stack.empty()) {
             EndFolder(*done); // a failure here ends the walk of the selected path
             return;
@@ -334,7 +343,12 @@ void CAmDirectoryScan::StartEntries(PendingFolder& pending) {
     try {
         errno = 0;
         if (m_prefetch && IsAbsolutePath(path)) {
-            FolderListing listing = TakeListing(path, pending.withSubfolders, pending.level, pending.hinted);
+            std::vector<QString> hinted;
+            FolderListing listing = TakeListing(path, pending.withSubfolders, pending.level, hinted);
+            pending.hinted.reserve(static_cast<qsizetype>(hinted.size()));
+            for (QString& child : hinted)
+                pending.hinted.insert(std::move(child));
+            listing.folder = path; // the same text, kept once
             if (m_prefetchInStep)
                 m_prefetch->WaitUntilIdle();
             pending.more = pending.find.FindFile(std::move(listing));
@@ -555,11 +569,20 @@ CAmDirectoryScan::EnterSubfolder(PendingFolder& parent, const CMorFileFind& entr
             m_walkRoot = child; // a share chosen through its network level counts as selected
         // An archive gets its folder row here; its entries come from the archive scan below.
         const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
-        if (isFolder) {
+        if (isFolder && m_walkPathCharacters + static_cast<size_t>(child.size()) > m_maxWalkPathCharacters) {
+            // Listed as a folder without entries: deeper, the walk's paths would outgrow the memory.
+            m_services.m_problems.AddUnread(child, QStringLiteral("not entered"),
+                                            QStringLiteral("the paths of the folders above it hold more than "
+                                                           "%1 characters")
+                                                .arg(m_maxWalkPathCharacters));
+            ScanFolder(child, true, parent.rootLength, level + 1, &entry, false, parentId);
+        } else if (isFolder) {
             // Walked next, on the walk's stack; the walk root goes back once it is done.
             if (std::unique_ptr<PendingFolder> folder =
-                    BeginFolder(child, true, parent.rootLength, level + 1, &entry, true, parentId, &parent))
+                    BeginFolder(child, true, parent.rootLength, level + 1, &entry, true, parentId, &parent)) {
+                parent.hinted.remove(child); // released once walked
                 return folder;
+            }
             if (m_prefetch)
                 m_prefetch->Release(child);
         } else {

@@ -75,6 +75,10 @@ public:
     // After each hint the walk waits until the thread has read what it can (for tests: every hinted
     // folder then comes from the thread).
     bool m_prefetchInStep = false;
+    // The walk enters no folder whose path would bring the paths of the folders it is in past this
+    // many characters (they stay in memory until the deepest is done); such a folder is listed without
+    // its entries and reported.
+    size_t m_maxWalkPathCharacters = size_t{1} << 29;
     // Folders the read-ahead thread read in the walks so far.
     uint64_t FoldersPrefetched() const { return m_foldersPrefetched; }
 
@@ -147,6 +151,7 @@ private:
     CAmFolderPrefetch* m_prefetch = nullptr; // during ScanSelection when folders are read ahead
     CAmFileRowBatch m_pendingFiles;          // file rows of the folder being scanned, not yet written
     uint64_t m_foldersPrefetched = 0;
+    size_t m_walkPathCharacters = 0; // of the folders on the walk's stack
 };
 
 // The walk of a run's selection (the scan phase's step); false when the walk did not complete.
