@@ -89,10 +89,11 @@ CAmSubfolderRule::SubfoldersToEnter(const FolderListing& listing, const WalkPosi
         if (!Enters(entry, child, position))
             continue;
         WalkPosition below{position.level + 1, position.walkRoot, nullptr};
-        if (entry.inode != 0) {
+        // Without its path: the read-ahead that holds such chains needs only the identities, and the
+        // walk names a way back from its own chain.
+        if (entry.inode != 0)
             below.chain = std::make_shared<const FolderChain>(
-                FolderChain{entry.device, entry.inode, position.chain, child});
-        }
+                FolderChain{entry.device, entry.inode, position.chain, {}});
         folders.push_back({std::move(child), std::move(below)});
     }
     return folders;

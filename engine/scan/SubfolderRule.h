@@ -19,7 +19,7 @@ struct FolderChain {
     dev_t device = 0;
     ino_t inode = 0;
     std::shared_ptr<const FolderChain> up;
-    QString path;
+    QString path; // empty below the folders the walk itself is in
 
     // The folder of the chain that has this identity, or null; looks at no more than limit folders.
     static const FolderChain* Find(const FolderChain* chain, dev_t device, ino_t inode,
