@@ -26,6 +26,12 @@ constexpr size_t kReadAheadLoopDepth = 1024;
 
 } // namespace
 
+FolderChain::~FolderChain() {
+    std::shared_ptr<const FolderChain> next = std::move(up);
+    while (next && next.use_count() == 1)
+        next = std::move(next->up); // the folder let go of has nothing above it left to let go of
+}
+
 const FolderChain* FolderChain::Find(const FolderChain* chain, dev_t device, ino_t inode, size_t limit) {
     for (; chain && limit > 0; chain = chain->up.get(), --limit) {
         if (chain->device == device && chain->inode == inode)

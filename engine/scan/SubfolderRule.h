@@ -18,8 +18,12 @@ struct FoundEntry;
 struct FolderChain {
     dev_t device = 0;
     ino_t inode = 0;
-    std::shared_ptr<const FolderChain> up;
-    QString path; // empty below the folders the walk itself is in
+    mutable std::shared_ptr<const FolderChain> up; // let go of by the destructor
+    QString path;                                  // empty below the folders the walk itself is in
+
+    // Lets go of the folders above that only this one holds one after another, not by one destructor
+    // call per level.
+    ~FolderChain();
 
     // The folder of the chain that has this identity, or null; looks at no more than limit folders.
     static const FolderChain* Find(const FolderChain* chain, dev_t device, ino_t inode,
