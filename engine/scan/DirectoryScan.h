@@ -109,7 +109,7 @@ private:
     std::unique_ptr<PendingFolder> NextEntries(PendingFolder& pending);
     // Ends the search of a pending folder and writes its record.
     void EndFolder(PendingFolder& pending);
-    // The folder at the top of pending and every folder below it, depth first, on a stack of pending
+    // A begun folder (none when null) and every folder below it, depth first, on a stack of pending
     // folders instead of the thread's own stack, so that any depth can be walked.
     void WalkFolders(std::unique_ptr<PendingFolder> top);
     // The subfolder an entry of the pending folder leads into, or null: a loop or an archive is handled
