@@ -92,8 +92,9 @@ protected:
 
 struct DeepCase {
     const char* name;
-    bool throughLink;  // the selected folder holds only a directory link into the chain
-    bool explorerMode; // an Explorer-mode page (its folder tree) instead of CSV rows
+    bool throughLink;   // the selected folder holds only a directory link into the chain
+    bool explorerMode;  // an Explorer-mode page (its folder tree) instead of CSV rows
+    const char* option; // one more option of the CSV rows
 };
 
 // Run with a thread stack of 1 MiB, so that anything done by one call per level shows at this depth.
@@ -107,9 +108,10 @@ TEST_F(CommandLineDeepTree, EveryLevelOfADeepChainIsListed) {
     const QString program = m_runner.Program();
     m_runner.SetProgram(QStringLiteral("prlimit"));
 
-    for (const DeepCase& c :
-         {DeepCase{"chain selected", false, false}, DeepCase{"link into the chain", true, false},
-          DeepCase{"Explorer mode", false, true}}) {
+    for (const DeepCase& c : {DeepCase{"chain selected", false, false, "1689=0"},
+                              DeepCase{"link into the chain", true, false, "1689=1"},
+                              DeepCase{"directory tree", false, false, "1524=1"},
+                              DeepCase{"Explorer mode", false, true, nullptr}}) {
         SCOPED_TRACE(c.name);
         const QString tree = c.throughLink ? linked : chain;
         const QString out =
@@ -119,7 +121,7 @@ TEST_F(CommandLineDeepTree, EveryLevelOfADeepChainIsListed) {
             args << QStringLiteral("-c") << QStringLiteral("1413=1") << QStringLiteral("-c")
                  << QStringLiteral("1685=1");
         else
-            args << kCsvRows << QStringLiteral("-c") << (c.throughLink ? "1689=1" : "1689=0");
+            args << kCsvRows << QStringLiteral("-c") << QString::fromLatin1(c.option);
         const ProgramResult r = m_runner.Run(args, 120000);
         ASSERT_FALSE(r.crashed);
         ASSERT_EQ(r.exitCode, 0) << r.err.left(2000).toStdString();
@@ -132,7 +134,7 @@ TEST_F(CommandLineDeepTree, EveryLevelOfADeepChainIsListed) {
             EXPECT_EQ(ReadFile(out).count("<li id=\""), expected.folders.size());
             continue;
         }
-        const Entries listed = ListedEntries(ReadFile(out));
+        const Entries listed = ListedEntries(ReadFile(out)); // the tree's indents trimmed
         EXPECT_EQ(listed.folders.size(), expected.folders.size());
         EXPECT_TRUE(listed.folders == expected.folders);
         EXPECT_TRUE(listed.files == expected.files);
