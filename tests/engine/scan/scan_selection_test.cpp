@@ -387,3 +387,36 @@ TEST(DirectoryScan, AFolderPastThePathBoundIsListedWithoutEntries) {
                                                 "more than %1 characters")
                                      .arg(scan.m_maxWalkPathCharacters)});
 }
+
+// A folder mask matches any segment of a folder's path, those of the folders above it included, as the
+// walk carries them down.
+TEST(DirectoryScan, FolderMasksMatchTheSegmentsAboveAFolder) {
+    struct Case {
+        const char* what;
+        const char* include;
+        const char* exclude;
+        QStringList matching; // the folders that pass, relative to the selected one ("" for itself)
+    } const cases[] = {
+        {"excluded in the middle", "", "qb*", {"", "/qa", "/qa/qx"}},
+        {"included in the middle", "qb*", "", {"/qa/qb", "/qa/qb/qc", "/qa/qb/qc/qd"}},
+        {"included, then excluded below", "qb*", "qc", {"/qa/qb"}},
+        {"no masks", "", "", {"", "/qa", "/qa/qb", "/qa/qb/qc", "/qa/qb/qc/qd", "/qa/qx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanFixture fx;
+        for (const char* folder : {"qa", "qa/qb", "qa/qb/qc", "qa/qb/qc/qd", "qa/qx"})
+            fx.Folder(folder);
+        Harness h;
+        h.engine.m_settings.m_options.m_dirFilter.m_strInclude = QString::fromUtf8(c.include);
+        h.engine.m_settings.m_options.m_dirFilter.m_strExclude = QString::fromUtf8(c.exclude);
+        const QString root = fx.RootPath();
+        h.engine.m_settings.m_selection.insert(root, kSelectionWithSubfolders);
+        ASSERT_TRUE(h.Walk());
+        QStringList expected;
+        for (const QString& rel : c.matching)
+            expected << root + rel;
+        expected.sort();
+        EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders WHERE MatchesFilter=1")), expected);
+    }
+}
