@@ -239,7 +239,7 @@ void CAmDirectoryScan::WalkFolders(std::unique_ptr<PendingFolder> top) {
         try {
             EndFolder(*done);
             if (m_prefetch)
-                m_prefetch->Release(done->path); // read ahead, but not walked: the walk stopped before it
+                m_prefetch->Release(done->path); // nothing once claimed; else the walk stopped before it
         } catch (const std::exception& e) {
             // The parent goes on with its next entry.
             m_services.m_problems.Add(done->path, QStringLiteral("scanning"),
@@ -348,7 +348,8 @@ void CAmDirectoryScan::StartEntries(PendingFolder& pending) {
             pending.hinted.reserve(static_cast<qsizetype>(hinted.size()));
             for (QString& child : hinted)
                 pending.hinted.insert(std::move(child));
-            listing.folder = path; // the same text, kept once
+            if (listing.folder == path)
+                listing.folder = path; // the same text, kept once
             if (m_prefetchInStep)
                 m_prefetch->WaitUntilIdle();
             pending.more = pending.find.FindFile(std::move(listing));
