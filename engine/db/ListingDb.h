@@ -122,6 +122,10 @@ public:
     // callback may walk the children of its folder in turn, after it has read its row (the nested walk
     // moves the row's statement on).
     void ForEachChildFolderRow(int64_t parentId, RowCallback callback);
+    // The same in two steps, for a walk that keeps its own stack: the ids of the children in order, then
+    // each child's row (false when it has none or the stop event is set).
+    std::vector<int64_t> ChildFolderIds(int64_t parentId);
+    bool VisitFolderRow(int64_t id, const RowCallback& callback);
     // Every listed folder in the folder sort order.
     void ForEachFolderRow(RowCallback callback);
     // Every folder, listed or not, deepest level first, each after GatherChildDigests.
@@ -161,6 +165,7 @@ private:
     int64_t m_nFolderWithRow = 0; // the last folder FolderHasRow found, 0 for none
     int m_depth = 0;
     // The child-folder walk's ordered ids and its row by id, shared by every depth.
+    bool PrepareChildFolderStatements();
     StatementPtr m_childIdsStatement;
     StatementPtr m_childRowStatement;
     CAmCollations m_collations;

@@ -26,15 +26,9 @@ private:
 
 } // namespace
 
-void CAmListingDb::ForEachChildFolderRow(int64_t parentId, RowCallback callback) {
-    ++m_depth;
-    struct DepthGuard {
-        int& depth;
-        ~DepthGuard() { --depth; }
-    } depthGuard{m_depth};
-
+bool CAmListingDb::PrepareChildFolderStatements() {
     if (!m_options)
-        return;
+        return false;
     if (!m_childIdsStatement || !m_childRowStatement) { // prepared once, not at every folder of the walk
         const QString select = FolderSelectList(Catalog());
         if (!m_childIdsStatement)
@@ -45,29 +39,49 @@ void CAmListingDb::ForEachChildFolderRow(int64_t parentId, RowCallback callback)
         if (!m_childRowStatement)
             PrepareStatement(m_childRowStatement, select + QLatin1String(" WHERE Folders.Id=?1;"));
     }
-    sqlite3_stmt* ids = m_childIdsStatement.get();
-    sqlite3_stmt* row = m_childRowStatement.get();
-    if (!ids || !row)
-        return;
+    return m_childIdsStatement && m_childRowStatement;
+}
+
+std::vector<int64_t> CAmListingDb::ChildFolderIds(int64_t parentId) {
+    std::vector<int64_t> children;
+    if (!PrepareChildFolderStatements())
+        return children;
     // The children in order first, their statement reset before any callback runs: a walk down a deep
     // tree keeps no statement open for each level above it (SQLite looks at every open cursor whenever
     // it opens one, so open statements per level would make a deep walk cost the square of its depth).
-    std::vector<int64_t> children;
-    {
-        BindId(ids, 1, parentId);
-        StatementReset reset(ids);
-        while (sqlite3_step(ids) == SQLITE_ROW && !StopRequested())
-            children.push_back(sqlite3_column_int64(ids, 0));
-    }
-    for (const int64_t id : children) {
+    sqlite3_stmt* ids = m_childIdsStatement.get();
+    BindId(ids, 1, parentId);
+    StatementReset reset(ids);
+    while (sqlite3_step(ids) == SQLITE_ROW && !StopRequested())
+        children.push_back(sqlite3_column_int64(ids, 0));
+    return children;
+}
+
+bool CAmListingDb::VisitFolderRow(int64_t id, const RowCallback& callback) {
+    if (StopRequested() || !PrepareChildFolderStatements())
+        return false;
+    sqlite3_stmt* row = m_childRowStatement.get();
+    // An enclosing walk's callback may still hold the row statement on its folder's row.
+    sqlite3_reset(row);
+    BindInt64(row, 1, id);
+    StatementReset reset(row);
+    if (sqlite3_step(row) != SQLITE_ROW)
+        return false;
+    callback(row);
+    return true;
+}
+
+void CAmListingDb::ForEachChildFolderRow(int64_t parentId, RowCallback callback) {
+    ++m_depth;
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } depthGuard{m_depth};
+
+    for (const int64_t id : ChildFolderIds(parentId)) {
         if (StopRequested())
             return;
-        // An enclosing walk's callback may still hold the row statement on its folder's row.
-        sqlite3_reset(row);
-        BindInt64(row, 1, id);
-        StatementReset reset(row);
-        if (sqlite3_step(row) == SQLITE_ROW)
-            callback(row);
+        VisitFolderRow(id, callback);
     }
 }
 

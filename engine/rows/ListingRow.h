@@ -42,4 +42,21 @@ struct CAmFolderNode {
     bool m_bVolumeRoot = false; // the mount point of its volume
     QString m_strVolumeLabel;
     std::vector<CAmFolderNode> m_children;
+
+    CAmFolderNode() = default;
+    CAmFolderNode(const CAmFolderNode&) = default;
+    CAmFolderNode(CAmFolderNode&&) noexcept = default;
+    CAmFolderNode& operator=(const CAmFolderNode&) = default;
+    CAmFolderNode& operator=(CAmFolderNode&&) noexcept = default;
+    // Takes the subtree apart level by level, not by one destructor call per level of depth.
+    ~CAmFolderNode() {
+        std::vector<CAmFolderNode> below = std::move(m_children);
+        while (!below.empty()) {
+            CAmFolderNode node = std::move(below.back());
+            below.pop_back();
+            for (CAmFolderNode& child : node.m_children)
+                below.push_back(std::move(child));
+            node.m_children.clear();
+        }
+    }
 };

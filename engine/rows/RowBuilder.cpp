@@ -572,11 +572,25 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
                 WriteRowsReadAhead(pass, *output, folderWalk);
         } else if (folderWalk) {
             if (o.m_bDrawDirsTree) {
-                std::function<void(int64_t)> walk = [&](int64_t parentId) {
-                    db.ForEachChildFolderRow(parentId,
-                                             [&](sqlite3_stmt* row) { walk(visitFolder(row).m_nId); });
+                // Depth first, each level's children on a stack of their own (a tree may be deeper than
+                // the thread's stack would take).
+                struct Level {
+                    std::vector<int64_t> children;
+                    size_t next = 0;
                 };
-                walk(0);
+                std::vector<Level> levels;
+                levels.push_back({db.ChildFolderIds(0)});
+                while (!levels.empty()) {
+                    if (levels.back().next == levels.back().children.size()) {
+                        levels.pop_back();
+                        continue;
+                    }
+                    const int64_t id = levels.back().children[levels.back().next++];
+                    int64_t visited = 0;
+                    db.VisitFolderRow(id, [&](sqlite3_stmt* row) { visited = visitFolder(row).m_nId; });
+                    if (visited != 0)
+                        levels.push_back({db.ChildFolderIds(visited)});
+                }
             } else {
                 db.ForEachFolderRow([&](sqlite3_stmt* row) { visitFolder(row); });
             }

@@ -10,7 +10,8 @@ namespace {
 // Display parents form a tree; the cap only guards against a damaged database.
 constexpr int kMaxTreeDepth = 100000;
 
-void AddChildren(CAmListingDb& db, int64_t parentId, std::vector<CAmFolderNode>& nodes) {
+// The displayed children of a folder (0: the top folders) in order, without their own children.
+void ReadChildren(CAmListingDb& db, int64_t parentId, std::vector<CAmFolderNode>& nodes) {
     db.ForEachChildFolder(parentId, [&](CDirInfo* folder) {
         CAmFolderNode node;
         node.m_nId = folder->m_nId;
@@ -20,7 +21,6 @@ void AddChildren(CAmListingDb& db, int64_t parentId, std::vector<CAmFolderNode>&
         node.m_bVolumeRoot =
             !folder->m_volume.m_strRootPath.isEmpty() && folder->m_volume.m_strRootPath == folder->m_strPath;
         node.m_strVolumeLabel = folder->m_volume.m_strLabel;
-        AddChildren(db, folder->m_nId, node.m_children);
         nodes.push_back(std::move(node));
     });
 }
@@ -87,6 +87,25 @@ void CAmTreeBranches::AddAncestorBars(CAmListingDb& db, const CDirInfo& folder, 
 
 std::vector<CAmFolderNode> ReadFolderTree(CAmListingDb& db) {
     std::vector<CAmFolderNode> nodes;
-    AddChildren(db, 0, nodes);
+    ReadChildren(db, 0, nodes);
+    // The lists whose folders' children are still to be read, on a stack of their own (a tree may be
+    // deeper than the thread's stack would take); a list is complete before it goes on the stack, so its
+    // folders stay where they are.
+    struct Pending {
+        std::vector<CAmFolderNode>* nodes;
+        size_t next;
+    };
+    std::vector<Pending> pending{{&nodes, 0}};
+    while (!pending.empty()) {
+        Pending& current = pending.back();
+        if (current.next == current.nodes->size()) {
+            pending.pop_back();
+            continue;
+        }
+        CAmFolderNode& node = (*current.nodes)[current.next++];
+        ReadChildren(db, node.m_nId, node.m_children);
+        if (!node.m_children.empty())
+            pending.push_back({&node.m_children, 0});
+    }
     return nodes;
 }

@@ -13,6 +13,7 @@
 #include "model/Utilities.h"
 #include "platform/Paths.h"
 
+#include <QSet>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -127,6 +128,7 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
             const int32_t rootLength = RootLength(path);
             m_walkRoot = path;
             m_chain.reset();
+            m_chainIndex = CAmFolderChainIndex();
             ScanFolder(path, it.value() != kSelectionFolderOnly, rootLength, 0, nullptr, !archiveFile);
             if (archiveType != 0 && m_archiveScan)
                 m_archiveScan(*this, path, rootLength, archiveType);
@@ -138,14 +140,52 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
     return !m_services.IsStopRequested();
 }
 
+struct CAmDirectoryScan::PendingFolder {
+    QString path;
+    CDirInfo folder;
+    bool withSubfolders = false;
+    int32_t rootLength = 0;
+    int32_t level = 0;
+    bool scanEntries = false;
+    std::shared_ptr<const FolderChain> above; // the walk's chain without this folder
+    CMorNetFind find;
+    bool more = false; // entries are left to go through
+    // Subfolders handed to the read-ahead and not entered (yet), released when this folder is done.
+    QSet<QString> hinted;
+    QString walkRoot;            // the walk root to go back to once the subfolder being walked is done
+    FolderSegmentMatch segments; // of the folder filters, for the folders below
+    bool tracked = false;        // the folder is on the walk's chain
+};
+
 void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
                                   const CMorFileFind* found, bool scanEntries, int64_t parentId) {
+    WalkFolders(BeginFolder(path, withSubfolders, rootLength, level, found, scanEntries, parentId));
+}
+
+std::unique_ptr<CAmDirectoryScan::PendingFolder>
+CAmDirectoryScan::BeginFolder(const QString& path, bool withSubfolders, int32_t rootLength, int32_t level,
+                              const CMorFileFind* found, bool scanEntries, int64_t parentId,
+                              const PendingFolder* parent) {
     if (m_services.IsStopRequested())
-        return;
-    CDirInfo folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get(), parentId);
+        return nullptr;
+    auto pending = std::make_unique<PendingFolder>();
+    pending->path = path;
+    pending->withSubfolders = withSubfolders;
+    pending->rootLength = rootLength;
+    pending->level = level;
+    pending->scanEntries = scanEntries;
+    CDirInfo& folder = pending->folder;
+    folder = CDirInfo::LoadByPath(path, m_services.m_pDb.get(), parentId);
+    if (folder.m_strPath == path)
+        folder.m_strPath = path; // one copy of the text for the whole walk
     folder.m_nTopDirLength = rootLength;
     SetFolderAttributes(folder, found);
-    folder.m_bMatchesFilter = PassesFolderFilters(folder) ? 1 : 0;
+    const QString& stored = folder.m_strPath;
+    pending->segments =
+        parent && IsFolderOf(parent->folder.m_strPath, stored)
+            ? m_filters.SegmentMatches(parent->segments, stored.mid(stored.lastIndexOf(QLatin1Char('/')) + 1))
+            : m_filters.SegmentMatches(stored);
+    folder.m_bMatchesFilter = PassesFolderFilters(folder, pending->segments) ? 1 : 0;
     folder.m_nSize = 0;
     folder.m_nFileCount = 0;
     folder.m_nDirCount = 0;
@@ -163,15 +203,66 @@ void CAmDirectoryScan::ScanFolder(const QString& path, bool withSubfolders, int3
             device = self.device;
             inode = self.inode;
         }
-        const bool tracked = inode != 0;
-        const std::shared_ptr<const FolderChain> above = m_chain;
-        if (tracked)
-            m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, above, path});
-        ScanEntries(path, folder, withSubfolders, rootLength, level);
-        m_chain = above;
+        pending->above = m_chain;
+        if (inode != 0) {
+            m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, m_chain, path});
+            m_chainIndex.Push(m_chain.get());
+            pending->tracked = true;
+        }
+        StartEntries(*pending);
+    }
+    return pending;
+}
+
+void CAmDirectoryScan::WalkFolders(std::unique_ptr<PendingFolder> top) {
+    if (!top)
+        return;
+    std::vector<std::unique_ptr<PendingFolder>> stack;
+    const auto push = [&](std::unique_ptr<PendingFolder> folder) {
+        m_walkPathCharacters += static_cast<size_t>(folder->path.size());
+        stack.push_back(std::move(folder));
+    };
+    push(std::move(top));
+    while (!stack.empty()) {
+        if (std::unique_ptr<PendingFolder> child =
+                stack.back()->scanEntries ? NextEntries(*stack.back()) : nullptr) {
+            push(std::move(child));
+            continue;
+        }
+        const std::unique_ptr<PendingFolder> done = std::move(stack.back());
+        stack.pop_back();
+        m_walkPathCharacters -= static_cast<size_t>(done->path.size());
+        if (stack.empty()) {
+            EndFolder(*done); // a failure here ends the walk of the selected path
+            return;
+        }
+        try {
+            EndFolder(*done);
+            if (m_prefetch)
+                m_prefetch->Release(done->path); // nothing once claimed; else the walk stopped before it
+        } catch (const std::exception& e) {
+            // The parent goes on with its next entry.
+            m_services.m_problems.Add(done->path, QStringLiteral("scanning"),
+                                      QString::fromLocal8Bit(e.what()));
+        }
+        m_walkRoot = stack.back()->walkRoot;
+    }
+}
+
+void CAmDirectoryScan::EndFolder(PendingFolder& pending) {
+    if (pending.scanEntries) {
+        if (pending.tracked)
+            m_chainIndex.Pop(m_chain.get());
+        m_chain = pending.above;
+        WritePendingFiles(pending.path, pending.folder);
+        pending.find.Close();
+        if (m_prefetch) {
+            for (const QString& child : pending.hinted)
+                m_prefetch->Release(child);
+        }
     }
     ++m_counters.m_nFoldersTotal;
-    folder.Store();
+    pending.folder.Store();
 }
 
 void CAmDirectoryScan::SetFolderAttributes(CDirInfo& folder, const CMorFileFind* found) const {
@@ -189,7 +280,12 @@ void CAmDirectoryScan::SetFolderAttributes(CDirInfo& folder, const CMorFileFind*
 }
 
 bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder) const {
+    return PassesFolderFilters(folder, m_filters.SegmentMatches(folder.m_strPath));
+}
+
+bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder, const FolderSegmentMatch& segments) const {
     FolderFacts facts;
+    facts.segments = segments;
     facts.path = folder.m_strPath;
     facts.attributes = folder.m_strAttributes;
     facts.creationTime = folder.m_ftCreationDate;
@@ -238,36 +334,52 @@ std::vector<CAmSubfolderRule::Subfolder>
 CAmDirectoryScan::SubfoldersToEnter(const FolderListing& listing, bool withSubfolders, int32_t level) const {
     if (!withSubfolders)
         return {};
-    return SubfolderRule().SubfoldersToEnter(listing, WalkPosition{level, m_walkRoot, m_chain});
+    return SubfolderRule().SubfoldersToEnter(listing,
+                                             WalkPosition{level, m_walkRoot, m_chain, &m_chainIndex});
 }
 
-void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders,
-                                   int32_t rootLength, int32_t level) {
-    CMorNetFind find;
-    // Subfolders handed to the read-ahead, released when this folder is done.
-    std::vector<QString> hinted;
+void CAmDirectoryScan::StartEntries(PendingFolder& pending) {
+    const QString& path = pending.path;
     try {
         errno = 0;
-        bool more = false;
         if (m_prefetch && IsAbsolutePath(path)) {
-            FolderListing listing = TakeListing(path, withSubfolders, level, hinted);
+            std::vector<QString> hinted;
+            FolderListing listing = TakeListing(path, pending.withSubfolders, pending.level, hinted);
+            pending.hinted.reserve(static_cast<qsizetype>(hinted.size()));
+            for (QString& child : hinted)
+                pending.hinted.insert(std::move(child));
+            if (listing.folder == path)
+                listing.folder = path; // the same text, kept once
             if (m_prefetchInStep)
                 m_prefetch->WaitUntilIdle();
-            more = find.FindFile(std::move(listing));
+            pending.more = pending.find.FindFile(std::move(listing));
         } else {
-            more = find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
+            pending.more = pending.find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
         }
-        if (!more && errno != 0 && errno != ENOENT)
+        if (!pending.more && errno != 0 && errno != ENOENT)
             m_services.m_problems.AddUnread(path, QStringLiteral("reading the folder"), ErrnoText(errno));
-        while (more) {
-            if (m_services.IsStopRequested())
+    } catch (const std::exception& e) {
+        pending.more = false;
+        m_services.m_problems.Add(path, QStringLiteral("reading the folder"),
+                                  QString::fromLocal8Bit(e.what()));
+    }
+}
+
+std::unique_ptr<CAmDirectoryScan::PendingFolder> CAmDirectoryScan::NextEntries(PendingFolder& pending) {
+    const QString& path = pending.path;
+    CMorNetFind& find = pending.find;
+    try {
+        while (pending.more) {
+            if (m_services.IsStopRequested()) {
+                pending.more = false;
                 break;
-            more = find.FindNextFile();
+            }
+            pending.more = find.FindNextFile();
             if (!find.IsNetworkEnumeration() && find.IsDots())
                 continue;
             const QString name = find.GetFileName();
             const int archiveType = GetArchiveType(name);
-            QueueEntry(path, folder, find, archiveType);
+            QueueEntry(path, pending.folder, find, archiveType);
             if (ProgressReportDue(m_counters, m_services)) // the joined path is only needed then
                 ReportProgress(m_counters, m_services, m_settings.m_options, JoinPath(path, name),
                                m_counters.m_nFilesTotal, m_counters.m_nFilesTotal, m_counters.m_nFoldersTotal,
@@ -276,20 +388,17 @@ void CAmDirectoryScan::ScanEntries(const QString& path, CDirInfo& folder, bool w
             if (!m_pendingFiles.Empty() &&
                 (find.IsDirectoryToEnter(m_settings.m_options.m_bDirLinksAsDirs != 0) ||
                  IsContainerEntry(find, archiveType)))
-                WritePendingFiles(path, folder);
-            EnterSubfolder(folder, find, archiveType, withSubfolders, rootLength, level);
+                WritePendingFiles(path, pending.folder);
+            if (std::unique_ptr<PendingFolder> child = EnterSubfolder(pending, find, archiveType))
+                return child;
         }
     } catch (const std::exception& e) {
         // The rest of this folder is skipped; its record is still written.
+        pending.more = false;
         m_services.m_problems.Add(path, QStringLiteral("reading the folder"),
                                   QString::fromLocal8Bit(e.what()));
     }
-    WritePendingFiles(path, folder);
-    find.Close();
-    if (m_prefetch) {
-        for (const QString& child : hinted)
-            m_prefetch->Release(child);
-    }
+    return nullptr;
 }
 
 bool CAmDirectoryScan::IsContainerEntry(const CMorFileFind& entry, int archiveType) const {
@@ -421,56 +530,74 @@ bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
 const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {
     if (!(found.attributes & kAttrDirectory) || found.inode == 0)
         return nullptr;
-    const FolderChain* target = FolderChain::Find(m_chain.get(), found.device, found.inode);
+    const FolderChain* target = m_chainIndex.Find(found.device, found.inode);
     return target ? &target->path : nullptr;
 }
 
 bool CAmDirectoryScan::EntersEntry(const FoundEntry& found, const QString& child, int archiveType,
                                    bool withSubfolders, int32_t level) const {
     return withSubfolders && IsContainerEntry(found, archiveType) &&
-           SubfolderRule().Allows(found, child, WalkPosition{level, m_walkRoot, m_chain});
+           SubfolderRule().Allows(found, child, WalkPosition{level, m_walkRoot, m_chain, &m_chainIndex});
 }
 
-void CAmDirectoryScan::EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
-                                      bool withSubfolders, int32_t rootLength, int32_t level) {
+std::unique_ptr<CAmDirectoryScan::PendingFolder>
+CAmDirectoryScan::EnterSubfolder(PendingFolder& parent, const CMorFileFind& entry, int archiveType) {
     const ListingOptions& options = m_settings.m_options;
-    if (!withSubfolders || (options.m_bLimitRecursion && level >= options.m_nRecursionLevel))
-        return;
+    const int32_t level = parent.level;
+    if (!parent.withSubfolders || (options.m_bLimitRecursion && level >= options.m_nRecursionLevel))
+        return nullptr;
     const QString* ancestor = nullptr;
     if (entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0))
         ancestor = LoopTarget(entry.Found());
     if (!ancestor && !IsContainerEntry(entry, archiveType))
-        return;
-    const QString walkRoot = m_walkRoot;
+        return nullptr;
+    parent.walkRoot = m_walkRoot;
     try {
         const QString child = entry.GetFilePath();
         const FoundEntry& found = entry.Found();
-        const int64_t parentId = IsFolderOf(parent.m_strPath, child) ? parent.m_nId : 0;
+        const int64_t parentId = IsFolderOf(parent.folder.m_strPath, child) ? parent.folder.m_nId : 0;
         if (ancestor) {
             // Listed (a link as a file row, a folder as a folder without entries), never walked again.
             m_services.m_problems.Add(child, QStringLiteral("not entered"),
                                       QStringLiteral("it leads back into ") + *ancestor);
             if (!entry.IsReparsePoint())
-                ScanFolder(child, true, rootLength, level + 1, &entry, false, parentId);
-            return;
+                ScanFolder(child, true, parent.rootLength, level + 1, &entry, false, parentId);
+            return nullptr;
         }
-        if (!EntersEntry(found, child, archiveType, withSubfolders, level))
-            return;
+        if (!EntersEntry(found, child, archiveType, parent.withSubfolders, level))
+            return nullptr;
         if (found.networkItem)
             m_walkRoot = child; // a share chosen through its network level counts as selected
         // An archive gets its folder row here; its entries come from the archive scan below.
         const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
-        ScanFolder(child, true, rootLength, level + 1, &entry, isFolder, parentId);
-        if (isFolder && m_prefetch)
-            m_prefetch->Release(child); // read ahead, but not walked: the walk stopped before it
-        if (!isFolder && m_archiveScan)
-            m_archiveScan(*this, child, rootLength, archiveType);
+        if (isFolder && m_walkPathCharacters + static_cast<size_t>(child.size()) > m_maxWalkPathCharacters) {
+            // Listed as a folder without entries: deeper, the walk's paths would outgrow the memory.
+            m_services.m_problems.AddUnread(child, QStringLiteral("not entered"),
+                                            QStringLiteral("the paths of the folders above it hold more than "
+                                                           "%1 characters")
+                                                .arg(m_maxWalkPathCharacters));
+            ScanFolder(child, true, parent.rootLength, level + 1, &entry, false, parentId);
+        } else if (isFolder) {
+            // Walked next, on the walk's stack; the walk root goes back once it is done.
+            if (std::unique_ptr<PendingFolder> folder =
+                    BeginFolder(child, true, parent.rootLength, level + 1, &entry, true, parentId, &parent)) {
+                parent.hinted.remove(child); // released once walked
+                return folder;
+            }
+            if (m_prefetch)
+                m_prefetch->Release(child);
+        } else {
+            ScanFolder(child, true, parent.rootLength, level + 1, &entry, false, parentId);
+            if (m_archiveScan)
+                m_archiveScan(*this, child, parent.rootLength, archiveType);
+        }
     } catch (const std::exception& e) {
         // This child is skipped; the parent goes on with its next entry.
         m_services.m_problems.Add(entry.GetFilePath(), QStringLiteral("scanning"),
                                   QString::fromLocal8Bit(e.what()));
     }
-    m_walkRoot = walkRoot;
+    m_walkRoot = parent.walkRoot;
+    return nullptr;
 }
 
 bool ScanSelection(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters) {

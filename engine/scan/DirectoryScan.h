@@ -54,6 +54,8 @@ public:
     bool IsContainerEntry(const CMorFileFind& entry, int archiveType) const;
     bool IsContainerEntry(const FoundEntry& entry, int archiveType) const;
     bool PassesFolderFilters(const CDirInfo& folder) const;
+    // The same with the segment matches of the folder's path known.
+    bool PassesFolderFilters(const CDirInfo& folder, const FolderSegmentMatch& segments) const;
     void SetFolderAttributes(CDirInfo& folder, const CMorFileFind* found) const;
     void UpdateDisplayDepthRange(const CDirInfo& folder);
 
@@ -73,6 +75,10 @@ public:
     // After each hint the walk waits until the thread has read what it can (for tests: every hinted
     // folder then comes from the thread).
     bool m_prefetchInStep = false;
+    // The walk enters no folder whose path would bring the paths of the folders it is in past this
+    // many characters (they stay in memory until the deepest is done); such a folder is listed without
+    // its entries and reported.
+    size_t m_maxWalkPathCharacters = size_t{1} << 29;
     // Folders the read-ahead thread read in the walks so far.
     uint64_t FoldersPrefetched() const { return m_foldersPrefetched; }
 
@@ -89,10 +95,27 @@ private:
     // Whether the walk enters an entry found in a folder of the given level; child is the entry's path.
     bool EntersEntry(const FoundEntry& found, const QString& child, int archiveType, bool withSubfolders,
                      int32_t level) const;
-    void ScanEntries(const QString& path, CDirInfo& folder, bool withSubfolders, int32_t rootLength,
-                     int32_t level);
-    void EnterSubfolder(const CDirInfo& parent, const CMorFileFind& entry, int archiveType,
-                        bool withSubfolders, int32_t rootLength, int32_t level);
+    // A folder whose entries the walk is going through: what each level of the walk holds.
+    struct PendingFolder;
+    // The folder's record and, unless scanEntries is false, the start of its search, as a pending folder;
+    // null when the walk is to stop.
+    std::unique_ptr<PendingFolder> BeginFolder(const QString& path, bool withSubfolders, int32_t rootLength,
+                                               int32_t level, const CMorFileFind* found, bool scanEntries,
+                                               int64_t parentId, const PendingFolder* parent = nullptr);
+    // Starts the search of a pending folder's entries.
+    void StartEntries(PendingFolder& pending);
+    // Goes on with a pending folder's entries; a subfolder to enter next (its entries not yet read), or
+    // null when the folder's entries are done.
+    std::unique_ptr<PendingFolder> NextEntries(PendingFolder& pending);
+    // Ends the search of a pending folder and writes its record.
+    void EndFolder(PendingFolder& pending);
+    // A begun folder (none when null) and every folder below it, depth first, on a stack of pending
+    // folders instead of the thread's own stack, so that any depth can be walked.
+    void WalkFolders(std::unique_ptr<PendingFolder> top);
+    // The subfolder an entry of the pending folder leads into, or null: a loop or an archive is handled
+    // here, the entry's folder is returned to be walked.
+    std::unique_ptr<PendingFolder> EnterSubfolder(PendingFolder& parent, const CMorFileFind& entry,
+                                                  int archiveType);
     // The folder above that a directory entry leads back into (a loop), or null.
     const QString* LoopTarget(const FoundEntry& found) const;
     bool IsLoopLink(const FoundEntry& entry) const;
@@ -120,6 +143,7 @@ private:
     CAmFileFilters m_filters;
     // The folders from the selected path down to the one being scanned.
     std::shared_ptr<const FolderChain> m_chain;
+    CAmFolderChainIndex m_chainIndex; // the folders of m_chain by identity
     // The selected path, or below a network level the share being walked: what the user chose.
     QString m_walkRoot;
     // (device, inode) of the run's output file while the walk runs, when it exists.
@@ -127,6 +151,7 @@ private:
     CAmFolderPrefetch* m_prefetch = nullptr; // during ScanSelection when folders are read ahead
     CAmFileRowBatch m_pendingFiles;          // file rows of the folder being scanned, not yet written
     uint64_t m_foldersPrefetched = 0;
+    size_t m_walkPathCharacters = 0; // of the folders on the walk's stack
 };
 
 // The walk of a run's selection (the scan phase's step); false when the walk did not complete.

@@ -119,20 +119,33 @@ bool CAmFileFilters::PassesFolderFilters(const FolderFacts& folder) const {
     const QString exclude = s.m_strExclude.trimmed();
     if (include.isEmpty() && exclude.isEmpty())
         return true;
-    const QStringList segments = (folder.path + QLatin1Char('/')).split(QLatin1Char('/'));
-    const auto anySegment = [&segments](const QString& list) {
-        for (const QString& segment : segments) {
-            if (MatchesMaskList(segment, list))
-                return true;
-        }
-        return false;
-    };
+    const FolderSegmentMatch segments = folder.segments ? *folder.segments : SegmentMatches(folder.path);
     if (!include.isEmpty() && include != QLatin1String("*") && include != QLatin1String("*.*") &&
-        !anySegment(include))
+        !segments.include)
         return false;
-    if (!exclude.isEmpty() && anySegment(exclude))
-        return false;
-    return true;
+    return !(!exclude.isEmpty() && segments.exclude);
+}
+
+FolderSegmentMatch CAmFileFilters::SegmentMatches(const FolderSegmentMatch& parent,
+                                                  const QString& name) const {
+    const QString include = m_folders.m_strInclude.trimmed();
+    const QString exclude = m_folders.m_strExclude.trimmed();
+    FolderSegmentMatch match = parent;
+    if (!match.include && !include.isEmpty())
+        match.include = MatchesMaskList(name, include);
+    if (!match.exclude && !exclude.isEmpty())
+        match.exclude = MatchesMaskList(name, exclude);
+    return match;
+}
+
+FolderSegmentMatch CAmFileFilters::SegmentMatches(const QString& path) const {
+    FolderSegmentMatch match;
+    if (m_folders.m_strInclude.trimmed().isEmpty() && m_folders.m_strExclude.trimmed().isEmpty())
+        return match;
+    // The empty segments before a leading and after the last separator count too.
+    for (const QString& segment : (path + QLatin1Char('/')).split(QLatin1Char('/')))
+        match = SegmentMatches(match, segment);
+    return match;
 }
 
 bool CAmFileFilters::MatchesMaskList(const QString& name, const QString& list) {

@@ -5,6 +5,12 @@
 #include <pthread.h>
 #include <utility>
 
+size_t CAmFolderPrefetch::HeldWeight(const FolderListing& listing) {
+    // A folder's path counts too: deep down, the paths of the folders read ahead outweigh their entries.
+    constexpr size_t kPathCharactersPerEntry = 64;
+    return listing.entries.size() + static_cast<size_t>(listing.folder.size()) / kPathCharactersPerEntry;
+}
+
 CAmFolderPrefetch::CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries,
                                      std::function<bool()> stopRequested,
                                      std::optional<CAmSubfolderRule> rule)
@@ -83,7 +89,7 @@ std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder,
             // The walk releases the folder's subfolders from here on.
             FolderListing listing;
             const bool wake = GivesWork([&] {
-                m_heldEntries -= slot.listing.entries.size();
+                m_heldEntries -= HeldWeight(slot.listing);
                 listing = std::move(slot.listing);
                 if (hintedBelow)
                     *hintedBelow = std::move(slot.subfolders);
@@ -124,7 +130,7 @@ void CAmFolderPrefetch::DropSlot(const QString& folder) {
             continue;
         }
         if (slot.state == State::Read)
-            m_heldEntries -= slot.listing.entries.size();
+            m_heldEntries -= HeldWeight(slot.listing);
         if (slot.subfolders)
             drop.insert(drop.end(), slot.subfolders->begin(), slot.subfolders->end());
         m_slots.erase(it);
@@ -202,7 +208,7 @@ void CAmFolderPrefetch::Run() {
             if (failed || it->second.released) {
                 m_slots.erase(it);
             } else {
-                m_heldEntries += listing.entries.size();
+                m_heldEntries += HeldWeight(listing);
                 it->second.listing = std::move(listing);
                 it->second.state = State::Read;
                 if (subfolders)

@@ -22,7 +22,8 @@
 // comes at once, one being read is waited for, one not yet started is the walk's to read (nullopt).
 // Given the walk's rule for subfolders, the thread hints for itself the subfolders of a folder hinted
 // with its position, as the walk will once it claims the folder, so that it reads on ahead of the walk.
-// Reading pauses once the listings waiting to be claimed hold maxHeldEntries entries, and goes on when
+// Reading pauses once the listings waiting to be claimed hold maxHeldEntries entries (a folder's path
+// counting as an entry for each 64 characters), and goes on when
 // they are down to half that; a folder's listing holds at most maxFolderEntries entries, the search that
 // takes it reads the rest.
 class CAmFolderPrefetch {
@@ -69,6 +70,8 @@ private:
 
     void Run();
     bool HasWork() const;
+    // What a listing read ahead counts against maxHeldEntries.
+    static size_t HeldWeight(const FolderListing& listing);
     // Runs change (under the lock); true when it gave the waiting thread work, which is then to be woken.
     template <class Change> bool GivesWork(Change&& change) {
         const bool hadWork = HasWork();

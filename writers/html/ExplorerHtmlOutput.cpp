@@ -10,6 +10,7 @@
 #include "writers/html/HtmlStyle.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -240,22 +241,41 @@ QString CExplorerHtmlOutput::FormatTreeItem(const CAmFolderNode& folder) const {
            EscapeHtmlText(name) + QLatin1Char('\n');
 }
 
-void CExplorerHtmlOutput::AppendTreeFolder(const CAmFolderNode& folder) {
+void CExplorerHtmlOutput::AppendTreeFolder(const CAmFolderNode& top) {
     const ListingOptions& o = Options();
-    if (o.m_bGroupDirs && static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(o.m_nGroupDirsLevel))
-        return;
-    m_strTree += FormatTreeItem(folder);
-    // The children go into a list of their own; a folder whose children are all beyond the group level
-    // gets none, so that no empty list is opened.
-    const qsizetype before = m_strTree.size();
-    m_strTree += Blanks(folder.m_nLevel) + QStringLiteral("<ul>\n");
-    const qsizetype opened = m_strTree.size();
-    for (const CAmFolderNode& child : folder.m_children)
-        AppendTreeFolder(child);
-    if (m_strTree.size() == opened)
-        m_strTree.truncate(before);
-    else
-        m_strTree += Blanks(folder.m_nLevel) + QStringLiteral("</ul>\n");
+    // The folders whose lists are open, on a stack of their own: a tree may be deeper than the thread's
+    // stack would take.
+    struct OpenFolder {
+        const CAmFolderNode* folder;
+        size_t nextChild;
+        qsizetype before; // the tree's length before the folder's list
+        qsizetype opened; // and after its opening tag
+    };
+    std::vector<OpenFolder> open;
+    const auto enter = [&](const CAmFolderNode& folder) {
+        if (o.m_bGroupDirs &&
+            static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(o.m_nGroupDirsLevel))
+            return;
+        m_strTree += FormatTreeItem(folder);
+        // The children go into a list of their own; a folder whose children are all beyond the group level
+        // gets none, so that no empty list is opened.
+        const qsizetype before = m_strTree.size();
+        m_strTree += Blanks(folder.m_nLevel) + QStringLiteral("<ul>\n");
+        open.push_back({&folder, 0, before, m_strTree.size()});
+    };
+    enter(top);
+    while (!open.empty()) {
+        OpenFolder& current = open.back();
+        if (current.nextChild < current.folder->m_children.size()) {
+            enter(current.folder->m_children[current.nextChild++]);
+            continue;
+        }
+        if (m_strTree.size() == current.opened)
+            m_strTree.truncate(current.before);
+        else
+            m_strTree += Blanks(current.folder->m_nLevel) + QStringLiteral("</ul>\n");
+        open.pop_back();
+    }
 }
 
 QString CExplorerHtmlOutput::GetFolderRow(const CAmListingRow& row) {

@@ -359,3 +359,64 @@ TEST(DirectoryScan, RowsWrittenTogetherAreTheRowsWrittenOneByOne) {
     const auto lines = [](const QStringList& list) { return list.join(QLatin1Char('\n')).toStdString(); };
     EXPECT_EQ(lines(together), lines(oneByOne));
 }
+
+// The walk holds the path of every folder it is in; past its bound a folder is listed without its
+// entries and counted as unread, and the walk goes on with the next one.
+TEST(DirectoryScan, AFolderPastThePathBoundIsListedWithoutEntries) {
+    ScanFixture fx;
+    for (const char* folder : {"a", "a/b", "a/b/c", "a/b/c/d", "a/g"})
+        fx.Folder(folder);
+    fx.File("a/b/c/d/deep.txt", 3);
+    fx.File("a/b/c/e.txt", 2);
+    fx.File("a/f.txt", 1);
+    Harness h;
+    const QString root = fx.RootPath();
+    h.engine.m_settings.m_selection.insert(root, kSelectionWithSubfolders);
+    h.engine.m_services.m_pDb->PrepareListingStatements();
+    CAmDirectoryScan scan(h.engine.m_settings, h.engine.m_services, h.engine.m_counters);
+    // Room for the root, a and a/b: a/b/c would pass it.
+    scan.m_maxWalkPathCharacters = static_cast<size_t>(3 * root.size() + 2 + 4 + 5);
+    ASSERT_TRUE(scan.ScanSelection());
+
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders")),
+              (QStringList{root, root + "/a", root + "/a/b", root + "/a/b/c", root + "/a/g"}));
+    EXPECT_EQ(h.Column(QStringLiteral("SELECT Name FROM Files")), QStringList{QStringLiteral("f.txt")});
+    EXPECT_EQ(h.engine.m_services.m_problems.UnreadCount(), 1);
+    EXPECT_EQ(h.engine.m_services.m_problems.FirstLines(10),
+              QStringList{root + QStringLiteral("/a/b/c: not entered: the paths of the folders above it hold "
+                                                "more than %1 characters")
+                                     .arg(scan.m_maxWalkPathCharacters)});
+}
+
+// A folder mask matches any segment of a folder's path, those of the folders above it included, as the
+// walk carries them down.
+TEST(DirectoryScan, FolderMasksMatchTheSegmentsAboveAFolder) {
+    struct Case {
+        const char* what;
+        const char* include;
+        const char* exclude;
+        QStringList matching; // the folders that pass, relative to the selected one ("" for itself)
+    } const cases[] = {
+        {"excluded in the middle", "", "qb*", {"", "/qa", "/qa/qx"}},
+        {"included in the middle", "qb*", "", {"/qa/qb", "/qa/qb/qc", "/qa/qb/qc/qd"}},
+        {"included, then excluded below", "qb*", "qc", {"/qa/qb"}},
+        {"no masks", "", "", {"", "/qa", "/qa/qb", "/qa/qb/qc", "/qa/qb/qc/qd", "/qa/qx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanFixture fx;
+        for (const char* folder : {"qa", "qa/qb", "qa/qb/qc", "qa/qb/qc/qd", "qa/qx"})
+            fx.Folder(folder);
+        Harness h;
+        h.engine.m_settings.m_options.m_dirFilter.m_strInclude = QString::fromUtf8(c.include);
+        h.engine.m_settings.m_options.m_dirFilter.m_strExclude = QString::fromUtf8(c.exclude);
+        const QString root = fx.RootPath();
+        h.engine.m_settings.m_selection.insert(root, kSelectionWithSubfolders);
+        ASSERT_TRUE(h.Walk());
+        QStringList expected;
+        for (const QString& rel : c.matching)
+            expected << root + rel;
+        expected.sort();
+        EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders WHERE MatchesFilter=1")), expected);
+    }
+}

@@ -120,3 +120,16 @@ TEST(SubfolderRule, EntersTheDirectoriesOfAListing) {
     ASSERT_EQ(subfolders.size(), 1u);
     EXPECT_EQ(subfolders[0].position.chain, nullptr);
 }
+
+// A chain as deep as a walk can go is let go of without one destructor call per level.
+TEST(SubfolderRule, ADeepChainIsLetGoOf) {
+    constexpr ino_t kDepth = 1000000;
+    auto chain = std::make_shared<const FolderChain>(FolderChain{1, 1, nullptr, {}});
+    const std::weak_ptr<const FolderChain> top = chain;
+    for (ino_t inode = 2; inode <= kDepth; ++inode)
+        chain = std::make_shared<const FolderChain>(FolderChain{1, inode, chain, {}});
+    EXPECT_EQ(FolderChain::Find(chain.get(), 1, 1), top.lock().get());
+    EXPECT_EQ(FolderChain::Find(chain.get(), 1, 1, kDepth - 1), nullptr); // beyond the limit
+    chain.reset();
+    EXPECT_TRUE(top.expired());
+}

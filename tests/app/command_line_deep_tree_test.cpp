@@ -1,0 +1,145 @@
+// Command-line listings of folder chains deeper than a thread's stack would take, checked against find.
+#include "tests/app/app_e2e_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kCsvRows = {QStringLiteral("-c"),    QStringLiteral("1414=1"), QStringLiteral("-c"),
+                              QStringLiteral("1420="), QStringLiteral("-c"),     QStringLiteral("1519=0"),
+                              QStringLiteral("-c"),    QStringLiteral("1514=0"), QStringLiteral("-c"),
+                              QStringLiteral("1252=0")};
+
+// A chain of depth folders named "d" below root, made relative to each folder (its path soon passes
+// PATH_MAX), with one file at the bottom. False when it cannot be made.
+bool MakeChain(const QString& root, int depth) {
+    if (mkdir(QFile::encodeName(root).constData(), 0755) != 0)
+        return false;
+    int fd = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd >= 0 && i < depth; ++i) {
+        const int below =
+            mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        close(fd);
+        fd = below;
+    }
+    if (fd < 0)
+        return false;
+    const int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool written = file >= 0 && write(file, "end\n", 4) == 4;
+    if (file >= 0)
+        close(file);
+    close(fd);
+    return written;
+}
+
+// The folders and the other entries below a folder, as paths.
+struct Entries {
+    QSet<QByteArray> folders;
+    QSet<QByteArray> files;
+};
+
+// find -L stops at PATH_MAX, so a chain seen through a link is found from the chain itself, each path
+// then spelled as seen at (the link's path).
+Entries FindEntries(const QString& tree, const QString& seenAt) {
+    Entries found;
+    const QByteArray from = QFile::encodeName(tree);
+    const QByteArray to = QFile::encodeName(seenAt);
+    const QStringList args{tree, QStringLiteral("-printf"), QStringLiteral("%y\\t%p\\n")};
+    for (const QByteArray& line : RunTool(QStringLiteral("find"), args).split('\n')) {
+        if (line.size() < 3 || !line.mid(2).startsWith(from))
+            continue;
+        (line[0] == 'd' ? found.folders : found.files).insert(to + line.mid(2 + from.size()));
+    }
+    return found;
+}
+
+// The rows of a CSV listing (folder rows end with a separator, file rows follow their folder's row).
+Entries ListedEntries(const QByteArray& csv) {
+    Entries listed;
+    QByteArray folder;
+    for (QByteArray line : csv.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.mid(3);
+        const QByteArray name = line.left(line.indexOf(';'));
+        if (name.isEmpty() || name == "Name")
+            continue;
+        if (name.endsWith('/')) {
+            folder = name.chopped(1);
+            listed.folders.insert(folder);
+        } else {
+            listed.files.insert(folder + '/' + name);
+        }
+    }
+    return listed;
+}
+
+class CommandLineDeepTree : public ::testing::Test {
+protected:
+    void TearDown() override {
+        // Past PATH_MAX: rm walks it relative to each folder.
+        RunTool(QStringLiteral("rm"), {QStringLiteral("-rf"), m_runner.Home() + QStringLiteral("/chain")});
+    }
+    ProgramRunner m_runner;
+};
+
+struct DeepCase {
+    const char* name;
+    bool throughLink;   // the selected folder holds only a directory link into the chain
+    bool explorerMode;  // an Explorer-mode page (its folder tree) instead of CSV rows
+    const char* option; // one more option of the CSV rows
+};
+
+// Run with a thread stack of 1 MiB, so that anything done by one call per level shows at this depth.
+TEST_F(CommandLineDeepTree, EveryLevelOfADeepChainIsListed) {
+    constexpr int kDepth = 5000;
+    const QString chain = m_runner.Home() + QStringLiteral("/chain");
+    ASSERT_TRUE(MakeChain(chain, kDepth));
+    const QString linked = m_runner.Home() + QStringLiteral("/linked");
+    ASSERT_EQ(mkdir(QFile::encodeName(linked).constData(), 0755), 0);
+    ASSERT_EQ(symlink("../chain", QFile::encodeName(linked + QStringLiteral("/in")).constData()), 0);
+    const QString program = m_runner.Program();
+    m_runner.SetProgram(QStringLiteral("prlimit"));
+
+    for (const DeepCase& c : {DeepCase{"chain selected", false, false, "1689=0"},
+                              DeepCase{"link into the chain", true, false, "1689=1"},
+                              DeepCase{"directory tree", false, false, "1524=1"},
+                              DeepCase{"Explorer mode", false, true, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        const QString tree = c.throughLink ? linked : chain;
+        const QString out =
+            m_runner.Home() + (c.explorerMode ? QStringLiteral("/deep.html") : QStringLiteral("/deep.csv"));
+        QStringList args{QStringLiteral("--stack=1048576"), program, QStringLiteral("-l"), tree, out};
+        if (c.explorerMode)
+            args << QStringLiteral("-c") << QStringLiteral("1413=1") << QStringLiteral("-c")
+                 << QStringLiteral("1685=1");
+        else
+            args << kCsvRows << QStringLiteral("-c") << QString::fromLatin1(c.option);
+        const ProgramResult r = m_runner.Run(args, 120000);
+        ASSERT_FALSE(r.crashed);
+        ASSERT_EQ(r.exitCode, 0) << r.err.left(2000).toStdString();
+        Entries expected = FindEntries(chain, c.throughLink ? linked + QStringLiteral("/in") : chain);
+        if (c.throughLink)
+            expected.folders.insert(QFile::encodeName(linked));
+        ASSERT_EQ(expected.folders.size(), kDepth + (c.throughLink ? 2 : 1));
+        if (c.explorerMode) {
+            // One item of the folder tree for each folder.
+            EXPECT_EQ(ReadFile(out).count("<li id=\""), expected.folders.size());
+            continue;
+        }
+        const Entries listed = ListedEntries(ReadFile(out)); // the tree's indents trimmed
+        EXPECT_EQ(listed.folders.size(), expected.folders.size());
+        EXPECT_TRUE(listed.folders == expected.folders);
+        EXPECT_TRUE(listed.files == expected.files);
+        EXPECT_EQ(listed.files.size(), 1);
+    }
+}
+
+} // namespace
