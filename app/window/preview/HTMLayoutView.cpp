@@ -1,6 +1,7 @@
 #include "app/window/preview/HTMLayoutView.h"
 
 #include "app/window/preview/PageLoop.h"
+#include "model/Globals.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -27,8 +28,9 @@ QString PageWithoutScripts(const QByteArray& bytes, const QUrl& url, bool browse
                                              QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = body.match(page);
         const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
-        page.insert(at, QStringLiteral("<p><a href=\"%1\">Open the listing in the web browser</a></p>")
-                            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped()));
+        page.insert(at, QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                 Globals().Text(IDS_OPEN_IN_BROWSER).toHtmlEscaped()));
     }
     return page;
 }

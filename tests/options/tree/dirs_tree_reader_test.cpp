@@ -50,7 +50,8 @@ TEST(DirsTreeReader, TopLevelHoldsHomeRootVolumesAndTheNetwork) {
         {"data", "/mnt/nas", 2, true},
         {"media", "/mnt/nas2", 2, true},
     };
-    EXPECT_EQ(CAmTreeReader::TopLevelEntries(mounts, QStringLiteral("/home/u/")), expected);
+    EXPECT_EQ(CAmTreeReader::TopLevelEntries(mounts, QStringLiteral("/home/u/"), CAmTreeReader::Labels{}),
+              expected);
 }
 
 TEST(DirsTreeReader, AMountAddedOrRemovedChangesOnlyItsItem) {
@@ -94,7 +95,8 @@ TEST(DirsTreeReader, TheMountsAreReadOnAThreadAndAppliedThroughTheEventLoop) {
     QDeadlineTimer deadline(20000);
     while (model.rowCount() == 0 && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QList<Entry> expected = CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath());
+    const QList<Entry> expected =
+        CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath(), CAmTreeReader::Labels{});
     QStringList texts, expectedTexts;
     for (int row = 0; row < model.rowCount(); ++row)
         texts.append(model.item(row)->text());
