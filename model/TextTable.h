@@ -55,6 +55,17 @@ enum TextId : uint32_t {
     IDS_OPENER_NOT_STARTED = 5093,
     IDS_MANUAL_PATH = 5094,
     IDS_QUICK_CONFIG_TITLE = 5095,
+    IDS_FONT_TITLE = 5096,
+    IDS_FONT_FACE = 5097,
+    IDS_FONT_SIZE = 5098,
+    IDS_FONT_EFFECTS = 5099,
+    IDS_FONT_BOLD = 5100,
+    IDS_FONT_ITALIC = 5101,
+    IDS_FONT_UNDERLINE = 5102,
+    IDS_FONT_STRIKEOUT = 5103,
+    IDS_FONT_COLOR = 5104,
+    IDS_FONT_SAMPLE = 5105,
+    IDS_LOAD_FAILED = 5106,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

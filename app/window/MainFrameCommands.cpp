@@ -274,7 +274,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
     loaded.m_strLanguage.clear();
     QString error;
     if (!loaded.LoadSettings(path, nullptr, &error)) {
-        AmMessageBox(QStringLiteral("Cannot load \"%1\": %2").arg(path, error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LOAD_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     const QString named = loaded.m_strLanguage;

@@ -8,6 +8,7 @@
 #include "app/window/ListingPrinter.h"
 #include "app/window/WindowMessageBox.h"
 #include "app/window/preview/HTMLayoutView.h"
+#include "options/pages/FontDialog.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/DirsTreeModel.h"
 
@@ -175,7 +176,9 @@ bool SameInBothLanguages(const QString& text) {
                                         // (bits per pixel, variable bit rate).
                                         "Ambrelon v2", "HTML", "ANSI", "UTF-8", "UTF-16", "CRC32", "MD5",
                                         "SHA-1", "SHA1", "SHA2-256", "SHA2-512", "SHA3-256", "SHA3-512",
-                                        "Whirlpool", "BPP", "VBR", "Microsoft Excel"};
+                                        "Whirlpool", "BPP", "VBR", "Microsoft Excel",
+                                        // The font dialog's sample letters.
+                                        "AaBbYyZz"};
     static const std::set<QString> words = [] {
         std::set<QString> set;
         for (const char* word : kSame)
@@ -269,6 +272,9 @@ protected:
         WalkModal(walk, [this] { m_frame->Action(ID_FILE_SAVE_AS)->trigger(); });
         WalkModal(walk, [this] { m_frame->Action(ID_APP_ABOUT)->trigger(); });
         WalkModal(walk, [this] { m_frame->Action(ID_SAVE_QUICK_CONFIGURATION)->trigger(); });
+        // The font dialog of the HTML page's elements.
+        CAmFontDialog font(QFont(), QColor(Qt::black), m_frame.get());
+        walk.Window(&font);
         QFile opener(m_dir.path() + QStringLiteral("/bin/xdg-open"));
         EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
         opener.write("#!/bin/sh\nexit 3\n");
@@ -318,6 +324,7 @@ TEST_F(GermanWindow, ShowsNoEnglishText) {
         {"QMainWindow", "Home", "Persönlicher Ordner"},
         {"QTextBrowser", "Open the listing in the web browser", "Die Liste im Webbrowser öffnen"},
         {"QMessageBox", "Error", "Fehler"},
+        {"QDialog", "Bold", "Fett"},
     };
     for (const auto& s : seen)
         EXPECT_TRUE(Shows(englishWindow, s.window, s.english)) << s.window << " " << s.english;
