@@ -66,6 +66,18 @@ enum TextId : uint32_t {
     IDS_FONT_COLOR = 5104,
     IDS_FONT_SAMPLE = 5105,
     IDS_LOAD_FAILED = 5106,
+    IDS_DSN_TITLE = 5107,
+    IDS_DSN_CONNECT = 5108,
+    IDS_DSN_SOURCES = 5109,
+    IDS_DSN_DRIVERS = 5110,
+    IDS_DSN_KEYWORDS = 5111,
+    IDS_DSN_SYSTEM = 5112,
+    IDS_DSN_USER = 5113,
+    IDS_DSN_NONE_DEFINED = 5114,
+    IDS_DSN_CHOOSE = 5115,
+    IDS_DSN_CONNECTING = 5116,
+    IDS_INTEGRATION_ENABLE_FAILED = 5117,
+    IDS_INTEGRATION_DISABLE_FAILED = 5118,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

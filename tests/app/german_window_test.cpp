@@ -8,6 +8,7 @@
 #include "app/window/ListingPrinter.h"
 #include "app/window/WindowMessageBox.h"
 #include "app/window/preview/HTMLayoutView.h"
+#include "options/pages/DataSourceDialog.h"
 #include "options/pages/FontDialog.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/DirsTreeModel.h"
@@ -169,22 +170,16 @@ bool Shows(const QList<std::pair<QString, QString>>& texts, const char* window, 
 
 // Texts the same in German and English, or no words of a language at all.
 bool SameInBothLanguages(const QString& text) {
-    static const char* const kSame[] = {// German uses the same words.
-                                        "OK", "Name", "System", "Element:", "Revision", "Manager", "Bytes",
-                                        "Kilobytes", "Megabytes", "Gigabytes", "Album", "Genre", "Copyright",
-                                        // Names of formats, digests and products, and column abbreviations
-                                        // (bits per pixel, variable bit rate).
-                                        "Ambrelon v2", "HTML", "ANSI", "UTF-8", "UTF-16", "CRC32", "MD5",
-                                        "SHA-1", "SHA1", "SHA2-256", "SHA2-512", "SHA3-256", "SHA3-512",
-                                        "Whirlpool", "BPP", "VBR", "Microsoft Excel",
-                                        // The font dialog's sample letters.
-                                        "AaBbYyZz"};
-    static const std::set<QString> words = [] {
-        std::set<QString> set;
-        for (const char* word : kSame)
-            set.insert(QString::fromUtf8(word));
-        return set;
-    }();
+    // German uses the same words; names of formats, digests and products, column abbreviations (bits per
+    // pixel, variable bit rate); the font dialog's sample letters; the keywords of an ODBC connection string.
+    static const QStringList kSame =
+        QStringLiteral(
+            "OK|Name|System|Element:|Revision|Manager|Bytes|Kilobytes|Megabytes|Gigabytes|Album|Genre|"
+            "Copyright|Ambrelon v2|HTML|ANSI|UTF-8|UTF-16|CRC32|MD5|SHA-1|SHA1|SHA2-256|SHA2-512|"
+            "SHA3-256|SHA3-512|Whirlpool|BPP|VBR|Microsoft Excel|AaBbYyZz|"
+            "Database=/path/to/file.db;UID=name;PWD=password")
+            .split(u'|');
+    static const std::set<QString> words(kSame.begin(), kSame.end());
     if (words.count(text) != 0)
         return true;
     // No letters (numbers, separators, "/"); time patterns (HH:MM:SS,MS); an address or a path; the
@@ -275,6 +270,9 @@ protected:
         // The font dialog of the HTML page's elements.
         CAmFontDialog font(QFont(), QColor(Qt::black), m_frame.get());
         walk.Window(&font);
+        // The output type page's picker of ODBC data sources.
+        CAmDataSourceDialog sources(m_frame.get());
+        walk.Window(&sources);
         QFile opener(m_dir.path() + QStringLiteral("/bin/xdg-open"));
         EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
         opener.write("#!/bin/sh\nexit 3\n");
@@ -325,6 +323,7 @@ TEST_F(GermanWindow, ShowsNoEnglishText) {
         {"QTextBrowser", "Open the listing in the web browser", "Die Liste im Webbrowser öffnen"},
         {"QMessageBox", "Error", "Fehler"},
         {"QDialog", "Bold", "Fett"},
+        {"QDialog", "Select Data Source", "Datenquelle auswählen"},
     };
     for (const auto& s : seen)
         EXPECT_TRUE(Shows(englishWindow, s.window, s.english)) << s.window << " " << s.english;

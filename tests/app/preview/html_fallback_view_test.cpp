@@ -1,6 +1,7 @@
 #include "app/core/AmbrelonDoc.h"
 #include "app/window/ListingPrinter.h"
 #include "app/window/preview/HTMLayoutView.h"
+#include "model/Globals.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ struct UrlSink {
 class HtmlFallbackView : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_sink.browser, "setSource");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_sink.browser, "setSource");
     }
