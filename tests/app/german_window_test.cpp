@@ -8,6 +8,7 @@
 #include "app/window/ListingPrinter.h"
 #include "app/window/WindowMessageBox.h"
 #include "app/window/preview/HTMLayoutView.h"
+#include "app/window/preview/XlsxTableView.h"
 #include "options/pages/DataSourceDialog.h"
 #include "options/pages/FontDialog.h"
 #include "options/tree/DirsTree.h"
@@ -285,6 +286,13 @@ protected:
         preview.SetOpenInBrowser(true);
         preview.OnUpdate(HINT_AM_SHOW_LISTING, Folder("listing.html"));
         walk.Window(&preview);
+
+        // The spreadsheet preview of a file it cannot read, made as the window makes its views.
+        WriteFile(Folder("broken.xlsx"), "not a workbook");
+        CAmXlsxTableView sheet;
+        m_frame->Language().TranslateControls(&sheet);
+        EXPECT_FALSE(sheet.Load(Folder("broken.xlsx")));
+        walk.Window(&sheet);
         return walk.Texts();
     }
     QTemporaryDir m_folder;
@@ -324,6 +332,8 @@ TEST_F(GermanWindow, ShowsNoEnglishText) {
         {"QMessageBox", "Error", "Fehler"},
         {"QDialog", "Bold", "Fett"},
         {"QDialog", "Select Data Source", "Datenquelle auswählen"},
+        {"QStackedWidget", "The file is no ZIP archive.", "Die Datei ist kein ZIP-Archiv."},
+        {"QStackedWidget", "Preview not available", "Keine Vorschau verfügbar"},
     };
     for (const auto& s : seen)
         EXPECT_TRUE(Shows(englishWindow, s.window, s.english)) << s.window << " " << s.english;
