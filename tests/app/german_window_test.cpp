@@ -372,4 +372,30 @@ TEST_F(GermanWindow, EnglishAgainAfterGerman) {
     EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
 }
 
+// The folder tree's home and network items follow the language, whether the tree was filled before or after
+// it was chosen; the folders ticked stay ticked.
+TEST_F(GermanWindow, FolderTreeFollowsTheLanguageAndKeepsItsSelection) {
+    CAmDirsTreeModel* model = m_frame->findChild<CAmDirsTree*>()->Model();
+    ASSERT_EQ(model->item(0)->text(), QStringLiteral("Home"));
+    model->Click(model->item(0), true);
+    const SelectionMap selected = model->Selection();
+    ASSERT_FALSE(selected.empty());
+
+    ASSERT_TRUE(m_frame->LoadLanguage(QStringLiteral("German")));
+    EXPECT_EQ(model->item(0)->text(), QStringLiteral("Pers\u00F6nlicher Ordner"));
+    EXPECT_EQ(model->Selection(), selected);
+    // A refill that keeps the selection (as a mount change does) labels its new items in German too.
+    bool refilled = false;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                     [&refilled](const QModelIndex& parent) { refilled = refilled || !parent.isValid(); });
+    m_frame->OnRefreshDirectories(true);
+    ASSERT_TRUE(QTest::qWaitFor([&refilled] { return refilled; }, 5000));
+    EXPECT_EQ(model->item(0)->text(), QStringLiteral("Pers\u00F6nlicher Ordner"));
+    EXPECT_EQ(model->Selection(), selected);
+
+    ASSERT_TRUE(m_frame->LoadLanguage(QStringLiteral("English")));
+    EXPECT_EQ(model->item(0)->text(), QStringLiteral("Home"));
+    EXPECT_EQ(model->Selection(), selected);
+}
+
 } // namespace
