@@ -6,6 +6,7 @@
 #include "app/window/WindowMessageBox.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -130,6 +131,46 @@ TEST_F(HelpOpener, AMissingManualIsNamed) {
     const QString message = MessageOf(ID_HELP_FINDER);
     EXPECT_TRUE(message.startsWith(Globals().Text(IDS_HELP_FAILED))) << message.toStdString();
     EXPECT_TRUE(message.contains(Manual())) << message.toStdString();
+}
+
+// The About box's link to the home page goes through the same opener and its failure is reported too.
+TEST_F(HelpOpener, TheAboutBoxLinkReportsAFailingOpener) {
+    QFile::remove(Opener());
+    QFile script(Opener());
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 3\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString message;
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                message = box->text();
+                box->done(QMessageBox::Ok);
+                return;
+            }
+        }
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        auto* link = about->findChild<QLabel*>(QStringLiteral("homePage"));
+        if (!clicked && link) {
+            clicked = true;
+            Q_EMIT link->linkActivated(m_doc->m_config.m_addresses.m_strHomePage);
+        } else if (!message.isEmpty()) {
+            about->reject();
+        }
+    });
+    poll.start();
+    m_frame->Action(ID_APP_ABOUT)->trigger();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("The address https://example.org/home?a=1&b=2 could not be opened")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("xdg-open ended with status 3"))) << message.toStdString();
 }
 
 } // namespace
