@@ -5,10 +5,17 @@
 #   options-page.png      the HTML options page
 #   progress-hashing.png  the progress dialog while a large file's checksums are computed
 #   explorer-mode.png     an Explorer-mode HTML listing as a browser opens it (headless Chromium)
+# With AM_SCREENSHOT_LANGUAGE=German (any language file's name) the windows are started in that language
+# and the names end in "-german": main-window, options-page and progress-hashing, and about-german.png,
+# the About box; the listing shot is left out.
 # Needs xvfb-run (xvfb), xdotool, import (imagemagick) and chromium, which the test packages of
 # scripts/debian-packages.txt install.
-# Usage: scripts/screenshot.sh [OUTPUT_FOLDER]   (build folder: $AM_BUILD_DIR, default build/)
+# Usage: [AM_SCREENSHOT_LANGUAGE=NAME] scripts/screenshot.sh [OUTPUT_FOLDER]
+#        (build folder: $AM_BUILD_DIR, default build/)
 set -eu
+language=${AM_SCREENSHOT_LANGUAGE:-}
+suffix=
+[ -z "$language" ] || suffix=-$(printf '%s' "$language" | tr 'A-Z' 'a-z')
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${AM_BUILD_DIR:-$root/build}
 out=${1:-$root/docs/screenshots}
@@ -49,6 +56,9 @@ find "$home" -exec touch -d '2026-12-01 09:30' {} +
 start() {
     rm -rf "$work/config"
     mkdir -p "$work/config"
+    if [ -n "$language" ]; then
+        set -- -j "$language" "$@"
+    fi
     HOME=$home XDG_CONFIG_HOME=$work/config "$build/bin/ambrelon" "$@" >/dev/null 2>&1 &
     app=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Ambrelon v' | head -n 1)
@@ -62,13 +72,28 @@ stop() {
 # The main window's rectangle (with what lies over it) into a PNG.
 shot() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$out/$1"
-    echo "screenshot.sh: wrote $out/$1"
+    name=${1%.png}$suffix.png
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$out/$name"
+    echo "screenshot.sh: wrote $out/$name"
 }
 
 start
 shot main-window.png
 stop
+
+# The About box: the last item of the Help menu, the fifth menu.
+if [ -n "$language" ]; then
+    start
+    xdotool mousemove --window "$window" 700 200 click 1
+    sleep 0.3
+    xdotool key alt+h
+    sleep 0.3
+    xdotool key Up Return
+    sleep 1
+    shot about.png
+    xdotool key Escape
+    stop
+fi
 
 # The HTML page: Ctrl+Tab from the first tab to the ninth.
 start -c 1413=1 -c 1416=1 -c 1417=1
@@ -94,6 +119,8 @@ sleep 4
 shot progress-hashing.png
 xdotool key Escape
 stop
+
+[ -z "$language" ] || exit 0
 
 # An Explorer-mode listing written from the command line (no window), opened by headless Chromium.
 listing=$work/listing/explorer.html

@@ -2,6 +2,7 @@
 
 #include "model/Globals.h"
 
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetrics>
@@ -68,18 +69,24 @@ void FitLineToInk(QLabel* label, const QString& shown) {
 
 } // namespace
 
-QString CAboutDlg::VersionLine(const QString& buildDate) {
+QString CAboutDlg::VersionLine(const QString& buildDate, const QLocale& locale) {
     const BuildDate d = SplitBuildDate(buildDate);
-    return QStringLiteral("Version " AM_VERSION " (%1 %2 %3)").arg(d.day, d.month, d.year);
+    const QDate date =
+        QLocale::c().toDate(d.day + u' ' + d.month + u' ' + d.year, QStringLiteral("d MMM yyyy"));
+    // A date the compiler did not write stays as it was written.
+    const QString shown = date.isValid() ? locale.toString(date, Globals().Text(IDS_ABOUT_DATE_FORMAT))
+                                         : d.day + u' ' + d.month + u' ' + d.year;
+    return Globals().Text(IDS_ABOUT_VERSION).arg(QStringLiteral(AM_VERSION), shown);
 }
 
 QString CAboutDlg::MakerLine(const QString& buildDate) {
     return QStringLiteral("Copyright \u00A9 Morvane, ") + SplitBuildDate(buildDate).year;
 }
 
-CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWidget* parent)
+CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWidget* parent,
+                     const QLocale& locale)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About Ambrelon"));
+    setWindowTitle(Globals().Text(IDS_ABOUT_TITLE));
     const QString buildDate = QStringLiteral(__DATE__);
 
     auto* picture = new QLabel(this);
@@ -92,7 +99,7 @@ CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWi
     titleFont.setPointSize(14);
     title->setFont(titleFont);
 
-    auto* version = new QLabel(VersionLine(buildDate), this);
+    auto* version = new QLabel(VersionLine(buildDate, locale), this);
     auto* maker = new QLabel(MakerLine(buildDate), this);
     QList<QLabel*> lines = {title, version, maker};
     if (!translatorPage.isEmpty()) {
@@ -115,6 +122,7 @@ CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWi
         link->setOpenExternalLinks(true);
         FitLineToInk(link, homePage);
         lines << link;
+        m_pLink = link;
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -130,4 +138,11 @@ CAboutDlg::CAboutDlg(const QString& homePage, const QString& translatorPage, QWi
     grid->addWidget(buttons, 1, 0, 1, 2);
     grid->setHorizontalSpacing(16);
     setSizeGripEnabled(false);
+}
+
+void CAboutDlg::SetLinkOpener(std::function<void(const QString&)> opener) {
+    if (!m_pLink)
+        return;
+    m_pLink->setOpenExternalLinks(false);
+    connect(m_pLink, &QLabel::linkActivated, this, [opener](const QString& address) { opener(address); });
 }

@@ -2,13 +2,16 @@
 
 #include "app/core/MessageBox.h"
 #include "app/core/ProgramFolders.h"
+#include "app/core/QtTranslations.h"
 #include "app/window/ControlToolTips.h"
 #include "app/window/DialogIds.h"
 #include "app/window/MainFrame.h"
+#include "app/window/TreeView.h"
 #include "model/Globals.h"
 #include "options/pages/ColumnsListBox.h"
 #include "options/pages/OptionsPane.h"
 #include "options/tree/DirsTree.h"
+#include "options/tree/TreeReader.h"
 #include "platform/Paths.h"
 
 #include <QAbstractButton>
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -303,6 +307,14 @@ bool CAmFrameLanguage::LoadLanguage(const QString& name, bool required) {
     const QString help = AcceptedHelpFile(folder, texts.Text(CAmLanguage::kHelpTextId));
     if (!help.isEmpty())
         CMainFrame::SetHelpFile(help);
+    // Qt's own texts (file dialogs, standard buttons) follow; without its catalogue they stay English.
+    m_locale = QtTranslations::LocaleOfLanguage(name);
+    if (!QtTranslations::Install(m_locale))
+        qWarning("Qt's texts stay English: no catalogue qtbase_%s.qm in %s (Debian: qt6-translations-l10n)",
+                 qPrintable(m_locale.name().section(u'_', 0, 0)),
+                 qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    if (m_frame.TreeView())
+        CAmTreeReader::Relabel(*m_frame.TreeView()->Tree()->Model(), CAmTreeReader::Labels::Current());
     m_language.SetName(name);
     m_bLoaded = true;
     return true;

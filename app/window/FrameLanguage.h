@@ -2,6 +2,7 @@
 
 #include "app/core/Language.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
     QMenu* Menu() const { return m_pMenu; }
     int LanguageCount() const { return m_nLanguageCount; }
     const CAmLanguage& Language() const { return m_language; }
+    // The locale of the loaded language (dates, Qt's own texts); English before any load.
+    const QLocale& Locale() const { return m_locale; }
     // The command line whose override pairs win over the reference's values.
     void SetOverrides(const CAmCmdLineInfo* cmdLine) { m_language.SetOverrides(cmdLine); }
 
@@ -70,4 +73,5 @@ private:
     QMenu* m_pMenu = nullptr;
     int m_nLanguageCount = 0;
     bool m_bLoaded = false;
+    QLocale m_locale{QLocale::English};
 };

@@ -1,6 +1,7 @@
 #include "app/window/MainFrame.h"
 
 #include "app/core/AmbrelonDoc.h"
+#include "app/core/BrowserOpener.h"
 #include "app/core/MailSystem.h"
 #include "app/core/MessageBox.h"
 #include "app/core/ProgramFolders.h"
@@ -27,7 +28,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -117,14 +117,24 @@ void CMainFrame::ConnectCommands() {
     on(ID_VISIT_FORUM, [this] { OpenAddress(m_doc.m_config.m_addresses.m_strForumPage); });
     on(ID_APP_ABOUT, [this] {
         const CAmProgramAddresses& addresses = m_doc.m_config.m_addresses;
-        CAboutDlg about(addresses.m_strHomePage, addresses.m_strTranslatorPage, this);
+        CAboutDlg about(addresses.m_strHomePage, addresses.m_strTranslatorPage, this, m_pLanguage->Locale());
+        about.SetLinkOpener([this](const QString& address) { OpenAddress(address); });
         about.exec();
     });
 }
 
 void CMainFrame::OpenAddress(const QString& address) {
-    if (!address.isEmpty())
-        QDesktopServices::openUrl(QUrl(address));
+    if (address.isEmpty())
+        return;
+    BrowserOpener::Open(address, this, [address](const QString& failure) {
+        if (failure.isEmpty())
+            return;
+        QString text = Globals().Text(IDS_ADDRESS_OPEN_FAILED).arg(address, failure);
+        const QString manual = HelpFile();
+        if (!manual.isEmpty())
+            text += u'\n' + Globals().Text(IDS_MANUAL_PATH).arg(manual);
+        AmMessageBox(text, MessageIcon::Error);
+    });
 }
 
 void CMainFrame::OnCopyListing() {
@@ -211,13 +221,29 @@ void CMainFrame::SetHelpFile(const QString& path) {
 
 void CMainFrame::OnHelpFinder() {
     const QString help = HelpFile();
-    const QString homePage = m_doc.m_config.m_addresses.m_strHomePage;
-    // Without a help file the home page stands in, when there is one.
-    const QUrl url = !help.isEmpty()       ? QUrl::fromLocalFile(help)
-                     : !homePage.isEmpty() ? QUrl(homePage)
-                                           : QUrl();
-    if (url.isEmpty() || !QDesktopServices::openUrl(url))
-        AmMessageBox(Globals().Text(IDS_HELP_FAILED), MessageIcon::Error);
+    if (help.isEmpty()) {
+        // Without a help file the home page stands in, when there is one.
+        const QString homePage = m_doc.m_config.m_addresses.m_strHomePage;
+        if (!homePage.isEmpty()) {
+            OpenAddress(homePage);
+            return;
+        }
+        const QString wanted = !g_strHelpFile.isEmpty() ? g_strHelpFile
+                               : Globals().m_strProgramFolder.isEmpty()
+                                   ? QStringLiteral("Ambrelon.html")
+                                   : JoinPath(Globals().m_strProgramFolder, QStringLiteral("Ambrelon.html"));
+        AmMessageBox(Globals().Text(IDS_HELP_FAILED) + u'\n' + Globals().Text(IDS_HELP_MISSING).arg(wanted),
+                     MessageIcon::Error);
+        return;
+    }
+    BrowserOpener::Open(QUrl::fromLocalFile(help).toString(QUrl::FullyEncoded), this,
+                        [help](const QString& failure) {
+                            if (failure.isEmpty())
+                                return;
+                            AmMessageBox(Globals().Text(IDS_HELP_OPEN_FAILED).arg(failure) + u'\n' +
+                                             Globals().Text(IDS_MANUAL_PATH).arg(help),
+                                         MessageIcon::Error);
+                        });
 }
 
 QString CMainFrame::AskFileName(bool save, uint32_t filterText, const QString& suffix) {
@@ -248,7 +274,7 @@ bool CMainFrame::LoadSettingsFile(const QString& path) {
     loaded.m_strLanguage.clear();
     QString error;
     if (!loaded.LoadSettings(path, nullptr, &error)) {
-        AmMessageBox(QStringLiteral("Cannot load \"%1\": %2").arg(path, error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LOAD_FAILED).arg(path, error), MessageIcon::Error);
         return false;
     }
     const QString named = loaded.m_strLanguage;

@@ -11,7 +11,7 @@
 
 CQuickConfigDialog::CQuickConfigDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QString::number(IDD_QUICK_CONFIG));
-    setWindowTitle(QStringLiteral("Quick configuration name"));
+    setWindowTitle(Globals().Text(IDS_QUICK_CONFIG_TITLE));
     m_pText = new QLabel(Globals().Text(IDC_QUICK_CONFIG_TEXT), this);
     m_pText->setTextFormat(Qt::PlainText);
     m_pText->setWordWrap(true);

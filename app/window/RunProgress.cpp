@@ -1,6 +1,7 @@
 #include "app/window/RunProgress.h"
 
 #include "engine/state/ListingMessages.h"
+#include "model/Globals.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -25,7 +26,7 @@ CAmRunProgress::CAmRunProgress(QMainWindow& window, bool commandLineRun, std::fu
 
 void CAmRunProgress::ShowBusy() {
     m_pStateIcon->setText(QStringLiteral("\u25CF"));
-    m_pStateIcon->setToolTip(QStringLiteral("Generating listing..."));
+    m_pStateIcon->setToolTip(Globals().Text(IDS_GENERATING_LISTING));
 }
 
 void CAmRunProgress::Reset() {
@@ -75,8 +76,8 @@ bool CAmRunProgress::HandleEvent(QEvent* event) {
     if (type == ListingEventType(WM_AM_PROGRESS_INDETERMINATE)) {
         m_pBar->setRange(0, 0); // a moving bar
         if (!m_bCommandLineRun && !m_pDialog) {
-            m_pDialog = new QProgressDialog(QStringLiteral("Generating listing..."), QStringLiteral("Cancel"),
-                                            0, 0, &m_window);
+            m_pDialog = new QProgressDialog(Globals().Text(IDS_GENERATING_LISTING),
+                                            Globals().Text(IDS_PROGRESS_CANCEL), 0, 0, &m_window);
             m_pDialog->setWindowModality(Qt::NonModal);
             m_pDialog->setMinimumDuration(500);
             connect(m_pDialog, &QProgressDialog::canceled, this, [this] { m_cancel(); });

@@ -41,7 +41,7 @@ CAmSaveListingDialog::CAmSaveListingDialog(QWidget* parent, int outputType, cons
     setDefaultSuffix(GetOutputExtension(outputType).mid(1));
     selectFile(proposedName);
 
-    m_pOpenBox = new QCheckBox(QStringLiteral("Open listing file after creation"), this);
+    m_pOpenBox = new QCheckBox(Globals().Text(IDS_OPEN_AFTER_CREATION), this);
     m_pOpenBox->setObjectName(QStringLiteral("c1517"));
     m_pOpenBox->setProperty("amId", IDC_OPEN_AFTER_CREATION);
     m_pOpenBox->setChecked(openAfterCreation);

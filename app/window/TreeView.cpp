@@ -169,7 +169,8 @@ void CAmTreeView::Refill() {
     ++m_nGeneration;
     CAmDirsTreeModel* model = m_pTree->Model();
     model->ClearItems();
-    CAmTreeReader::Apply(*model, CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath()));
+    CAmTreeReader::Apply(*model, CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath(),
+                                                                CAmTreeReader::Labels::Current()));
 }
 
 bool CAmTreeView::LoadSelectionFile(const QString& path, QString* errorText) {

@@ -1,5 +1,7 @@
 #include "options/pages/DataSourceDialog.h"
 
+#include "model/Globals.h"
+
 #include "writers/odbc/DataSourceCatalog.h"
 
 #include <QApplication>
@@ -35,7 +37,7 @@ CAmDataSourceDialog::CAmDataSourceDialog(QWidget* parent)
     : QDialog(parent), m_report([this](const QString& message) {
           QMessageBox::warning(this, QStringLiteral("Ambrelon"), message);
       }) {
-    setWindowTitle(QStringLiteral("Select Data Source"));
+    setWindowTitle(Globals().Text(IDS_DSN_TITLE));
     m_sources = new QListWidget(this);
     m_sources->setObjectName(QStringLiteral("dataSources"));
     m_drivers = new QListWidget(this);
@@ -46,17 +48,16 @@ CAmDataSourceDialog::CAmDataSourceDialog(QWidget* parent)
     m_status = new QLabel(this);
     m_status->setWordWrap(true);
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ConnectButton()->setText(QStringLiteral("&Connect"));
+    ConnectButton()->setText(Globals().Text(IDS_DSN_CONNECT));
     m_poll = new QTimer(this);
     m_poll->setInterval(50);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Data sources (~/.odbc.ini and the system's odbc.ini):"),
-                                 m_sources, this));
+    layout->addWidget(BuddyLabel(Globals().Text(IDS_DSN_SOURCES), m_sources, this));
     layout->addWidget(m_sources, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("D&rivers (odbcinst.ini):"), m_drivers, this));
+    layout->addWidget(BuddyLabel(Globals().Text(IDS_DSN_DRIVERS), m_drivers, this));
     layout->addWidget(m_drivers, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("Further &keywords:"), m_keywords, this));
+    layout->addWidget(BuddyLabel(Globals().Text(IDS_DSN_KEYWORDS), m_keywords, this));
     layout->addWidget(m_keywords);
     layout->addWidget(m_status);
     layout->addWidget(m_buttons);
@@ -94,16 +95,14 @@ void CAmDataSourceDialog::Fill() {
                                              : source.name + QStringLiteral(" (") + source.description + u')',
                                          m_sources);
         item->setData(Qt::UserRole, source.name);
-        item->setToolTip(source.system ? QStringLiteral("System data source")
-                                       : QStringLiteral("User data source"));
+        item->setToolTip(Globals().Text(source.system ? IDS_DSN_SYSTEM : IDS_DSN_USER));
     }
     for (const QString& driver : CAmDataSourceCatalog::Drivers()) {
         auto* item = new QListWidgetItem(driver, m_drivers);
         item->setData(Qt::UserRole, driver);
     }
     if (m_sources->count() == 0)
-        m_idleText = (QStringLiteral("No data source is defined (odbcinst -q -s lists none): choose a driver "
-                                     "and give its keywords, or define a data source in ~/.odbc.ini."));
+        m_idleText = Globals().Text(IDS_DSN_NONE_DEFINED);
     m_status->setText(m_idleText);
 }
 
@@ -127,8 +126,7 @@ void CAmDataSourceDialog::accept() {
         return;
     const QString chosen = ChosenString();
     if (chosen.isEmpty()) {
-        m_report(QStringLiteral("Choose a data source or a driver, or type a connection string as further "
-                                "keywords."));
+        m_report(Globals().Text(IDS_DSN_CHOOSE));
         return;
     }
     m_job = std::make_shared<Job>();
@@ -168,7 +166,7 @@ void CAmDataSourceDialog::SetBusy(bool busy) {
     } else if (!m_poll->isActive()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_poll->start();
-        m_status->setText(QStringLiteral("Connecting..."));
+        m_status->setText(Globals().Text(IDS_DSN_CONNECTING));
     }
     m_sources->setEnabled(!busy);
     m_drivers->setEnabled(!busy);

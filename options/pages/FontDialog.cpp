@@ -1,5 +1,7 @@
 #include "options/pages/FontDialog.h"
 
+#include "model/Globals.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -13,19 +15,19 @@
 
 CAmFontDialog::CAmFontDialog(const QFont& font, const QColor& color, QWidget* parent)
     : QDialog(parent), m_color(color) {
-    setWindowTitle(QStringLiteral("Font"));
+    setWindowTitle(Globals().Text(IDS_FONT_TITLE));
     m_pFace = new QFontComboBox(this);
     m_pFace->setCurrentFont(font);
     m_pSize = new QSpinBox(this);
     m_pSize->setRange(1, 1638);
     m_pSize->setValue(font.pointSize() > 0 ? font.pointSize() : 8);
-    m_pBold = new QCheckBox(QStringLiteral("Bold"), this);
+    m_pBold = new QCheckBox(Globals().Text(IDS_FONT_BOLD), this);
     m_pBold->setChecked(font.weight() >= QFont::Bold);
-    m_pItalic = new QCheckBox(QStringLiteral("Italic"), this);
+    m_pItalic = new QCheckBox(Globals().Text(IDS_FONT_ITALIC), this);
     m_pItalic->setChecked(font.italic());
-    m_pUnderline = new QCheckBox(QStringLiteral("Underline"), this);
+    m_pUnderline = new QCheckBox(Globals().Text(IDS_FONT_UNDERLINE), this);
     m_pUnderline->setChecked(font.underline());
-    m_pStrikeOut = new QCheckBox(QStringLiteral("Strikeout"), this);
+    m_pStrikeOut = new QCheckBox(Globals().Text(IDS_FONT_STRIKEOUT), this);
     m_pStrikeOut->setChecked(font.strikeOut());
     m_pColorButton = new QPushButton(this);
     m_pColorButton->setObjectName(QStringLiteral("c%1").arg(kColorButtonId));
@@ -37,14 +39,14 @@ CAmFontDialog::CAmFontDialog(const QFont& font, const QColor& color, QWidget* pa
     m_pSample->setFrameShape(QFrame::StyledPanel);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Font:"), m_pFace);
-    form->addRow(QStringLiteral("&Size:"), m_pSize);
-    form->addRow(QStringLiteral("Effects:"), m_pBold);
+    form->addRow(Globals().Text(IDS_FONT_FACE), m_pFace);
+    form->addRow(Globals().Text(IDS_FONT_SIZE), m_pSize);
+    form->addRow(Globals().Text(IDS_FONT_EFFECTS), m_pBold);
     form->addRow(QString(), m_pItalic);
     form->addRow(QString(), m_pUnderline);
     form->addRow(QString(), m_pStrikeOut);
-    form->addRow(QStringLiteral("&Color:"), m_pColorButton);
-    form->addRow(QStringLiteral("Sample:"), m_pSample);
+    form->addRow(Globals().Text(IDS_FONT_COLOR), m_pColorButton);
+    form->addRow(Globals().Text(IDS_FONT_SAMPLE), m_pSample);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

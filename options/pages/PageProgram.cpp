@@ -1,5 +1,6 @@
 #include "options/pages/PageProgram.h"
 
+#include "model/Globals.h"
 #include "options/model/OptionIds.h"
 #include "options/model/OptionState.h"
 #include "shellext/state/ExtensionState.h"
@@ -59,8 +60,7 @@ bool CPageProgram::OnControlChanged(int id) {
     if (m_setExtension(enable, error))
         return true;
     ShowValues(); // the box goes back to the extension's real state
-    m_report((enable ? QStringLiteral("The file manager integration could not be enabled:\n")
-                     : QStringLiteral("The file manager integration could not be disabled:\n")) +
+    m_report(Globals().Text(enable ? IDS_INTEGRATION_ENABLE_FAILED : IDS_INTEGRATION_DISABLE_FAILED) + u'\n' +
              QString::fromStdString(error));
     return false;
 }

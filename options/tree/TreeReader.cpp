@@ -2,6 +2,7 @@
 
 #include "engine/db/Collations.h"
 #include "engine/scan/MorNetFind.h"
+#include "model/Globals.h"
 #include "model/Utilities.h"
 #include "platform/FileNameCodec.h"
 #include "platform/MountTable.h"
@@ -97,11 +98,61 @@ CAmTreeReader::~CAmTreeReader() {
         ::close(m_mountinfoFd);
 }
 
+CAmTreeReader::Labels CAmTreeReader::Labels::Current() {
+    return {Globals().Text(IDS_TREE_HOME), Globals().Text(IDS_TREE_NETWORK)};
+}
+
+namespace {
+
+// The network node has no path; the home item is the one top-level item not named by its path.
+enum class Labelled { None, Home, Network };
+Labelled LabelledItem(int depth, const QString& text, const QString& path) {
+    if (depth != 0)
+        return Labelled::None;
+    if (path.isEmpty())
+        return Labelled::Network;
+    return text != path ? Labelled::Home : Labelled::None;
+}
+
+} // namespace
+
+void CAmTreeReader::Relabel(CAmDirsTreeModel& model, const Labels& labels) {
+    QStandardItem* root = model.invisibleRootItem();
+    for (int row = 0; row < root->rowCount(); ++row) {
+        QStandardItem* item = root->child(row);
+        switch (LabelledItem(0, item->text(), CAmDirsTreeModel::ItemPath(item))) {
+        case Labelled::Home:
+            item->setText(labels.home);
+            break;
+        case Labelled::Network:
+            item->setText(labels.network);
+            break;
+        case Labelled::None:
+            break;
+        }
+    }
+}
+
+void CAmTreeReader::Relabel(QList<TopLevel>& entries, const Labels& labels) {
+    for (TopLevel& entry : entries) {
+        switch (LabelledItem(entry.depth, entry.text, entry.path)) {
+        case Labelled::Home:
+            entry.text = labels.home;
+            break;
+        case Labelled::Network:
+            entry.text = labels.network;
+            break;
+        case Labelled::None:
+            break;
+        }
+    }
+}
+
 QList<CAmTreeReader::TopLevel> CAmTreeReader::TopLevelEntries(const CAmMountTable& mounts,
-                                                              const QString& home) {
+                                                              const QString& home, const Labels& labels) {
     QList<TopLevel> entries;
     if (!home.isEmpty())
-        entries.append({QStringLiteral("Home"), StripTrailingSeparators(home), 0, true});
+        entries.append({labels.home, StripTrailingSeparators(home), 0, true});
     entries.append({QStringLiteral("/"), QStringLiteral("/"), 0, true});
     QSet<QString> seen{QStringLiteral("/")};
     QList<TopLevel> volumes;
@@ -127,7 +178,7 @@ QList<CAmTreeReader::TopLevel> CAmTreeReader::TopLevelEntries(const CAmMountTabl
             return LessName(a.server, b.server);
         return LessName(a.share, b.share);
     });
-    entries.append({QStringLiteral("Network"), QString(), 0, true});
+    entries.append({labels.network, QString(), 0, true});
     QString lastServer;
     for (const NetworkMount& mount : network) {
         const QString server = mount.protocol + QStringLiteral("://") + mount.server;
@@ -268,12 +319,18 @@ void CAmTreeReader::ReadTopLevelAsync(std::function<void(const QList<TopLevel>&)
     const QString home = QDir::homePath();
     try {
         std::thread([done, home] {
-            const QList<TopLevel> entries = TopLevelEntries(CAmMountTable::Read(), home);
+            QList<TopLevel> entries = TopLevelEntries(CAmMountTable::Read(), home, Labels());
+            // The labels of the language current when the entries arrive.
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [done, entries] { done(entries); }, Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [done, entries]() mutable {
+                    Relabel(entries, Labels::Current());
+                    done(entries);
+                },
+                Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error&) {
-        done(TopLevelEntries(CAmMountTable::Read(), home));
+        done(TopLevelEntries(CAmMountTable::Read(), home, Labels::Current()));
     }
 }
 

@@ -46,8 +46,21 @@ public:
     // Reads the top-level entries on a thread of its own and hands them to done on the thread of the event
     // loop (here at once when no thread can be started). done guards against what went away meanwhile.
     static void ReadTopLevelAsync(std::function<void(const QList<TopLevel>&)> done);
+    // The texts of the two items that name no path of their own: the home folder and the network node.
+    struct Labels {
+        QString home = QStringLiteral("Home");
+        QString network = QStringLiteral("Network");
+        // The text table's, in the current language; read on the window's thread.
+        static Labels Current();
+    };
+
     // The top-level entries for a mount table, in order (the network node last, with its servers and shares).
-    static QList<TopLevel> TopLevelEntries(const CAmMountTable& mounts, const QString& home);
+    static QList<TopLevel> TopLevelEntries(const CAmMountTable& mounts, const QString& home,
+                                           const Labels& labels);
+    // The home and network items of a filled model take the labels (a language was chosen); their
+    // children and check states stay.
+    static void Relabel(CAmDirsTreeModel& model, const Labels& labels);
+    static void Relabel(QList<TopLevel>& entries, const Labels& labels);
     // Puts entries into the model: items no longer present are removed, new ones added, the others (and
     // their check states) kept.
     static void Apply(CAmDirsTreeModel& model, const QList<TopLevel>& entries);

@@ -14,6 +14,8 @@
 namespace {
 
 TEST(AboutDlg, VersionLineFromTheBuildDate) {
+    Globals().m_texts.Clear();
+    Globals().InitTextTableAndColumns();
     struct Case {
         const char* buildDate;
         const char* line;
@@ -39,6 +41,17 @@ TEST(AboutDlg, VersionLineFromTheBuildDate) {
     const QDate date = QLocale::c().toDate(m.captured(1) + u' ' + m.captured(2) + u' ' + m.captured(3),
                                            QStringLiteral("d MMM yyyy"));
     EXPECT_TRUE(date.isValid());
+
+    // In German: the language's line and date form, German month names.
+    CAmLanguage german;
+    ASSERT_TRUE(german.LoadWithoutWindow(QStringLiteral(AM_BIN_DIR), QStringLiteral("German")));
+    const QLocale de(QLocale::German);
+    EXPECT_EQ(CAboutDlg::VersionLine(QStringLiteral("Dec 13 2026"), de),
+              QStringLiteral("Version " AM_VERSION " (13. Dezember 2026)"));
+    EXPECT_EQ(CAboutDlg::VersionLine(QStringLiteral("Mar  1 2027"), de),
+              QStringLiteral("Version " AM_VERSION " (1. M\u00E4rz 2027)"));
+    Globals().m_texts.Clear();
+    Globals().InitTextTableAndColumns();
 }
 
 // The title in 14 points; the translation's credit and the blue home-page link only when the program ini

@@ -1,8 +1,10 @@
 #include "app/window/preview/HTMLayoutView.h"
 
+#include "app/core/BrowserOpener.h"
+#include "app/core/MessageBox.h"
 #include "app/window/preview/PageLoop.h"
+#include "model/Globals.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,8 +29,9 @@ QString PageWithoutScripts(const QByteArray& bytes, const QUrl& url, bool browse
                                              QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = body.match(page);
         const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
-        page.insert(at, QStringLiteral("<p><a href=\"%1\">Open the listing in the web browser</a></p>")
-                            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped()));
+        page.insert(at, QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                 Globals().Text(IDS_OPEN_IN_BROWSER).toHtmlEscaped()));
     }
     return page;
 }
@@ -39,8 +42,15 @@ CHTMLayoutView::CHTMLayoutView(CAmListingPrinter& printer, QWidget* parent)
     : QTextBrowser(parent), CAmOutputView(printer) {
     setOpenLinks(false);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(this, &QTextBrowser::anchorClicked, this,
-            [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    // A link opens in the browser; an opener that fails is reported with the address.
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        const QString address = url.toString(QUrl::FullyEncoded);
+        BrowserOpener::Open(address, this, [address](const QString& failure) {
+            if (!failure.isEmpty())
+                AmMessageBox(Globals().Text(IDS_ADDRESS_OPEN_FAILED).arg(address, failure),
+                             MessageIcon::Error);
+        });
+    });
 }
 
 void CHTMLayoutView::Load(const QString& path) {

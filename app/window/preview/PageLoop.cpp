@@ -53,7 +53,7 @@ bool CAmPageLoop::Print(const QTextDocument& document, QPagedPaintDevice& device
     }
     m_printable = PrintableRect(paper, minimum, m_margins, resolution);
     if (m_printable.isEmpty())
-        return fail(QStringLiteral("The margins leave no room to print on."));
+        return fail(Globals().Text(IDS_PRINT_NO_ROOM));
 
     // The layout is made at the screen's resolution and drawn scaled to the printer's.
     const int screenDpi = Globals().m_nScreenDpi > 0 ? Globals().m_nScreenDpi : 96;
@@ -61,17 +61,17 @@ bool CAmPageLoop::Print(const QTextDocument& document, QPagedPaintDevice& device
     m_nLayoutWidth = int(m_printable.width() / scale);
     const double pageHeight = m_printable.height() / scale;
     if (m_nLayoutWidth <= 0 || pageHeight <= 1)
-        return fail(QStringLiteral("The margins leave no room to print on."));
+        return fail(Globals().Text(IDS_PRINT_NO_ROOM));
     const std::unique_ptr<QTextDocument> copy(document.clone());
     copy->setPageSize(QSizeF(m_nLayoutWidth, pageHeight));
     copy->documentLayout(); // lays out the pages
     const int pages = copy->pageCount();
     if (pages < 1)
-        return fail(QStringLiteral("The listing could not be laid out for printing."));
+        return fail(Globals().Text(IDS_PRINT_NO_LAYOUT));
 
     QPainter painter;
     if (!painter.begin(&device))
-        return fail(QStringLiteral("The printer cannot be started."));
+        return fail(Globals().Text(IDS_PRINT_NOT_STARTED));
     // A document of plain lines is drawn line by line, each line on the one page its top lies on: drawn
     // whole, a block that crosses a page break would stand (clipped) on both pages.
     const bool plain = copy->rootFrame()->childFrames().isEmpty();
@@ -92,7 +92,7 @@ bool CAmPageLoop::Print(const QTextDocument& document, QPagedPaintDevice& device
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage()) {
             painter.end();
-            return fail(QStringLiteral("The printer failed after page %1.").arg(page));
+            return fail(Globals().Text(IDS_PRINT_FAILED_AFTER).arg(page));
         }
         painter.save();
         painter.translate(m_printable.topLeft());
@@ -124,6 +124,6 @@ bool CAmPageLoop::Print(const QTextDocument& document, QPagedPaintDevice& device
     }
     m_nPages = pages;
     if (!painter.end())
-        return fail(QStringLiteral("The printer failed."));
+        return fail(Globals().Text(IDS_PRINTER_FAILED));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "app/window/preview/XlsxNumberFormat.h"
 #include "archive/ZipReader.h"
+#include "model/Globals.h"
 
 #include <QXmlStreamReader>
 
@@ -15,18 +16,18 @@ bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* er
     const auto it = zip.Entries().find(name);
     if (it == zip.Entries().end()) {
         if (errorText)
-            *errorText = QStringLiteral("The workbook has no part \"%1\".").arg(name);
+            *errorText = Globals().Text(IDS_XLSX_NO_PART).arg(name);
         return false;
     }
     const ZipEntryInfo& info = it->second;
     if (info.uncompressedSize > CAmXlsxSheetReader::kMaxPartSize) {
         if (errorText)
-            *errorText = QStringLiteral("The part \"%1\" is too large to show.").arg(name);
+            *errorText = Globals().Text(IDS_XLSX_PART_TOO_LARGE).arg(name);
         return false;
     }
     if (zip.OpenEntry(info) != kZipOk) {
         if (errorText)
-            *errorText = QStringLiteral("The part \"%1\" cannot be read.").arg(name);
+            *errorText = Globals().Text(IDS_XLSX_PART_UNREADABLE).arg(name);
         return false;
     }
     data.clear();
@@ -38,7 +39,7 @@ bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* er
             // A stream longer than its declared size is damaged (or a bomb).
             zip.CloseEntry();
             if (errorText)
-                *errorText = QStringLiteral("The part \"%1\" is damaged.").arg(name);
+                *errorText = Globals().Text(IDS_XLSX_PART_DAMAGED).arg(name);
             return false;
         }
         if (n == 0)
@@ -47,7 +48,7 @@ bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* er
     }
     if (zip.CloseEntry() != kZipOk) {
         if (errorText)
-            *errorText = QStringLiteral("The part \"%1\" is damaged.").arg(name);
+            *errorText = Globals().Text(IDS_XLSX_PART_DAMAGED).arg(name);
         return false;
     }
     return true;
@@ -156,7 +157,7 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
     };
     ZipReader zip;
     if (!zip.Open(path))
-        return fail(QStringLiteral("The file is no ZIP archive."));
+        return fail(Globals().Text(IDS_XLSX_NO_ZIP));
 
     // The first sheet of the workbook and its part.
     QByteArray data;
@@ -177,7 +178,7 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
             }
         }
         if (xml.hasError())
-            return fail(QStringLiteral("The workbook part is damaged: %1").arg(xml.errorString()));
+            return fail(Globals().Text(IDS_XLSX_WORKBOOK_DAMAGED).arg(xml.errorString()));
     }
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     if (!relationId.isEmpty() && ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), data, nullptr)) {
@@ -204,7 +205,7 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
                 shared.push_back(ReadStringItem(xml));
         }
         if (xml.hasError())
-            return fail(QStringLiteral("The shared strings are damaged: %1").arg(xml.errorString()));
+            return fail(Globals().Text(IDS_XLSX_STRINGS_DAMAGED).arg(xml.errorString()));
     }
 
     // Cell formats: a number shown as a date is turned into that date's text.
@@ -296,6 +297,6 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
         m_nColumns = std::max(m_nColumns, column + 1);
     }
     if (xml.hasError())
-        return fail(QStringLiteral("The worksheet is damaged: %1").arg(xml.errorString()));
+        return fail(Globals().Text(IDS_XLSX_SHEET_DAMAGED).arg(xml.errorString()));
     return true;
 }

@@ -1,40 +1,44 @@
 #include "app/core/AmbrelonDoc.h"
 #include "app/window/ListingPrinter.h"
 #include "app/window/preview/HTMLayoutView.h"
+#include "model/Globals.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 
 namespace {
 
-// Counts the addresses the desktop would have been asked to open (a browser's setSource slot catches them).
-struct UrlSink {
-    UrlSink() {
-        QObject::connect(&browser, &QTextBrowser::sourceChanged, [this](const QUrl& url) {
-            if (!url.isEmpty())
-                opened.append(url);
-        });
-    }
-    QTextBrowser browser;
-    QList<QUrl> opened;
-};
-
 class HtmlFallbackView : public ::testing::Test {
 protected:
     void SetUp() override {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_sink.browser, "setSource");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_sink.browser, "setSource");
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
+        // A stand-in xdg-open first on PATH: it notes the addresses it is given, or fails with status 3.
+        m_oldPath = qgetenv("PATH");
+        QDir().mkpath(m_runner.Home() + QStringLiteral("/bin"));
+        SetOpener("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\n");
+        qputenv("PATH", QFile::encodeName(m_runner.Home() + QStringLiteral("/bin")) + ':' + m_oldPath);
     }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    void TearDown() override { qputenv("PATH", m_oldPath); }
+    QString Opener() const { return m_runner.Home() + QStringLiteral("/bin/xdg-open"); }
+    void SetOpener(const QByteArray& script) {
+        QFile file(Opener());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList Opened() const {
+        return QString::fromUtf8(ReadFile(Opener() + QStringLiteral(".args")))
+            .split(u'\n', Qt::SkipEmptyParts);
     }
     // An HTML listing of a small folder written by the program (1685 Explorer mode).
     QString WriteListing(bool explorer) {
@@ -54,7 +58,7 @@ protected:
     QApplication m_app{m_argc, m_argv};
     ProgramRunner m_runner;
     CAmListingPrinter m_printer;
-    UrlSink m_sink;
+    QByteArray m_oldPath;
 };
 
 // The view runs no scripts and shows none of their text; standing in for the web preview it shows a link
@@ -75,17 +79,33 @@ TEST_F(HtmlFallbackView, ShowsNoScriptTextAndOpensTheBrowserOnlyWhenAsked) {
             if (!explorer) {
                 EXPECT_TRUE(text.contains(QStringLiteral("alpha"))) << text.left(600).toStdString();
             }
-            EXPECT_TRUE(m_sink.opened.isEmpty());
+            EXPECT_TRUE(Opened().isEmpty());
             EXPECT_EQ(text.contains(QStringLiteral("Open the listing in the web browser")), standIn);
             if (standIn) {
                 Q_EMIT view.anchorClicked(QUrl::fromLocalFile(listing));
-                ASSERT_EQ(m_sink.opened.size(), 1);
-                EXPECT_EQ(m_sink.opened.front(), QUrl::fromLocalFile(listing));
-                m_sink.opened.clear();
-                m_sink.browser.clear();
+                ASSERT_TRUE(QTest::qWaitFor([this] { return !Opened().isEmpty(); }, 5000));
+                EXPECT_EQ(Opened(), QStringList{QUrl::fromLocalFile(listing).toString()});
+                QFile::remove(Opener() + QStringLiteral(".args"));
             }
         }
     }
+}
+
+// A browser that cannot be started is reported with the address, not passed over in silence.
+TEST_F(HtmlFallbackView, AFailingOpenerIsReported) {
+    SetOpener("#!/bin/sh\nexit 3\n");
+    const QString listing = WriteListing(false);
+    CHTMLayoutView view(m_printer);
+    view.SetOpenInBrowser(true);
+    view.OnUpdate(HINT_AM_SHOW_LISTING, listing);
+    testing::internal::CaptureStderr();
+    Q_EMIT view.anchorClicked(QUrl::fromLocalFile(listing));
+    QTest::qWait(1000);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("The address " + QUrl::fromLocalFile(listing).toString().toStdString() +
+                           " could not be opened in a web browser (xdg-open ended with status 3)"),
+              std::string::npos)
+        << message;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/window/preview/XlsxSheetReader.h"
 #include "app/window/preview/XlsxTableView.h"
+#include "model/Globals.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ QString PythonWithOpenpyxl() {
 class XlsxView : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
         m_python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (m_python.isEmpty())
             GTEST_SKIP() << "python3 is not installed";

@@ -1,3 +1,4 @@
+#include "model/Globals.h"
 #include "options/model/OptionIds.h"
 #include "options/pages/DataSourceDialog.h"
 #include "options/pages/OptionPages.h"
@@ -131,6 +132,8 @@ class DataSourceDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApp();
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
         if (!OdbcSetup::Get().Usable())
             GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
         m_dialog = std::make_unique<CAmDataSourceDialog>();

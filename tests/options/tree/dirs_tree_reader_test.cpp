@@ -1,3 +1,4 @@
+#include "model/Globals.h"
 #include "options/tree/TreeReader.h"
 #include "platform/FileNameCodec.h"
 #include "platform/MountTable.h"
@@ -50,7 +51,8 @@ TEST(DirsTreeReader, TopLevelHoldsHomeRootVolumesAndTheNetwork) {
         {"data", "/mnt/nas", 2, true},
         {"media", "/mnt/nas2", 2, true},
     };
-    EXPECT_EQ(CAmTreeReader::TopLevelEntries(mounts, QStringLiteral("/home/u/")), expected);
+    EXPECT_EQ(CAmTreeReader::TopLevelEntries(mounts, QStringLiteral("/home/u/"), CAmTreeReader::Labels{}),
+              expected);
 }
 
 TEST(DirsTreeReader, AMountAddedOrRemovedChangesOnlyItsItem) {
@@ -86,6 +88,8 @@ TEST(DirsTreeReader, AMountAddedOrRemovedChangesOnlyItsItem) {
 
 TEST(DirsTreeReader, TheMountsAreReadOnAThreadAndAppliedThroughTheEventLoop) {
     TestApp();
+    if (Globals().m_columns.empty())
+        Globals().InitTextTableAndColumns();
     CAmDirsTreeModel model;
     CAmTreeReader reader(&model);
     EXPECT_TRUE(reader.WatchMounts());
@@ -94,7 +98,8 @@ TEST(DirsTreeReader, TheMountsAreReadOnAThreadAndAppliedThroughTheEventLoop) {
     QDeadlineTimer deadline(20000);
     while (model.rowCount() == 0 && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QList<Entry> expected = CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath());
+    const QList<Entry> expected = CAmTreeReader::TopLevelEntries(CAmMountTable::Read(), QDir::homePath(),
+                                                                 CAmTreeReader::Labels::Current());
     QStringList texts, expectedTexts;
     for (int row = 0; row < model.rowCount(); ++row)
         texts.append(model.item(row)->text());
