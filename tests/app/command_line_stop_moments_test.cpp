@@ -54,15 +54,22 @@ protected:
                 QStringLiteral("1519=0"),
                 QStringLiteral("1514=0")};
     }
-    // Starts a run over the old listing once its stop handler is installed (before that, in the dynamic
-    // loader, nothing can catch a signal).
+    // Starts a run over the old listing and returns once its stop handler is installed (before that, in the
+    // dynamic loader, nothing can catch a signal). On a loaded machine a short run can end before its handler
+    // is seen: it is started again, as that tells nothing of the moment under test.
     void StartOverOldListing(QProcess& process) {
-        WriteFile(m_output, kOldListing);
-        m_oldInode = Inode(m_output);
-        m_runner.Start(process, Arguments());
-        ASSERT_TRUE(process.waitForStarted());
-        while (!Catches(process.processId(), SIGINT))
-            ASSERT_FALSE(process.waitForFinished(0)) << process.readAllStandardError().toStdString();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            WriteFile(m_output, kOldListing);
+            m_oldInode = Inode(m_output);
+            m_runner.Start(process, Arguments());
+            ASSERT_TRUE(process.waitForStarted());
+            bool ended = false;
+            while (!ended && !Catches(process.processId(), SIGINT))
+                ended = process.waitForFinished(0);
+            if (!ended)
+                return;
+        }
+        FAIL() << "every run ended before its stop handler could be seen";
     }
     // The run ended stopped with the old listing, or done with the new one; never by the signal.
     void ExpectStoppedOrDone(QProcess& process) {
@@ -99,7 +106,7 @@ TEST_F(CommandLineStopMoments, ASignalAtAnyMomentStopsOrLeavesTheRunDone) {
     for (int i = 0; i < kMoments; ++i) {
         SCOPED_TRACE(i);
         QProcess process;
-        StartOverOldListing(process);
+        ASSERT_NO_FATAL_FAILURE(StartOverOldListing(process));
         QThread::usleep(static_cast<unsigned long>(m_runMs * 1000 * i / kMoments));
         SignalProgram(process, SIGINT);
         ExpectStoppedOrDone(process);
@@ -111,14 +118,13 @@ TEST_F(CommandLineStopMoments, SignalsAfterTheListingIsInPlaceLeaveTheRunDone) {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGINT, SIGTERM}) {
         SCOPED_TRACE(signalNumber);
         QProcess process;
-        StartOverOldListing(process);
+        ASSERT_NO_FATAL_FAILURE(StartOverOldListing(process));
         // The run may end between a look at the output and the look at the process: it is then done only
         // with the new listing in place.
-        bool ended = false;
-        while (!ended && Inode(m_output) == m_oldInode)
-            ended = process.waitForFinished(0);
+        while (process.state() != QProcess::NotRunning && Inode(m_output) == m_oldInode)
+            process.waitForFinished(0);
         ASSERT_NE(Inode(m_output), m_oldInode) << process.readAllStandardError().toStdString();
-        while (!ended && !process.waitForFinished(0))
+        while (process.state() != QProcess::NotRunning && !process.waitForFinished(0))
             SignalProgram(process, signalNumber);
         ExpectStoppedOrDone(process);
         EXPECT_EQ(process.exitCode(), 0);
