@@ -195,7 +195,6 @@ void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirIn
 
     ClearCells(pass);
     SetCellText(pass.row, pass.settings.m_options, COL_NAME, name);
-    pass.row.m_bCurrentRowIsSubdir = subfolder;
     SetCellText(pass.row, pass.settings.m_options, COL_EXTENSION, extension);
 
     if (!subfolder && On(o, COL_NUMBER)) {
@@ -356,7 +355,6 @@ void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListin
         StepWithId(pass, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId);
 
     ClearCells(pass);
-    pass.row.m_bCurrentRowIsSubdir = false;
 
     // The path is split at its last separator; the root "/" is a name of its own.
     QString before;

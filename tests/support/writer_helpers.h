@@ -39,9 +39,9 @@ template <class Writer> void KeepWidths(const Writer& writer, CAmListingEngine& 
     KeepMeasuredWidths(engine.OutputPass(), writer.MeasuredWidths());
 }
 
-// A writer fed from the engine the test fills, as the row walk feeds one: rows get the engine's cells
-// (a file row is a subfolder row while the engine says so). Until BeginListing, every call describes
-// the listing the engine holds at that moment and hands what the writer measured back to it.
+// A writer fed from the engine the test fills, as the row walk feeds one: rows get the engine's cells.
+// Until BeginListing, every call describes the listing the engine holds at that moment and hands what
+// the writer measured back to it.
 template <class Base> class CEngineFedWriter : public Base {
 public:
     explicit CEngineFedWriter(CAmListingEngine& engine)
@@ -70,8 +70,6 @@ public:
     QString GetFileRow(const CAmListingRow& row) override {
         CAmListingRow fed = row;
         fed.m_pCells = m_engine.m_row.m_cells.data();
-        if (fed.m_kind == CAmListingRow::FILE && m_engine.m_row.m_bCurrentRowIsSubdir)
-            fed.m_kind = CAmListingRow::SUBFOLDER;
         if (!m_begun)
             Describe(*this, m_engine);
         const QString text = Base::GetFileRow(fed);
@@ -89,8 +87,6 @@ public:
     }
     // The engine's cells as the row the next texts are built from.
     void Take(CAmListingRow::Kind kind = CAmListingRow::FILE) {
-        if (kind == CAmListingRow::FILE && m_engine.m_row.m_bCurrentRowIsSubdir)
-            kind = CAmListingRow::SUBFOLDER;
         if (m_begun)
             this->UseRow(RowOfCells(m_engine, kind));
         else
