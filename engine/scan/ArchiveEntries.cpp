@@ -2,6 +2,7 @@
 
 #include "archive/RarReader.h"
 #include "archive/ZipReader.h"
+#include "platform/ErrnoText.h"
 
 #include <QStringList>
 
@@ -180,8 +181,7 @@ ArchiveListing ListRarArchive(const QString& path, const ArchiveEntryCallback& o
     const CAmRarReader::Result opened = reader.Open(path);
     listing.opened = opened == CAmRarReader::Result::Ok || opened == CAmRarReader::Result::EncryptedHeaders;
     if (opened == CAmRarReader::Result::OpenFailed) {
-        listing.problem =
-            QStringLiteral("the archive cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno));
+        listing.problem = QStringLiteral("the archive cannot be opened: ") + ErrnoText(errno);
         return listing;
     }
     if (opened != CAmRarReader::Result::Ok) {
