@@ -68,22 +68,10 @@ public:
         return Base::GetFooter();
     }
     QString GetFileRow(const CAmListingRow& row) override {
-        CAmListingRow fed = row;
-        fed.m_pCells = m_engine.m_row.m_cells.data();
-        if (!m_begun)
-            Describe(*this, m_engine);
-        const QString text = Base::GetFileRow(fed);
-        Kept();
-        return text;
+        return Fed(row, [this](const CAmListingRow& fed) { return Base::GetFileRow(fed); });
     }
     QString GetFolderRow(const CAmListingRow& row) override {
-        CAmListingRow fed = row;
-        fed.m_pCells = m_engine.m_row.m_cells.data();
-        if (!m_begun)
-            Describe(*this, m_engine);
-        const QString text = Base::GetFolderRow(fed);
-        Kept();
-        return text;
+        return Fed(row, [this](const CAmListingRow& fed) { return Base::GetFolderRow(fed); });
     }
     // The engine's cells as the row the next texts are built from.
     void Take(CAmListingRow::Kind kind = CAmListingRow::FILE) {
@@ -95,6 +83,16 @@ public:
     const CAmListingDescription& Layout() const { return this->m_listing; }
 
 protected:
+    // The row with the engine's cells, as the base writes it.
+    template <class Build> QString Fed(const CAmListingRow& row, Build build) {
+        CAmListingRow fed = row;
+        fed.m_pCells = m_engine.m_row.m_cells.data();
+        if (!m_begun)
+            Describe(*this, m_engine);
+        const QString text = build(fed);
+        Kept();
+        return text;
+    }
     void Kept() {
         if (!m_begun)
             KeepWidths(*this, m_engine);
