@@ -2,6 +2,7 @@
 
 #include "archive/CodePage437.h"
 #include "platform/ByteOrder.h"
+#include "platform/ErrnoText.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -242,8 +243,7 @@ bool ZipReader::Open(const QString& folder, const QString& fileName) {
     if (!m_target.OpenRead(folder, fileName)) {
         const int error = errno;
         m_target.Close();
-        m_problem =
-            QStringLiteral("the archive cannot be opened: ") + QString::fromLocal8Bit(std::strerror(error));
+        m_problem = QStringLiteral("the archive cannot be opened: ") + ErrnoText(error);
         return false;
     }
     uint64_t endPosition = 0;

@@ -2,6 +2,7 @@
 
 #include "archive/ZipEntryInfo.h"
 #include "archive/ZipReader.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,21 +28,17 @@ constexpr int kDeflateLevel = 6;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemoryLevel = 8;
 
+// Little-endian fields; a value too large for its field is stored as the field's largest value.
 void Put16(unsigned char* p, uint64_t value) {
-    const uint32_t v = value > kMax16 ? 0xFFFF : static_cast<uint32_t>(value);
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
+    StoreLe16(p, value > kMax16 ? 0xFFFF : static_cast<uint16_t>(value));
 }
 
 void Put32(unsigned char* p, uint64_t value) {
-    const uint32_t v = value > kMax32 ? 0xFFFFFFFF : static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
+    StoreLe32(p, value > kMax32 ? 0xFFFFFFFF : static_cast<uint32_t>(value));
 }
 
 void Put64(unsigned char* p, uint64_t value) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<unsigned char>(value >> (8 * i));
+    StoreLe64(p, value);
 }
 
 // Text as UTF-8; empty for an empty text or one too long for a ZIP name or block.

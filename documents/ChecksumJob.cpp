@@ -3,6 +3,7 @@
 #include "documents/Crc32.h"
 #include "model/ListingOptions.h"
 #include "model/ReadContext.h"
+#include "platform/ErrnoText.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
 #include "platform/ThreadPool.h"
@@ -68,10 +69,6 @@ struct BlockRing {
     uint64_t next[DIGEST_COUNT] = {};
     bool queued[DIGEST_COUNT] = {}; // a task of the lane is queued or running
 };
-
-QString ErrnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "documents/PeVersionReader.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/PosixFile.h"
 
 #include <algorithm>
@@ -21,13 +22,12 @@ public:
     std::optional<uint16_t> U16(size_t offset) const {
         if (!Has(offset, 2))
             return std::nullopt;
-        return static_cast<uint16_t>(m_data[offset] | m_data[offset + 1] << 8);
+        return Le16(m_data + offset);
     }
     std::optional<uint32_t> U32(size_t offset) const {
         if (!Has(offset, 4))
             return std::nullopt;
-        return static_cast<uint32_t>(m_data[offset] | m_data[offset + 1] << 8 | m_data[offset + 2] << 16 |
-                                     uint32_t(m_data[offset + 3]) << 24);
+        return Le32(m_data + offset);
     }
     const uint8_t* At(size_t offset) const { return m_data + offset; }
 

@@ -22,9 +22,7 @@ struct CColumnCell {
     bool m_bEnabled = false;
     // The display name until the first row, then the formatted text of the current row.
     QString m_strText;
-    int32_t m_nWidth = 0;     // characters, for the fixed-width writer
-    int32_t m_nAlign = 0;     // 0 left, 1 right, 2 centre
-    int32_t m_nDisplayId = 0; // column id shown at this position
+    int32_t m_nWidth = 0; // characters, for the fixed-width writer
     bool m_bInline = false;
     // Typed values of the current row (database and XLSX outputs only).
     int32_t m_nValue = 0;

@@ -29,6 +29,9 @@ inline uint64_t Be64(const uint8_t* p) {
     return qFromBigEndian<uint64_t>(p);
 }
 
+inline void StoreLe16(uint8_t* p, uint16_t v) {
+    qToLittleEndian(v, p);
+}
 inline void StoreLe32(uint8_t* p, uint32_t v) {
     qToLittleEndian(v, p);
 }

@@ -1,5 +1,6 @@
 #include "platform/TempFiles.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
@@ -110,7 +111,7 @@ QString CreateTempFile(const QString& prefix, const QString& suffix, const QStri
     const int fd = mkostemps(tmpl.data(), static_cast<int>(EncodeFileName(suffix).size()), O_CLOEXEC);
     if (fd < 0) {
         if (errorText)
-            *errorText = QString::fromLocal8Bit(strerror(errno));
+            *errorText = ErrnoText(errno);
         return QString();
     }
     close(fd);

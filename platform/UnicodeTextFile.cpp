@@ -1,5 +1,6 @@
 #include "platform/UnicodeTextFile.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/PosixFile.h"
 
@@ -29,10 +30,6 @@ bool LooksLikeUtf16Le(const QByteArray& bytes) {
     return zeros > 0;
 }
 
-QString SystemErrorText(int error) {
-    return QString::fromLocal8Bit(strerror(error));
-}
-
 } // namespace
 
 QString DecodeUnicodeText(const QByteArray& bytes) {
@@ -57,7 +54,7 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText,
     bytes.clear();
     const auto fail = [&](int error) {
         if (errorText)
-            *errorText = SystemErrorText(error);
+            *errorText = ErrnoText(error);
         return false;
     };
     // Opened without blocking: opening a FIFO for reading would wait for a writer.
@@ -145,7 +142,7 @@ bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* er
     const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         if (errorText)
-            *errorText = SystemErrorText(errno);
+            *errorText = ErrnoText(errno);
         return false;
     }
     struct stat old {};
@@ -181,6 +178,6 @@ bool SaveFileAtomically(const QString& path, const QByteArray& data, QString* er
     const int error = ok ? errno : (writeError ? writeError : EIO);
     unlink(tmpl.c_str());
     if (errorText)
-        *errorText = SystemErrorText(error);
+        *errorText = ErrnoText(error);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "writers/OutputFile.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/PosixFile.h"
 
@@ -25,11 +26,6 @@ constexpr int kOpenAttempts = 5;
 constexpr qsizetype kFlushThreshold = 64 * 1024;
 constexpr char kMarkValue[] = "1";
 constexpr QChar kLineFeedMark(CAmOutputFile::LineFeedMark());
-
-QString ErrnoText(int error) {
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
 
 bool IsUtf8Name(const QByteArray& charset) {
     const QByteArray upper = charset.toUpper();

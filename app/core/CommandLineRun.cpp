@@ -15,6 +15,7 @@
 #include "options/model/DocumentOptions.h"
 #include "options/model/OptionCollect.h"
 #include "options/model/SelectionFile.h"
+#include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/PosixFile.h"
 #include "platform/StopRequest.h"
@@ -224,8 +225,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
         return false;
     }
     if (result == SelectionFile::LoadResult::NotFound) {
-        const QString why =
-            problems.isEmpty() ? QString::fromLocal8Bit(std::strerror(loadErrno)) : problems.join(u' ');
+        const QString why = problems.isEmpty() ? ErrnoText(loadErrno) : problems.join(u' ');
         AmMessageBox(QStringLiteral("The selection file \"%1\" cannot be read: %2").arg(given, why),
                      MessageIcon::Error);
         return false;

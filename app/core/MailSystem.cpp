@@ -1,5 +1,6 @@
 #include "app/core/MailSystem.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/TempFiles.h"
@@ -43,14 +44,14 @@ QString CAmMailSystem::CreateMailFile(const QString& extension, QString* errorTe
     std::string folder = EncodeFileName(JoinPath(base, QStringLiteral("afxXXXXXX")));
     if (!mkdtemp(folder.data())) {
         if (errorText)
-            *errorText = QString::fromLocal8Bit(strerror(errno));
+            *errorText = ErrnoText(errno);
         return QString();
     }
     const QString path = JoinPath(DecodeFileName(folder), QStringLiteral("Listing") + extension);
     const int fd = open(EncodeFileName(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errorText)
-            *errorText = QString::fromLocal8Bit(strerror(errno));
+            *errorText = ErrnoText(errno);
         rmdir(folder.c_str());
         return QString();
     }

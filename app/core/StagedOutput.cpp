@@ -1,5 +1,6 @@
 #include "app/core/StagedOutput.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
@@ -109,7 +110,7 @@ bool CAmStagedOutput::Commit(QString* errorText) {
         return false;
     if (rename(EncodeFileName(m_strTemp).c_str(), EncodeFileName(m_strTarget).c_str()) != 0) {
         if (errorText)
-            *errorText = QString::fromLocal8Bit(strerror(errno));
+            *errorText = ErrnoText(errno);
         Discard();
         return false;
     }

@@ -55,8 +55,6 @@ void SetWidths(CAmRowState& row, const ListingOptions& options) {
 } // namespace
 
 void InitColumnCells(CAmRowState& row, const ListingOptions& options, bool resetWidths) {
-    row.m_bCurrentRowIsSubdir = false;
-
     const bool autoWidths = options.m_bAutoColumnWidths != 0;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         const CColumnInfo& column = Globals().Column(id);

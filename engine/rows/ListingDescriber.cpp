@@ -15,12 +15,6 @@ CAmListingDescription DescribeListing(const CAmOutputPass& pass) {
     listing.m_ftListingTime = pass.counters.m_ftListingTime;
     listing.m_bMeasuringPass = pass.row.m_bMeasuringPass != 0;
     listing.m_columns = pass.row.m_cells;
-    // The layout is the options': the column at each position and each column's alignment.
-    const ListingOptions& o = pass.settings.m_options;
-    for (size_t i = 0; i < listing.m_columns.size(); ++i) {
-        listing.m_columns[i].m_nDisplayId = o.m_columnOrder[i];
-        listing.m_columns[i].m_nAlign = o.m_columnAlign[i];
-    }
     listing.m_pathLevelWidths = pass.row.m_pathLevelWidths;
     listing.m_nMaxDisplayDepth = pass.counters.m_nMaxDisplayDepth;
     listing.m_nDisplayedLevels = pass.row.m_nDisplayedLevels;

@@ -3,6 +3,7 @@
 #include "engine/rows/ListingRow.h"
 #include "model/ColumnCatalog.h"
 #include "model/ColumnCell.h"
+#include "model/ListingOptions.h"
 #include "platform/FileTime.h"
 
 #include <QList>
@@ -12,8 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-struct ListingOptions;
-
 // What a writer is told of a listing when it begins; it stays the same until the listing ends.
 struct CAmListingDescription {
     const ListingOptions* m_pOptions = nullptr;
@@ -21,8 +20,8 @@ struct CAmListingDescription {
     FileTime m_ftListingTime = 0;
     // With "Auto column widths": the first pass only measures the widths the second pass lays out by.
     bool m_bMeasuringPass = false;
-    // The columns by id: the title (m_strText), width, alignment, whether shown, value type, SQL
-    // name; m_nDisplayId of the entry at a position is the column id shown there.
+    // The columns by id: the title (m_strText), width, whether shown, value type, SQL name. Their
+    // order and alignment are the options'.
     std::array<CColumnCell, COLUMN_COUNT> m_columns;
     QList<int32_t> m_pathLevelWidths; // one width per folder level of a split path
     int32_t m_nMaxDisplayDepth = 0;   // the deepest displayed folder level
@@ -34,7 +33,10 @@ struct CAmListingDescription {
     const std::vector<CAmFolderNode>* m_pFolderTree = nullptr;
 
     const ListingOptions& Options() const { return *m_pOptions; }
-    int DisplayId(int position) const { return m_columns[static_cast<size_t>(position)].m_nDisplayId; }
+    // The column id shown at a position.
+    int DisplayId(int position) const { return Options().m_columnOrder[static_cast<size_t>(position)]; }
+    // A column's alignment by id: 0 left, 1 right, 2 centre.
+    int Align(int id) const { return Options().m_columnAlign[static_cast<size_t>(id)]; }
 };
 
 // What a writer measured in a measuring pass: the width of each column by id and of each path level.

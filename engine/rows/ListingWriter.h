@@ -2,7 +2,6 @@
 
 #include "engine/rows/ListingDescription.h"
 #include "engine/rows/ListingRow.h"
-#include "engine/rows/TreeBranches.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,9 +42,6 @@ public:
     virtual CAmColumnWidths MeasuredWidths() const = 0;
     // What the writer noticed that did not fail it (a workbook too long for spreadsheet programs).
     virtual QStringList Notices() const { return {}; }
-
-    // The row walk's tree branches for this writer's pass (the writer itself only formats them).
-    CAmTreeBranches m_treeBranchCache;
 };
 
 // Makes a writer of the run's output type; null, with errorText saying why, when the type has none.

@@ -13,6 +13,7 @@
 #include "engine/rows/OutputPass.h"
 #include "engine/rows/RowReader.h"
 #include "engine/rows/RowState.h"
+#include "engine/rows/RowTarget.h"
 #include "engine/rows/RunOutput.h"
 #include "engine/rows/TreeBranches.h"
 #include "engine/state/ProgressReport.h"
@@ -160,19 +161,19 @@ int32_t CAmRowFolder::LevelOf(int64_t displayFolderId, CAmListingDb& db) {
     return m_nLevel;
 }
 
-void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, uint32_t& counter,
-                  CAmListingWriter& writer, CAmRowFolder& folders) {
+void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, uint32_t& counter, CAmRowTarget& target,
+                  CAmRowFolder& folders) {
     const ListingOptions& o = pass.settings.m_options;
     if (file.m_bIsFolder && !o.m_bSubdirectories)
         return;
     CAmListingDb& db = Db(pass);
     const CDirInfo& folder = folders.Of(file.m_nFolderId, db);
     const int32_t level = folders.LevelOf(file.m_nDisplayFolderId, db);
-    BuildFileRow(pass, file, folder, level, counter, writer);
+    BuildFileRow(pass, file, folder, level, counter, target);
 }
 
 void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirInfo& folder,
-                  int32_t displayFolderLevel, uint32_t& counter, CAmListingWriter& writer) {
+                  int32_t displayFolderLevel, uint32_t& counter, CAmRowTarget& target) {
     const ListingOptions& o = pass.settings.m_options;
     const bool subfolder = file.m_bIsFolder != 0;
     if (subfolder && !o.m_bSubdirectories)
@@ -195,7 +196,6 @@ void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirIn
 
     ClearCells(pass);
     SetCellText(pass.row, pass.settings.m_options, COL_NAME, name);
-    pass.row.m_bCurrentRowIsSubdir = subfolder;
     SetCellText(pass.row, pass.settings.m_options, COL_EXTENSION, extension);
 
     if (!subfolder && On(o, COL_NUMBER)) {
@@ -326,7 +326,7 @@ void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirIn
 
     // Tree counters: only the main listing draws a tree (a per-folder file would
     // count twice).
-    if (o.m_bDrawDirsTree && !pass.row.m_bMeasuringPass && &writer == pass.output.m_pOutput)
+    if (o.m_bDrawDirsTree && !pass.row.m_bMeasuringPass && &target.writer == pass.output.m_pOutput)
         StepWithId(pass, STMT_FILE_DRAWED_INCREMENT, folder.m_nId);
 
     CAmListingRow row;
@@ -337,12 +337,12 @@ void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirIn
     row.m_strName = file.m_strName;
     row.m_pCells = pass.row.m_cells.data();
     if (o.m_bDrawDirsTree && pass.services.m_pDb)
-        row.m_treeBranches = writer.m_treeBranchCache.ForFile(*pass.services.m_pDb, file.m_nFolderId,
-                                                              o.m_bSubdirectories != 0);
-    writer.Write(writer.GetFileRow(row));
+        row.m_treeBranches =
+            target.treeBranches.ForFile(*pass.services.m_pDb, file.m_nFolderId, o.m_bSubdirectories != 0);
+    target.writer.Write(target.writer.GetFileRow(row));
 }
 
-void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer) {
+void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmRowTarget& target) {
     const ListingOptions& o = pass.settings.m_options;
     if (!o.m_bDirectoryRows ||
         static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(pass.row.m_nGroupLevel))
@@ -352,11 +352,10 @@ void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListin
     pass.counters.m_nFoldersDone += 1;
     const bool root = IsVolumeRoot(folder);
     if (o.m_bDrawDirsTree && folder.m_nDisplayFolderId != 0 && !pass.row.m_bMeasuringPass &&
-        &writer == pass.output.m_pOutput)
+        &target.writer == pass.output.m_pOutput)
         StepWithId(pass, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId);
 
     ClearCells(pass);
-    pass.row.m_bCurrentRowIsSubdir = false;
 
     // The path is split at its last separator; the root "/" is a name of its own.
     QString before;
@@ -430,11 +429,11 @@ void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListin
     row.m_strName = folder.m_strPath;
     row.m_pCells = pass.row.m_cells.data();
     if (o.m_bDrawDirsTree && pass.services.m_pDb)
-        row.m_treeBranches = writer.m_treeBranchCache.ForFolder(*pass.services.m_pDb, folder);
-    writer.Write(writer.GetFolderRow(row));
+        row.m_treeBranches = target.treeBranches.ForFolder(*pass.services.m_pDb, folder);
+    target.writer.Write(target.writer.GetFolderRow(row));
 }
 
-void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer) {
+void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmRowTarget& target) {
     if (!pass.settings.m_options.m_bFileRows)
         return;
     CAmListingDb& db = Db(pass);
@@ -448,7 +447,7 @@ void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmList
     db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
         CFileInfo file(&db, false);
         ReadFileRow(file, row, true, &db.OutputColumns());
-        BuildFileRow(pass, file, counter, writer, folders);
+        BuildFileRow(pass, file, counter, target, folders);
     });
 }
 
@@ -473,8 +472,9 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
                  static_cast<uint32_t>(folder.m_nDirCount), static_cast<uint32_t>(folder.m_nFileCount),
                  static_cast<uint64_t>(folder.m_nSize));
     writer->BeginListing(DescribeListing(pass));
-    BuildFolderRow(pass, folder, *writer);
-    WriteFolderFiles(pass, folder, *writer);
+    CAmRowTarget target(*writer);
+    BuildFolderRow(pass, folder, target);
+    WriteFolderFiles(pass, folder, target);
     writer->EndListing();
     const bool written = writer->Close();
     if (!written) {
@@ -503,7 +503,7 @@ bool CanReadAhead(const CAmOutputPass& pass) {
 }
 
 // The walk of GenerateListing without a tree, its rows read ahead by a CAmRowReader.
-void WriteRowsReadAhead(const CAmOutputPass& pass, CAmListingWriter& output, bool folderWalk) {
+void WriteRowsReadAhead(const CAmOutputPass& pass, CAmRowTarget& target, bool folderWalk) {
     const ListingOptions& o = pass.settings.m_options;
     CAmListingDb& db = Db(pass);
     CAmRowReader::Walk walk;
@@ -518,10 +518,10 @@ void WriteRowsReadAhead(const CAmOutputPass& pass, CAmListingWriter& output, boo
             if (db.StopRequested())
                 return;
             if (row.m_bFolder) {
-                BuildFolderRow(pass, *row.m_folder, output);
+                BuildFolderRow(pass, *row.m_folder, target);
                 counter = 1;
             } else {
-                BuildFileRow(pass, row.m_file, *row.m_folder, row.m_nDisplayFolderLevel, counter, output);
+                BuildFileRow(pass, row.m_file, *row.m_folder, row.m_nDisplayFolderLevel, counter, target);
             }
         }
     }
@@ -557,19 +557,20 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
         if (o.m_nOutputType == OUTPUT_HTML && o.m_bExplorerMode)
             pass.row.m_folderTree = ReadFolderTree(db);
         output->BeginListing(DescribeListing(pass));
+        CAmRowTarget target(*output);
         PostPhaseMessage(pass.services, WM_AM_PROGRESS_DETERMINATE, 0, OPERATION_COPYING);
         auto visitFolder = [&](sqlite3_stmt* row) -> CDirInfo {
             CDirInfo folder(&db, false);
             ReadFolderRow(folder, row);
-            BuildFolderRow(pass, folder, *output);
-            WriteFolderFiles(pass, folder, *output);
+            BuildFolderRow(pass, folder, target);
+            WriteFolderFiles(pass, folder, target);
             perFolderWritten = WritePerFolderListing(pass, folder) && perFolderWritten;
             return folder;
         };
         const bool folderWalk = !o.m_bFilesAllTogether || o.m_bDirectoryRows;
         if (rowWalk == RowWalk::ReadAhead && CanReadAhead(pass)) {
             if (folderWalk || o.m_bFileRows)
-                WriteRowsReadAhead(pass, *output, folderWalk);
+                WriteRowsReadAhead(pass, target, folderWalk);
         } else if (folderWalk) {
             if (o.m_bDrawDirsTree) {
                 // Depth first, each level's children on a stack of their own (a tree may be deeper than
@@ -602,7 +603,7 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
                 db.ForEachFileRow(all, [&](sqlite3_stmt* row) {
                     CFileInfo file(&db, false);
                     ReadFileRow(file, row, true, &db.OutputColumns());
-                    BuildFileRow(pass, file, counter, *output, folders);
+                    BuildFileRow(pass, file, counter, target, folders);
                 });
         }
     } catch (const std::exception& e) {

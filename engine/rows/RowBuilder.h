@@ -8,9 +8,9 @@
 #include <optional>
 
 class CAmListingDb;
-class CAmListingWriter;
 class CFileInfo;
 struct CAmOutputPass;
+struct CAmRowTarget;
 
 // The folder that the file rows being written belong to, read from the database once for each run of
 // rows of the same folder. Only its path, display prefix, volume and id are used, which the output
@@ -40,18 +40,18 @@ enum class RowWalk { ReadAhead, SingleThread };
 bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk = RowWalk::ReadAhead);
 
 // The file rows of one folder, numbered from 1.
-void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer);
+void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmRowTarget& target);
 // The listing file of one folder; false when it could not be written in full.
 bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder);
 
 // Fill the cells of one row and hand it to the writer. counter numbers the file
 // rows.
-void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, uint32_t& counter,
-                  CAmListingWriter& writer, CAmRowFolder& folders);
+void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, uint32_t& counter, CAmRowTarget& target,
+                  CAmRowFolder& folders);
 // The same for a file of a folder read already; displayFolderLevel fills the folder level cell.
 void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirInfo& folder,
-                  int32_t displayFolderLevel, uint32_t& counter, CAmListingWriter& writer);
-void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmListingWriter& writer);
+                  int32_t displayFolderLevel, uint32_t& counter, CAmRowTarget& target);
+void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmRowTarget& target);
 
 // True when the configured per-folder listing name is a plain file name.
 bool IsPlainFileName(const QString& name);

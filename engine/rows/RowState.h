@@ -17,7 +17,6 @@ struct CAmRowState {
     std::array<CColumnCell, COLUMN_COUNT> m_cells; // by position
     // The listed folders as a tree, read before the rows when the listing shows it (Explorer mode).
     std::vector<CAmFolderNode> m_folderTree;
-    bool m_bCurrentRowIsSubdir = false;
     int32_t m_bMeasuringPass = 0;
     int32_t m_nDisplayedLevels = 0;
     int32_t m_nGroupLevel = 0;

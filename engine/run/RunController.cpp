@@ -52,11 +52,6 @@ void CAmRunController::CopyRunState(CAmListingEngine& target) const {
     target.m_settings.m_nRunMode = m_engine.m_settings.m_nRunMode;
     target.m_settings.m_strOutputPath = m_engine.m_settings.m_strOutputPath;
     target.m_services.m_pNotifyWindow = m_engine.m_services.m_pNotifyWindow;
-    // The column order page sets these two of the cells; a run keeps them.
-    for (size_t i = 0; i < target.m_row.m_cells.size(); ++i) {
-        target.m_row.m_cells[i].m_nAlign = m_engine.m_row.m_cells[i].m_nAlign;
-        target.m_row.m_cells[i].m_nDisplayId = m_engine.m_row.m_cells[i].m_nDisplayId;
-    }
 }
 
 bool CAmRunController::StartListing(int runMode, const QString& target) {

@@ -2,6 +2,7 @@
 
 #include "archive/RarReader.h"
 #include "archive/ZipReader.h"
+#include "platform/ErrnoText.h"
 
 #include <QStringList>
 
@@ -62,6 +63,15 @@ QString ListedEntryName(const QString& name) {
 
 namespace {
 
+// The attributes of an entry made on MS-DOS or Windows: its own bits with the folder bit set by what the
+// entry is, and hidden as well when its name begins with a dot.
+uint32_t AttributesFromDos(uint32_t attributes, bool folder, const QString& name) {
+    attributes = (attributes & ~kDirectory) | (folder ? kDirectory : 0);
+    if (LastSegmentIsHidden(name))
+        attributes |= kHidden;
+    return attributes;
+}
+
 ArchiveEntry ZipArchiveEntry(const QString& name, const ZipEntryInfo& info) {
     ArchiveEntry entry;
     const bool unix = IsUnixLikeZipHost(info.hostSystem) && (info.externalAttributes >> 16) != 0;
@@ -74,11 +84,7 @@ ArchiveEntry ZipArchiveEntry(const QString& name, const ZipEntryInfo& info) {
         entry.attributes = (info.externalAttributes & 0xFF & ~kDirectory) |
                            AttributesFromUnixMode(mode, entry.folder, entry.name);
     } else {
-        entry.attributes = info.externalAttributes;
-        if (entry.folder)
-            entry.attributes |= kDirectory;
-        if (LastSegmentIsHidden(entry.name))
-            entry.attributes |= kHidden;
+        entry.attributes = AttributesFromDos(info.externalAttributes, entry.folder, entry.name);
     }
     entry.size = CheckedSize(info.uncompressedSize);
     entry.creationTime = info.creationTime;
@@ -180,8 +186,7 @@ ArchiveListing ListRarArchive(const QString& path, const ArchiveEntryCallback& o
     const CAmRarReader::Result opened = reader.Open(path);
     listing.opened = opened == CAmRarReader::Result::Ok || opened == CAmRarReader::Result::EncryptedHeaders;
     if (opened == CAmRarReader::Result::OpenFailed) {
-        listing.problem =
-            QStringLiteral("the archive cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno));
+        listing.problem = QStringLiteral("the archive cannot be opened: ") + ErrnoText(errno);
         return listing;
     }
     if (opened != CAmRarReader::Result::Ok) {
@@ -198,9 +203,7 @@ ArchiveListing ListRarArchive(const QString& path, const ArchiveEntryCallback& o
         if (header.unixHost) {
             entry.attributes = AttributesFromUnixMode(header.attributes, entry.folder, entry.name);
         } else {
-            entry.attributes = (header.attributes & ~kDirectory) | (entry.folder ? kDirectory : 0);
-            if (LastSegmentIsHidden(entry.name))
-                entry.attributes |= kHidden;
+            entry.attributes = AttributesFromDos(header.attributes, entry.folder, entry.name);
         }
         entry.size = CheckedSize(header.unpackedSize);
         entry.creationTime = header.modificationTime;

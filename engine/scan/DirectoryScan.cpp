@@ -11,6 +11,7 @@
 #include "engine/state/RunServices.h"
 #include "engine/state/RunSettings.h"
 #include "model/Utilities.h"
+#include "platform/ErrnoText.h"
 #include "platform/Paths.h"
 
 #include <QSet>
@@ -36,10 +37,6 @@ QString BeforeLastSeparator(const QString& path) {
 bool IsFolderOf(const QString& folder, const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash >= 0 && path.size() > 1 && QStringView(path).left(slash == 0 ? 1 : slash) == folder;
-}
-
-QString ErrnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QByteArray BigEndian(uint32_t value) {

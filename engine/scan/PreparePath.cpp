@@ -6,15 +6,9 @@
 #include "platform/PosixFile.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <fcntl.h>
-#include <memory>
-#include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,30 +39,4 @@ int PreparePathThreadProc(const QString& path) {
     if (result == ENOTDIR || result == ENAMETOOLONG)
         return CheckPath(ParentPath(path)); // a file name or an over-long last part: its folder
     return result;
-}
-
-int RunWithWatchdog(std::function<int()> work, int timeoutMs) {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        int result = 0;
-    };
-    auto shared = std::make_shared<Shared>();
-    try {
-        std::thread worker([shared, work = std::move(work)] {
-            const int result = work();
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->result = result;
-            shared->finished = true;
-            shared->done.notify_all();
-        });
-        worker.detach();
-    } catch (const std::system_error& e) {
-        return e.code().value() ? e.code().value() : EAGAIN;
-    }
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    if (!shared->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; }))
-        return kPreparePathTimedOut; // the thread keeps its own state and ends on its own
-    return shared->result;
 }

@@ -79,10 +79,6 @@ void DropCoveredEntries(SelectionMap& map) {
     }
 }
 
-bool CheckPath(const QString& path, int timeoutMs) {
-    return CheckPaths({path}, timeoutMs).value(0, false);
-}
-
 QList<bool> CheckPaths(const QStringList& paths, int timeoutMs, PathCheck check) {
     if (!check)
         check = [](const QString& path) { return PreparePathThreadProc(path) == 0; };

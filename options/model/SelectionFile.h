@@ -53,10 +53,6 @@ QString DecodeSelectionText(const QByteArray& bytes);
 // after its last separator without any ":"; "Listing" when that leaves nothing.
 QString DefaultListingName(const SelectionMap& map);
 
-// True when the path can be listed, answered within timeoutMs (a dead network mount may block: the check
-// runs on a thread of its own that is left behind on time-out).
-bool CheckPath(const QString& path, int timeoutMs = 60000);
-
 // Answers whether a path can be listed; may block for as long as the file system does.
 using PathCheck = std::function<bool(const QString& path)>;
 // Checks the paths at the same time, on threads of their own (at most kMaxCheckThreads), and waits for

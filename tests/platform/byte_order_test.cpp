@@ -33,6 +33,9 @@ TEST(ByteOrder, StoresMatchQtAtEveryAlignment) {
     for (size_t at = 0; at < 8; ++at) {
         SCOPED_TRACE(at);
         std::array<uint8_t, 16> ours{}, qt{};
+        StoreLe16(ours.data() + at, static_cast<uint16_t>(value));
+        qToLittleEndian<quint16>(static_cast<uint16_t>(value), qt.data() + at);
+        EXPECT_EQ(ours, qt);
         StoreLe32(ours.data() + at, static_cast<uint32_t>(value));
         qToLittleEndian<quint32>(static_cast<uint32_t>(value), qt.data() + at);
         EXPECT_EQ(ours, qt);

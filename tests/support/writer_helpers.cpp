@@ -17,9 +17,7 @@ std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns,
         CColumnCell& cell = engine->m_row.m_cells[static_cast<size_t>(id)];
         cell.m_bEnabled = o.m_columnOn[static_cast<size_t>(id)] != 0;
         cell.m_nWidth = width;
-        cell.m_nAlign = Globals().Column(id).m_nAlign;
-        cell.m_nDisplayId = id;
-        o.m_columnAlign[static_cast<size_t>(id)] = cell.m_nAlign;
+        o.m_columnAlign[static_cast<size_t>(id)] = Globals().Column(id).m_nAlign;
     }
     ResetCellTexts(*engine);
     return engine;

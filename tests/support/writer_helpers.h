@@ -39,9 +39,9 @@ template <class Writer> void KeepWidths(const Writer& writer, CAmListingEngine& 
     KeepMeasuredWidths(engine.OutputPass(), writer.MeasuredWidths());
 }
 
-// A writer fed from the engine the test fills, as the row walk feeds one: rows get the engine's cells
-// (a file row is a subfolder row while the engine says so). Until BeginListing, every call describes
-// the listing the engine holds at that moment and hands what the writer measured back to it.
+// A writer fed from the engine the test fills, as the row walk feeds one: rows get the engine's cells.
+// Until BeginListing, every call describes the listing the engine holds at that moment and hands what
+// the writer measured back to it.
 template <class Base> class CEngineFedWriter : public Base {
 public:
     explicit CEngineFedWriter(CAmListingEngine& engine)
@@ -68,29 +68,13 @@ public:
         return Base::GetFooter();
     }
     QString GetFileRow(const CAmListingRow& row) override {
-        CAmListingRow fed = row;
-        fed.m_pCells = m_engine.m_row.m_cells.data();
-        if (fed.m_kind == CAmListingRow::FILE && m_engine.m_row.m_bCurrentRowIsSubdir)
-            fed.m_kind = CAmListingRow::SUBFOLDER;
-        if (!m_begun)
-            Describe(*this, m_engine);
-        const QString text = Base::GetFileRow(fed);
-        Kept();
-        return text;
+        return Fed(row, [this](const CAmListingRow& fed) { return Base::GetFileRow(fed); });
     }
     QString GetFolderRow(const CAmListingRow& row) override {
-        CAmListingRow fed = row;
-        fed.m_pCells = m_engine.m_row.m_cells.data();
-        if (!m_begun)
-            Describe(*this, m_engine);
-        const QString text = Base::GetFolderRow(fed);
-        Kept();
-        return text;
+        return Fed(row, [this](const CAmListingRow& fed) { return Base::GetFolderRow(fed); });
     }
     // The engine's cells as the row the next texts are built from.
     void Take(CAmListingRow::Kind kind = CAmListingRow::FILE) {
-        if (kind == CAmListingRow::FILE && m_engine.m_row.m_bCurrentRowIsSubdir)
-            kind = CAmListingRow::SUBFOLDER;
         if (m_begun)
             this->UseRow(RowOfCells(m_engine, kind));
         else
@@ -99,6 +83,16 @@ public:
     const CAmListingDescription& Layout() const { return this->m_listing; }
 
 protected:
+    // The row with the engine's cells, as the base writes it.
+    template <class Build> QString Fed(const CAmListingRow& row, Build build) {
+        CAmListingRow fed = row;
+        fed.m_pCells = m_engine.m_row.m_cells.data();
+        if (!m_begun)
+            Describe(*this, m_engine);
+        const QString text = build(fed);
+        Kept();
+        return text;
+    }
     void Kept() {
         if (!m_begun)
             KeepWidths(*this, m_engine);

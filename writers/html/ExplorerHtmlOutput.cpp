@@ -201,10 +201,10 @@ QString CExplorerHtmlOutput::BuildExplorerStyles() const {
 
     const ColumnCells cells(m_listing.m_columns);
     const int pathParts = PathPartCount();
-    css += GetColumnStyles(cells, pathParts, QString(), o.m_htmlStyles[HTML_ODD_ROW].m_clrText, false);
-    css += GetColumnStyles(cells, pathParts, QStringLiteral(".e"), o.m_htmlStyles[HTML_EVEN_ROW].m_clrText,
+    css += GetColumnStyles(cells, o, pathParts, QString(), o.m_htmlStyles[HTML_ODD_ROW].m_clrText, false);
+    css += GetColumnStyles(cells, o, pathParts, QStringLiteral(".e"), o.m_htmlStyles[HTML_EVEN_ROW].m_clrText,
                            false);
-    css += GetColumnStyles(cells, pathParts, QString(), std::nullopt, true);
+    css += GetColumnStyles(cells, o, pathParts, QString(), std::nullopt, true);
 
     const QString width = QString::number(o.m_nFrameWidth);
     css += QStringLiteral("#main,.splitter-resizebar,th{border-color: #") + HtmlColorText(o.m_clrFrame) +

@@ -110,7 +110,7 @@ QString GetBodyStyle(const ListingOptions& options) {
            QStringLiteral(";}\n");
 }
 
-QString GetColumnStyles(ColumnCells cells, int pathParts, const QString& prefix,
+QString GetColumnStyles(ColumnCells cells, const ListingOptions& layout, int pathParts, const QString& prefix,
                         std::optional<ColorRef> color, bool headerCells) {
     std::array<QString, COLUMN_COUNT> bodies;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
@@ -118,7 +118,7 @@ QString GetColumnStyles(ColumnCells cells, int pathParts, const QString& prefix,
         if (!cell.IsShown())
             continue;
         QString body = QStringLiteral(" {");
-        switch (cell.m_nAlign) {
+        switch (layout.m_columnAlign[static_cast<size_t>(id)]) {
         case 1:
             body += QStringLiteral("text-align:right;");
             break;
@@ -149,7 +149,7 @@ QString GetColumnStyles(ColumnCells cells, int pathParts, const QString& prefix,
     QString selector = prefix + QLatin1Char(' ') + cellName;
     QString rules;
     for (int position = 0; position < COLUMN_COUNT; ++position) {
-        const int id = cells[static_cast<size_t>(position)].m_nDisplayId;
+        const int id = layout.m_columnOrder[static_cast<size_t>(position)];
         if (id < 0 || id >= COLUMN_COUNT || bodies[static_cast<size_t>(id)].isEmpty())
             continue;
         const int repeat = id == COL_PATH ? pathParts : 1;
@@ -194,7 +194,7 @@ QString BuildListingStyleRules(const ListingOptions& o, ColumnCells cells, int p
     css += QStringLiteral(".ambrelontable .d td, .ambrelontable .d td a\n{\n") + element(HTML_DIRECTORY) +
            QStringLiteral("}\n");
 
-    css += GetColumnStyles(cells, pathParts, QStringLiteral(".ambrelontable"), std::nullopt, false);
+    css += GetColumnStyles(cells, o, pathParts, QStringLiteral(".ambrelontable"), std::nullopt, false);
     css += QStringLiteral(
         "@media print\n{\n  tr\n  {\n    page-break-inside:avoid;page-break-after:auto;\n  }\n}\n");
 

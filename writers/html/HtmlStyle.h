@@ -26,10 +26,11 @@ QString FormatElementStyle(ColorRef background, ColorRef text, const FontSpec& f
 // The body rule: the "Background" colour.
 QString GetBodyStyle(const ListingOptions& options);
 
-// One rule per shown column (enabled and not merged into another cell), in display order, styling
-// each column by its position through adjacent-sibling selectors; the Path column takes pathParts
-// positions. With a colour, the Name column gets it and the other columns a lighter one.
-QString GetColumnStyles(ColumnCells cells, int pathParts, const QString& prefix,
+// One rule per shown column (enabled and not merged into another cell), in the display order and with
+// the alignments of the options, styling each column by its position through adjacent-sibling
+// selectors; the Path column takes pathParts positions. With a colour, the Name column gets it and the
+// other columns a lighter one.
+QString GetColumnStyles(ColumnCells cells, const ListingOptions& layout, int pathParts, const QString& prefix,
                         std::optional<ColorRef> color, bool headerCells);
 
 // The rules of the page's own style element: body, table and frame, the five element styles, the

@@ -130,8 +130,9 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             CColumnCell& cell = Column(i);
             if (!cell.IsShown())
                 continue;
+            const int align = m_listing.Align(i);
             if (i == COL_NAME) {
-                AppendFittedCell(out, OneLine(nameCallback()), lineWidth, cell.m_nWidth, cell.m_nAlign, line,
+                AppendFittedCell(out, OneLine(nameCallback()), lineWidth, cell.m_nWidth, align, line,
                                  continued);
             } else if (i == COL_PATH && o.m_bSplitPath) {
                 QList<int32_t>& levels = m_listing.m_pathLevelWidths;
@@ -141,14 +142,13 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
                     bool ignoredContinued = false;
                     while (k >= levels.size())
                         levels.append(1);
-                    return FitCell(OneLine(part), ignoredWidth, levels[k++], cell.m_nAlign, line,
-                                   ignoredContinued);
+                    return FitCell(OneLine(part), ignoredWidth, levels[k++], align, line, ignoredContinued);
                 });
                 text.remove(0, 1);
-                AppendFittedCell(out, text, lineWidth, cell.m_nWidth, cell.m_nAlign, line, continued);
+                AppendFittedCell(out, text, lineWidth, cell.m_nWidth, align, line, continued);
             } else {
-                AppendFittedCell(out, OneLine(Cell(i).m_strText), lineWidth, cell.m_nWidth, cell.m_nAlign,
-                                 line, continued);
+                AppendFittedCell(out, OneLine(Cell(i).m_strText), lineWidth, cell.m_nWidth, align, line,
+                                 continued);
             }
         }
         // The line leaves out its first character (the first cell's leading space).

@@ -3,6 +3,7 @@
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
+#include "platform/ErrnoText.h"
 #include "platform/Paths.h"
 #include "writers/xlsx/CoreProperties.h"
 #include "writers/xlsx/SheetXml.h"
@@ -44,8 +45,7 @@ bool WrittenAsText(int id) {
 QString ZipCodeText(int code, int systemError) {
     switch (code) {
     case kZipIoError:
-        return systemError != 0 ? QString::fromLocal8Bit(strerror(systemError))
-                                : QStringLiteral("a read, write or seek failed");
+        return systemError != 0 ? ErrnoText(systemError) : QStringLiteral("a read, write or seek failed");
     case kZipDamaged:
         return QStringLiteral("an entry too large for its header");
     case kZipNoMemory:

@@ -1,5 +1,6 @@
 #include "writers/xlsx/SheetSpool.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/TempFiles.h"
 
@@ -41,7 +42,7 @@ CAmSheetSpool::~CAmSheetSpool() {
 bool CAmSheetSpool::Fail(const QString& step, int error) {
     m_error = QStringLiteral("the temporary copy of the sheet: %1").arg(step);
     if (error != 0)
-        m_error += QStringLiteral(": ") + QString::fromLocal8Bit(strerror(error));
+        m_error += QStringLiteral(": ") + ErrnoText(error);
     return false;
 }
 

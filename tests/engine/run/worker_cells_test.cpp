@@ -1,6 +1,7 @@
 #include "tests/support/worker_helpers.h"
 
 #include "engine/rows/ColumnCellSetup.h"
+#include "engine/rows/ListingDescriber.h"
 #include "engine/run/ListingEngine.h"
 #include "model/Globals.h"
 
@@ -95,21 +96,20 @@ TEST_F(ColumnCellsTest, TextsTokensInlineFlagsAndValuesAreReset) {
     engine.m_row.m_cells[COL_SIZE].m_strValue = QStringLiteral("left over");
     engine.m_row.m_cells[COL_SIZE].m_llValue = 77;
     engine.m_row.m_cells[COL_SIZE].m_bHasValue = true;
-    engine.m_row.m_cells[COL_SIZE].m_nAlign = ALIGN_CENTER; // set by the column order: kept
-    engine.m_row.m_cells[COL_SIZE].m_nDisplayId = 9;
-    engine.m_row.m_bCurrentRowIsSubdir = true;
+    engine.m_settings.m_options.m_columnAlign[COL_SIZE] = ALIGN_CENTER; // set by the column order: kept
+    engine.m_settings.m_options.m_columnOrder[COL_SIZE] = 9;
     engine.m_settings.m_options.m_bExtensionSeparateColumn = 1;
     InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
 
-    EXPECT_FALSE(engine.m_row.m_bCurrentRowIsSubdir);
     const CColumnCell& size = Cell(COL_SIZE);
     EXPECT_EQ(size.m_strText, Globals().Column(COL_SIZE).m_strName);
     EXPECT_EQ(size.m_strToken, QStringLiteral("[Size]"));
     EXPECT_TRUE(size.m_strValue.isEmpty());
     EXPECT_EQ(size.m_llValue, 0);
     EXPECT_FALSE(size.m_bHasValue);
-    EXPECT_EQ(size.m_nAlign, ALIGN_CENTER);
-    EXPECT_EQ(size.m_nDisplayId, 9);
+    const CAmListingDescription listing = DescribeListing(engine.OutputPass());
+    EXPECT_EQ(listing.Align(COL_SIZE), ALIGN_CENTER);
+    EXPECT_EQ(listing.DisplayId(COL_SIZE), 9);
     EXPECT_EQ(Cell(COL_PATH).m_strToken, QStringLiteral("[Path]"));
     EXPECT_TRUE(Cell(COL_NUMBER).m_bInline);
     EXPECT_TRUE(Cell(COL_PATH).m_bInline);

@@ -191,16 +191,16 @@ TEST_F(WorkerProtocolTest, RunsOfOneWorkerShareItsSchemaAndEachGetsTheOptionsOfI
     auto controller = MakeController();
     controller->Engine().m_settings.m_options.m_bFileRows = 1;
     controller->Engine().m_settings.m_selection.insert(QStringLiteral("/data"), kSelectionWithSubfolders);
-    controller->Engine().m_row.m_cells[5].m_nDisplayId = 7;
-    controller->Engine().m_row.m_cells[7].m_nAlign = ALIGN_RIGHT;
+    controller->Engine().m_settings.m_options.m_columnOrder[5] = 7;
+    controller->Engine().m_settings.m_options.m_columnAlign[7] = ALIGN_RIGHT;
     ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));
     ASSERT_TRUE(WaitForDone(1));
     const CAmListingEngine* worker = controller->WorkerEngine();
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->m_settings.m_options.m_bFileRows, 1);
     EXPECT_EQ(worker->m_settings.m_selection.value(QStringLiteral("/data")), kSelectionWithSubfolders);
-    EXPECT_EQ(worker->m_row.m_cells[5].m_nDisplayId, 7);
-    EXPECT_EQ(worker->m_row.m_cells[7].m_nAlign, ALIGN_RIGHT);
+    EXPECT_EQ(worker->m_settings.m_options.m_columnOrder[5], 7);
+    EXPECT_EQ(worker->m_settings.m_options.m_columnAlign[7], ALIGN_RIGHT);
 
     controller->SetCollectOptions([](CAmListingEngine& e) { e.m_settings.m_options.m_bFileRows = 0; });
     ASSERT_TRUE(controller->StartListing(RUN_PREVIEW, QString()));

@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <atomic>
-#include <chrono>
 #include <map>
-#include <thread>
 
 namespace {
 
@@ -149,24 +146,4 @@ TEST(PreparePath, ChecksFoldersFilesAndLongPaths) {
     EXPECT_EQ(PreparePathThreadProc(root + QStringLiteral("/file.txt/below")), 0); // its folder is ready
     EXPECT_EQ(PreparePathThreadProc(root + QLatin1Char('/') + Text(deep)), 0);
     EXPECT_EQ(PreparePathThreadProc(QStringLiteral("relative")), ENOENT);
-    EXPECT_EQ(RunWithWatchdog([root] { return PreparePathThreadProc(root); }, 60000), 0);
-}
-
-// A check that hangs is abandoned after the time-out; it finishes later on its own.
-TEST(PreparePath, WatchdogAbandonsAHungCheck) {
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    const auto begin = std::chrono::steady_clock::now();
-    const int result = RunWithWatchdog(
-        [finished] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            finished->store(true);
-            return 0;
-        },
-        20);
-    EXPECT_EQ(result, kPreparePathTimedOut);
-    EXPECT_FALSE(finished->load());
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(250));
-    for (int i = 0; i < 100 && !finished->load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(finished->load());
 }

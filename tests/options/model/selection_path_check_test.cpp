@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -67,6 +69,24 @@ TEST(SelectionPathChecks, PathsThatDoNotAnswerAreDroppedTogether) {
     EXPECT_EQ(answers, (QList<bool>{true, false, true, false, false}));
 }
 
+// A check that hangs is abandoned after the time-out; it finishes later on its own.
+TEST(SelectionPathChecks, AHungCheckIsLeftToFinishOnItsOwn) {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const auto begin = std::chrono::steady_clock::now();
+    const QList<bool> answers =
+        SelectionFile::CheckPaths({QStringLiteral("/slow")}, 20, [finished](const QString&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            finished->store(true);
+            return true;
+        });
+    EXPECT_EQ(answers, QList<bool>{false});
+    EXPECT_FALSE(finished->load());
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(250));
+    for (int i = 0; i < 100 && !finished->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(finished->load());
+}
+
 TEST(SelectionPathChecks, AStopRequestEndsTheWait) {
     // A path that hangs in a dead mount holds the wait for its whole time limit, unless a stop comes.
     auto gate = std::make_shared<Gate>();
@@ -102,12 +122,16 @@ TEST(SelectionPathChecks, MorePathsThanThreads) {
 
 TEST(SelectionPathChecks, TheStandardCheck) {
     QTemporaryDir dir;
+    QFile file(dir.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     const struct {
         const char* name;
         QString path;
         bool usable;
     } cases[] = {
         {"a folder", dir.path(), true},
+        {"a file in a folder", dir.path() + QStringLiteral("/file"), true},
         {"a missing folder", dir.path() + QStringLiteral("/none"), false},
         {"a relative path", QStringLiteral("tmp"), false},
         {"a folder below a missing one", dir.path() + QStringLiteral("/none/deeper"), false},

@@ -47,7 +47,6 @@ QString WriteSteps(CAmListingEngine& engine, const std::vector<Step>& steps) {
             continue;
         }
         NewRow(engine);
-        engine.m_row.m_bCurrentRowIsSubdir = s.subdirectory;
         SetText(engine, COL_NAME, QString::fromUtf8(s.name));
         SetText(engine, COL_SIZE, QString::fromUtf8(s.size));
         out += writer.ExplorerFileRow(nextId++, s.displayFolder, s.subdirectory);

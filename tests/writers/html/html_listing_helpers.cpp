@@ -123,13 +123,12 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
     };
     auto fileRow = [&](const TreeEntry& e, bool subdir) {
         NewRow(engine);
-        engine.m_row.m_bCurrentRowIsSubdir = subdir;
         fillPath(e.parent);
         const qsizetype dot = subdir ? -1 : e.name.lastIndexOf(QLatin1Char('.'));
         SetText(engine, COL_NAME, dot < 0 ? e.name : e.name.left(dot));
         SetText(engine, COL_EXTENSION, dot < 0 ? QString() : e.name.mid(dot + 1));
         SetText(engine, COL_SIZE, subdir ? QString() : QString::number(e.size));
-        writer.Write(writer.FileRowFor(e.id, e.level));
+        writer.Write(writer.FileRowFor(e.id, e.level, subdir));
     };
     for (const TreeEntry& e : entries) {
         if (!e.folder) {
@@ -137,7 +136,6 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
             continue;
         }
         NewRow(engine);
-        engine.m_row.m_bCurrentRowIsSubdir = false;
         if (o.m_columnOn[COL_PATH]) {
             fillPath(e.parent);
             SetText(engine, COL_NAME, e.name);

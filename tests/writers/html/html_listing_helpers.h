@@ -17,8 +17,8 @@
 class TestHtmlOutput : public CEngineFedWriter<CAmHtmlOutput> {
 public:
     using CEngineFedWriter::CEngineFedWriter;
-    QString FileRowFor(int64_t recordId, uint32_t level) {
-        Take(CAmListingRow::FILE);
+    QString FileRowFor(int64_t recordId, uint32_t level, bool subfolder = false) {
+        Take(subfolder ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE);
         return CAmHtmlOutput::FileRowFor(recordId, level);
     }
     QString FolderRowFor(int64_t folderId, uint32_t level) {

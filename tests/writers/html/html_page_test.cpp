@@ -150,7 +150,6 @@ TEST(HtmlPage, RowsOfRecords) {
     file.m_nLevel = 3;
     EXPECT_EQ(writer.GetFileRow(file), QStringLiteral("<tr><td class=\"f3\">n</td></tr>\n"));
     // A subdirectory entry links to its folder's row.
-    engine->m_row.m_bCurrentRowIsSubdir = true;
     file.m_kind = CAmListingRow::SUBFOLDER;
     file.m_nId = 7;
     EXPECT_EQ(writer.GetFileRow(file),

@@ -12,21 +12,27 @@ namespace {
 
 using Cells = std::array<CColumnCell, COLUMN_COUNT>;
 
-// Cells with the given columns shown, in that display order, with their alignments.
-Cells ShownColumns(std::initializer_list<std::pair<int, int>> idsAndAlignments) {
+// Shown columns and the options that lay them out.
+struct Columns {
     Cells cells{};
+    ListingOptions layout;
+};
+
+// The given columns shown, in that display order, with their alignments.
+Columns ShownColumns(std::initializer_list<std::pair<int, int>> idsAndAlignments) {
+    Columns columns;
     int position = 0;
     for (auto [id, align] : idsAndAlignments) {
-        cells[static_cast<size_t>(id)].m_bEnabled = true;
-        cells[static_cast<size_t>(id)].m_nAlign = align;
-        cells[static_cast<size_t>(position++)].m_nDisplayId = id;
+        columns.cells[static_cast<size_t>(id)].m_bEnabled = true;
+        columns.layout.m_columnAlign[static_cast<size_t>(id)] = align;
+        columns.layout.m_columnOrder[static_cast<size_t>(position++)] = id;
     }
     // The remaining positions show hidden columns.
     for (int id = 0; id < COLUMN_COUNT && position < COLUMN_COUNT; ++id) {
-        if (!cells[static_cast<size_t>(id)].m_bEnabled)
-            cells[static_cast<size_t>(position++)].m_nDisplayId = id;
+        if (!columns.cells[static_cast<size_t>(id)].m_bEnabled)
+            columns.layout.m_columnOrder[static_cast<size_t>(position++)] = id;
     }
-    return cells;
+    return columns;
 }
 
 TEST(HtmlStyle, ColoursAreRedGreenBlueFromTheLowByteUp) {
@@ -64,32 +70,35 @@ TEST(HtmlStyle, FontDeclarations) {
 }
 
 TEST(HtmlStyle, ColumnRulesFollowTheDisplayOrder) {
-    const Cells nameThenSize = ShownColumns({{COL_NAME, 0}, {COL_SIZE, 1}});
+    const Columns nameThenSize = ShownColumns({{COL_NAME, 0}, {COL_SIZE, 1}});
     EXPECT_EQ(
-        GetColumnStyles(nameThenSize, 0, QStringLiteral(".ambrelontable"), std::nullopt, false),
+        GetColumnStyles(nameThenSize.cells, nameThenSize.layout, 0, QStringLiteral(".ambrelontable"),
+                        std::nullopt, false),
         QStringLiteral(".ambrelontable td {text-align:left; white-space:normal; text-wrap:normal; }\n"
                        ".ambrelontable td+td {text-align:right; white-space:nowrap; text-wrap:none; }\n"));
 
     // The split Path column takes one position per level; an inline column takes none.
-    Cells withPath = ShownColumns({{COL_PATH, 0}, {COL_NAME, 0}, {COL_EXTENSION, 2}});
-    withPath[COL_EXTENSION].m_bInline = true;
-    const QString rules = GetColumnStyles(withPath, 3, QStringLiteral("p"), std::nullopt, true);
+    Columns withPath = ShownColumns({{COL_PATH, 0}, {COL_NAME, 0}, {COL_EXTENSION, 2}});
+    withPath.cells[COL_EXTENSION].m_bInline = true;
+    const QString rules =
+        GetColumnStyles(withPath.cells, withPath.layout, 3, QStringLiteral("p"), std::nullopt, true);
     EXPECT_EQ(rules.count(QLatin1Char('\n')), 4);
     EXPECT_TRUE(rules.contains(QLatin1String("p th+th+th {text-align:left; white-space:nowrap;")));
     EXPECT_TRUE(rules.contains(QLatin1String("p th+th+th+th {text-align:left; white-space:normal;")));
     EXPECT_FALSE(rules.contains(QLatin1String("center")));
 
     // With a colour, the other columns get the lighter one.
-    const QString coloured =
-        GetColumnStyles(nameThenSize, 0, QStringLiteral("x"), ColorRef{0x00402010}, false);
+    const QString coloured = GetColumnStyles(nameThenSize.cells, nameThenSize.layout, 0, QStringLiteral("x"),
+                                             ColorRef{0x00402010}, false);
     EXPECT_TRUE(coloured.contains(QLatin1String("text-wrap:normal;color:#102040; }")));
     EXPECT_TRUE(coloured.contains(QLatin1String("text-wrap:none;color:#8890a0; }")));
 }
 
 TEST(HtmlStyle, TreeIndentationRulesPerLevel) {
-    ListingOptions o;
+    Columns columns = ShownColumns({{COL_NAME, 0}});
+    ListingOptions& o = columns.layout;
     o.m_bDrawDirsTree = 1;
-    const Cells cells = ShownColumns({{COL_NAME, 0}});
+    const Cells& cells = columns.cells;
     const QString css = BuildListingStyleRules(o, cells, 0, 2);
     for (const char* rule : {"td.d0\n{\npadding-left: 20px;\n}\n", "td.d1\n{\npadding-left: 35px;\n}\n",
                              "td.d2\n{\npadding-left: 50px;\n}\n", "td.f0\n{\npadding-left: 35px;\n}\n",

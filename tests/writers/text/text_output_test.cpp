@@ -12,29 +12,10 @@
 
 namespace {
 
-// The real writer, fed with the cells the test fills in the engine. Until BeginListing, every call
-// describes the listing the engine holds at that moment and hands what it measured back to it.
-class TxtWriter : public CAmTxtOutput {
+// The real writer, fed with the cells the test fills in the engine.
+class TxtWriter : public CEngineFedWriter<CAmTxtOutput> {
 public:
-    explicit TxtWriter(CAmListingEngine& engine)
-        : CAmTxtOutput(engine.m_settings.m_options, engine.m_counters.m_ftListingTime), m_engine(engine) {}
-    bool BeginListing(const CAmListingDescription& listing) override {
-        m_begun = true;
-        return CAmTxtOutput::BeginListing(listing);
-    }
-    QString GetHeader() override {
-        if (m_begun)
-            return CAmTxtOutput::GetHeader();
-        Describe(*this, m_engine);
-        const QString header = CAmTxtOutput::GetHeader();
-        KeepWidths(*this, m_engine);
-        return header;
-    }
-    QString GetFooter() override {
-        if (!m_begun)
-            Describe(*this, m_engine);
-        return CAmTxtOutput::GetFooter();
-    }
+    using CEngineFedWriter::CEngineFedWriter;
     QString FileRow() {
         Take(CAmListingRow::FILE);
         QString out;
@@ -48,22 +29,6 @@ public:
         Kept();
         return out;
     }
-    const CAmListingDescription& Layout() const { return m_listing; }
-    void Take(CAmListingRow::Kind kind) {
-        if (m_begun)
-            UseRow(RowOfCells(m_engine, kind));
-        else
-            Feed(*this, m_engine, kind);
-    }
-
-private:
-    void Kept() {
-        if (!m_begun)
-            KeepWidths(*this, m_engine);
-    }
-
-    CAmListingEngine& m_engine;
-    bool m_begun = false;
 };
 
 struct Row {
