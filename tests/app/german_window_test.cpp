@@ -6,6 +6,7 @@
 #include "app/window/CommandIds.h"
 #include "app/window/FrameLanguage.h"
 #include "app/window/ListingPrinter.h"
+#include "app/window/TreeView.h"
 #include "app/window/WindowMessageBox.h"
 #include "app/window/preview/HTMLayoutView.h"
 #include "app/window/preview/XlsxTableView.h"
@@ -207,10 +208,10 @@ protected:
         m_doc->m_config.m_addresses.m_strTranslatorPage = QStringLiteral("https://example.org/translator");
         InstallWindowMessageBoxes();
         SetMessagesToStandardError(false);
-        // The folder tree as it is filled at start.
-        m_frame->OnRefreshDirectories();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return m_frame->findChild<CAmDirsTree*>()->model()->rowCount() > 0; }, 5000));
+        // The folder tree as it is filled at start (a refill asked for meanwhile would land later and drop
+        // what a test ticks).
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_frame->TreeView()->IsFirstFillDone(); }, 5000));
+        ASSERT_GT(m_frame->findChild<CAmDirsTree*>()->model()->rowCount(), 0);
     }
     void TearDown() override {
         SetMessageBoxShower({});
