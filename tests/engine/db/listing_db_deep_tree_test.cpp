@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -162,4 +163,50 @@ TEST(ListingDbDeepTree, ATreeWalkKeepsNoStatementOpenPerLevel) {
     EXPECT_EQ(visited, kDepth + 1);
     EXPECT_LE(mostBusy, 1);
     EXPECT_EQ(h.db.Depth(), 0);
+}
+
+// Folders are found and kept unique by path through short keys: the indexes of a deep chain's folders
+// hold a few bytes per folder, not a copy of each path, whose keys would overflow their pages and be
+// compared whole at every step of every insert. A path met again, in a run that started empty or not,
+// finds its row and never gets a second one.
+TEST(ListingDbDeepTree, FoldersAreFoundByPathThroughShortKeys) {
+    constexpr int kDepth = 2000;
+    for (const bool startsEmpty : {true, false}) {
+        SCOPED_TRACE(startsEmpty);
+        ListingDbHarness h;
+        h.Prepare();
+        if (!startsEmpty) {
+            ASSERT_NE(CDirInfo::LoadByPath(QStringLiteral("/other"), &h.db).m_nId, 0);
+        }
+        h.db.MarkAllStale();
+        ASSERT_EQ(h.db.FoldersStartedEmpty(), startsEmpty);
+        std::vector<int64_t> ids;
+        QString path = QStringLiteral("/chain");
+        int64_t parent = 0;
+        for (int level = 0; level <= kDepth; ++level) {
+            parent = CDirInfo::LoadByPath(path, &h.db, parent).m_nId;
+            ASSERT_NE(parent, 0);
+            ids.push_back(parent);
+            path += QStringLiteral("/d");
+        }
+        // Every path again, and one differing from a stored one in its last character only. (A folder
+        // counts as listed once the walk wrote its size.)
+        ASSERT_EQ(h.db.ExecSql(QStringLiteral("UPDATE Folders SET Size=0;")), SQLITE_DONE);
+        path = QStringLiteral("/chain");
+        for (int level = 0; level <= kDepth; level += 97) {
+            EXPECT_EQ(CDirInfo::LoadByPath(path, &h.db).m_nId, ids[static_cast<size_t>(level)]);
+            EXPECT_TRUE(h.db.IsFolderListed(path));
+            path += QString(QStringLiteral("/d")).repeated(97);
+        }
+        EXPECT_FALSE(h.db.IsFolderListed(QStringLiteral("/chain/D")));
+        EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM Folders;")), kDepth + (startsEmpty ? 1 : 2));
+        EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(DISTINCT Path) FROM Folders;")),
+                  kDepth + (startsEmpty ? 1 : 2));
+        // The paths hold about 2 * kDepth * kDepth bytes of UTF-16; the indexes of 2,000 short keys a few
+        // pages.
+        const int64_t indexBytes = h.Scalar(QStringLiteral(
+            "SELECT sum(pgsize) FROM dbstat WHERE name IN (SELECT name FROM sqlite_schema WHERE "
+            "type='index' AND tbl_name='Folders');"));
+        EXPECT_LT(indexBytes, 64 * (kDepth + 2)) << indexBytes << " bytes of indexes";
+    }
 }
