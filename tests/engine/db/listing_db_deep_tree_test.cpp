@@ -2,6 +2,7 @@
 #include "tests/support/sql_work_counter.h"
 
 #include "engine/db/DirInfo.h"
+#include "engine/db/RecordStorage.h"
 #include "engine/db/SqlValues.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +59,17 @@ uint32_t PostProcess(ListingDbHarness& h) {
     h.db.ComputeCounts();
     h.db.ComputeLengthTotals();
     return levels;
+}
+
+// The bytes this process has handed to write calls so far (the sorters' temporary files among them).
+int64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
 }
 
 // The level of a folder of the chain is its number of path separators below the top folder's.
@@ -209,4 +223,32 @@ TEST(ListingDbDeepTree, FoldersAreFoundByPathThroughShortKeys) {
             "type='index' AND tbl_name='Folders');"));
         EXPECT_LT(indexBytes, 64 * (kDepth + 2)) << indexBytes << " bytes of indexes";
     }
+}
+
+// The walk over all folders deepest first sorts their ids by level, not their rows: a sorter of whole
+// rows writes every path once more to its temporary files when the rows outgrow its memory (here held
+// to its least, 4 MiB, below the chain's 8 MB of paths).
+TEST(ListingDbDeepTree, TheBottomUpWalkSortsIdsNotRows) {
+    constexpr int kDepth = 2000;
+    ListingDbHarness h;
+    WriteChain(h, kDepth);
+    PostProcess(h);
+    h.Prepare();
+    ASSERT_EQ(h.db.ExecSql(QStringLiteral("PRAGMA cache_size=-1024;")), SQLITE_DONE);
+    const int64_t pathBytes = h.Scalar(QStringLiteral("SELECT sum(length(Path))*2 FROM Folders;"));
+    ASSERT_GT(pathBytes, 8000000);
+    std::vector<int> lengths;
+    const int64_t before = BytesWritten();
+    ASSERT_GE(before, 0);
+    h.db.ForEachFolderRowBottomUp([&lengths](sqlite3_stmt* row) {
+        CDirInfo folder(nullptr, false);
+        ReadFolderRow(folder, row);
+        lengths.push_back(static_cast<int>(folder.m_strPath.size()));
+    });
+    const int64_t written = BytesWritten() - before;
+    // Every folder once, deepest first: the chain's paths grow by two characters a level.
+    ASSERT_EQ(lengths.size(), size_t{kDepth + 1});
+    for (size_t i = 1; i < lengths.size(); ++i)
+        ASSERT_EQ(lengths[i - 1] - lengths[i], 2) << i;
+    EXPECT_LT(written, pathBytes / 16) << written << " bytes written";
 }
