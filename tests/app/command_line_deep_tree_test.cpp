@@ -193,4 +193,42 @@ TEST_F(CommandLineDeepTree, OwnersOfADeepChainCostAFewOpensEach) {
     EXPECT_LT(opens, 10 * kDepth);
 }
 
+// An Explorer-mode page of a deep chain writes its folder tree (one indent per level, 24 million
+// characters at 4,000 levels) in parts: it takes no more memory at its peak than the CSV listing of
+// the same chain, give or take far less than one whole copy of the tree.
+TEST_F(CommandLineDeepTree, TheFolderTreeOfADeepChainIsWrittenInParts) {
+    constexpr int kDepth = 4000;
+    const QString chain = m_runner.Home() + QStringLiteral("/chain");
+    ASSERT_TRUE(MakeChain(chain, kDepth));
+    const QString program = m_runner.Program();
+    m_runner.SetProgram(QStringLiteral("python3"));
+    // The peak resident size of the program's run in KiB, from the kernel's account of the child.
+    const auto peakKiB = [&](const QString& out, const QStringList& options) {
+        QStringList args{QStringLiteral("-c"),
+                         QStringLiteral("import resource,subprocess,sys\n"
+                                        "r = subprocess.run(sys.argv[1:]).returncode\n"
+                                        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
+                                        "sys.exit(r)"),
+                         program,
+                         QStringLiteral("-l"),
+                         chain,
+                         out};
+        args << options;
+        const ProgramResult r = m_runner.Run(args, 120000);
+        EXPECT_EQ(r.exitCode, 0) << r.err.left(2000).toStdString();
+        return r.out.trimmed().toLongLong();
+    };
+    const QString page = m_runner.Home() + QStringLiteral("/deep.html");
+    const qint64 explorer = peakKiB(page, {QStringLiteral("-c"), QStringLiteral("1413=1"),
+                                           QStringLiteral("-c"), QStringLiteral("1685=1")});
+    const qint64 csv = peakKiB(m_runner.Home() + QStringLiteral("/deep.csv"), kCsvRows);
+    ASSERT_GT(explorer, 0);
+    ASSERT_GT(csv, 0);
+    const QByteArray html = ReadFile(page);
+    ASSERT_EQ(html.count("<li id=\""), kDepth + 1);
+    // The tree's indents alone: 3 lines a level of 0 to kDepth blanks, in UTF-16 as the page is built.
+    const qint64 treeKiB = 3 * qint64{kDepth} * kDepth / 2 * 2 / 1024;
+    EXPECT_LT(explorer - csv, treeKiB / 2) << explorer << " KiB against " << csv << " KiB";
+}
+
 } // namespace
