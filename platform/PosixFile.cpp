@@ -5,42 +5,45 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 int OpenLongPath(const std::string& path, int flags, mode_t mode) {
     if (path.size() < PATH_MAX)
         return open(path.c_str(), flags, mode);
-    // Walk the components: each openat stays well inside PATH_MAX.
-    int dir = open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return -1;
+    // Pieces of many components each, every one below PATH_MAX: the kernel walks a piece in one call,
+    // so a deep path costs a few calls instead of one per component.
+    int dir = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     size_t pos = 0;
-    while (pos < path.size()) {
+    for (;;) {
+        if (dir < 0)
+            return -1;
         while (pos < path.size() && path[pos] == '/')
             ++pos;
-        size_t end = path.find('/', pos);
-        if (end == std::string::npos)
-            end = path.size();
-        size_t next = end;
-        while (next < path.size() && path[next] == '/')
-            ++next;
-        const std::string part = path.substr(pos, end - pos);
-        const bool last = next >= path.size();
-        const int fd = last ? openat(dir, part.c_str(), flags, mode)
-                            : openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int saved = errno;
-        close(dir);
-        if (fd < 0) {
+        const std::string_view rest = std::string_view(path).substr(pos);
+        if (rest.size() < PATH_MAX) {
+            // A path ending in a separator names the folder itself.
+            const int fd = openat(dir, rest.empty() ? "." : std::string(rest).c_str(), flags, mode);
+            const int saved = errno;
+            close(dir);
             errno = saved;
+            return fd;
+        }
+        const size_t cut = rest.rfind('/', PATH_MAX - 1);
+        if (cut == std::string_view::npos || cut == 0) {
+            close(dir);
+            errno = ENAMETOOLONG; // a single name longer than any file system takes
             return -1;
         }
-        if (last)
-            return fd;
-        dir = fd;
-        pos = next;
+        const int next =
+            openat(dir, std::string(rest.substr(0, cut)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        close(dir);
+        errno = saved;
+        dir = next;
+        pos += cut;
     }
-    return dir;
 }
 
 bool StatLongPath(const std::string& path, struct stat& st, bool followLinks) {

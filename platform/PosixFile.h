@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// Opens a path of any length: paths beyond PATH_MAX are opened component by component with openat.
+// Opens a path of any length: paths beyond PATH_MAX are opened with openat in pieces below PATH_MAX.
 // Returns a descriptor or -1 with errno set.
 int OpenLongPath(const std::string& path, int flags, mode_t mode = 0);
 

@@ -108,6 +108,7 @@ void CAmListingDb::Close() {
         statement.reset();
     m_childIdsStatement.reset();
     m_childRowStatement.reset();
+    m_folderRowStatement.reset();
     m_depth = 0;
     if (m_db) {
         if (sqlite3_close(m_db) != SQLITE_OK)
@@ -251,6 +252,7 @@ void CAmListingDb::PrepareListingStatements() {
 void CAmListingDb::ResetChildFolderStatements() {
     m_childIdsStatement.reset();
     m_childRowStatement.reset();
+    m_folderRowStatement.reset();
     m_depth = 0;
 }
 

@@ -151,6 +151,10 @@ public:
     int Depth() const { return m_depth; }
 
 private:
+    // The ids a statement gives in its first column, in its order.
+    std::vector<int64_t> OrderedFolderIds(sqlite3_stmt* statement);
+    // The row of each folder of ids in turn (STMT_FOLDER_BY_ID's columns).
+    void ForEachFolderRowById(const std::vector<int64_t>& ids, const RowCallback& callback);
     void RegisterCollations();
     void SyncNumericSort();
 
@@ -168,5 +172,6 @@ private:
     bool PrepareChildFolderStatements();
     StatementPtr m_childIdsStatement;
     StatementPtr m_childRowStatement;
+    StatementPtr m_folderRowStatement; // a folder's row by id, for the walks over all folders
     CAmCollations m_collations;
 };

@@ -85,22 +85,48 @@ void CAmListingDb::ForEachChildFolderRow(int64_t parentId, RowCallback callback)
     }
 }
 
+std::vector<int64_t> CAmListingDb::OrderedFolderIds(sqlite3_stmt* statement) {
+    std::vector<int64_t> ids;
+    if (!statement)
+        return ids;
+    StatementReset reset(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW && !StopRequested())
+        ids.push_back(sqlite3_column_int64(statement, 0));
+    return ids;
+}
+
+void CAmListingDb::ForEachFolderRowById(const std::vector<int64_t>& ids, const RowCallback& callback) {
+    if (!m_folderRowStatement &&
+        PrepareStatement(m_folderRowStatement,
+                         FolderSelectList(Catalog()) + QLatin1String(" WHERE Folders.Id=?1;")) != SQLITE_OK)
+        return;
+    sqlite3_stmt* row = m_folderRowStatement.get();
+    for (const int64_t id : ids) {
+        if (StopRequested())
+            return;
+        BindInt64(row, 1, id);
+        StatementReset reset(row);
+        if (sqlite3_step(row) == SQLITE_ROW)
+            callback(row);
+    }
+}
+
 void CAmListingDb::ForEachFolderRow(RowCallback callback) {
     ForEachFileRow(Statement(STMT_FLAT_FOLDERS), callback);
 }
 
+// Only the ids go through the sort, the rows are read one by one: a sorter of whole rows would write
+// each path once more to its temporary files.
 void CAmListingDb::ForEachFolderRowBottomUp(RowCallback callback) {
     StatementPtr statement;
-    if (PrepareStatement(statement, FolderSelectList(Catalog()) + QLatin1String(" ORDER BY Level DESC;")) !=
+    if (PrepareStatement(statement, QStringLiteral("SELECT Id FROM Folders ORDER BY Level DESC;")) !=
             SQLITE_OK ||
         !statement)
         return;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        if (StopRequested())
-            break;
-        GatherChildDigests(sqlite3_column_int64(statement.get(), 0));
-        callback(statement.get());
-    }
+    ForEachFolderRowById(OrderedFolderIds(statement.get()), [&](sqlite3_stmt* row) {
+        GatherChildDigests(sqlite3_column_int64(row, 0));
+        callback(row);
+    });
 }
 
 bool CAmListingDb::HasFewEntries(const CDirInfo& folder) const {

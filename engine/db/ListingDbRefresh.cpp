@@ -97,9 +97,10 @@ void CAmListingDb::FixParentIds() {
     // A run that started without folder rows wrote the parent of every folder it entered from its parent;
     // the others are found by path. Rows of an earlier run may point to a parent that is gone.
     const QString unlinked = m_bFoldersStartedEmpty ? QStringLiteral(" WHERE FolderId ISNULL") : QString();
-    ExecSql(QLatin1String("UPDATE Folders SET FolderId=(SELECT T2.Id FROM Folders T2 WHERE T2.") + path +
-            QLatin1String("=filePath(Folders.") + path + QLatin1String(")COLLATE BINARY)") + unlinked +
-            QLatin1Char(';'));
+    ExecSql(QLatin1String("UPDATE Folders SET FolderId=(SELECT T2.Id FROM Folders T2 WHERE ") +
+            FolderPathMatch(Catalog(), QStringLiteral("T2"),
+                            QLatin1String("filePath(Folders.") + path + QLatin1Char(')')) +
+            QLatin1Char(')') + unlinked + QLatin1Char(';'));
     ExecSql(FolderParentIndexStatement()); // once the parents are set
 }
 

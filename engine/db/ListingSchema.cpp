@@ -57,6 +57,12 @@ QString FilePropertiesColumnDefinitions(const std::vector<CColumnInfo>& catalog)
     return text;
 }
 
+QString FolderPathMatch(const std::vector<CColumnInfo>& catalog, const QString& table, const QString& path) {
+    const QString column = table + QLatin1Char('.') + Sql(catalog, COL_PATH);
+    return QLatin1String("pathHash(") + column + QLatin1String(")=pathHash(") + path +
+           QLatin1String(") AND ") + column + QLatin1String(" COLLATE BINARY=") + path;
+}
+
 QString FileDisplayFolderIndexStatement() {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS FILEDISPARID ON Files(DisplayFolderId);");
 }
@@ -84,10 +90,11 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
     s << QLatin1String("CREATE TABLE Volumes(Id INTEGER PRIMARY KEY,") + n(COL_PATH) +
              QLatin1String(" TEXT COLLATE MT UNIQUE ON CONFLICT IGNORE,") + n(COL_DRIVE_VOLUME) +
              QLatin1String(" TEXT COLLATE MT,VolumeSerial TEXT COLLATE MT,FileSystem TEXT COLLATE MT);");
-    // The path is unique, but a clashing insert fails instead of replacing the row: a replace would
-    // delete a folder that files still refer to. MP calls two paths equal only when they are identical,
-    // so a binary index makes the same paths unique, and a lookup by path (COLLATE BINARY) compares bytes
-    // instead of calling the collator per step. No listing is ordered through this index.
+    // The path is unique, but a clashing insert is skipped instead of replacing the row: a replace would
+    // delete a folder that files still refer to. MP calls two paths equal only when they are identical.
+    // Paths are found through an index of their hashes, not of the texts: a key of a deep folder's path
+    // would fill overflow pages and be compared whole at every step of every insert. A lookup names the
+    // hash and the path (COLLATE BINARY), which settles a collision. No listing is ordered by this index.
     s << QLatin1String(
              "CREATE TABLE Folders(Id INTEGER PRIMARY KEY,FolderId INTEGER,DisplayFolderId INTEGER,") +
              n(COL_PATH) + QLatin1String(" TEXT COLLATE MP,") + n(COL_COUNT) + QLatin1String(" NUMERIC(4),") +
@@ -102,8 +109,12 @@ QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog) {
              BlobColumn(catalog, COL_WHIRLPOOL) + QLatin1String("VolumeId INTEGER REFERENCES Volumes(Id),") +
              BlobColumn(catalog, COL_SHA2_256) + BlobColumn(catalog, COL_SHA2_512) +
              BlobColumn(catalog, COL_SHA3_256) + BlobColumn(catalog, COL_SHA3_512) + n(COL_LENGTH) +
-             QLatin1String(" NUMERIC(8),TotalLength NUMERIC(8),UNIQUE(") + n(COL_PATH) +
-             QLatin1String(" COLLATE BINARY));");
+             QLatin1String(" NUMERIC(8),TotalLength NUMERIC(8));");
+    s << QLatin1String("CREATE INDEX FOLDERPATH ON Folders(pathHash(") + n(COL_PATH) + QLatin1String("));");
+    s << QLatin1String("CREATE TRIGGER FolderPathUnique BEFORE INSERT ON Folders WHEN EXISTS(SELECT 1 FROM "
+                       "Folders WHERE ") +
+             FolderPathMatch(catalog, QLatin1String("Folders"), QLatin1String("NEW.") + n(COL_PATH)) +
+             QLatin1String(") BEGIN SELECT RAISE(IGNORE); END;");
     s << FolderDisplayFolderIndexStatement();
     s << FolderParentIndexStatement();
     s << QLatin1String("CREATE TABLE FileProperties(Id INTEGER PRIMARY KEY,") +

@@ -18,6 +18,10 @@ QString FilePropertiesColumnDefinitions(const std::vector<CColumnInfo>& catalog)
 // The DROP statements, then the CREATE statements, in the order they run.
 QStringList ListingSchemaStatements(const std::vector<CColumnInfo>& catalog);
 
+// The SQL condition that table's folder path is the text path (an expression or parameter), through the
+// index of the path hashes.
+QString FolderPathMatch(const std::vector<CColumnInfo>& catalog, const QString& table, const QString& path);
+
 // The index of the files by display folder (the listing reads each folder's files through it).
 QString FileDisplayFolderIndexStatement();
 // The indexes of the folders by parent and by display folder (the levels and the listing walk them).

@@ -173,8 +173,9 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
                             QLatin1String(",VolumeSerial,FileSystem)VALUES(?1,?2,?3,?4);");
     const QString folderSelect = FolderSelectList(catalog);
     t[STMT_FOLDER_BY_ID] = folderSelect + QLatin1String(" WHERE Folders.Id=?1;");
-    t[STMT_FOLDER_BY_PATH] =
-        folderSelect + QLatin1String(" WHERE Folders.") + n(COL_PATH) + QLatin1String("=?1 COLLATE BINARY;");
+    t[STMT_FOLDER_BY_PATH] = folderSelect + QLatin1String(" WHERE ") +
+                             FolderPathMatch(catalog, QStringLiteral("Folders"), QStringLiteral("?1")) +
+                             QLatin1Char(';');
     t[STMT_FLAT_FOLDERS] = folderSelect + QLatin1String(" WHERE MatchesFilter=1 ORDER BY ") +
                            FolderOrder(catalog, o) + QLatin1Char(';');
     t[STMT_FOLDER_FILES] =
@@ -215,8 +216,9 @@ std::array<QString, STMT_COUNT> ListingStatementTexts(const std::vector<CColumnI
         n(COL_NAME) + QLatin1String("=?2 COLLATE BINARY);");
     t[STMT_FILE_DELETE] = QLatin1String("DELETE FROM Files WHERE FolderId=?1 AND ") + n(COL_NAME) +
                           QLatin1String("=?2 COLLATE BINARY;");
-    t[STMT_FOLDER_EXISTS] = QLatin1String("SELECT Id FROM Folders WHERE ") + n(COL_PATH) +
-                            QLatin1String("=?1 COLLATE BINARY AND ") + n(COL_SIZE) + QLatin1String(" != -1;");
+    t[STMT_FOLDER_EXISTS] = QLatin1String("SELECT Id FROM Folders WHERE ") +
+                            FolderPathMatch(catalog, QStringLiteral("Folders"), QStringLiteral("?1")) +
+                            QLatin1String(" AND ") + n(COL_SIZE) + QLatin1String(" != -1;");
     t[STMT_FOLDER_ID_EXISTS] = QStringLiteral("SELECT 1 FROM Folders WHERE Id=?1;");
     return t;
 }

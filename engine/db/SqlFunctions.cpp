@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <exception>
 
 #include <string_view>
@@ -109,6 +110,12 @@ void TextKey(sqlite3_context* context, int, sqlite3_value** args) {
     }
 }
 
+// pathHash(x): a 64-bit hash of x's UTF-16 code units, so that an index keyed by it stays short
+// however long the paths grow. NULL counts as the empty text.
+void PathHash(sqlite3_context* context, int, sqlite3_value** args) {
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>(HashPath(TextArgument(args[0]))));
+}
+
 void Displayed(sqlite3_context* context, int, sqlite3_value** args) {
     const auto* owner = static_cast<const CAmListingDb*>(sqlite3_user_data(context));
     const int64_t n = sqlite3_value_int64(args[0]);
@@ -128,6 +135,24 @@ void Displayed(sqlite3_context* context, int, sqlite3_value** args) {
 
 } // namespace
 
+uint64_t HashPath(std::u16string_view text) {
+    // Four code units per step: a deep folder's path is hashed at memory speed.
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    uint64_t hash = text.size() * kMultiplier;
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        uint64_t chunk;
+        std::memcpy(&chunk, text.data() + i, sizeof chunk);
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    for (; i < text.size(); ++i) {
+        hash = (hash ^ text[i]) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    return hash ^ (hash >> 32);
+}
+
 size_t ExtensionDot(std::u16string_view name) {
     if (!name.empty() && name.back() == u'.')
         return std::u16string_view::npos;
@@ -145,6 +170,7 @@ bool RegisterListingFunctions(sqlite3* db, const CAmListingDb* owner) {
         sqlite3_create_function16(db, u"extension", 1, flags, data, Extension, nullptr, nullptr) == SQLITE_OK;
     ok &= sqlite3_create_function16(db, u"fileBase", 1, flags, data, FileBase, nullptr, nullptr) == SQLITE_OK;
     ok &= sqlite3_create_function16(db, u"textKey", 1, flags, data, TextKey, nullptr, nullptr) == SQLITE_OK;
+    ok &= sqlite3_create_function16(db, u"pathHash", 1, flags, data, PathHash, nullptr, nullptr) == SQLITE_OK;
     ok &= sqlite3_create_function16(db, u"satAdd", 2, flags, data, SatAdd, nullptr, nullptr) == SQLITE_OK;
     ok &= sqlite3_create_function16(db, u"satSum", 1, flags, data, nullptr, SatSumStep, SatSumFinal) ==
           SQLITE_OK;

@@ -142,4 +142,93 @@ TEST_F(CommandLineDeepTree, EveryLevelOfADeepChainIsListed) {
     }
 }
 
+// Owners of the folders and files of a chain deeper than PATH_MAX, as stat names them, each read with a
+// few opens: a path is opened in pieces the kernel walks whole, not one openat per folder above it (which
+// made the owners of 4,000 levels cost six million opens).
+TEST_F(CommandLineDeepTree, OwnersOfADeepChainCostAFewOpensEach) {
+    constexpr int kDepth = 4000;
+    const QString chain = m_runner.Home() + QStringLiteral("/chain");
+    ASSERT_TRUE(MakeChain(chain, kDepth));
+    const QByteArray owner =
+        RunTool(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%U"), chain}).trimmed();
+    ASSERT_FALSE(owner.isEmpty());
+    const QString out = m_runner.Home() + QStringLiteral("/owners.csv");
+    const QString trace = m_runner.Home() + QStringLiteral("/opens.txt");
+    const QString program = m_runner.Program();
+    m_runner.SetProgram(QStringLiteral("strace"));
+    QStringList args{QStringLiteral("-f"),
+                     QStringLiteral("-c"),
+                     QStringLiteral("-e"),
+                     QStringLiteral("trace=openat"),
+                     QStringLiteral("-o"),
+                     trace,
+                     program,
+                     QStringLiteral("-l"),
+                     chain,
+                     out};
+    args << kCsvRows << QStringLiteral("-c") << QStringLiteral("1226=1");
+    const ProgramResult r = m_runner.Run(args, 300000);
+    ASSERT_FALSE(r.crashed);
+    ASSERT_EQ(r.exitCode, 0) << r.err.left(2000).toStdString();
+
+    // Every row (the folders and the one file) ends with the owner stat gives.
+    int rows = 0;
+    for (const QByteArray& line : ReadFile(out).split('\n')) {
+        const QByteArray row = line.trimmed();
+        if (row.isEmpty() || row.startsWith("Name;") || row.startsWith("\xEF\xBB\xBF"))
+            continue;
+        ++rows;
+        EXPECT_TRUE(row.endsWith(';' + owner)) << row.right(80).toStdString();
+    }
+    EXPECT_EQ(rows, kDepth + 2);
+
+    // strace -c: "% time seconds usecs/call calls errors syscall"; the calls of openat.
+    qint64 opens = -1;
+    for (const QByteArray& line : ReadFile(trace).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.last() == "openat")
+            opens = fields.at(3).toLongLong();
+    }
+    ASSERT_GT(opens, 0) << ReadFile(trace).toStdString();
+    EXPECT_LT(opens, 10 * kDepth);
+}
+
+// An Explorer-mode page of a deep chain writes its folder tree (one indent per level, 24 million
+// characters at 4,000 levels) in parts: it takes no more memory at its peak than the CSV listing of
+// the same chain, give or take far less than one whole copy of the tree.
+TEST_F(CommandLineDeepTree, TheFolderTreeOfADeepChainIsWrittenInParts) {
+    constexpr int kDepth = 4000;
+    const QString chain = m_runner.Home() + QStringLiteral("/chain");
+    ASSERT_TRUE(MakeChain(chain, kDepth));
+    const QString program = m_runner.Program();
+    m_runner.SetProgram(QStringLiteral("python3"));
+    // The peak resident size of the program's run in KiB, from the kernel's account of the child.
+    const auto peakKiB = [&](const QString& out, const QStringList& options) {
+        QStringList args{QStringLiteral("-c"),
+                         QStringLiteral("import resource,subprocess,sys\n"
+                                        "r = subprocess.run(sys.argv[1:]).returncode\n"
+                                        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
+                                        "sys.exit(r)"),
+                         program,
+                         QStringLiteral("-l"),
+                         chain,
+                         out};
+        args << options;
+        const ProgramResult r = m_runner.Run(args, 120000);
+        EXPECT_EQ(r.exitCode, 0) << r.err.left(2000).toStdString();
+        return r.out.trimmed().toLongLong();
+    };
+    const QString page = m_runner.Home() + QStringLiteral("/deep.html");
+    const qint64 explorer = peakKiB(page, {QStringLiteral("-c"), QStringLiteral("1413=1"),
+                                           QStringLiteral("-c"), QStringLiteral("1685=1")});
+    const qint64 csv = peakKiB(m_runner.Home() + QStringLiteral("/deep.csv"), kCsvRows);
+    ASSERT_GT(explorer, 0);
+    ASSERT_GT(csv, 0);
+    const QByteArray html = ReadFile(page);
+    ASSERT_EQ(html.count("<li id=\""), kDepth + 1);
+    // The tree's indents alone: 3 lines a level of 0 to kDepth blanks, in UTF-16 as the page is built.
+    const qint64 treeKiB = 3 * qint64{kDepth} * kDepth / 2 * 2 / 1024;
+    EXPECT_LT(explorer - csv, treeKiB / 2) << explorer << " KiB against " << csv << " KiB";
+}
+
 } // namespace

@@ -54,7 +54,21 @@ CExplorerHtmlOutput::CExplorerHtmlOutput(const ListingOptions& options, FileTime
 
 bool CExplorerHtmlOutput::BeginListing(const CAmListingDescription& listing) {
     LoadExplorerTemplate();
-    return CAmHtmlOutput::BeginListing(listing);
+    SetListing(listing);
+    // The header goes out piece by piece and the folder tree in parts: the tree of a deep folder chain
+    // (one indent per level) would be far larger whole, and copied again for the page.
+    try {
+        PrepareHeaderValues();
+        for (size_t i = 0; i < m_nFilesPiece && i < m_pieces.size(); ++i) {
+            if (m_pieces[i].placeholder == PH_TREE)
+                EmitTree([this](const QString& part) { Write(part); });
+            else
+                Write(PieceText(m_pieces[i]));
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 QString CExplorerHtmlOutput::EscapeText(QString text) const {
@@ -118,22 +132,26 @@ void CExplorerHtmlOutput::LoadExplorerTemplate() {
     }
 }
 
+const QString& CExplorerHtmlOutput::PieceText(const Piece& piece) const {
+    if (piece.placeholder < 0)
+        return piece.text;
+    if (piece.placeholder == PH_FILES)
+        return PlaceholderNames()[static_cast<size_t>(piece.placeholder)];
+    return m_values[static_cast<size_t>(piece.placeholder)];
+}
+
 QString CExplorerHtmlOutput::FillPieces(size_t from, size_t to) const {
     QString out;
     for (size_t i = from; i < to && i < m_pieces.size(); ++i) {
-        const Piece& piece = m_pieces[i];
-        if (piece.placeholder < 0)
-            out += piece.text;
-        else if (piece.placeholder == PH_FILES)
-            out += PlaceholderNames()[static_cast<size_t>(piece.placeholder)];
+        if (m_pieces[i].placeholder == PH_TREE)
+            EmitTree([&out](const QString& part) { out += part; });
         else
-            out += m_values[static_cast<size_t>(piece.placeholder)];
+            out += PieceText(m_pieces[i]);
     }
     return out;
 }
 
-QString CExplorerHtmlOutput::GetHeader() {
-    LoadExplorerTemplate();
+void CExplorerHtmlOutput::PrepareHeaderValues() {
     const ListingOptions& o = Options();
     m_nRowCount = 0;
     m_bNoFolderYet = true;
@@ -153,15 +171,15 @@ QString CExplorerHtmlOutput::GetHeader() {
     m_values[PH_HEADER] =
         titleRow ? QStringLiteral("<div id=\"header\">\n") + GetTitleRowText() + QStringLiteral("</div>\n")
                  : QString();
-    m_strTree.clear();
-    if (m_listing.m_pFolderTree)
-        for (const CAmFolderNode& folder : *m_listing.m_pFolderTree)
-            AppendTreeFolder(folder);
-    m_values[PH_TREE] = m_strTree;
     m_values[PH_FOLDERICON] = m_strFolderIcon;
     m_values[PH_FILEICON] = m_strFileIcon;
     // The summary is known before the rows, so a footer placed above the file arrays is filled too.
     m_values[PH_FOOTER] = GetFooterText();
+}
+
+QString CExplorerHtmlOutput::GetHeader() {
+    LoadExplorerTemplate();
+    PrepareHeaderValues();
     return FillPieces(0, m_nFilesPiece);
 }
 
@@ -241,27 +259,47 @@ QString CExplorerHtmlOutput::FormatTreeItem(const CAmFolderNode& folder) const {
            EscapeHtmlText(name) + QLatin1Char('\n');
 }
 
-void CExplorerHtmlOutput::AppendTreeFolder(const CAmFolderNode& top) {
+void CExplorerHtmlOutput::EmitTree(const std::function<void(const QString&)>& sink) const {
+    HtmlTextScope html(m_bHtmlText);
+    // Handed on in parts of whole lines, so that no character pair is cut.
+    constexpr qsizetype kPartCharacters = 1 << 20;
+    QString part;
+    const auto flushIfLarge = [&] {
+        if (part.size() >= kPartCharacters) {
+            sink(part);
+            part.clear();
+        }
+    };
+    if (m_listing.m_pFolderTree)
+        for (const CAmFolderNode& folder : *m_listing.m_pFolderTree)
+            AppendTreeFolder(folder, part, flushIfLarge);
+    if (!part.isEmpty())
+        sink(part);
+}
+
+void CExplorerHtmlOutput::AppendTreeFolder(const CAmFolderNode& top, QString& tree,
+                                           const std::function<void()>& written) const {
     const ListingOptions& o = Options();
-    // The folders whose lists are open, on a stack of their own: a tree may be deeper than the thread's
-    // stack would take.
+    // The folders whose lists may be open, on a stack of their own: a tree may be deeper than the
+    // thread's stack would take. A folder's list is opened with its first child: a folder whose children
+    // are all beyond the group level gets none, so that no empty list is written.
     struct OpenFolder {
         const CAmFolderNode* folder;
         size_t nextChild;
-        qsizetype before; // the tree's length before the folder's list
-        qsizetype opened; // and after its opening tag
+        bool listOpened;
     };
     std::vector<OpenFolder> open;
     const auto enter = [&](const CAmFolderNode& folder) {
         if (o.m_bGroupDirs &&
             static_cast<uint32_t>(folder.m_nLevel) > static_cast<uint32_t>(o.m_nGroupDirsLevel))
             return;
-        m_strTree += FormatTreeItem(folder);
-        // The children go into a list of their own; a folder whose children are all beyond the group level
-        // gets none, so that no empty list is opened.
-        const qsizetype before = m_strTree.size();
-        m_strTree += Blanks(folder.m_nLevel) + QStringLiteral("<ul>\n");
-        open.push_back({&folder, 0, before, m_strTree.size()});
+        if (!open.empty() && !open.back().listOpened) {
+            tree += Blanks(open.back().folder->m_nLevel) + QStringLiteral("<ul>\n");
+            open.back().listOpened = true;
+        }
+        tree += FormatTreeItem(folder);
+        written();
+        open.push_back({&folder, 0, false});
     };
     enter(top);
     while (!open.empty()) {
@@ -270,10 +308,10 @@ void CExplorerHtmlOutput::AppendTreeFolder(const CAmFolderNode& top) {
             enter(current.folder->m_children[current.nextChild++]);
             continue;
         }
-        if (m_strTree.size() == current.opened)
-            m_strTree.truncate(current.before);
-        else
-            m_strTree += Blanks(current.folder->m_nLevel) + QStringLiteral("</ul>\n");
+        if (current.listOpened) {
+            tree += Blanks(current.folder->m_nLevel) + QStringLiteral("</ul>\n");
+            written();
+        }
         open.pop_back();
     }
 }

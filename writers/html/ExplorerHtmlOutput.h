@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // An HTML listing that looks like a file manager: the folder tree on one side, the active folder's
@@ -43,7 +44,8 @@ public:
     // The last component of a folder path ("/" for the root), with "/" added when asked.
     static QString GetTreeNodeName(const QString& path, bool endWithSeparator);
     QString FormatTreeItem(const CAmFolderNode& folder) const;
-    void AppendTreeFolder(const CAmFolderNode& folder);
+    // The folder tree as nested lists, handed to sink in parts of whole lines.
+    void EmitTree(const std::function<void(const QString&)>& sink) const;
 
     const QString& FolderIcon() const { return m_strFolderIcon; }
     const QString& FileIcon() const { return m_strFileIcon; }
@@ -73,6 +75,13 @@ private:
     };
     // The pieces from..to with the placeholders' values; a "<%FILES%>" after the cut stays as it is.
     QString FillPieces(size_t from, size_t to) const;
+    // The text of a piece that is no tree: its literal text or its placeholder's value.
+    const QString& PieceText(const Piece& piece) const;
+    // The values of the header's placeholders but the tree, and the state of a new page.
+    void PrepareHeaderValues();
+    // Appends a top folder and the folders below it to tree, calling written after each line.
+    void AppendTreeFolder(const CAmFolderNode& top, QString& tree,
+                          const std::function<void()>& written) const;
     QString GetFooterText() const;
 
     QString m_strTemplate;
@@ -80,7 +89,6 @@ private:
     bool m_bFirstRowInFolder = true;
     QString m_strFolderIcon;
     QString m_strFileIcon;
-    QString m_strTree;
 
     std::vector<Piece> m_pieces;
     size_t m_nFilesPiece = 0; // index of the first "<%FILES%>" piece

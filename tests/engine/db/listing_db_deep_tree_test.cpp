@@ -2,6 +2,7 @@
 #include "tests/support/sql_work_counter.h"
 
 #include "engine/db/DirInfo.h"
+#include "engine/db/RecordStorage.h"
 #include "engine/db/SqlValues.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,17 @@ uint32_t PostProcess(ListingDbHarness& h) {
     h.db.ComputeCounts();
     h.db.ComputeLengthTotals();
     return levels;
+}
+
+// The bytes this process has handed to write calls so far (the sorters' temporary files among them).
+int64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
 }
 
 // The level of a folder of the chain is its number of path separators below the top folder's.
@@ -162,4 +177,78 @@ TEST(ListingDbDeepTree, ATreeWalkKeepsNoStatementOpenPerLevel) {
     EXPECT_EQ(visited, kDepth + 1);
     EXPECT_LE(mostBusy, 1);
     EXPECT_EQ(h.db.Depth(), 0);
+}
+
+// Folders are found and kept unique by path through short keys: the indexes of a deep chain's folders
+// hold a few bytes per folder, not a copy of each path, whose keys would overflow their pages and be
+// compared whole at every step of every insert. A path met again, in a run that started empty or not,
+// finds its row and never gets a second one.
+TEST(ListingDbDeepTree, FoldersAreFoundByPathThroughShortKeys) {
+    constexpr int kDepth = 2000;
+    for (const bool startsEmpty : {true, false}) {
+        SCOPED_TRACE(startsEmpty);
+        ListingDbHarness h;
+        h.Prepare();
+        if (!startsEmpty) {
+            ASSERT_NE(CDirInfo::LoadByPath(QStringLiteral("/other"), &h.db).m_nId, 0);
+        }
+        h.db.MarkAllStale();
+        ASSERT_EQ(h.db.FoldersStartedEmpty(), startsEmpty);
+        std::vector<int64_t> ids;
+        QString path = QStringLiteral("/chain");
+        int64_t parent = 0;
+        for (int level = 0; level <= kDepth; ++level) {
+            parent = CDirInfo::LoadByPath(path, &h.db, parent).m_nId;
+            ASSERT_NE(parent, 0);
+            ids.push_back(parent);
+            path += QStringLiteral("/d");
+        }
+        // Every path again, and one differing from a stored one in its last character only. (A folder
+        // counts as listed once the walk wrote its size.)
+        ASSERT_EQ(h.db.ExecSql(QStringLiteral("UPDATE Folders SET Size=0;")), SQLITE_DONE);
+        path = QStringLiteral("/chain");
+        for (int level = 0; level <= kDepth; level += 97) {
+            EXPECT_EQ(CDirInfo::LoadByPath(path, &h.db).m_nId, ids[static_cast<size_t>(level)]);
+            EXPECT_TRUE(h.db.IsFolderListed(path));
+            path += QString(QStringLiteral("/d")).repeated(97);
+        }
+        EXPECT_FALSE(h.db.IsFolderListed(QStringLiteral("/chain/D")));
+        EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM Folders;")), kDepth + (startsEmpty ? 1 : 2));
+        EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(DISTINCT Path) FROM Folders;")),
+                  kDepth + (startsEmpty ? 1 : 2));
+        // The paths hold about 2 * kDepth * kDepth bytes of UTF-16; the indexes of 2,000 short keys a few
+        // pages.
+        const int64_t indexBytes = h.Scalar(QStringLiteral(
+            "SELECT sum(pgsize) FROM dbstat WHERE name IN (SELECT name FROM sqlite_schema WHERE "
+            "type='index' AND tbl_name='Folders');"));
+        EXPECT_LT(indexBytes, 64 * (kDepth + 2)) << indexBytes << " bytes of indexes";
+    }
+}
+
+// The walk over all folders deepest first sorts their ids by level, not their rows: a sorter of whole
+// rows writes every path once more to its temporary files when the rows outgrow its memory (here held
+// to its least, 4 MiB, below the chain's 8 MB of paths).
+TEST(ListingDbDeepTree, TheBottomUpWalkSortsIdsNotRows) {
+    constexpr int kDepth = 2000;
+    ListingDbHarness h;
+    WriteChain(h, kDepth);
+    PostProcess(h);
+    h.Prepare();
+    ASSERT_EQ(h.db.ExecSql(QStringLiteral("PRAGMA cache_size=-1024;")), SQLITE_DONE);
+    const int64_t pathBytes = h.Scalar(QStringLiteral("SELECT sum(length(Path))*2 FROM Folders;"));
+    ASSERT_GT(pathBytes, 8000000);
+    std::vector<int> lengths;
+    const int64_t before = BytesWritten();
+    ASSERT_GE(before, 0);
+    h.db.ForEachFolderRowBottomUp([&lengths](sqlite3_stmt* row) {
+        CDirInfo folder(nullptr, false);
+        ReadFolderRow(folder, row);
+        lengths.push_back(static_cast<int>(folder.m_strPath.size()));
+    });
+    const int64_t written = BytesWritten() - before;
+    // Every folder once, deepest first: the chain's paths grow by two characters a level.
+    ASSERT_EQ(lengths.size(), size_t{kDepth + 1});
+    for (size_t i = 1; i < lengths.size(); ++i)
+        ASSERT_EQ(lengths[i - 1] - lengths[i], 2) << i;
+    EXPECT_LT(written, pathBytes / 16) << written << " bytes written";
 }

@@ -415,13 +415,14 @@ TEST(ListingDbRefresh, IndexesLeftOutOfAFreshScanComeBackOnceTheirColumnsAreSet)
         h.db.DeleteStale();
     };
     scan();
-    EXPECT_EQ(h.Column(indexes), QStringList()); // the run stops here
-    scan();                                      // a refresh keeps what there is
-    EXPECT_EQ(h.Column(indexes), QStringList());
+    // The index of the folders' paths is never left out: the scan finds folders through it.
+    EXPECT_EQ(h.Column(indexes), QStringList({"FOLDERPATH"})); // the run stops here
+    scan();                                                    // a refresh keeps what there is
+    EXPECT_EQ(h.Column(indexes), QStringList({"FOLDERPATH"}));
     h.db.FixParentIds();
-    EXPECT_EQ(h.Column(indexes), QStringList({"PARID"}));
+    EXPECT_EQ(h.Column(indexes), QStringList({"FOLDERPATH", "PARID"}));
     EXPECT_EQ(h.db.ComputeLevels(), 5u);
-    EXPECT_EQ(h.Column(indexes), QStringList({"DISPARID", "PARID"}));
+    EXPECT_EQ(h.Column(indexes), QStringList({"DISPARID", "FOLDERPATH", "PARID"}));
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM Folders WHERE FolderId ISNULL;")), 1);
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA integrity_check;")), QStringList({"ok"}));
 }

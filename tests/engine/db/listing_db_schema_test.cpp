@@ -52,7 +52,7 @@ TEST(ListingDbSchema, CreatesTheTablesIndexesAndConnectionSettings) {
     EXPECT_EQ(
         h.Column(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%' ORDER BY name;")),
-        QStringList({"DISPARID", "FILEDISPARID", "PARID"}));
+        QStringList({"DISPARID", "FILEDISPARID", "FOLDERPATH", "PARID"}));
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA encoding;")), QStringList({"UTF-16le"}));
     EXPECT_EQ(h.Scalar(QStringLiteral("PRAGMA foreign_keys;")), 1);
     EXPECT_EQ(h.Column(QStringLiteral("PRAGMA journal_mode;")), QStringList({"off"}));
