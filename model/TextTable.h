@@ -91,6 +91,11 @@ enum TextId : uint32_t {
     IDS_XLSX_WORKBOOK_DAMAGED = 5129,
     IDS_XLSX_STRINGS_DAMAGED = 5130,
     IDS_XLSX_SHEET_DAMAGED = 5131,
+    IDS_FILE_OPEN_FAILED = 5132,
+    IDS_WEB_PRINT_NOT_DONE = 5133,
+    IDS_DSN_CONNECT_FAILED = 5134,
+    IDS_DSN_CHECK_DRIVER = 5135,
+    IDS_DOWNLOAD_PAGE_FAILED = 5136,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

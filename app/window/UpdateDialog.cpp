@@ -1,9 +1,9 @@
 #include "app/window/UpdateDialog.h"
 
+#include "app/window/DesktopOpen.h"
 #include "app/window/DialogIds.h"
 #include "model/Globals.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kOpenerWaitMs = 5000;
 
 // Texts from the table and from the server are shown as they are, never as markup.
 QLabel* PlainLabel(const QString& text, int id, QWidget* parent) {
@@ -71,5 +73,8 @@ void ShowUpdateCheckInWindow(CAmUpdateCheck& check, QWidget* window) {
         CUpdateDialog dialog(version, changes, parent);
         return dialog.exec();
     };
-    check.m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // The window closes once the page opened: the opener's answer is awaited.
+    check.m_openUrl = [](const QUrl& url) {
+        return WaitForDesktopOpener(url.toString(QUrl::FullyEncoded), kOpenerWaitMs).isEmpty();
+    };
 }
