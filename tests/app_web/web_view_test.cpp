@@ -18,6 +18,11 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // The web engine needs its attributes before the application exists, and one application per process.
@@ -201,6 +206,46 @@ TEST_F(WebView, PrintsOnceThePageHasLoaded) {
         GTEST_SKIP() << "QtWebEngine printed blank pages here (no graphics back end for its renderer)";
     EXPECT_TRUE(text.contains(QStringLiteral("row00001")) && text.contains(QStringLiteral("row00002")))
         << text.toStdString();
+}
+
+// A print the engine does not finish (no graphics back end for its renderer) ends at its time-out with a
+// message made of the text table's texts, so that it follows the language. It runs in a process of its own
+// that ends with _Exit: an ordinary exit with the engine's print still under way crashes. Exit status 0:
+// the message came from the table; 2: the engine printed here, so there was nothing to report.
+TEST_F(WebView, APrintThatDoesNotEndIsReportedWithTheTextTablesTexts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int status = -1;
+    EXPECT_EXIT(
+        {
+            if (Globals().m_columns.empty())
+                Globals().InitTextTableAndColumns();
+            Globals().m_texts.SetText(IDS_PRINT_FAILED, QStringLiteral("Drucken fehlgeschlagen: %1"));
+            Globals().m_texts.SetText(IDS_WEB_PRINT_NOT_DONE, QStringLiteral("Nicht gedruckt."));
+            SetMessageBoxShower({&CollectMessage, nullptr});
+            SetMessagesToStandardError(false);
+            const QString pdf = m_dir.path() + QStringLiteral("/web.pdf");
+            m_pPrinter->SetAskPrinter([&](QPrinter& printer, QWidget*) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                return true;
+            });
+            CAmbrelonView view(*m_pPrinter);
+            if (!Load(view, HINT_AM_PRINT_LISTING) ||
+                !QTest::qWaitFor([] { return !g_messages.isEmpty(); }, 60000)) {
+                std::fprintf(stderr, "no message\n");
+                std::_Exit(QFile(pdf).size() > 0 ? 2 : 1);
+            }
+            std::fprintf(stderr, "%s\n", g_messages.join(u'\n').toUtf8().constData());
+            std::_Exit(
+                g_messages == QStringList{QStringLiteral("Drucken fehlgeschlagen: Nicht gedruckt.")} ? 0 : 1);
+        },
+        [&status](int exitStatus) {
+            status = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+            return status == 0 || status == 2;
+        },
+        "");
+    if (status == 2)
+        GTEST_SKIP() << "QtWebEngine printed here: no print failure to report";
 }
 
 TEST_F(WebView, TheFramePutsItForHtmlWithTheBrowserBox) {
