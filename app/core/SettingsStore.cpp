@@ -1,7 +1,5 @@
 #include "app/core/SettingsStore.h"
 
-#include "model/Globals.h"
-
 #include "app/core/CmdLineInfo.h"
 #include "options/model/OptionState.h"
 #include "platform/FileNameCodec.h"
@@ -20,7 +18,8 @@ bool CAmSettingsStore::LoadKeyValueFile(const QString& path, QString* errorText)
     });
     if (binary != text.cend()) {
         if (errorText)
-            *errorText = Globals().Text(IDS_NOT_TEXT_FILE).arg(binary->unicode(), 4, 16, QLatin1Char('0'));
+            *errorText = QStringLiteral("It is no text file: it holds the control character U+%1.")
+                             .arg(binary->unicode(), 4, 16, QLatin1Char('0'));
         return false;
     }
     // Lone surrogates of a UTF-16 file read as a UTF-8 file's invalid bytes do: keys that differ only in

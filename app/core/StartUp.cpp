@@ -48,7 +48,8 @@ bool CAmStartUp::ReadProgramIni(const QString& iniPath, QString* errorText) {
 }
 
 bool CAmStartUp::ReportUnreadableConfiguration(const QString& path, const QString& why, bool fatal) {
-    AmMessageBox(Globals().Text(IDS_CONFIGURATION_UNREADABLE).arg(path, why), MessageIcon::Error);
+    AmMessageBox(QStringLiteral("Cannot read the configuration \"%1\": %2").arg(path, why),
+                 MessageIcon::Error);
     if (fatal)
         m_nExitCode = EXIT_FAILED;
     return !fatal;
