@@ -130,6 +130,7 @@ enum TextId : uint32_t {
     IDS_PROGRAM_NOT_FINISHED = 5171,
     IDS_PROGRAM_CRASHED = 5172,
     IDS_PROGRAM_STATUS = 5173,
+    IDS_NOT_FOLDER_OR_SELECTION = 5174,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

@@ -199,10 +199,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
         QByteArray head;
         if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) ||
             (ReadHead(path, head) && !LooksLikeText(head))) {
-            AmMessageBox(QStringLiteral("\"%1\" is neither a folder nor a selection file (a text file named "
-                                        "*.ams).")
-                             .arg(given),
-                         MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_NOT_FOLDER_OR_SELECTION).arg(given), MessageIcon::Error);
             return false;
         }
     }
