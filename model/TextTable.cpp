@@ -283,6 +283,8 @@ const TextRow kBuiltInTexts[] = {
     {5172, u"%1 crashed."},
     {5173, u"%1 ended with status %2%3"},
     {5174, u"\"%1\" is neither a folder nor a selection file (a text file named *.ams)."},
+    {5175, u"&Yes"},
+    {5176, u"&No"},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

@@ -131,6 +131,8 @@ enum TextId : uint32_t {
     IDS_PROGRAM_CRASHED = 5172,
     IDS_PROGRAM_STATUS = 5173,
     IDS_NOT_FOLDER_OR_SELECTION = 5174,
+    IDS_BUTTON_YES = 5175,
+    IDS_BUTTON_NO = 5176,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

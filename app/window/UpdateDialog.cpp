@@ -55,10 +55,10 @@ CUpdateDialog::CUpdateDialog(const QString& version, const QString& changes, QWi
     layout->addWidget(question);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* yes = new QPushButton(QStringLiteral("&Yes"), this);
+    auto* yes = new QPushButton(Globals().Text(IDS_BUTTON_YES), this);
     yes->setProperty("amId", static_cast<int>(Yes));
     yes->setDefault(true);
-    auto* no = new QPushButton(QStringLiteral("&No"), this);
+    auto* no = new QPushButton(Globals().Text(IDS_BUTTON_NO), this);
     no->setProperty("amId", static_cast<int>(No));
     buttons->addWidget(yes);
     buttons->addWidget(no);

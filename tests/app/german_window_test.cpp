@@ -6,6 +6,7 @@
 #include "app/window/CommandIds.h"
 #include "app/window/FrameLanguage.h"
 #include "app/window/ListingPrinter.h"
+#include "app/window/UpdateDialog.h"
 #include "app/window/WindowMessageBox.h"
 #include "app/window/preview/HTMLayoutView.h"
 #include "app/window/preview/XlsxTableView.h"
@@ -278,6 +279,9 @@ protected:
         // The output type page's picker of ODBC data sources.
         CAmDataSourceDialog sources(m_frame.get());
         walk.Window(&sources);
+        // The update check's offer of a newer version.
+        CUpdateDialog update(QStringLiteral("9.99"), QStringLiteral("- faster"), m_frame.get());
+        walk.Window(&update);
         QFile opener(m_dir.path() + QStringLiteral("/bin/xdg-open"));
         EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
         opener.write("#!/bin/sh\nexit 3\n");
@@ -336,6 +340,7 @@ TEST_F(GermanWindow, ShowsNoEnglishText) {
         {"QMessageBox", "Error", "Fehler"},
         {"QDialog", "Bold", "Fett"},
         {"QDialog", "Select Data Source", "Datenquelle auswählen"},
+        {"QDialog", "Yes", "Ja"},
         {"QStackedWidget", "The file is no ZIP archive.", "Die Datei ist kein ZIP-Archiv."},
         {"QStackedWidget", "Preview not available", "Keine Vorschau verfügbar"},
     };
