@@ -118,20 +118,15 @@ bool CAmCommandLineRun::Refuse(const QString& message, int exitCode) {
 bool CAmCommandLineRun::CheckMail() {
     const QString& recipient = m_cmdLine.m_strSecond;
     if (!CAmMailMessage::IsHeaderSafe(recipient) || !CAmMailMessage::IsHeaderSafe(m_cmdLine.m_strThird)) {
-        return Refuse(QStringLiteral("The recipient or the subject holds a line break: no mail is sent."),
-                      EXIT_FAILED);
+        return Refuse(Globals().Text(IDS_MAIL_HEADER_BREAK), EXIT_FAILED);
     }
     if (recipient.isEmpty()) {
         // The mail program's dialog asks for the recipient.
         if (!m_pDialogs) {
-            return Refuse(
-                QStringLiteral("No recipient was given, and the mail program cannot be shown without "
-                               "a display."),
-                EXIT_NEEDS_DIALOG);
+            return Refuse(Globals().Text(IDS_MAIL_NO_RECIPIENT_NO_DISPLAY), EXIT_NEEDS_DIALOG);
         }
         if (CAmMailSystem::FindProgram().isEmpty()) {
-            return Refuse(QStringLiteral("Unable to load mail system support: xdg-email was not found."),
-                          EXIT_FAILED);
+            return Refuse(Globals().Text(IDS_MAIL_NO_XDG_EMAIL), EXIT_FAILED);
         }
         return true;
     }
@@ -139,10 +134,10 @@ bool CAmCommandLineRun::CheckMail() {
     QString error;
     if (!CAmMailMessage::Build(recipient, m_cmdLine.m_strThird, QStringLiteral("x"), QByteArray(), probe,
                                &error)) {
-        return Refuse(error + QStringLiteral(" No mail is sent."), EXIT_FAILED);
+        return Refuse(Globals().Text(IDS_MAIL_NOT_SENT).arg(error), EXIT_FAILED);
     }
     if (CAmSendmail::FindProgram().isEmpty()) {
-        return Refuse(QStringLiteral("sendmail was not found: install a mail transport agent."), EXIT_FAILED);
+        return Refuse(Globals().Text(IDS_SENDMAIL_MISSING), EXIT_FAILED);
     }
     return true;
 }
@@ -159,7 +154,7 @@ int CAmCommandLineRun::SendMail() {
         program.start();
         if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit ||
             program.exitCode() != 0) {
-            AmMessageBox(QStringLiteral("Send Mail failed to send message."), MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_MAIL_FAILED), MessageIcon::Error);
             CAmMailSystem::RemoveMailFile(m_strMailFile);
             return EXIT_FAILED;
         }
@@ -174,7 +169,7 @@ int CAmCommandLineRun::SendMail() {
                 CAmSendmail::Send(message, &error);
     CAmMailSystem::RemoveMailFile(m_strMailFile);
     if (!sent) {
-        AmMessageBox(QStringLiteral("Send Mail failed to send message: %1").arg(error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_MAIL_SEND_FAILED_BECAUSE).arg(error), MessageIcon::Error);
         return EXIT_FAILED;
     }
     return EXIT_DONE;
@@ -186,12 +181,10 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
         m_cmdLine.m_strSelectionGiven.isEmpty() ? m_cmdLine.m_strSelection : m_cmdLine.m_strSelectionGiven;
     if (!Exists(path)) {
         if (given != m_cmdLine.m_strSelection)
-            AmMessageBox(QStringLiteral("There is no folder \"%1\" and no selection file \"%2\".")
-                             .arg(given, m_cmdLine.m_strSelection),
+            AmMessageBox(Globals().Text(IDS_NO_FOLDER_NO_SELECTION).arg(given, m_cmdLine.m_strSelection),
                          MessageIcon::Error);
         else
-            AmMessageBox(QStringLiteral("There is no folder or selection file \"%1\".").arg(given),
-                         MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_NO_FOLDER_OR_SELECTION).arg(given), MessageIcon::Error);
         return false;
     }
     if (!IsFolder(path) && !IsRegularFile(path)) {
@@ -207,10 +200,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
         QByteArray head;
         if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) ||
             (ReadHead(path, head) && !LooksLikeText(head))) {
-            AmMessageBox(QStringLiteral("\"%1\" is neither a folder nor a selection file (a text file named "
-                                        "*.ams).")
-                             .arg(given),
-                         MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_NOT_FOLDER_OR_SELECTION).arg(given), MessageIcon::Error);
             return false;
         }
     }
@@ -226,19 +216,16 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     }
     if (result == SelectionFile::LoadResult::NotFound) {
         const QString why = problems.isEmpty() ? ErrnoText(loadErrno) : problems.join(u' ');
-        AmMessageBox(QStringLiteral("The selection file \"%1\" cannot be read: %2").arg(given, why),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SELECTION_FILE_UNREADABLE).arg(given, why), MessageIcon::Error);
         return false;
     }
     for (const QString& problem : problems)
         AmMessageBox(problem, MessageIcon::Warning);
     for (qsizetype i = 0; i < skipped.size(); ++i)
-        AmMessageBox(QStringLiteral("Skipped \"%1\": %2.").arg(skipped.at(i), reasons.value(i)),
+        AmMessageBox(Globals().Text(IDS_SELECTION_SKIPPED).arg(skipped.at(i), reasons.value(i)),
                      MessageIcon::Warning);
     if (map.isEmpty()) {
-        AmMessageBox(QStringLiteral("The selection \"%1\" holds no folder that can be listed.")
-                         .arg(m_cmdLine.m_strSelection),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_SELECTION_EMPTY).arg(m_cmdLine.m_strSelection), MessageIcon::Error);
         return false;
     }
     return true;
@@ -249,16 +236,11 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
     if (outputType == OUTPUT_DATABASE)
         return true; // the value is the table name; the log goes to a temporary file
     if (!output.isEmpty() && (output.endsWith(u'/') || IsFolder(AbsolutePath(output)))) {
-        return Refuse(QStringLiteral("The output \"%1\" names a folder: give the name of the listing file.")
-                          .arg(output),
-                      EXIT_FAILED);
+        return Refuse(Globals().Text(IDS_OUTPUT_IS_FOLDER).arg(output), EXIT_FAILED);
     }
     if (output.isEmpty()) {
         if (!m_pDialogs) {
-            return Refuse(
-                QStringLiteral("No output file was given, and the save dialog cannot be shown without a "
-                               "display."),
-                EXIT_NEEDS_DIALOG);
+            return Refuse(Globals().Text(IDS_NO_OUTPUT_NO_DISPLAY), EXIT_NEEDS_DIALOG);
         }
         output = m_pDialogs->AskListingFile(
             outputType, SelectionFile::DefaultListingName(m_selection) + GetOutputExtension(outputType),
@@ -289,13 +271,12 @@ bool CAmCommandLineRun::Start() {
     QString error;
     if (m_bMail) {
         if (m_nOutputType == OUTPUT_DATABASE) {
-            AmMessageBox(QStringLiteral("A database listing cannot be mailed."), MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_DATABASE_NOT_MAILED), MessageIcon::Error);
             return false;
         }
         m_strMailFile = CAmMailSystem::CreateMailFile(GetOutputExtension(m_nOutputType), &error);
         if (m_strMailFile.isEmpty()) {
-            AmMessageBox(QStringLiteral("Couldn't create temporary filename! %1").arg(error),
-                         MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_TEMP_FILE_FAILED) + u' ' + error, MessageIcon::Error);
             return false;
         }
     } else if (!ChooseOutput(m_nOutputType, output)) {
@@ -303,8 +284,7 @@ bool CAmCommandLineRun::Start() {
         return false;
     }
     if (!m_bMail && m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
-        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(output, error),
-                     MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output, error), MessageIcon::Error);
         m_nExitCode = EXIT_FAILED;
         DeleteSelectionFile();
         return false;
@@ -327,7 +307,7 @@ bool CAmCommandLineRun::Start() {
     });
     if (!m_pController->StartListing(m_bMail ? RUN_MAIL : RUN_SAVE,
                                      m_bMail ? m_strMailFile : m_output.TemporaryPath())) {
-        AmMessageBox(QStringLiteral("The listing could not be started."), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_LISTING_NOT_STARTED), MessageIcon::Error);
         CAmMailSystem::RemoveMailFile(m_strMailFile);
         m_nExitCode = EXIT_FAILED;
         DeleteSelectionFile();
@@ -379,10 +359,9 @@ bool CAmCommandLineRun::event(QEvent* event) {
         if (done->IsStopped() || done->IsFailed()) {
             CAmMailSystem::RemoveMailFile(m_strMailFile);
             if (done->IsStopped())
-                AmMessageBox(QStringLiteral("The listing was stopped."), MessageIcon::Information);
+                AmMessageBox(Globals().Text(IDS_LISTING_STOPPED), MessageIcon::Information);
             else
-                AmMessageBox(WithProblems(QStringLiteral("The listing could not be completed."), *done),
-                             MessageIcon::Error);
+                AmMessageBox(WithProblems(Globals().Text(IDS_LISTING_INCOMPLETE), *done), MessageIcon::Error);
             Finish(done->IsStopped() ? EXIT_STOPPED : EXIT_FAILED);
             return true;
         }
@@ -392,7 +371,7 @@ bool CAmCommandLineRun::event(QEvent* event) {
     }
     if (done->IsStopped()) {
         m_output.Discard();
-        AmMessageBox(QStringLiteral("The listing was stopped."), MessageIcon::Information);
+        AmMessageBox(Globals().Text(IDS_LISTING_STOPPED), MessageIcon::Information);
         Finish(EXIT_STOPPED);
         return true;
     }
@@ -407,22 +386,19 @@ bool CAmCommandLineRun::event(QEvent* event) {
         }
         unlink(EncodeFileName(done->OutputPath()).c_str());
         if (done->IsFailed())
-            AmMessageBox(
-                WithProblems(QStringLiteral("The listing could not be stored in the database."), *done),
-                MessageIcon::Error);
+            AmMessageBox(WithProblems(Globals().Text(IDS_LISTING_NOT_STORED), *done), MessageIcon::Error);
         Finish(done->IsFailed() ? EXIT_FAILED : EXIT_DONE);
         return true;
     }
     if (done->IsFailed()) {
         m_output.Discard();
-        AmMessageBox(WithProblems(QStringLiteral("The listing could not be completed."), *done),
-                     MessageIcon::Error);
+        AmMessageBox(WithProblems(Globals().Text(IDS_LISTING_INCOMPLETE), *done), MessageIcon::Error);
         Finish(EXIT_FAILED);
         return true;
     }
     QString error;
     if (!m_output.Commit(&error)) {
-        AmMessageBox(QStringLiteral("Cannot write the listing \"%1\": %2").arg(m_output.Target(), error),
+        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(m_output.Target(), error),
                      MessageIcon::Error);
         Finish(EXIT_FAILED);
         return true;

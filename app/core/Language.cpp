@@ -34,14 +34,14 @@ bool CAmLanguage::Read(const QString& programFolder, const QString& name, QStrin
     struct stat st {};
     if (stat(EncodeFileName(path).c_str(), &st) != 0 && errno == ENOENT) {
         if (required && errorText)
-            *errorText = QStringLiteral("There is no language file \"%1\".").arg(path);
+            *errorText = Globals().Text(IDS_NO_LANGUAGE_FILE).arg(path);
         return false;
     }
     LanguageFile::Map map;
     QString error;
     if (!LanguageFile::Load(path, map, &error)) {
         if (errorText)
-            *errorText = QStringLiteral("Cannot read the language file \"%1\": %2").arg(path, error);
+            *errorText = Globals().Text(IDS_LANGUAGE_FILE_UNREADABLE).arg(path, error);
         return false;
     }
     m_map = std::move(map);

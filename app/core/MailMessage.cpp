@@ -1,5 +1,7 @@
 #include "app/core/MailMessage.h"
 
+#include "model/Globals.h"
+
 #include <QDateTime>
 #include <QUrl>
 #include <QUuid>
@@ -81,13 +83,13 @@ bool CAmMailMessage::Build(const QString& recipient, const QString& subject, con
         return false;
     };
     if (!IsHeaderSafe(recipient))
-        return fail(QStringLiteral("The recipient holds a line break."));
+        return fail(Globals().Text(IDS_MAIL_RECIPIENT_BREAK));
     if (!IsHeaderSafe(subject))
-        return fail(QStringLiteral("The subject holds a line break."));
+        return fail(Globals().Text(IDS_MAIL_SUBJECT_BREAK));
     if (recipient.trimmed().isEmpty())
-        return fail(QStringLiteral("No recipient was given."));
+        return fail(Globals().Text(IDS_MAIL_NO_RECIPIENT));
     if (recipient.size() > kMaxRecipientLength)
-        return fail(QStringLiteral("The recipient is longer than a mail header can hold."));
+        return fail(Globals().Text(IDS_MAIL_RECIPIENT_TOO_LONG));
 
     const QByteArray boundary = "=_ambrelon_" + QUuid::createUuid().toByteArray(QUuid::Id128);
     // The name as a plain quoted string when it is plain ASCII, else in RFC 2231's UTF-8 form.

@@ -1,5 +1,6 @@
 #include "app/core/MailSystem.h"
 
+#include "model/Globals.h"
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
@@ -38,7 +39,7 @@ QString CAmMailSystem::CreateMailFile(const QString& extension, QString* errorTe
     const QString base = baseFolder.isEmpty() ? PrivateTempFolder() : baseFolder;
     if (base.isEmpty()) {
         if (errorText)
-            *errorText = QStringLiteral("Cannot create the temporary folder.");
+            *errorText = Globals().Text(IDS_NO_TEMP_FOLDER);
         return QString();
     }
     std::string folder = EncodeFileName(JoinPath(base, QStringLiteral("afxXXXXXX")));

@@ -1,5 +1,7 @@
 #include "app/core/ProgramFolders.h"
 
+#include "model/Globals.h"
+
 #include "app/core/MessageBox.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
@@ -81,7 +83,7 @@ QString GetTempFolder(bool useLocalTemp) {
     }
     const QString folder = PrivateTempFolder();
     if (folder.isEmpty()) {
-        AmMessageBox(QStringLiteral("Couldn't find temporary path!"), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_NO_TEMP_PATH), MessageIcon::Error);
         return QString();
     }
     return folder + u'/';

@@ -1,5 +1,7 @@
 #include "app/core/Sendmail.h"
 
+#include "model/Globals.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -19,14 +21,14 @@ bool CAmSendmail::Send(const QByteArray& message, QString* errorText, int timeou
     };
     const QString program = FindProgram();
     if (program.isEmpty())
-        return fail(QStringLiteral("sendmail was not found: install a mail transport agent."));
+        return fail(Globals().Text(IDS_SENDMAIL_MISSING));
     QProcess process;
     process.setProgram(program);
     process.setArguments(Arguments());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(timeoutMs))
-        return fail(QStringLiteral("%1 could not be started: %2").arg(program, process.errorString()));
+        return fail(Globals().Text(IDS_PROGRAM_NOT_STARTED).arg(program, process.errorString()));
     qsizetype written = 0;
     while (written < message.size()) {
         const qint64 n = process.write(message.constData() + written, message.size() - written);
@@ -38,13 +40,14 @@ bool CAmSendmail::Send(const QByteArray& message, QString* errorText, int timeou
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
-        return fail(QStringLiteral("%1 did not finish.").arg(program));
+        return fail(Globals().Text(IDS_PROGRAM_NOT_FINISHED).arg(program));
     }
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit)
-        return fail(QStringLiteral("%1 crashed.").arg(program));
+        return fail(Globals().Text(IDS_PROGRAM_CRASHED).arg(program));
     if (process.exitCode() != 0)
-        return fail(QStringLiteral("%1 ended with status %2%3")
+        return fail(Globals()
+                        .Text(IDS_PROGRAM_STATUS)
                         .arg(program)
                         .arg(process.exitCode())
                         .arg(errors.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + errors));

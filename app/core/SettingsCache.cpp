@@ -1,5 +1,7 @@
 #include "app/core/SettingsCache.h"
 
+#include "model/Globals.h"
+
 #include "platform/UnicodeTextFile.h"
 
 void CAmSettingsCache::SetSettingValue(const QString& section, const QString& key, const QString& value) {
@@ -20,7 +22,7 @@ bool CAmSettingsCache::FlushSettings(QString* errorText) {
     bool ok = false;
     if (m_strFlushPath.isEmpty()) {
         if (errorText)
-            *errorText = QStringLiteral("No file to write.");
+            *errorText = Globals().Text(IDS_NO_FILE_TO_WRITE);
     } else {
         ok = SaveFileAtomically(m_strFlushPath, BuildText(), errorText);
     }

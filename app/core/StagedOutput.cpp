@@ -1,5 +1,6 @@
 #include "app/core/StagedOutput.h"
 
+#include "model/Globals.h"
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/OwnerLock.h"
@@ -65,7 +66,7 @@ bool CAmStagedOutput::Begin(const QString& target, QString* errorText) {
     const bool exists = stat(EncodeFileName(target).c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
         if (errorText)
-            *errorText = QStringLiteral("It is a folder.");
+            *errorText = Globals().Text(IDS_IS_FOLDER);
         return false;
     }
     const QString name = PathFileName(target);
@@ -85,7 +86,7 @@ bool CAmStagedOutput::Begin(const QString& target, QString* errorText) {
     }
     if (m_nLockFd < 0) {
         if (errorText)
-            *errorText = QStringLiteral("The temporary file beside it was removed by another run.");
+            *errorText = Globals().Text(IDS_PARTIAL_TAKEN);
         return false;
     }
     // A listing that replaces a file keeps that file's permissions (and its group where we may set it);

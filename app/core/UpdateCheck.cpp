@@ -157,9 +157,8 @@ void CAmUpdateCheck::OnUpdateCheckResult(bool automatic) {
             // The download page of the ini opens in the browser; the window closes only once it did.
             const QUrl page(m_strDownloadPage, QUrl::StrictMode);
             if (m_strDownloadPage.isEmpty() || !IsAllowedUrl(page) || !m_openUrl(page)) {
-                AmMessageBox(
-                    QStringLiteral("The download page \"%1\" could not be opened.").arg(m_strDownloadPage),
-                    MessageIcon::Error);
+                AmMessageBox(Globals().Text(IDS_DOWNLOAD_PAGE_FAILED).arg(m_strDownloadPage),
+                             MessageIcon::Error);
             } else if (m_pWindow) {
                 QMetaObject::invokeMethod(m_pWindow, "close");
             }

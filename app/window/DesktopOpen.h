@@ -2,6 +2,17 @@
 
 #include <QString>
 
-// Opens a file with the desktop's program for it: through the platform's services, or, on a platform
-// without them, with xdg-open started directly (never through a shell). False when neither started.
-bool OpenWithDesktop(const QString& path);
+class QObject;
+
+// Opens a file with the desktop's program for it (xdg-open, started with an argument list). When the opener
+// cannot be started or fails, a message box names the file and the reason; the answer may come late, and
+// none is given once context is gone.
+void OpenWithDesktop(const QString& path, QObject* context);
+
+// Starts the opener for address and waits up to timeoutMs for its answer: the reason it failed, empty when
+// it opened the address or is still running then (one that waits for the program it started).
+QString WaitForDesktopOpener(const QString& address, int timeoutMs);
+
+// OpenWithDesktop for a run that ends right after: waits up to timeoutMs for the opener's answer. An opener
+// still running then (one that waits for the program it started) is taken as working.
+void OpenWithDesktopAndWait(const QString& path, int timeoutMs);

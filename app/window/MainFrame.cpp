@@ -255,7 +255,7 @@ void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) 
     switch (mode) {
     case RUN_SAVE:
         if (m_doc.m_config.m_bOpenAfterCreation && !outputPath.isEmpty())
-            OpenWithDesktop(outputPath);
+            OpenWithDesktop(outputPath, this);
         if (m_bCommandLineRun) {
             close();
             return;

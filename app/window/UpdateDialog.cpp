@@ -1,9 +1,9 @@
 #include "app/window/UpdateDialog.h"
 
+#include "app/window/DesktopOpen.h"
 #include "app/window/DialogIds.h"
 #include "model/Globals.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kOpenerWaitMs = 5000;
 
 // Texts from the table and from the server are shown as they are, never as markup.
 QLabel* PlainLabel(const QString& text, int id, QWidget* parent) {
@@ -53,10 +55,10 @@ CUpdateDialog::CUpdateDialog(const QString& version, const QString& changes, QWi
     layout->addWidget(question);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* yes = new QPushButton(QStringLiteral("&Yes"), this);
+    auto* yes = new QPushButton(Globals().Text(IDS_BUTTON_YES), this);
     yes->setProperty("amId", static_cast<int>(Yes));
     yes->setDefault(true);
-    auto* no = new QPushButton(QStringLiteral("&No"), this);
+    auto* no = new QPushButton(Globals().Text(IDS_BUTTON_NO), this);
     no->setProperty("amId", static_cast<int>(No));
     buttons->addWidget(yes);
     buttons->addWidget(no);
@@ -71,5 +73,8 @@ void ShowUpdateCheckInWindow(CAmUpdateCheck& check, QWidget* window) {
         CUpdateDialog dialog(version, changes, parent);
         return dialog.exec();
     };
-    check.m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // The window closes once the page opened: the opener's answer is awaited.
+    check.m_openUrl = [](const QUrl& url) {
+        return WaitForDesktopOpener(url.toString(QUrl::FullyEncoded), kOpenerWaitMs).isEmpty();
+    };
 }

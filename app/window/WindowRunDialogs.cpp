@@ -3,11 +3,18 @@
 #include "app/window/DesktopOpen.h"
 #include "app/window/SaveListingDialog.h"
 
+namespace {
+
+constexpr int kOpenerWaitMs = 5000;
+
+} // namespace
+
 QString CAmWindowRunDialogs::AskListingFile(int outputType, const QString& proposedName,
                                             int& openAfterCreation) {
     return CAmSaveListingDialog::Ask(nullptr, outputType, proposedName, openAfterCreation);
 }
 
 void CAmWindowRunDialogs::OpenListing(const QString& path) {
-    OpenWithDesktop(path);
+    // The run ends right after: a failure the opener reports soon is still said.
+    OpenWithDesktopAndWait(path, kOpenerWaitMs);
 }

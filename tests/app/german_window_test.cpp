@@ -7,6 +7,7 @@
 #include "app/window/FrameLanguage.h"
 #include "app/window/ListingPrinter.h"
 #include "app/window/TreeView.h"
+#include "app/window/UpdateDialog.h"
 #include "app/window/WindowMessageBox.h"
 #include "app/window/preview/HTMLayoutView.h"
 #include "app/window/preview/XlsxTableView.h"
@@ -14,6 +15,7 @@
 #include "options/pages/FontDialog.h"
 #include "options/tree/DirsTree.h"
 #include "options/tree/DirsTreeModel.h"
+#include "writers/odbc/DataSourceCatalog.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -37,6 +39,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -179,16 +182,18 @@ bool SameInBothLanguages(const QString& text) {
             "OK|Name|System|Element:|Revision|Manager|Bytes|Kilobytes|Megabytes|Gigabytes|Album|Genre|"
             "Copyright|Ambrelon v2|HTML|ANSI|UTF-8|UTF-16|CRC32|MD5|SHA-1|SHA1|SHA2-256|SHA2-512|"
             "SHA3-256|SHA3-512|Whirlpool|BPP|VBR|Microsoft Excel|AaBbYyZz|"
-            "Database=/path/to/file.db;UID=name;PWD=password")
+            "Database=/path/to/file.db;UID=name;PWD=password|Version %1 (%2)")
             .split(u'|');
     static const std::set<QString> words(kSame.begin(), kSame.end());
     if (words.count(text) != 0)
         return true;
-    // No letters (numbers, separators, "/"); time patterns (HH:MM:SS,MS); an address or a path; the
+    // No letters (numbers, separators, "/"); time patterns (HH:MM:SS,MS); an address or a path; a file
+    // dialog's pattern ("*.csv"); the
     // caption's configuration file name before the product name; the maker's line.
-    static const QRegularExpression plain(QStringLiteral("^([^\\p{L}]*|[HMS:,]+|https?://\\S*|/\\S*|"
-                                                         "\\S+ - Ambrelon v[\\d.]+|"
-                                                         "Copyright \u00A9 Morvane, \\d{4})$"));
+    static const QRegularExpression plain(
+        QStringLiteral("^([^\\p{L}]*|[HMS:,]+|https?://\\S*|/\\S*|\\*\\.\\w+|"
+                       "\\S+ - Ambrelon v[\\d.]+|"
+                       "Copyright \u00A9 Morvane, \\d{4})$"));
     return plain.match(text).hasMatch();
 }
 
@@ -275,6 +280,9 @@ protected:
         // The output type page's picker of ODBC data sources.
         CAmDataSourceDialog sources(m_frame.get());
         walk.Window(&sources);
+        // The update check's offer of a newer version.
+        CUpdateDialog update(QStringLiteral("9.99"), QStringLiteral("- faster"), m_frame.get());
+        walk.Window(&update);
         QFile opener(m_dir.path() + QStringLiteral("/bin/xdg-open"));
         EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
         opener.write("#!/bin/sh\nexit 3\n");
@@ -333,6 +341,7 @@ TEST_F(GermanWindow, ShowsNoEnglishText) {
         {"QMessageBox", "Error", "Fehler"},
         {"QDialog", "Bold", "Fett"},
         {"QDialog", "Select Data Source", "Datenquelle auswählen"},
+        {"QDialog", "Yes", "Ja"},
         {"QStackedWidget", "The file is no ZIP archive.", "Die Datei ist kein ZIP-Archiv."},
         {"QStackedWidget", "Preview not available", "Keine Vorschau verfügbar"},
     };
@@ -371,6 +380,49 @@ TEST_F(GermanWindow, EnglishAgainAfterGerman) {
             left << where + QStringLiteral(": ") + text;
     }
     EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
+}
+
+// Every text of the text table that Reference.ini lists, messages included, has its German translation,
+// and messages put together from several texts come out in German.
+TEST_F(GermanWindow, EveryTextOfTheTableAndComposedMessagesAreGerman) {
+    std::map<uint32_t, QString> english;
+    for (const uint32_t id : Globals().m_texts.Ids())
+        english[id] = Globals().Text(id);
+    OdbcDiagnostic bare;
+    bare.returnCode = -1;
+    OdbcDiagnostic driver;
+    driver.message = QStringLiteral("Data source name not found and no default driver specified");
+    driver.state = QStringLiteral("IM002");
+    const QString englishBare = CAmDataSourceCatalog::FailureText(bare);
+    const QString englishDriver = CAmDataSourceCatalog::FailureText(driver);
+
+    ASSERT_TRUE(m_frame->LoadLanguage(QStringLiteral("German")));
+    CAmReferenceIni reference;
+    ASSERT_TRUE(reference.Load(Folder("Reference.ini")));
+    QStringList left;
+    for (const auto& [id, text] : english) {
+        if (reference.Hint(static_cast<int>(id)).isEmpty())
+            continue;
+        for (const QString& part : Globals().Text(id).split(u'|')) {
+            if (text.split(u'|').contains(part) && !SameInBothLanguages(Shown(part)))
+                left << QString::number(id) + QStringLiteral(": ") + part;
+        }
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
+
+    const QString germanBare = CAmDataSourceCatalog::FailureText(bare);
+    EXPECT_TRUE(germanBare.contains(QStringLiteral("Die Verbindung ist fehlgeschlagen (ODBC-Ergebnis -1)")))
+        << germanBare.toStdString();
+    const QString germanDriver = CAmDataSourceCatalog::FailureText(driver);
+    EXPECT_TRUE(germanDriver.startsWith(driver.message)) << germanDriver.toStdString();
+    for (const QString& german : {germanBare, germanDriver}) {
+        EXPECT_TRUE(german.contains(QStringLiteral("Bitte pr\u00FCfen Sie"))) << german.toStdString();
+        for (const QString& line : englishBare.split(u'\n') + englishDriver.split(u'\n')) {
+            if (line != driver.message && line != driver.StateNativeOrigin()) {
+                EXPECT_FALSE(german.contains(line)) << german.toStdString();
+            }
+        }
+    }
 }
 
 // The folder tree's home and network items follow the language, whether the tree was filled before or after

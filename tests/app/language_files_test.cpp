@@ -101,4 +101,48 @@ TEST(LanguageFiles, CommandLineListingHasGermanColumnNames) {
     EXPECT_TRUE(german.contains(QStringLiteral("Erstellungsdatum"))) << german.join(u';').toStdString();
 }
 
+// A command-line run's messages follow the language -j names: each is said in German (here on standard
+// error, in a window in a message box), with the names it is about.
+TEST(LanguageFiles, CommandLineMessagesAreInTheLanguage) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    WriteFile(tree + QStringLiteral("/a.txt"), "hello\n");
+    const QString missing = runner.Home() + QStringLiteral("/missing");
+    const struct {
+        const char* name;
+        QStringList args;
+        QString english;
+        QString german;
+    } cases[] = {
+        {"no folder",
+         {QStringLiteral("-l"), missing, runner.Home() + QStringLiteral("/out.csv")},
+         QStringLiteral("There is no folder \"%1\" and no selection file").arg(missing),
+         QStringLiteral("Es gibt keinen Ordner \u201E%1\u201C und keine Auswahldatei").arg(missing)},
+        {"output is a folder",
+         {QStringLiteral("-l"), tree, tree},
+         QStringLiteral("The output \"%1\" names a folder").arg(tree),
+         QStringLiteral("Die Ausgabe \u201E%1\u201C bezeichnet einen Ordner").arg(tree)},
+        {"neither folder nor selection",
+         {QStringLiteral("-l"), tree + QStringLiteral("/a.txt"), runner.Home() + QStringLiteral("/out.csv")},
+         QStringLiteral("is neither a folder nor a selection file"),
+         QStringLiteral("ist weder ein Ordner noch eine Auswahldatei")},
+        {"mail with a line break in the subject",
+         {QStringLiteral("-e"), tree, QStringLiteral("someone@example.org"), QStringLiteral("a\nb")},
+         QStringLiteral("line break"),
+         QStringLiteral("Zeilenumbruch")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult english = runner.Run(c.args);
+        EXPECT_NE(english.exitCode, 0);
+        EXPECT_TRUE(QString::fromUtf8(english.err).contains(c.english)) << english.err.toStdString();
+        const ProgramResult german =
+            runner.Run(QStringList{QStringLiteral("-j"), QStringLiteral("German")} + c.args);
+        EXPECT_EQ(german.exitCode, english.exitCode);
+        const QString said = QString::fromUtf8(german.err);
+        EXPECT_TRUE(said.contains(c.german)) << german.err.toStdString();
+        EXPECT_FALSE(said.contains(c.english)) << german.err.toStdString();
+    }
+}
+
 } // namespace

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -17,6 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,13 +39,12 @@ void StartApplication() {
     (void)app;
 }
 
-class UrlReceiver : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public Q_SLOTS:
-    void Handle(const QUrl& url) { m_urls << url; }
-};
+QStringList g_messages;
+
+bool CollectMessage(const QString&, const QString& text, MessageIcon) {
+    g_messages << text;
+    return true;
+}
 
 class WebView : public ::testing::Test {
 protected:
@@ -85,21 +89,57 @@ protected:
     if (!Load(view))                                                                                         \
     GTEST_SKIP() << "QtWebEngine cannot load a page headless here"
 
-TEST_F(WebView, ClickedLinksGoToTheDesktopAndTheViewStaysOnTheListing) {
-    UrlReceiver receiver;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &receiver, "Handle");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "Handle");
+// Clicked links go to a stand-in xdg-open on PATH that appends each address it gets to a file, or that
+// fails, which is reported with the address.
+class WebViewLinks : public WebView {
+protected:
+    void SetUp() override {
+        WebView::SetUp();
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
+        m_oldPath = qgetenv("PATH");
+        const QString bin = m_dir.path() + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        qputenv("PATH", QFile::encodeName(bin) + ':' + m_oldPath);
+        g_messages.clear();
+        SetMessageBoxShower({&CollectMessage, nullptr});
+        SetMessagesToStandardError(false);
+    }
+    void TearDown() override {
+        SetMessageBoxShower({});
+        SetMessagesToStandardError(true);
+        qputenv("PATH", m_oldPath);
+    }
+    void SetOpener(const char* script) {
+        QFile file(m_dir.path() + QStringLiteral("/bin/xdg-open"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList Opened() const {
+        QFile file(m_dir.path() + QStringLiteral("/bin/opened"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QByteArray m_oldPath;
+};
+
+TEST_F(WebViewLinks, ClickedLinksGoToTheDesktopAndTheViewStaysOnTheListing) {
+    SetOpener("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
     CAmbrelonView view(*m_pPrinter);
     LOAD_OR_SKIP(view);
     const QUrl listing = QUrl::fromLocalFile(m_listing);
     EXPECT_EQ(view.url(), listing);
 
     Run(view, QStringLiteral("document.getElementById('web').click()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.m_urls.size() == 1; }, 10000));
-    EXPECT_EQ(receiver.m_urls.value(0), QUrl(QStringLiteral("https://example.org/page")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Opened().size() == 1; }, 10000));
+    EXPECT_EQ(Opened().value(0), QStringLiteral("https://example.org/page"));
     Run(view, QStringLiteral("document.getElementById('file').click()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.m_urls.size() == 2; }, 10000));
-    EXPECT_EQ(receiver.m_urls.value(1), QUrl::fromLocalFile(m_dir.path() + QStringLiteral("/other.html")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Opened().size() == 2; }, 10000));
+    EXPECT_EQ(QUrl(Opened().value(1)), QUrl::fromLocalFile(m_dir.path() + QStringLiteral("/other.html")));
     // An anchor inside the listing only scrolls.
     Run(view, QStringLiteral("document.getElementById('anchor').click()"));
     // A new window is refused; a script's navigation leaves the view on the listing (the engine reports
@@ -107,12 +147,23 @@ TEST_F(WebView, ClickedLinksGoToTheDesktopAndTheViewStaysOnTheListing) {
     Run(view, QStringLiteral(
                   "window.open('https://example.org/new'); location.href = 'https://example.org/moved'"));
     QTest::qWait(500);
-    EXPECT_FALSE(receiver.m_urls.contains(QUrl(QStringLiteral("https://example.org/new"))));
+    EXPECT_FALSE(Opened().contains(QStringLiteral("https://example.org/new")));
     EXPECT_TRUE(view.url().matches(listing, QUrl::RemoveFragment)) << view.url().toString().toStdString();
     EXPECT_EQ(Run(view, QStringLiteral("document.getElementById('name').textContent")).toString(),
               QStringLiteral("<script>x</script> r\u00E9sum\u00E9"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(u'\n').toStdString();
+}
+
+TEST_F(WebViewLinks, AFailingOpenerIsReportedWithTheAddress) {
+    SetOpener("#!/bin/sh\nexit 3\n");
+    CAmbrelonView view(*m_pPrinter);
+    LOAD_OR_SKIP(view);
+    Run(view, QStringLiteral("document.getElementById('web').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !g_messages.isEmpty(); }, 10000));
+    EXPECT_TRUE(g_messages[0].contains(QStringLiteral("https://example.org/page")))
+        << g_messages[0].toStdString();
+    EXPECT_TRUE(g_messages[0].contains(QStringLiteral("xdg-open ended with status 3")))
+        << g_messages[0].toStdString();
 }
 
 TEST_F(WebView, LocalFilesCannotBeRead) {
@@ -157,6 +208,46 @@ TEST_F(WebView, PrintsOnceThePageHasLoaded) {
         << text.toStdString();
 }
 
+// A print the engine does not finish (no graphics back end for its renderer) ends at its time-out with a
+// message made of the text table's texts, so that it follows the language. It runs in a process of its own
+// that ends with _Exit: an ordinary exit with the engine's print still under way crashes. Exit status 0:
+// the message came from the table; 2: the engine printed here, so there was nothing to report.
+TEST_F(WebView, APrintThatDoesNotEndIsReportedWithTheTextTablesTexts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int status = -1;
+    EXPECT_EXIT(
+        {
+            if (Globals().m_columns.empty())
+                Globals().InitTextTableAndColumns();
+            Globals().m_texts.SetText(IDS_PRINT_FAILED, QStringLiteral("Drucken fehlgeschlagen: %1"));
+            Globals().m_texts.SetText(IDS_WEB_PRINT_NOT_DONE, QStringLiteral("Nicht gedruckt."));
+            SetMessageBoxShower({&CollectMessage, nullptr});
+            SetMessagesToStandardError(false);
+            const QString pdf = m_dir.path() + QStringLiteral("/web.pdf");
+            m_pPrinter->SetAskPrinter([&](QPrinter& printer, QWidget*) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                return true;
+            });
+            CAmbrelonView view(*m_pPrinter);
+            if (!Load(view, HINT_AM_PRINT_LISTING) ||
+                !QTest::qWaitFor([] { return !g_messages.isEmpty(); }, 60000)) {
+                std::fprintf(stderr, "no message\n");
+                std::_Exit(QFile(pdf).size() > 0 ? 2 : 1);
+            }
+            std::fprintf(stderr, "%s\n", g_messages.join(u'\n').toUtf8().constData());
+            std::_Exit(
+                g_messages == QStringList{QStringLiteral("Drucken fehlgeschlagen: Nicht gedruckt.")} ? 0 : 1);
+        },
+        [&status](int exitStatus) {
+            status = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+            return status == 0 || status == 2;
+        },
+        "");
+    if (status == 2)
+        GTEST_SKIP() << "QtWebEngine printed here: no print failure to report";
+}
+
 TEST_F(WebView, TheFramePutsItForHtmlWithTheBrowserBox) {
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
@@ -175,5 +266,3 @@ TEST_F(WebView, TheFramePutsItForHtmlWithTheBrowserBox) {
 }
 
 } // namespace
-
-#include "web_view_test.moc"

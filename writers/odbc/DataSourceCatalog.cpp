@@ -2,6 +2,8 @@
 
 #include "writers/odbc/ConnectionString.h"
 
+#include "model/Globals.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -95,11 +97,8 @@ CAmDataSourceCatalog::Attempt CAmDataSourceCatalog::TryConnect(const QString& co
 }
 
 QString CAmDataSourceCatalog::FailureText(const OdbcDiagnostic& error) {
-    const QString message =
-        error.message.isEmpty() && error.state.isEmpty()
-            ? QStringLiteral("The connection failed (ODBC result %1).").arg(error.returnCode)
-            : error.message + QLatin1Char('\n') + error.StateNativeOrigin();
-    return message +
-           QStringLiteral("\nPlease check that the ODBC driver is installed (odbcinst -q -d) and the "
-                          "data source is defined (odbcinst -q -s).");
+    const QString message = error.message.isEmpty() && error.state.isEmpty()
+                                ? Globals().Text(IDS_DSN_CONNECT_FAILED).arg(error.returnCode)
+                                : error.message + QLatin1Char('\n') + error.StateNativeOrigin();
+    return message + QLatin1Char('\n') + Globals().Text(IDS_DSN_CHECK_DRIVER);
 }

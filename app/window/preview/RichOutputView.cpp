@@ -73,9 +73,7 @@ bool CRichOutputView::ReadListingText(const QString& path, qint64 limit, QString
             text.truncate(lastLine + 1);
         else
             text += u'\n';
-        text += QStringLiteral("[The preview shows the first %1 MiB. The whole listing is in %2]\n")
-                    .arg(limit / (1024 * 1024))
-                    .arg(path);
+        text += (Globals().Text(IDS_PREVIEW_FIRST_MIB) + u'\n').arg(limit / (1024 * 1024)).arg(path);
     }
     return true;
 }

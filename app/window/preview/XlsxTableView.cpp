@@ -92,7 +92,7 @@ CAmXlsxTableView::CAmXlsxTableView(QWidget* parent)
     open->setProperty("amId", kOpenId);
     connect(open, &QPushButton::clicked, this, [this] {
         if (!m_strPath.isEmpty())
-            OpenWithDesktop(m_strPath);
+            OpenWithDesktop(m_strPath, this);
     });
     layout->addStretch();
     layout->addWidget(title);

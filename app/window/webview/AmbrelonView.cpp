@@ -1,10 +1,11 @@
 #include "app/window/webview/AmbrelonView.h"
 
+#include "app/core/BrowserOpener.h"
 #include "app/core/MessageBox.h"
 #include "app/window/ListingPrinter.h"
+#include "model/Globals.h"
 #include "model/RunMode.h"
 
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -19,7 +20,8 @@ constexpr int kPrintTimeoutMs = 30000;
 
 } // namespace
 
-// Keeps the page on the listing: any other navigation is refused, and a clicked link goes to the desktop.
+// Keeps the page on the listing: any other navigation is refused, and a clicked link goes to the desktop's
+// opener, whose failure is reported with the address.
 class CAmbrelonView::Page : public QWebEnginePage {
 public:
     Page(const QUrl* listing, QObject* parent) : QWebEnginePage(parent), m_pListing(listing) {}
@@ -31,8 +33,14 @@ protected:
         // Anchors within the listing move nothing but the scroll position.
         if (url.matches(*m_pListing, QUrl::RemoveFragment) && url.hasFragment())
             return true;
-        if (type == NavigationTypeLinkClicked)
-            QDesktopServices::openUrl(url);
+        if (type == NavigationTypeLinkClicked) {
+            const QString address = url.toString(QUrl::FullyEncoded);
+            BrowserOpener::Open(address, this, [address](const QString& failure) {
+                if (!failure.isEmpty())
+                    AmMessageBox(Globals().Text(IDS_ADDRESS_OPEN_FAILED).arg(address, failure),
+                                 MessageIcon::Error);
+            });
+        }
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -93,13 +101,13 @@ void CAmbrelonView::PrintLoaded(bool preview) {
         wait.exec();
         disconnect(connection);
         if (!success && errorText)
-            *errorText = QStringLiteral("The web view did not print the page.");
+            *errorText = Globals().Text(IDS_WEB_PRINT_NOT_DONE);
         return success;
     };
     QString error;
     const auto result = preview ? m_printer.Preview(job, this, &error) : m_printer.Print(job, this, &error);
     if (result == CAmListingPrinter::Result::Failed)
-        AmMessageBox(QStringLiteral("The listing could not be printed: %1").arg(error), MessageIcon::Error);
+        AmMessageBox(Globals().Text(IDS_PRINT_FAILED).arg(error), MessageIcon::Error);
 }
 
 void CAmbrelonView::CopyListing() {

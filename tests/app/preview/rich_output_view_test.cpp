@@ -1,6 +1,7 @@
 #include "app/core/AmbrelonDoc.h"
 #include "app/window/ListingPrinter.h"
 #include "app/window/preview/RichOutputView.h"
+#include "model/Globals.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,11 @@ namespace {
 
 class RichOutput : public ::testing::Test {
 protected:
+    // The note under a cut listing is a text of the table.
+    void SetUp() override {
+        if (Globals().m_columns.empty())
+            Globals().InitTextTableAndColumns();
+    }
     QString Write(const QByteArray& bytes) {
         const QString path = m_dir.path() + QStringLiteral("/l%1.txt").arg(m_nFiles++);
         WriteFile(path, bytes);
