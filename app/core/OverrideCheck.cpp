@@ -1,5 +1,6 @@
 #include "app/core/OverrideCheck.h"
 
+#include "options/model/OptionIds.h"
 #include "options/model/OptionTable.h"
 
 #include <QRegularExpression>
@@ -15,6 +16,21 @@ bool IsInteger(const QString& value, qint64& number) {
     bool ok = false;
     number = value.toLongLong(&ok);
     return ok;
+}
+
+// Numbered keys of a configuration that name no option: the save dialog's box, and keys of older
+// configurations that are still read. Each holds a whole number.
+bool IsNumberedKey(int id) {
+    switch (id) {
+    case IDC_OPEN_AFTER_CREATION:
+    case KEY_LEGACY_CSV_LAYOUT:
+    case KEY_LEGACY_DOC_CREATED:
+    case KEY_LEGACY_DOC_COMMENTS:
+    case KEY_LEGACY_DOC_TITLE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString Allowed(const OptionDef& def) {
@@ -73,7 +89,14 @@ QString CheckOverride(const QString& key, const QString& value) {
         return QString();
     bool numeric = false;
     const int id = key.toInt(&numeric);
-    const OptionDef* def = numeric && key == QString::number(id) ? FindOption(id) : nullptr;
+    numeric = numeric && key == QString::number(id);
+    if (numeric && IsNumberedKey(id)) {
+        qint64 n = 0;
+        if (value.isEmpty() || IsInteger(value, n))
+            return QString();
+        return QStringLiteral("-c %1=%2: the key takes a whole number").arg(key, value);
+    }
+    const OptionDef* def = numeric ? FindOption(id) : nullptr;
     if (!def)
         return QStringLiteral("-c %1: \"%1\" names no option or configuration key").arg(key);
     if (value.isEmpty() || Fits(*def, value))

@@ -107,6 +107,10 @@ TEST_F(CommandLineFaults, HelpVersionAndUsageErrors) {
         {{"-q", "-l", "/nowhere"}, 2, nullptr, "unknown switch \"-q\""},
         {{"-l", "/nowhere", "out.csv", "-c", "1414=5"}, 2, nullptr, "1414=5"},
         {{"-l", "/nowhere", "out.csv", "-c", "7777=1"}, 2, nullptr, "names no option"},
+        // Keys of a configuration beside the options: taken (the run then fails on its selection).
+        {{"-l", "/nowhere", "out.csv", "-c", "1517=1"}, 3, nullptr, "/nowhere"},
+        {{"-l", "/nowhere", "out.csv", "-c", "1610=0"}, 3, nullptr, "/nowhere"},
+        {{"-l", "/nowhere", "out.csv", "-c", "1517=yes"}, 2, nullptr, "1517=yes"},
         {{"stray"}, 2, nullptr, "follows no switch"},
     };
     for (const Case& c : cases) {
