@@ -659,8 +659,8 @@ bool CMp4Reader::ReadXtraEntry(uint64_t end) {
                     return false;
                 QString value;
                 for (qsizetype k = 0; k + 1 < bytes.size(); k += 2) {
-                    const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(bytes[k]) |
-                                                             (static_cast<uint8_t>(bytes[k + 1]) << 8));
+                    const char16_t c =
+                        static_cast<char16_t>(Le16(reinterpret_cast<const uint8_t*>(bytes.constData()) + k));
                     if (c == 0)
                         break;
                     value.append(QChar(c));

@@ -112,14 +112,6 @@ FileTime* InfoDateField(DocumentProperties& record, const QByteArray& key) {
     return nullptr;
 }
 
-bool IsInfoKey(const QByteArray& key) {
-    for (const char* name :
-         {"Title", "Author", "Subject", "Keywords", "Creator", "Company", "CreationDate", "ModDate"})
-        if (key == name)
-            return true;
-    return false;
-}
-
 } // namespace
 
 bool PdfReader::ReadInfo(bool fromObjectStream) {
@@ -127,16 +119,16 @@ bool PdfReader::ReadInfo(bool fromObjectStream) {
         return false;
     DocumentProperties& record = *m_record;
     return m_tokens.ReadPairs([&](const QByteArray& key, const QString& value) {
-        if (!IsInfoKey(key))
+        QString* text = InfoTextField(record, key);
+        FileTime* date = text ? nullptr : InfoDateField(record, key);
+        if (!text && !date)
             return PairStep::kGoOn;
         // A value given by reference is the string that object holds, read once the dictionary ends.
-        if (m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kReference) {
+        if (m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kReference)
             m_infoReferences.emplace_back(key, PdfObjectNumber(value));
-            return PairStep::kGoOn;
-        }
-        if (QString* text = InfoTextField(record, key))
+        else if (text)
             *text = value;
-        else if (FileTime* date = InfoDateField(record, key))
+        else
             *date = ParsePdfDate(value);
         return PairStep::kGoOn;
     });
