@@ -43,18 +43,13 @@ bool CAmListingDb::PrepareChildFolderStatements() {
 }
 
 std::vector<int64_t> CAmListingDb::ChildFolderIds(int64_t parentId) {
-    std::vector<int64_t> children;
     if (!PrepareChildFolderStatements())
-        return children;
+        return {};
     // The children in order first, their statement reset before any callback runs: a walk down a deep
     // tree keeps no statement open for each level above it (SQLite looks at every open cursor whenever
     // it opens one, so open statements per level would make a deep walk cost the square of its depth).
-    sqlite3_stmt* ids = m_childIdsStatement.get();
-    BindId(ids, 1, parentId);
-    StatementReset reset(ids);
-    while (sqlite3_step(ids) == SQLITE_ROW && !StopRequested())
-        children.push_back(sqlite3_column_int64(ids, 0));
-    return children;
+    BindId(m_childIdsStatement.get(), 1, parentId);
+    return OrderedFolderIds(m_childIdsStatement.get());
 }
 
 bool CAmListingDb::VisitFolderRow(int64_t id, const RowCallback& callback) {

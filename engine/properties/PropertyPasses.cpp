@@ -109,8 +109,8 @@ void NoteStoreFailure(CAmRunServices& services, const CAmRunCounters& counters, 
 } // namespace
 
 bool UpdateVersionInfo(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                       CFileInfo& file) {
-    if (!VersionColumnsOn(settings.m_options) || file.m_version.m_bExeCounted)
+                       CFileInfo& file, const MayReadContents& mayRead) {
+    if (!VersionColumnsOn(settings.m_options) || file.m_version.m_bExeCounted || !mayRead())
         return false;
     try {
         VersionTexts texts{file.m_version.m_strFileVersion, file.m_version.m_strProductVersion,
@@ -134,8 +134,8 @@ bool UpdateVersionInfo(const CAmRunSettings& settings, CAmRunServices& services,
 }
 
 bool UpdateDocumentProperties(const CAmRunSettings& settings, CAmRunServices& services,
-                              CAmRunCounters& counters, CFileInfo& file) {
-    if (!DocumentColumnsOn(settings.m_options) || file.m_document.m_bDocCounted)
+                              CAmRunCounters& counters, CFileInfo& file, const MayReadContents& mayRead) {
+    if (!DocumentColumnsOn(settings.m_options) || file.m_document.m_bDocCounted || !mayRead())
         return false;
     try {
         ReadDocumentProperties(counters.m_strCurrentPath, file.m_document,
@@ -148,14 +148,13 @@ bool UpdateDocumentProperties(const CAmRunSettings& settings, CAmRunServices& se
 }
 
 bool UpdateChecksums(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                     CFileInfo& file) {
+                     CFileInfo& file, const MayReadContents& mayRead) {
     const DigestSelection chosen =
         ChecksumRun::OfContext(MakeReadContext(settings, services, counters)).selection;
     bool missing = false;
     for (size_t k = 0; k < DIGEST_COUNT; ++k)
         missing = missing || (chosen[k] && file.m_digests[int(k)].isEmpty());
-    if (!missing || IsOnPseudoFileSystem(counters.m_strCurrentPath) ||
-        !HoldsFileData(counters.m_strCurrentPath))
+    if (!missing || !mayRead() || !HoldsFileData(counters.m_strCurrentPath))
         return false;
     ChecksumJob job(counters.m_strCurrentPath, file.m_digests,
                     ChecksumRun::OfContext(MakeReadContext(settings, services, counters)));
@@ -166,8 +165,8 @@ bool UpdateChecksums(const CAmRunSettings& settings, CAmRunServices& services, C
 }
 
 bool UpdateMultimediaProperties(const CAmRunSettings& settings, CAmRunServices& services,
-                                CAmRunCounters& counters, CFileInfo& file) {
-    if (!MediaColumnsOn(settings.m_options) || file.m_media.m_bMulCounted)
+                                CAmRunCounters& counters, CFileInfo& file, const MayReadContents& mayRead) {
+    if (!MediaColumnsOn(settings.m_options) || file.m_media.m_bMulCounted || !mayRead())
         return false;
     try {
         const CAmPropertyRecords records{&file.m_media, &file.m_tags, &file.m_document, &file.m_version};
@@ -225,27 +224,23 @@ bool ReadFileProperties(const CAmRunSettings& settings, CAmRunServices& services
     // The readers report the bytes of this file read so far on top of the bytes done: the file's own
     // size joins them once it has been read. A file of a pseudo file system is never read for its
     // properties or checksums (its cells stay empty): /proc/self/pagemap, say, reads without end.
+    // The file system is asked once, and only when a step is about to read.
     std::optional<bool> pseudo;
-    const auto readable = [&] {
+    const MayReadContents mayRead = [&] {
         if (!pseudo)
             pseudo = IsOnPseudoFileSystem(counters.m_strCurrentPath);
         return !*pseudo;
     };
-    bool read = VersionColumnsOn(settings.m_options) && readable() &&
-                UpdateVersionInfo(settings, services, counters, file);
-    read = (DocumentColumnsOn(settings.m_options) && readable() &&
-            UpdateDocumentProperties(settings, services, counters, file)) ||
-           read;
-    read = UpdateChecksums(settings, services, counters, file) || read;
+    bool read = UpdateVersionInfo(settings, services, counters, file, mayRead);
+    read = UpdateDocumentProperties(settings, services, counters, file, mayRead) || read;
+    read = UpdateChecksums(settings, services, counters, file, mayRead) || read;
     read = UpdateType(settings, services, counters, counters.m_strCurrentPath, file.m_strType, file.m_nTypeId,
                       false) ||
            read;
     read = UpdateOwner(settings, services, counters, counters.m_strCurrentPath, file.m_strOwner,
                        file.m_nOwnerId) ||
            read;
-    read = (MediaColumnsOn(settings.m_options) && readable() &&
-            UpdateMultimediaProperties(settings, services, counters, file)) ||
-           read;
+    read = UpdateMultimediaProperties(settings, services, counters, file, mayRead) || read;
     counters.m_nBytesDone =
         SaturatingAdd(counters.m_nBytesDone, static_cast<uint64_t>(std::max<int64_t>(file.m_nSize, 0)));
     return read;

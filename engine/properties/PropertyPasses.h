@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 struct CAmRunCounters;
 struct CAmRunServices;
@@ -23,15 +24,18 @@ bool ReadFileProperties(const CAmRunSettings& settings, CAmRunServices& services
 void ReadFolderProperties(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
                           CDirInfo& folder);
 
+// Whether the current file's contents may be read; asked only by a step about to read them.
+using MayReadContents = std::function<bool()>;
+
 // The steps; each is true when it read something.
 bool UpdateVersionInfo(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                       CFileInfo& file);
+                       CFileInfo& file, const MayReadContents& mayRead);
 bool UpdateDocumentProperties(const CAmRunSettings& settings, CAmRunServices& services,
-                              CAmRunCounters& counters, CFileInfo& file);
+                              CAmRunCounters& counters, CFileInfo& file, const MayReadContents& mayRead);
 bool UpdateChecksums(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
-                     CFileInfo& file);
+                     CFileInfo& file, const MayReadContents& mayRead);
 bool UpdateMultimediaProperties(const CAmRunSettings& settings, CAmRunServices& services,
-                                CAmRunCounters& counters, CFileInfo& file);
+                                CAmRunCounters& counters, CFileInfo& file, const MayReadContents& mayRead);
 bool UpdateType(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,
                 const QString& path, QString& type, int64_t typeId, bool isFolder);
 bool UpdateOwner(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters,

@@ -14,7 +14,7 @@
 // row to the writer, the folder tree of Explorer mode, the levels and widths the writers lay rows
 // out by, and whether this pass only measures widths.
 struct CAmRowState {
-    std::array<CColumnCell, COLUMN_COUNT> m_cells; // by position
+    std::array<CColumnCell, COLUMN_COUNT> m_cells; // by column id
     // The listed folders as a tree, read before the rows when the listing shows it (Explorer mode).
     std::vector<CAmFolderNode> m_folderTree;
     int32_t m_bMeasuringPass = 0;

@@ -276,11 +276,8 @@ void CAmDirectoryScan::SetFolderAttributes(CDirInfo& folder, const CMorFileFind*
     folder.m_ftLastWriteDate = entry.lastWriteTime;
 }
 
-bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder) const {
-    return PassesFolderFilters(folder, m_filters.SegmentMatches(folder.m_strPath));
-}
-
-bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder, const FolderSegmentMatch& segments) const {
+bool CAmDirectoryScan::PassesFolderFilters(const CDirInfo& folder,
+                                           std::optional<FolderSegmentMatch> segments) const {
     FolderFacts facts;
     facts.segments = segments;
     facts.path = folder.m_strPath;

@@ -53,9 +53,9 @@ public:
     // link that leads back into a folder the walk is in.
     bool IsContainerEntry(const CMorFileFind& entry, int archiveType) const;
     bool IsContainerEntry(const FoundEntry& entry, int archiveType) const;
-    bool PassesFolderFilters(const CDirInfo& folder) const;
-    // The same with the segment matches of the folder's path known.
-    bool PassesFolderFilters(const CDirInfo& folder, const FolderSegmentMatch& segments) const;
+    // segments: the matches of the folder's path segments when known already; else the filters find them.
+    bool PassesFolderFilters(const CDirInfo& folder,
+                             std::optional<FolderSegmentMatch> segments = std::nullopt) const;
     void SetFolderAttributes(CDirInfo& folder, const CMorFileFind* found) const;
     void UpdateDisplayDepthRange(const CDirInfo& folder);
 

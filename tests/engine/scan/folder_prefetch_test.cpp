@@ -111,7 +111,6 @@ int ThreadCountSettlingAt(int count) {
     return n;
 }
 
-// Folders a..c with three files each, a with subfolders a1 and a2.
 // Folders hinted without a position: nothing is known above them, so the thread reads each alone.
 std::vector<CAmSubfolderRule::Subfolder> Unplaced(std::initializer_list<QString> folders) {
     std::vector<CAmSubfolderRule::Subfolder> hints;
@@ -120,6 +119,7 @@ std::vector<CAmSubfolderRule::Subfolder> Unplaced(std::initializer_list<QString>
     return hints;
 }
 
+// Folders a..c with three files each, a with subfolders a1 and a2.
 struct SmallTree {
     SmallTree() {
         for (const char* folder : {"a", "b", "c", "a/a1", "a/a2"}) {
