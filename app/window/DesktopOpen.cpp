@@ -9,15 +9,21 @@
 
 namespace {
 
-void ReportFailure(const QString& path, const QString& failure) {
+void ReportFailure(const QString& path, const QString& failure, uint32_t text = IDS_FILE_OPEN_FAILED) {
     if (!failure.isEmpty())
-        AmMessageBox(Globals().Text(IDS_FILE_OPEN_FAILED).arg(path, failure), MessageIcon::Error);
+        AmMessageBox(Globals().Text(text).arg(path, failure), MessageIcon::Error);
 }
 
 } // namespace
 
 void OpenWithDesktop(const QString& path, QObject* context) {
     BrowserOpener::Open(path, context, [path](const QString& failure) { ReportFailure(path, failure); });
+}
+
+void OpenAddressWithDesktop(const QString& address, QObject* context) {
+    BrowserOpener::Open(address, context, [address](const QString& failure) {
+        ReportFailure(address, failure, IDS_ADDRESS_OPEN_FAILED);
+    });
 }
 
 QString WaitForDesktopOpener(const QString& address, int timeoutMs) {

@@ -9,6 +9,9 @@ class QObject;
 // none is given once context is gone.
 void OpenWithDesktop(const QString& path, QObject* context);
 
+// The same for an address clicked in a preview: a failure is reported with the address.
+void OpenAddressWithDesktop(const QString& address, QObject* context);
+
 // Starts the opener for address and waits up to timeoutMs for its answer: the reason it failed, empty when
 // it opened the address or is still running then (one that waits for the program it started).
 QString WaitForDesktopOpener(const QString& address, int timeoutMs);
