@@ -204,14 +204,21 @@ void CMainFrame::OnRefreshDirectories(bool keepSelection) {
 }
 
 namespace {
+
 QString g_strHelpFile; // the help file a language chose
+
+// The help file looked for: the one a language chose, else the program folder's; empty without either.
+QString WantedHelpFile() {
+    const QString folder = Globals().m_strProgramFolder;
+    return !g_strHelpFile.isEmpty() ? g_strHelpFile
+           : folder.isEmpty()       ? QString()
+                                    : JoinPath(folder, QStringLiteral("Ambrelon.html"));
+}
+
 } // namespace
 
 QString CMainFrame::HelpFile() {
-    const QString folder = Globals().m_strProgramFolder;
-    const QString path = !g_strHelpFile.isEmpty() ? g_strHelpFile
-                         : folder.isEmpty()       ? QString()
-                                                  : JoinPath(folder, QStringLiteral("Ambrelon.html"));
+    const QString path = WantedHelpFile();
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
@@ -228,10 +235,8 @@ void CMainFrame::OnHelpFinder() {
             OpenAddress(homePage);
             return;
         }
-        const QString wanted = !g_strHelpFile.isEmpty() ? g_strHelpFile
-                               : Globals().m_strProgramFolder.isEmpty()
-                                   ? QStringLiteral("Ambrelon.html")
-                                   : JoinPath(Globals().m_strProgramFolder, QStringLiteral("Ambrelon.html"));
+        const QString path = WantedHelpFile();
+        const QString wanted = path.isEmpty() ? QStringLiteral("Ambrelon.html") : path;
         AmMessageBox(Globals().Text(IDS_HELP_FAILED) + u'\n' + Globals().Text(IDS_HELP_MISSING).arg(wanted),
                      MessageIcon::Error);
         return;
