@@ -2,7 +2,17 @@
 
 #include <QString>
 
+#include <functional>
+
 class QObject;
+
+// Hands an address (or a file) to the desktop's opener, xdg-open, started with an argument list and looked
+// up on PATH. done(QString()) once it ended with status 0; done(reason) when it could not be started or
+// ended otherwise, the reason being a text of the text table with the status or error. xdg-open may wait
+// for the browser it started, so the answer can come late; an opener still running when context goes is
+// left alone, and done is not called then.
+void StartDesktopOpener(const QString& address, QObject* context,
+                        std::function<void(const QString& failure)> done);
 
 // Opens a file with the desktop's program for it (xdg-open, started with an argument list). When the opener
 // cannot be started or fails, a message box names the file and the reason; the answer may come late, and

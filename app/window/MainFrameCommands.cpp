@@ -1,12 +1,12 @@
 #include "app/window/MainFrame.h"
 
 #include "app/core/AmbrelonDoc.h"
-#include "app/core/BrowserOpener.h"
 #include "app/core/MailSystem.h"
 #include "app/core/MessageBox.h"
 #include "app/core/ProgramFolders.h"
 #include "app/window/AboutDlg.h"
 #include "app/window/ControlToolTips.h"
+#include "app/window/DesktopOpen.h"
 #include "app/window/FrameLanguage.h"
 #include "app/window/FrameMenus.h"
 #include "app/window/FramePanes.h"
@@ -126,7 +126,7 @@ void CMainFrame::ConnectCommands() {
 void CMainFrame::OpenAddress(const QString& address) {
     if (address.isEmpty())
         return;
-    BrowserOpener::Open(address, this, [address](const QString& failure) {
+    StartDesktopOpener(address, this, [address](const QString& failure) {
         if (failure.isEmpty())
             return;
         QString text = Globals().Text(IDS_ADDRESS_OPEN_FAILED).arg(address, failure);
@@ -241,14 +241,14 @@ void CMainFrame::OnHelpFinder() {
                      MessageIcon::Error);
         return;
     }
-    BrowserOpener::Open(QUrl::fromLocalFile(help).toString(QUrl::FullyEncoded), this,
-                        [help](const QString& failure) {
-                            if (failure.isEmpty())
-                                return;
-                            AmMessageBox(Globals().Text(IDS_HELP_OPEN_FAILED).arg(failure) + u'\n' +
-                                             Globals().Text(IDS_MANUAL_PATH).arg(help),
-                                         MessageIcon::Error);
-                        });
+    StartDesktopOpener(QUrl::fromLocalFile(help).toString(QUrl::FullyEncoded), this,
+                       [help](const QString& failure) {
+                           if (failure.isEmpty())
+                               return;
+                           AmMessageBox(Globals().Text(IDS_HELP_OPEN_FAILED).arg(failure) + u'\n' +
+                                            Globals().Text(IDS_MANUAL_PATH).arg(help),
+                                        MessageIcon::Error);
+                       });
 }
 
 QString CMainFrame::AskFileName(bool save, uint32_t filterText, const QString& suffix) {
