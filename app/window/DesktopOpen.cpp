@@ -12,6 +12,9 @@
 
 namespace {
 
+// How long the waits give the opener to answer.
+constexpr int kOpenerWaitMs = 5000;
+
 void ReportFailure(const QString& path, const QString& failure, uint32_t text = IDS_FILE_OPEN_FAILED) {
     if (!failure.isEmpty())
         AmMessageBox(Globals().Text(text).arg(path, failure), MessageIcon::Error);
@@ -61,7 +64,7 @@ void OpenAddressWithDesktop(const QString& address, QObject* context) {
     });
 }
 
-QString WaitForDesktopOpener(const QString& address, int timeoutMs) {
+QString WaitForDesktopOpener(const QString& address) {
     QEventLoop wait;
     bool answered = false;
     QString failure;
@@ -72,12 +75,12 @@ QString WaitForDesktopOpener(const QString& address, int timeoutMs) {
         wait.quit();
     });
     if (!answered) {
-        QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+        QTimer::singleShot(kOpenerWaitMs, &wait, &QEventLoop::quit);
         wait.exec();
     }
     return failure;
 }
 
-void OpenWithDesktopAndWait(const QString& path, int timeoutMs) {
-    ReportFailure(path, WaitForDesktopOpener(path, timeoutMs));
+void OpenWithDesktopAndWait(const QString& path) {
+    ReportFailure(path, WaitForDesktopOpener(path));
 }

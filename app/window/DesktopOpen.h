@@ -22,10 +22,10 @@ void OpenWithDesktop(const QString& path, QObject* context);
 // The same for an address clicked in a preview: a failure is reported with the address.
 void OpenAddressWithDesktop(const QString& address, QObject* context);
 
-// Starts the opener for address and waits up to timeoutMs for its answer: the reason it failed, empty when
-// it opened the address or is still running then (one that waits for the program it started).
-QString WaitForDesktopOpener(const QString& address, int timeoutMs);
+// Starts the opener for address and waits up to 5 seconds for its answer: the reason it failed,
+// empty when it opened the address or is still running then (one that waits for the program it started).
+QString WaitForDesktopOpener(const QString& address);
 
-// OpenWithDesktop for a run that ends right after: waits up to timeoutMs for the opener's answer. An opener
-// still running then (one that waits for the program it started) is taken as working.
-void OpenWithDesktopAndWait(const QString& path, int timeoutMs);
+// OpenWithDesktop for a run that ends right after: waits up to 5 seconds for the opener's answer.
+// An opener still running then (one that waits for the program it started) is taken as working.
+void OpenWithDesktopAndWait(const QString& path);
