@@ -1,8 +1,7 @@
 #include "app/core/ProgramFolders.h"
 
-#include "model/Globals.h"
-
 #include "app/core/MessageBox.h"
+#include "model/Globals.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/TempFiles.h"

@@ -1,7 +1,6 @@
 #include "app/core/SettingsCache.h"
 
 #include "model/Globals.h"
-
 #include "platform/UnicodeTextFile.h"
 
 void CAmSettingsCache::SetSettingValue(const QString& section, const QString& key, const QString& value) {

@@ -56,19 +56,18 @@ void CAmStopSignals::InstallHandlers() {
     if (g_pipeRead >= 0)
         return;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ReleaseSignals();
-        return;
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        g_pipeRead = fds[0];
+        g_pipeWrite = fds[1];
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: a blocking call interrupted by the signal returns, so that no wait outlives a stop.
+        action.sa_flags = 0;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
     }
-    g_pipeRead = fds[0];
-    g_pipeWrite = fds[1];
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a blocking call interrupted by the signal returns, so that no wait outlives a stop.
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A signal blocked meanwhile goes to the handlers, or acts as it would have when they could not be set.
     ReleaseSignals();
 }
 

@@ -144,5 +144,5 @@ void CAboutDlg::SetLinkOpener(std::function<void(const QString&)> opener) {
     if (!m_pLink)
         return;
     m_pLink->setOpenExternalLinks(false);
-    connect(m_pLink, &QLabel::linkActivated, this, [opener](const QString& address) { opener(address); });
+    connect(m_pLink, &QLabel::linkActivated, this, std::move(opener));
 }

@@ -1,12 +1,12 @@
 #include "app/window/MainFrame.h"
 
 #include "app/core/AmbrelonDoc.h"
-#include "app/core/BrowserOpener.h"
 #include "app/core/MailSystem.h"
 #include "app/core/MessageBox.h"
 #include "app/core/ProgramFolders.h"
 #include "app/window/AboutDlg.h"
 #include "app/window/ControlToolTips.h"
+#include "app/window/DesktopOpen.h"
 #include "app/window/FrameLanguage.h"
 #include "app/window/FrameMenus.h"
 #include "app/window/FramePanes.h"
@@ -126,7 +126,7 @@ void CMainFrame::ConnectCommands() {
 void CMainFrame::OpenAddress(const QString& address) {
     if (address.isEmpty())
         return;
-    BrowserOpener::Open(address, this, [address](const QString& failure) {
+    StartDesktopOpener(address, this, [address](const QString& failure) {
         if (failure.isEmpty())
             return;
         QString text = Globals().Text(IDS_ADDRESS_OPEN_FAILED).arg(address, failure);
@@ -204,14 +204,21 @@ void CMainFrame::OnRefreshDirectories(bool keepSelection) {
 }
 
 namespace {
+
 QString g_strHelpFile; // the help file a language chose
+
+// The help file looked for: the one a language chose, else the program folder's; empty without either.
+QString WantedHelpFile() {
+    const QString folder = Globals().m_strProgramFolder;
+    return !g_strHelpFile.isEmpty() ? g_strHelpFile
+           : folder.isEmpty()       ? QString()
+                                    : JoinPath(folder, QStringLiteral("Ambrelon.html"));
+}
+
 } // namespace
 
 QString CMainFrame::HelpFile() {
-    const QString folder = Globals().m_strProgramFolder;
-    const QString path = !g_strHelpFile.isEmpty() ? g_strHelpFile
-                         : folder.isEmpty()       ? QString()
-                                                  : JoinPath(folder, QStringLiteral("Ambrelon.html"));
+    const QString path = WantedHelpFile();
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
@@ -228,22 +235,20 @@ void CMainFrame::OnHelpFinder() {
             OpenAddress(homePage);
             return;
         }
-        const QString wanted = !g_strHelpFile.isEmpty() ? g_strHelpFile
-                               : Globals().m_strProgramFolder.isEmpty()
-                                   ? QStringLiteral("Ambrelon.html")
-                                   : JoinPath(Globals().m_strProgramFolder, QStringLiteral("Ambrelon.html"));
+        const QString path = WantedHelpFile();
+        const QString wanted = path.isEmpty() ? QStringLiteral("Ambrelon.html") : path;
         AmMessageBox(Globals().Text(IDS_HELP_FAILED) + u'\n' + Globals().Text(IDS_HELP_MISSING).arg(wanted),
                      MessageIcon::Error);
         return;
     }
-    BrowserOpener::Open(QUrl::fromLocalFile(help).toString(QUrl::FullyEncoded), this,
-                        [help](const QString& failure) {
-                            if (failure.isEmpty())
-                                return;
-                            AmMessageBox(Globals().Text(IDS_HELP_OPEN_FAILED).arg(failure) + u'\n' +
-                                             Globals().Text(IDS_MANUAL_PATH).arg(help),
-                                         MessageIcon::Error);
-                        });
+    StartDesktopOpener(QUrl::fromLocalFile(help).toString(QUrl::FullyEncoded), this,
+                       [help](const QString& failure) {
+                           if (failure.isEmpty())
+                               return;
+                           AmMessageBox(Globals().Text(IDS_HELP_OPEN_FAILED).arg(failure) + u'\n' +
+                                            Globals().Text(IDS_MANUAL_PATH).arg(help),
+                                        MessageIcon::Error);
+                       });
 }
 
 QString CMainFrame::AskFileName(bool save, uint32_t filterText, const QString& suffix) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kOpenerWaitMs = 5000;
-
 // Texts from the table and from the server are shown as they are, never as markup.
 QLabel* PlainLabel(const QString& text, int id, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -75,6 +73,6 @@ void ShowUpdateCheckInWindow(CAmUpdateCheck& check, QWidget* window) {
     };
     // The window closes once the page opened: the opener's answer is awaited.
     check.m_openUrl = [](const QUrl& url) {
-        return WaitForDesktopOpener(url.toString(QUrl::FullyEncoded), kOpenerWaitMs).isEmpty();
+        return WaitForDesktopOpener(url.toString(QUrl::FullyEncoded)).isEmpty();
     };
 }

@@ -3,12 +3,6 @@
 #include "app/window/DesktopOpen.h"
 #include "app/window/SaveListingDialog.h"
 
-namespace {
-
-constexpr int kOpenerWaitMs = 5000;
-
-} // namespace
-
 QString CAmWindowRunDialogs::AskListingFile(int outputType, const QString& proposedName,
                                             int& openAfterCreation) {
     return CAmSaveListingDialog::Ask(nullptr, outputType, proposedName, openAfterCreation);
@@ -16,5 +10,5 @@ QString CAmWindowRunDialogs::AskListingFile(int outputType, const QString& propo
 
 void CAmWindowRunDialogs::OpenListing(const QString& path) {
     // The run ends right after: a failure the opener reports soon is still said.
-    OpenWithDesktopAndWait(path, kOpenerWaitMs);
+    OpenWithDesktopAndWait(path);
 }

@@ -1,7 +1,7 @@
 #include "tests/app/app_e2e_helpers.h"
+#include "tests/app/collected_messages.h"
 #include "tests/app/main_frame_helpers.h"
 
-#include "app/core/MessageBox.h"
 #include "app/core/UpdateCheck.h"
 #include "app/window/UpdateDialog.h"
 #include "app/window/WindowRunDialogs.h"
@@ -13,13 +13,6 @@
 
 namespace {
 
-QStringList g_messages;
-
-bool CollectMessage(const QString&, const QString& text, MessageIcon) {
-    g_messages << text;
-    return true;
-}
-
 // A file handed to the desktop's program: the listing opened after it is written (window and command-line
 // runs) and the spreadsheet preview's "Open in spreadsheet program", with an xdg-open that works, fails or
 // is missing. A failure is said with the file's name and the reason.
@@ -27,13 +20,10 @@ class DesktopOpen : public MainFrameFixture {
 protected:
     void SetUp() override {
         MainFrameFixture::SetUp();
-        g_messages.clear();
-        SetMessageBoxShower({&CollectMessage, nullptr});
-        SetMessagesToStandardError(false);
+        CollectMessages();
     }
     void TearDown() override {
-        SetMessageBoxShower({});
-        SetMessagesToStandardError(true);
+        StopCollectingMessages();
         MainFrameFixture::TearDown();
     }
     QString Opener() const { return m_dir.path() + QStringLiteral("/bin/xdg-open"); }

@@ -1,3 +1,5 @@
+#include "tests/app/collected_messages.h"
+
 #include "app/core/AmbrelonDoc.h"
 #include "app/core/MessageBox.h"
 #include "app/window/ListingPrinter.h"
@@ -37,13 +39,6 @@ void StartApplication() {
         return new QApplication(argc, argv);
     }();
     (void)app;
-}
-
-QStringList g_messages;
-
-bool CollectMessage(const QString&, const QString& text, MessageIcon) {
-    g_messages << text;
-    return true;
 }
 
 class WebView : public ::testing::Test {
@@ -101,13 +96,10 @@ protected:
         const QString bin = m_dir.path() + QStringLiteral("/bin");
         ASSERT_TRUE(QDir().mkpath(bin));
         qputenv("PATH", QFile::encodeName(bin) + ':' + m_oldPath);
-        g_messages.clear();
-        SetMessageBoxShower({&CollectMessage, nullptr});
-        SetMessagesToStandardError(false);
+        CollectMessages();
     }
     void TearDown() override {
-        SetMessageBoxShower({});
-        SetMessagesToStandardError(true);
+        StopCollectingMessages();
         qputenv("PATH", m_oldPath);
     }
     void SetOpener(const char* script) {
@@ -221,8 +213,7 @@ TEST_F(WebView, APrintThatDoesNotEndIsReportedWithTheTextTablesTexts) {
                 Globals().InitTextTableAndColumns();
             Globals().m_texts.SetText(IDS_PRINT_FAILED, QStringLiteral("Drucken fehlgeschlagen: %1"));
             Globals().m_texts.SetText(IDS_WEB_PRINT_NOT_DONE, QStringLiteral("Nicht gedruckt."));
-            SetMessageBoxShower({&CollectMessage, nullptr});
-            SetMessagesToStandardError(false);
+            CollectMessages();
             const QString pdf = m_dir.path() + QStringLiteral("/web.pdf");
             m_pPrinter->SetAskPrinter([&](QPrinter& printer, QWidget*) {
                 printer.setOutputFormat(QPrinter::PdfFormat);

@@ -1,7 +1,6 @@
 #include "app/window/preview/HTMLayoutView.h"
 
-#include "app/core/BrowserOpener.h"
-#include "app/core/MessageBox.h"
+#include "app/window/DesktopOpen.h"
 #include "app/window/preview/PageLoop.h"
 #include "model/Globals.h"
 
@@ -43,14 +42,8 @@ CHTMLayoutView::CHTMLayoutView(CAmListingPrinter& printer, QWidget* parent)
     setOpenLinks(false);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     // A link opens in the browser; an opener that fails is reported with the address.
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        const QString address = url.toString(QUrl::FullyEncoded);
-        BrowserOpener::Open(address, this, [address](const QString& failure) {
-            if (!failure.isEmpty())
-                AmMessageBox(Globals().Text(IDS_ADDRESS_OPEN_FAILED).arg(address, failure),
-                             MessageIcon::Error);
-        });
-    });
+    connect(this, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { OpenAddressWithDesktop(url.toString(QUrl::FullyEncoded), this); });
 }
 
 void CHTMLayoutView::Load(const QString& path) {

@@ -1,7 +1,7 @@
 #include "app/window/webview/AmbrelonView.h"
 
-#include "app/core/BrowserOpener.h"
 #include "app/core/MessageBox.h"
+#include "app/window/DesktopOpen.h"
 #include "app/window/ListingPrinter.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
@@ -33,14 +33,8 @@ protected:
         // Anchors within the listing move nothing but the scroll position.
         if (url.matches(*m_pListing, QUrl::RemoveFragment) && url.hasFragment())
             return true;
-        if (type == NavigationTypeLinkClicked) {
-            const QString address = url.toString(QUrl::FullyEncoded);
-            BrowserOpener::Open(address, this, [address](const QString& failure) {
-                if (!failure.isEmpty())
-                    AmMessageBox(Globals().Text(IDS_ADDRESS_OPEN_FAILED).arg(address, failure),
-                                 MessageIcon::Error);
-            });
-        }
+        if (type == NavigationTypeLinkClicked)
+            OpenAddressWithDesktop(url.toString(QUrl::FullyEncoded), this);
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
