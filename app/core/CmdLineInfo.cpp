@@ -2,20 +2,7 @@
 
 #include "app/core/OverrideCheck.h"
 
-#include "platform/FileNameCodec.h"
-#include "platform/PosixFile.h"
-
-#include <sys/stat.h>
-
-namespace {
-
-// Through the file-name codec: a name that is not valid UTF-8 is found too.
-bool IsFolder(const QString& path) {
-    struct stat st {};
-    return StatLongPath(EncodeFileName(path), st) && S_ISDIR(st.st_mode);
-}
-
-} // namespace
+#include "platform/PathKind.h"
 
 void CAmCmdLineInfo::Parse(const QStringList& params) {
     for (const QString& param : params)
@@ -108,7 +95,7 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
         if (m_strSelection.isEmpty()) {
             m_strSelection = value;
             m_strSelectionGiven = value;
-            if (!IsFolder(value) && !value.contains(u'.'))
+            if (!IsFolderPath(value) && !value.contains(u'.'))
                 m_strSelection += QStringLiteral(".ams");
         } else if (!m_strSecond.isEmpty()) {
             m_strThird = value;

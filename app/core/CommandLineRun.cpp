@@ -17,6 +17,7 @@
 #include "options/model/SelectionFile.h"
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
+#include "platform/PathKind.h"
 #include "platform/PosixFile.h"
 #include "platform/StopRequest.h"
 #include "platform/TempFiles.h"
@@ -42,24 +43,9 @@ QString AbsolutePath(const QString& path) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
-bool IsRegularFile(const QString& path) {
-    struct stat st {};
-    return StatLongPath(EncodeFileName(path), st, false) && S_ISREG(st.st_mode);
-}
-
 // A failure message followed by the first lines of the run's problem log.
 QString WithProblems(const QString& text, const CAmListingDoneEvent& done) {
     return done.Problems().isEmpty() ? text : text + u'\n' + done.Problems().join(u'\n');
-}
-
-bool IsFolder(const QString& path) {
-    struct stat st {};
-    return StatLongPath(EncodeFileName(path), st) && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const QString& path) {
-    struct stat st {};
-    return StatLongPath(EncodeFileName(path), st);
 }
 
 // True when the start of a file reads as text: a byte-order mark, or no NUL and no control character
@@ -179,7 +165,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
     const QString& given =
         m_cmdLine.m_strSelectionGiven.isEmpty() ? m_cmdLine.m_strSelection : m_cmdLine.m_strSelectionGiven;
-    if (!Exists(path)) {
+    if (!PathExists(path)) {
         if (given != m_cmdLine.m_strSelection)
             AmMessageBox(Globals().Text(IDS_NO_FOLDER_NO_SELECTION).arg(given, m_cmdLine.m_strSelection),
                          MessageIcon::Error);
@@ -187,7 +173,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
             AmMessageBox(Globals().Text(IDS_NO_FOLDER_OR_SELECTION).arg(given), MessageIcon::Error);
         return false;
     }
-    if (!IsFolder(path) && !IsRegularFile(path)) {
+    if (!IsFolderPath(path) && !IsRegularFileEntry(path)) {
         // A FIFO or a device would block or never end: it is never opened.
         AmMessageBox(
             QStringLiteral("\"%1\" is not a regular file: only a folder or a selection file (a text file "
@@ -196,7 +182,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
             MessageIcon::Error);
         return false;
     }
-    if (!IsFolder(path)) {
+    if (!IsFolderPath(path)) {
         QByteArray head;
         if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) ||
             (ReadHead(path, head) && !LooksLikeText(head))) {
@@ -235,7 +221,7 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
     output = m_cmdLine.m_strSecond;
     if (outputType == OUTPUT_DATABASE)
         return true; // the value is the table name; the log goes to a temporary file
-    if (!output.isEmpty() && (output.endsWith(u'/') || IsFolder(AbsolutePath(output)))) {
+    if (!output.isEmpty() && (output.endsWith(u'/') || IsFolderPath(AbsolutePath(output)))) {
         return Refuse(Globals().Text(IDS_OUTPUT_IS_FOLDER).arg(output), EXIT_FAILED);
     }
     if (output.isEmpty()) {
@@ -323,7 +309,7 @@ void CAmCommandLineRun::DeleteSelectionFile() {
     if (!m_cmdLine.m_bDeleteSelection)
         return;
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
-    if (IsRegularFile(path))
+    if (IsRegularFileEntry(path))
         unlink(EncodeFileName(path).c_str());
 }
 

@@ -3,6 +3,7 @@
 #include "engine/scan/PreparePath.h"
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
+#include "platform/PathKind.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
 #include "platform/StopRequest.h"
@@ -24,11 +25,6 @@
 namespace SelectionFile {
 
 namespace {
-
-bool IsFolder(const QString& path) {
-    struct stat st {};
-    return StatLongPath(EncodeFileName(path), st) && S_ISDIR(st.st_mode);
-}
 
 QString TrimStart(const QString& text) {
     qsizetype i = 0;
@@ -197,7 +193,7 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
             reasons->append(reason);
     };
     map.clear();
-    if (IsFolder(path)) {
+    if (IsFolderPath(path)) {
         map.insert(ResolveDotDot(NormalisePath(path)), kSelectionWithSubfolders);
         return LoadResult::Folder;
     }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// What a path names, for paths of any length (past PATH_MAX too) and names that are not valid UTF-8.
+bool PathExists(const QString& path);
+bool IsFolderPath(const QString& path);
+// A regular file by the path itself: a link is not followed.
+bool IsRegularFileEntry(const QString& path);
