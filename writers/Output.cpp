@@ -13,7 +13,6 @@ constexpr QChar kSeparator = QLatin1Char('/');
 CAmOutput::CAmOutput(const ListingOptions& options, FileTime listingTime)
     : m_options(options), m_ftListingTime(listingTime), m_pCells(m_listing.m_columns.data()) {
     m_listing.m_pOptions = &options;
-    m_listing.m_ftListingTime = listingTime;
 }
 
 CAmOutput::~CAmOutput() {

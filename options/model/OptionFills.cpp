@@ -9,15 +9,15 @@
 
 namespace OptionFills {
 
-void FillTitle(E& e, D&, const S& s, int) {
-    O(e).m_strTitle = s.Value(IDC_TITLE).left(ListingOptions::kMaxTitle);
+void FillTitle(ListingOptions& o, D&, const S& s, int) {
+    o.m_strTitle = s.Value(IDC_TITLE).left(ListingOptions::kMaxTitle);
 }
 
-void FillDateFormat(E& e, D&, const S&, int v) {
-    O(e).m_nDateFormat = v;
-    O(e).m_strDatePattern = DatePatternForFormat(v);
-    if (O(e).m_strDatePattern.isEmpty())
-        O(e).m_strDatePattern = DatePatternForFormat(0);
+void FillDateFormat(ListingOptions& o, D&, const S&, int v) {
+    o.m_nDateFormat = v;
+    o.m_strDatePattern = DatePatternForFormat(v);
+    if (o.m_strDatePattern.isEmpty())
+        o.m_strDatePattern = DatePatternForFormat(0);
 }
 
 namespace {
@@ -28,21 +28,21 @@ QChar DecimalSeparatorOfIndex(int index) {
 
 } // namespace
 
-void FillTimeFormat(E& e, D&, const S& s, int v) {
+void FillTimeFormat(ListingOptions& o, D&, const S& s, int v) {
     const QChar decimal = DecimalSeparatorOfIndex(s.Int(IDC_DECIMAL_SEPARATOR));
-    O(e).m_nTimeFormat = v;
+    o.m_nTimeFormat = v;
     const int format = v == 0 || v == 1 ? v : 2;
-    O(e).m_strTimePattern = TimePatternForFormat(format, decimal);
-    O(e).m_nTimeWidth = TimeWidthForFormat(format);
+    o.m_strTimePattern = TimePatternForFormat(format, decimal);
+    o.m_nTimeWidth = TimeWidthForFormat(format);
 }
 
-void FillThousandSeparator(E& e, D&, const S&, int v) {
+void FillThousandSeparator(ListingOptions& o, D&, const S&, int v) {
     static const char16_t separators[] = {0, u' ', u',', u'.', u'\''};
-    O(e).m_chThousandSep = v >= 0 && v < 5 ? QChar(separators[v]) : QChar(u' ');
+    o.m_chThousandSep = v >= 0 && v < 5 ? QChar(separators[v]) : QChar(u' ');
 }
 
-void FillDecimalSeparator(E& e, D&, const S&, int v) {
-    O(e).m_chDecimalSep = DecimalSeparatorOfIndex(v);
+void FillDecimalSeparator(ListingOptions& o, D&, const S&, int v) {
+    o.m_chDecimalSep = DecimalSeparatorOfIndex(v);
 }
 
 int SortKeyForIndex(bool files, int index) {
@@ -52,24 +52,23 @@ int SortKeyForIndex(bool files, int index) {
     return columns[static_cast<size_t>(index) - 1];
 }
 
-void FillCsvSeparator(E& e, D&, const S& s, int) {
-    O(e).m_strCsvSeparator =
-        s.Int(IDC_CSV_TAB) == 1 ? QStringLiteral("\t") : s.Value(IDC_CSV_SEPARATOR).left(1);
+void FillCsvSeparator(ListingOptions& o, D&, const S& s, int) {
+    o.m_strCsvSeparator = s.Int(IDC_CSV_TAB) == 1 ? QStringLiteral("\t") : s.Value(IDC_CSV_SEPARATOR).left(1);
 }
 
-void FillHtmlBackground(E& e, D&, const S& s, int) {
-    O(e).m_clrBackground = static_cast<ColorRef>(S::ParseInteger(s.Value(IDC_HTML_BACKGROUND)));
+void FillHtmlBackground(ListingOptions& o, D&, const S& s, int) {
+    o.m_clrBackground = static_cast<ColorRef>(S::ParseInteger(s.Value(IDC_HTML_BACKGROUND)));
 }
 
-void FillHtmlFrameColor(E& e, D&, const S& s, int) {
-    O(e).m_clrFrame = static_cast<ColorRef>(S::ParseInteger(s.Value(IDC_HTML_FRAME_COLOR)));
+void FillHtmlFrameColor(ListingOptions& o, D&, const S& s, int) {
+    o.m_clrFrame = static_cast<ColorRef>(S::ParseInteger(s.Value(IDC_HTML_FRAME_COLOR)));
 }
 
-void FillHtmlFrameWidth(E& e, D&, const S& s, int) {
-    O(e).m_nFrameWidth = s.Int(IDC_HTML_FRAME_WIDTH);
+void FillHtmlFrameWidth(ListingOptions& o, D&, const S& s, int) {
+    o.m_nFrameWidth = s.Int(IDC_HTML_FRAME_WIDTH);
 }
 
-void FillHtmlElementStyle(E& e, const S& s, int key) {
+void FillHtmlElementStyle(ListingOptions& o, const S& s, int key) {
     HtmlElement element = HTML_HEADER;
     switch (key) {
     case IDC_HTML_HEADER:
@@ -89,7 +88,7 @@ void FillHtmlElementStyle(E& e, const S& s, int key) {
         break;
     }
     const CAmElementRecord r = CAmElementRecord::Parse(s.Value(key));
-    HtmlElementStyle& style = O(e).m_htmlStyles[element];
+    HtmlElementStyle& style = o.m_htmlStyles[element];
     style.m_font.m_strFaceName = r.m_strFaceName;
     style.m_font.m_nHeight = r.m_nHeight;
     style.m_font.m_nWeight = r.m_nWeight;
@@ -138,14 +137,14 @@ void SetAttribute(FilterOptions& filter, int which, int v) {
     }
 }
 
-void FillColumnOrder(E& e, D&, const S& s, int) {
+void FillColumnOrder(ListingOptions& o, D&, const S& s, int) {
     const std::vector<int> items = ColumnList::ParseItems(s.Value(IDC_COLUMN_LIST));
     for (size_t j = 0; j < items.size(); ++j) {
         const int column = items[j] & 0xFFFF;
         const int align = static_cast<int>(static_cast<unsigned>(items[j]) >> 16);
         if (column < COLUMN_COUNT && j < static_cast<size_t>(COLUMN_COUNT)) {
-            O(e).m_columnAlign[static_cast<size_t>(column)] = align;
-            O(e).m_columnOrder[j] = column;
+            o.m_columnAlign[static_cast<size_t>(column)] = align;
+            o.m_columnOrder[j] = column;
         }
     }
 }

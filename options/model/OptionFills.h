@@ -11,72 +11,67 @@
 
 namespace OptionFills {
 
-using E = ListingOptions;
 using D = CAmDocumentOptions;
 using S = CAmOptionState;
 
-inline ListingOptions& O(E& e) {
-    return e;
+template <int Column> void FillShown(ListingOptions& o, D&, const S&, int v) {
+    o.m_columnOn[Column] = v;
 }
-
-template <int Column> void FillShown(E& e, D&, const S&, int v) {
-    O(e).m_columnOn[Column] = v;
-}
-template <int Column> void FillWidth(E& e, D&, const S&, int v) {
-    O(e).m_columnWidth[Column] = v;
+template <int Column> void FillWidth(ListingOptions& o, D&, const S&, int v) {
+    o.m_columnWidth[Column] = v;
 }
 // The Name width: the engine also takes it for the Count and Volume label columns.
-inline void FillNameWidth(E& e, D&, const S&, int v) {
-    O(e).m_columnWidth[COL_NAME] = v;
+inline void FillNameWidth(ListingOptions& o, D&, const S&, int v) {
+    o.m_columnWidth[COL_NAME] = v;
 }
-template <int Tag> void FillTagFlag(E& e, D&, const S&, int v) {
-    O(e).m_storedMusicOn[Tag] = v;
+template <int Tag> void FillTagFlag(ListingOptions& o, D&, const S&, int v) {
+    o.m_storedMusicOn[Tag] = v;
 }
-template <int Tag> void FillTagWidth(E& e, D&, const S&, int v) {
-    O(e).m_storedMusicWidth[Tag] = v;
+template <int Tag> void FillTagWidth(ListingOptions& o, D&, const S&, int v) {
+    o.m_storedMusicWidth[Tag] = v;
 }
 
 // Display
-void FillTitle(E& e, D&, const S& s, int);
+void FillTitle(ListingOptions& o, D&, const S& s, int);
 
 // Format and sorting
-void FillDateFormat(E& e, D&, const S&, int v);
-void FillTimeFormat(E& e, D&, const S& s, int v);
-void FillThousandSeparator(E& e, D&, const S&, int v);
-void FillDecimalSeparator(E& e, D&, const S&, int v);
+void FillDateFormat(ListingOptions& o, D&, const S&, int v);
+void FillTimeFormat(ListingOptions& o, D&, const S& s, int v);
+void FillThousandSeparator(ListingOptions& o, D&, const S&, int v);
+void FillDecimalSeparator(ListingOptions& o, D&, const S&, int v);
 // A sort list's index becomes the column id of its item ("Not sorted" for none).
 int SortKeyForIndex(bool files, int index);
-template <int Key> void FillFileSort(E& e, D&, const S&, int v) {
-    O(e).m_nFileSort[Key] = SortKeyForIndex(true, v);
+template <int Key> void FillFileSort(ListingOptions& o, D&, const S&, int v) {
+    o.m_nFileSort[Key] = SortKeyForIndex(true, v);
 }
-template <int Key> void FillFileDescending(E& e, D&, const S&, int v) {
-    O(e).m_bFileSortDesc[Key] = v;
+template <int Key> void FillFileDescending(ListingOptions& o, D&, const S&, int v) {
+    o.m_bFileSortDesc[Key] = v;
 }
-template <int Key> void FillFolderSort(E& e, D&, const S&, int v) {
-    O(e).m_nDirSort[Key] = SortKeyForIndex(false, v);
+template <int Key> void FillFolderSort(ListingOptions& o, D&, const S&, int v) {
+    o.m_nDirSort[Key] = SortKeyForIndex(false, v);
 }
-template <int Key> void FillFolderDescending(E& e, D&, const S&, int v) {
-    O(e).m_bDirSortDesc[Key] = v;
+template <int Key> void FillFolderDescending(ListingOptions& o, D&, const S&, int v) {
+    o.m_bDirSortDesc[Key] = v;
 }
 
 // Output type
-void FillCsvSeparator(E& e, D&, const S& s, int);
+void FillCsvSeparator(ListingOptions& o, D&, const S& s, int);
 
 // HTML
-void FillHtmlBackground(E& e, D&, const S& s, int);
-void FillHtmlFrameColor(E& e, D&, const S& s, int);
-void FillHtmlFrameWidth(E& e, D&, const S& s, int);
-void FillHtmlElementStyle(E& e, const S& s, int key);
-template <int Key> void FillHtmlElement(E& e, D&, const S& s, int) {
-    FillHtmlElementStyle(e, s, Key);
+void FillHtmlBackground(ListingOptions& o, D&, const S& s, int);
+void FillHtmlFrameColor(ListingOptions& o, D&, const S& s, int);
+void FillHtmlFrameWidth(ListingOptions& o, D&, const S& s, int);
+void FillHtmlElementStyle(ListingOptions& o, const S& s, int key);
+template <int Key> void FillHtmlElement(ListingOptions& o, D&, const S& s, int) {
+    FillHtmlElementStyle(o, s, Key);
 }
 
 // Filters: the file filter and the directory filter share one shape.
 FileTime LocalFileTimeOfSeconds(qint64 seconds);
 // A filter's date: the picker's seconds as a local file time.
 template <FilterOptions ListingOptions::*Filter, FileTime FilterOptions::*Field, int Id>
-void FillFilterDate(E& e, D&, const S& s, int) {
-    (O(e).*Filter).*Field = LocalFileTimeOfSeconds(S::ParseInteger(s.Value(Id)));
+void FillFilterDate(ListingOptions& o, D&, const S& s, int) {
+    (o.*Filter).*Field = LocalFileTimeOfSeconds(S::ParseInteger(s.Value(Id)));
 }
 // A filter's field that takes the collected value as it is.
 constexpr FilterField InFilter(FilterOptions ListingOptions::*filter, int FilterOptions::*field) {
@@ -88,14 +83,14 @@ constexpr FilterField InFilter(FilterOptions ListingOptions::*filter, QString Fi
 
 // Attribute conditions in the pages' order: archive, compressed, hidden, system, read-only.
 void SetAttribute(FilterOptions& filter, int which, int v);
-template <int Which> void FillFileAttribute(E& e, D&, const S&, int v) {
-    SetAttribute(O(e).m_fileFilter, Which, v);
+template <int Which> void FillFileAttribute(ListingOptions& o, D&, const S&, int v) {
+    SetAttribute(o.m_fileFilter, Which, v);
 }
-template <int Which> void FillDirAttribute(E& e, D&, const S&, int v) {
-    SetAttribute(O(e).m_dirFilter, Which, v);
+template <int Which> void FillDirAttribute(ListingOptions& o, D&, const S&, int v) {
+    SetAttribute(o.m_dirFilter, Which, v);
 }
 
 // Column order: display ids by position and alignments by column.
-void FillColumnOrder(E& e, D&, const S& s, int);
+void FillColumnOrder(ListingOptions& o, D&, const S& s, int);
 
 } // namespace OptionFills

@@ -104,14 +104,15 @@ CAmTreeReader::Labels CAmTreeReader::Labels::Current() {
 
 namespace {
 
-// The network node has no path; the home item is the one top-level item not named by its path.
-enum class Labelled { None, Home, Network };
-Labelled LabelledItem(int depth, const QString& text, const QString& path) {
+// The label a top-level item takes, or null for an item named by its path: the network node has no
+// path; the home item is the one top-level item not named by its path.
+const QString* LabelOf(int depth, const QString& text, const QString& path,
+                       const CAmTreeReader::Labels& labels) {
     if (depth != 0)
-        return Labelled::None;
+        return nullptr;
     if (path.isEmpty())
-        return Labelled::Network;
-    return text != path ? Labelled::Home : Labelled::None;
+        return &labels.network;
+    return text != path ? &labels.home : nullptr;
 }
 
 } // namespace
@@ -120,31 +121,15 @@ void CAmTreeReader::Relabel(CAmDirsTreeModel& model, const Labels& labels) {
     QStandardItem* root = model.invisibleRootItem();
     for (int row = 0; row < root->rowCount(); ++row) {
         QStandardItem* item = root->child(row);
-        switch (LabelledItem(0, item->text(), CAmDirsTreeModel::ItemPath(item))) {
-        case Labelled::Home:
-            item->setText(labels.home);
-            break;
-        case Labelled::Network:
-            item->setText(labels.network);
-            break;
-        case Labelled::None:
-            break;
-        }
+        if (const QString* label = LabelOf(0, item->text(), CAmDirsTreeModel::ItemPath(item), labels))
+            item->setText(*label);
     }
 }
 
 void CAmTreeReader::Relabel(QList<TopLevel>& entries, const Labels& labels) {
     for (TopLevel& entry : entries) {
-        switch (LabelledItem(entry.depth, entry.text, entry.path)) {
-        case Labelled::Home:
-            entry.text = labels.home;
-            break;
-        case Labelled::Network:
-            entry.text = labels.network;
-            break;
-        case Labelled::None:
-            break;
-        }
+        if (const QString* label = LabelOf(entry.depth, entry.text, entry.path, labels))
+            entry.text = *label;
     }
 }
 

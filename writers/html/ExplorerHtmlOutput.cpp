@@ -59,12 +59,7 @@ bool CExplorerHtmlOutput::BeginListing(const CAmListingDescription& listing) {
     // (one indent per level) would be far larger whole, and copied again for the page.
     try {
         PrepareHeaderValues();
-        for (size_t i = 0; i < m_nFilesPiece && i < m_pieces.size(); ++i) {
-            if (m_pieces[i].placeholder == PH_TREE)
-                EmitTree([this](const QString& part) { Write(part); });
-            else
-                Write(PieceText(m_pieces[i]));
-        }
+        EmitPieces(0, m_nFilesPiece, [this](const QString& part) { Write(part); });
     } catch (const std::exception&) {
         return false;
     }
@@ -140,14 +135,19 @@ const QString& CExplorerHtmlOutput::PieceText(const Piece& piece) const {
     return m_values[static_cast<size_t>(piece.placeholder)];
 }
 
-QString CExplorerHtmlOutput::FillPieces(size_t from, size_t to) const {
-    QString out;
+void CExplorerHtmlOutput::EmitPieces(size_t from, size_t to,
+                                     const std::function<void(const QString&)>& sink) const {
     for (size_t i = from; i < to && i < m_pieces.size(); ++i) {
         if (m_pieces[i].placeholder == PH_TREE)
-            EmitTree([&out](const QString& part) { out += part; });
+            EmitTree(sink);
         else
-            out += PieceText(m_pieces[i]);
+            sink(PieceText(m_pieces[i]));
     }
+}
+
+QString CExplorerHtmlOutput::FillPieces(size_t from, size_t to) const {
+    QString out;
+    EmitPieces(from, to, [&out](const QString& part) { out += part; });
     return out;
 }
 

@@ -73,7 +73,10 @@ private:
         int placeholder = -1;
         QString text;
     };
-    // The pieces from..to with the placeholders' values; a "<%FILES%>" after the cut stays as it is.
+    // The pieces from..to with the placeholders' values, handed to sink (the tree in parts); a
+    // "<%FILES%>" after the cut stays as it is.
+    void EmitPieces(size_t from, size_t to, const std::function<void(const QString&)>& sink) const;
+    // The same, as one text.
     QString FillPieces(size_t from, size_t to) const;
     // The text of a piece that is no tree: its literal text or its placeholder's value.
     const QString& PieceText(const Piece& piece) const;
