@@ -12,7 +12,6 @@ CAmListingDescription DescribeListing(const CAmOutputPass& pass) {
     CAmListingDescription listing;
     listing.m_pOptions = &pass.settings.m_options;
     listing.m_nRunMode = pass.settings.m_nRunMode;
-    listing.m_ftListingTime = pass.counters.m_ftListingTime;
     listing.m_bMeasuringPass = pass.row.m_bMeasuringPass != 0;
     listing.m_columns = pass.row.m_cells;
     listing.m_pathLevelWidths = pass.row.m_pathLevelWidths;

@@ -4,7 +4,6 @@
 #include "model/ColumnCatalog.h"
 #include "model/ColumnCell.h"
 #include "model/ListingOptions.h"
-#include "platform/FileTime.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +16,6 @@
 struct CAmListingDescription {
     const ListingOptions* m_pOptions = nullptr;
     int32_t m_nRunMode = 0;
-    FileTime m_ftListingTime = 0;
     // With "Auto column widths": the first pass only measures the widths the second pass lays out by.
     bool m_bMeasuringPass = false;
     // The columns by id: the title (m_strText), width, whether shown, value type, SQL name. Their
