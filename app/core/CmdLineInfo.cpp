@@ -114,6 +114,8 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
         if (!problem.isEmpty())
             m_errors << problem;
         m_overrides.insert(key, setting);
+        m_overrideKeys.removeAll(key);
+        m_overrideKeys.append(key);
         break;
     }
     }

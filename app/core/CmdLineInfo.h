@@ -19,8 +19,10 @@ public:
     // The switches of the command line, one per line, as -h prints them.
     static QString HelpText();
 
-    // The override pair for key when -c gave one.
+    // The override pair for key when -c gave one (the last one given for it).
     bool FindOverride(const QString& key, QString& value) const;
+    // The keys of the override pairs in the order they were last given.
+    const QStringList& OverrideKeys() const { return m_overrideKeys; }
 
     bool m_bConfig = false;
     bool m_bList = false;
@@ -47,4 +49,5 @@ private:
     void ParseValue(const QString& value);
 
     Target m_target = Target::None;
+    QStringList m_overrideKeys;
 };

@@ -135,12 +135,14 @@ void CAmConfiguration::ApplyStore(const CAmSettingsStore& store) {
     for (const OptionDef& def : OptionTable())
         LoadControl(def, store);
     // A radio button that an override pair checks wins over the group's member checked by the file, so
-    // that "-c 1411=1" selects text output whatever the file holds.
-    for (const OptionDef& def : OptionTable()) {
+    // that "-c 1411=1" selects text output whatever the file holds; of two members of one group checked by
+    // override pairs, the one given last wins.
+    for (const QString& key : store.OverrideKeys()) {
+        const OptionDef* def = FindOption(key.toInt());
         QString value;
-        if (def.kind == OptionKind::Radio && store.FindOverride(QString::number(def.id), value) &&
-            CAmOptionState::ParseInteger(value) == 1)
-            m_state.CheckRadio(def.id);
+        if (def && QString::number(def->id) == key && def->kind == OptionKind::Radio &&
+            store.FindOverride(key, value) && CAmOptionState::ParseInteger(value) == 1)
+            m_state.CheckRadio(def->id);
     }
 
     auto has = [&](int key) { return store.HasSetting(QString::number(key)); };

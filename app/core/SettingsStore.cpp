@@ -62,3 +62,7 @@ bool CAmSettingsStore::GetIntSetting(int key, qint64& value, qint64 def) const {
 bool CAmSettingsStore::FindOverride(const QString& key, QString& value) const {
     return m_cmdLine && m_cmdLine->FindOverride(key, value);
 }
+
+QStringList CAmSettingsStore::OverrideKeys() const {
+    return m_cmdLine ? m_cmdLine->OverrideKeys() : QStringList();
+}

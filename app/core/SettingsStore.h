@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class CAmCmdLineInfo;
 
@@ -24,6 +25,8 @@ public:
     bool HasSetting(const QString& key) const;
     // True when an override pair gives the key (value set).
     bool FindOverride(const QString& key, QString& value) const;
+    // The keys of the override pairs, in the order the command line last gave them.
+    QStringList OverrideKeys() const;
     QString GetStringSetting(const QString& key, const QString& def = QString()) const;
     // The decimal value of a non-empty text (true); else def (false).
     bool GetIntSetting(const QString& key, qint64& value, qint64 def) const;

@@ -88,4 +88,39 @@ TEST_F(CommandLine, NeverWritesTheConfigurationBack) {
     EXPECT_FALSE(QFileInfo::exists(Path(".config/ambrelon/ambrelon.ini")));
 }
 
+// The output types are one group: of several given on -c the last one wins, and the file's extension
+// follows it; an output type given on -c wins over the one of the configuration.
+TEST_F(CommandLine, TheLastOutputTypeGivenWins) {
+    WriteFile(Path("xlsx.amc"), "\xEF\xBB\xBF[Settings]\r\n1713=1\r\n");
+    const struct {
+        QStringList args;
+        const char* written; // the one file the run writes
+        const char* kind;    // what its bytes show: the ZIP signature, the HTML element, CSV or text heading
+    } cases[] = {
+        {{"-c", "1713=1", "-c", "1414=1"}, "t.csv", "Name;Count;Size"},
+        {{"-c", "1414=1", "-c", "1713=1"}, "t.csv.xlsx", "PK\x03\x04"},
+        {{"-c", "1414=1", "1713=1"}, "t.csv.xlsx", "PK\x03\x04"},
+        {{"-c", "1713=1", "-c", "1414=1", "-c", "1713=1"}, "t.csv.xlsx", "PK\x03\x04"},
+        {{"-c", "1411=1", "-c", "1413=1"}, "t.csv.html", "<html"},
+        {{"-c", "1413=1", "-c", "1411=1"}, "t.csv.txt", "# Ambrelon listing"},
+        {{"-c", "1414=1", "-c", "1413=0"}, "t.csv", "Name;Count;Size"},
+        {{"-o", "xlsx", "-c", "1414=1"}, "t.csv", "Name;Count;Size"},
+        {{"-o", "xlsx"}, "t.csv.xlsx", "PK\x03\x04"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const QString out = Path("out");
+        QDir(out).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(out));
+        QStringList args = c.args;
+        if (args.first() == QLatin1String("-o"))
+            args[1] = Path(args[1].toUtf8().constData());
+        args << QStringLiteral("-l") << m_tree << out + QStringLiteral("/t.csv");
+        const ProgramResult r = m_runner.Run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), c.written);
+        EXPECT_TRUE(ReadFile(out + u'/' + QString::fromUtf8(c.written)).contains(c.kind)) << c.kind;
+    }
+}
+
 } // namespace
