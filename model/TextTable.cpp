@@ -285,6 +285,8 @@ const TextRow kBuiltInTexts[] = {
     {5174, u"\"%1\" is neither a folder nor a selection file (a text file named *.ams)."},
     {5175, u"&Yes"},
     {5176, u"&No"},
+    {5190, u"\"%1\" is no language: a language is named by its file NAME.lng in the program folder \"%2\"."},
+    {5191, u"The file \"%1\" is no language file: it holds no line of an English text and its translation."},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

@@ -133,6 +133,8 @@ enum TextId : uint32_t {
     IDS_NOT_FOLDER_OR_SELECTION = 5174,
     IDS_BUTTON_YES = 5175,
     IDS_BUTTON_NO = 5176,
+    IDS_NO_LANGUAGE_NAME = 5190,
+    IDS_NOT_A_LANGUAGE_FILE = 5191,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

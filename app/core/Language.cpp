@@ -24,9 +24,7 @@ bool CAmLanguage::Read(const QString& programFolder, const QString& name, QStrin
     const QString path = FilePath(programFolder, name);
     if (path.isEmpty()) {
         if (required && errorText)
-            *errorText = QStringLiteral("\"%1\" is no language: a language is named by its file NAME.lng in "
-                                        "the program folder \"%2\".")
-                             .arg(name, programFolder);
+            *errorText = Globals().Text(IDS_NO_LANGUAGE_NAME).arg(name, programFolder);
         return false;
     }
     // Only a file that is not there at all is left out quietly; one that is there is read (without
@@ -42,6 +40,12 @@ bool CAmLanguage::Read(const QString& programFolder, const QString& name, QStrin
     if (!LanguageFile::Load(path, map, &error)) {
         if (errorText)
             *errorText = Globals().Text(IDS_LANGUAGE_FILE_UNREADABLE).arg(path, error);
+        return false;
+    }
+    // A file without a single line "English=translation" (empty, or bytes of another kind) is no language.
+    if (map.isEmpty()) {
+        if (errorText)
+            *errorText = Globals().Text(IDS_NOT_A_LANGUAGE_FILE).arg(path);
         return false;
     }
     m_map = std::move(map);

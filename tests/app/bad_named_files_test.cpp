@@ -6,10 +6,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <random>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Bytes of no text: random, with no "=" byte among them, so that no line of them can be
+// "English=translation".
+QByteArray RandomBytesWithoutEquals(int count) {
+    std::mt19937 random(58);
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        const char byte = static_cast<char>(random() & 0xFF);
+        bytes += byte == '=' ? '<' : byte;
+    }
+    return bytes;
+}
 
 // Files named on the command line that are no language file or no configuration end the run with a
 // message that names the file and why (status 3) instead of running on the defaults; a FIFO is never
@@ -37,12 +51,18 @@ TEST_F(BadNamedFiles, LanguagesThatCannotBeReadEndTheRun) {
     ASSERT_TRUE(QDir().mkpath(ProgramFile("Folder.lng")));
     ASSERT_EQ(mkfifo(ProgramFile("Pipe.lng").toLocal8Bit().constData(), 0600), 0);
     ASSERT_EQ(symlink("/dev/zero", ProgramFile("Zero.lng").toLocal8Bit().constData()), 0);
+    WriteFile(ProgramFile("Empty.lng"), QByteArray());
+    WriteFile(ProgramFile("Random.lng"), RandomBytesWithoutEquals(3000));
+    WriteFile(ProgramFile("Prose.lng"), "\xEF\xBB\xBFThese are notes, no translations.\r\n");
     const struct {
         const char* name;
         QString names;
         const char* why;
     } cases[] = {
         {"Klingon", ProgramFile("Klingon.lng"), "There is no language file"},
+        {"Empty", ProgramFile("Empty.lng"), "is no language file"},
+        {"Random", ProgramFile("Random.lng"), "is no language file"},
+        {"Prose", ProgramFile("Prose.lng"), "is no language file"},
         {"Folder", ProgramFile("Folder.lng"), "It is a folder."},
         {"Pipe", ProgramFile("Pipe.lng"), "It is not a regular file."},
         {"Zero", ProgramFile("Zero.lng"), "It is not a regular file."},

@@ -20,8 +20,14 @@ TEST(LanguageFiles, Utf8WithBomAndCrLf) {
         EXPECT_TRUE(out.contains(QStringLiteral("with CRLF line terminators"))) << out.toStdString();
         EXPECT_FALSE(out.contains(QStringLiteral("CR, LF"))) << out.toStdString();
     }
-    // English translates nothing; the reference too is UTF-8 with a byte-order mark and CR LF.
-    EXPECT_FALSE(ReadFile(kBin + QStringLiteral("/English.lng")).contains('='));
+    // English translates nothing: what lines it holds give a text itself; the reference too is UTF-8 with a
+    // byte-order mark and CR LF.
+    for (const QByteArray& line : ReadFile(kBin + QStringLiteral("/English.lng")).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals >= 0) {
+            EXPECT_EQ(line.left(equals), line.mid(equals + 1).trimmed()) << line.toStdString();
+        }
+    }
     const QString reference =
         QString::fromUtf8(RunTool(QStringLiteral("file"), {kBin + QStringLiteral("/Reference.ini")}));
     EXPECT_TRUE(reference.contains(QStringLiteral("UTF-8 (with BOM) text")) &&

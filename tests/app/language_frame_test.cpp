@@ -26,10 +26,23 @@
 #include <QToolBar>
 
 #include <map>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Bytes of no text: random, with no "=" byte among them, so that no line of them can be
+// "English=translation".
+QByteArray RandomBytesWithoutEquals(int count) {
+    std::mt19937 random(58);
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        const char byte = static_cast<char>(random() & 0xFF);
+        bytes += byte == '=' ? '<' : byte;
+    }
+    return bytes;
+}
 
 const QString kScript = QStringLiteral(AM_SOURCE_DIR "/tests/tools/language_texts.py");
 const QString kMark = QStringLiteral("[xx]");
@@ -417,12 +430,16 @@ TEST_F(LanguageFrame, ANamedLanguageThatCannotBeReadIsReportedAndChangesNothing)
     ASSERT_TRUE(QDir().mkpath(Folder("Folder.lng")));
     ASSERT_EQ(mkfifo(Folder("Pipe.lng").toLocal8Bit().constData(), 0600), 0);
     ASSERT_EQ(symlink("/dev/zero", Folder("Zero.lng").toLocal8Bit().constData()), 0);
+    WriteFile(Folder("Empty.lng"), QByteArray());
+    WriteFile(Folder("Random.lng"), RandomBytesWithoutEquals(3000));
     const struct {
         const char* name;
         QString names; // what the message names
         const char* why;
     } cases[] = {
         {"Klingon", Folder("Klingon.lng"), "There is no language file"},
+        {"Empty", Folder("Empty.lng"), "is no language file"},
+        {"Random", Folder("Random.lng"), "is no language file"},
         {"Folder", Folder("Folder.lng"), "It is a folder."},
         {"Pipe", Folder("Pipe.lng"), "It is not a regular file."},
         {"Zero", Folder("Zero.lng"), "It is not a regular file."},
