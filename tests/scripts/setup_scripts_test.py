@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The set-up scripts with stand-ins for the package manager and the build tools on PATH: install-deps.sh
+waits while another process holds the package manager's locks and gives up on other failures; AM_JOBS
+limits the jobs of build.sh and test.sh."""
+import os
+import stat
+import subprocess
+import tempfile
+import unittest
+
+ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+SCRIPTS = os.path.join(ROOT, 'scripts')
+
+# dpkg-query: every package is installed except those named in $FAKE/missing.
+DPKG_QUERY = r'''#!/bin/sh
+for p; do :; done
+grep -qx "$p" "$FAKE/missing" 2>/dev/null && exit 1
+printf 'install ok installed'
+'''
+# apt-get: logs its arguments; while $FAKE/busy counts down it fails as apt-get does when another process
+# holds a lock (the lock file named in $FAKE/lock); with $FAKE/broken it fails otherwise.
+APT_GET = r'''#!/bin/sh
+echo "apt-get $*" >>"$FAKE/log"
+if [ -f "$FAKE/broken" ]; then echo "E: Unable to locate package nosuch" >&2; exit 100; fi
+n=$(cat "$FAKE/busy" 2>/dev/null || echo 0)
+if [ "$n" -gt 0 ]; then
+  echo $((n - 1)) >"$FAKE/busy"
+  echo "E: Could not get lock $(cat "$FAKE/lock"). It is held by process 812 (unattended-upgr)" >&2
+  exit 100
+fi
+'''
+# sleep: logged, not slept.
+SLEEP = '#!/bin/sh\necho "sleep $*" >>"$FAKE/log"\n'
+# cmake, ctest and python3 of test.sh: their arguments logged.
+LOGGED = '#!/bin/sh\necho "$(basename "$0") $*" >>"$FAKE/log"\n'
+
+
+class SetupScripts(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.fake = self.dir.name
+        self.bin = os.path.join(self.fake, 'bin')
+        os.mkdir(self.bin)
+        for name, text in [('dpkg-query', DPKG_QUERY), ('apt-get', APT_GET), ('sleep', SLEEP),
+                           ('sudo', '#!/bin/sh\nexec "$@"\n'), ('cmake', LOGGED), ('ctest', LOGGED),
+                           ('python3', LOGGED), ('nproc', '#!/bin/sh\necho 64\n')]:
+            path = os.path.join(self.bin, name)
+            with open(path, 'w') as f:
+                f.write(text)
+            os.chmod(path, stat.S_IRWXU)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, text):
+        with open(os.path.join(self.fake, name), 'w') as f:
+            f.write(text)
+
+    def log(self):
+        try:
+            with open(os.path.join(self.fake, 'log')) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def run_script(self, script, *args, env=None):
+        environment = dict(os.environ, FAKE=self.fake, PATH=self.bin + ':' + os.environ['PATH'])
+        environment.pop('AM_JOBS', None)
+        environment.update(env or {})
+        return subprocess.run([os.path.join(SCRIPTS, script), *args], env=environment, capture_output=True,
+                              text=True, timeout=60)
+
+    def test_waits_for_each_lock_then_installs(self):
+        for lock in ['/var/lib/dpkg/lock-frontend', '/var/lib/dpkg/lock', '/var/lib/apt/lists/lock',
+                     '/var/cache/apt/archives/lock']:
+            with self.subTest(lock=lock):
+                self.write('missing', 'cmake\nzip\n')
+                self.write('busy', '3')
+                self.write('lock', lock)
+                if os.path.exists(os.path.join(self.fake, 'log')):
+                    os.remove(os.path.join(self.fake, 'log'))
+                r = self.run_script('install-deps.sh')
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn('Waiting for the package manager', r.stderr)
+                self.assertIn(lock, r.stderr)
+                log = self.log()
+                # Three tries refused, each followed by a pause, then the update and the install.
+                self.assertEqual(log.count('sleep 5'), 3, log)
+                self.assertEqual(log[-1], 'apt-get install -y -qq --no-install-recommends cmake zip', log)
+                self.assertEqual([line for line in log if line.startswith('apt-get update')],
+                                 ['apt-get update -qq'] * 4)
+
+    def test_gives_up_after_the_limit_and_on_other_failures(self):
+        self.write('missing', 'cmake\n')
+        self.write('busy', '1000')
+        self.write('lock', '/var/lib/dpkg/lock-frontend')
+        r = self.run_script('install-deps.sh', '--build-only', env={'AM_APT_WAIT': '20'})
+        self.assertEqual(r.returncode, 100)
+        self.assertEqual(self.log().count('sleep 5'), 4)
+        self.assertIn('Could not get lock /var/lib/dpkg/lock-frontend', r.stderr)
+
+        os.remove(os.path.join(self.fake, 'log'))
+        self.write('busy', '0')
+        self.write('broken', '')
+        r = self.run_script('install-deps.sh', '--build-only')
+        self.assertEqual(r.returncode, 100)
+        self.assertNotIn('sleep 5', self.log())
+        self.assertIn('Unable to locate package', r.stderr)
+
+    def test_nothing_missing_runs_no_package_manager(self):
+        self.write('missing', '')
+        r = self.run_script('install-deps.sh')
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.log(), [])
+
+    def test_am_jobs_limits_build_and_tests(self):
+        self.write('missing', '')
+        for jobs, expected in [(None, '64'), ('3', '3'), ('1', '1')]:
+            with self.subTest(jobs=jobs):
+                if os.path.exists(os.path.join(self.fake, 'log')):
+                    os.remove(os.path.join(self.fake, 'log'))
+                r = self.run_script('test.sh', env={} if jobs is None else {'AM_JOBS': jobs})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                log = self.log()
+                build = [line for line in log if line.startswith('cmake --build')]
+                tests = [line for line in log if line.startswith('ctest')]
+                self.assertEqual(len(build), 1, log)
+                self.assertIn('--parallel ' + expected + ' ', build[0] + ' ')
+                self.assertEqual(len(tests), 1, log)
+                self.assertIn('-j ' + expected + ' ', tests[0])
+        for wrong in ['0', 'many', '-2']:
+            with self.subTest(wrong=wrong):
+                r = self.run_script('build.sh', env={'AM_JOBS': wrong})
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn('AM_JOBS', r.stderr)
+
+
+if __name__ == '__main__':
+    unittest.main()
