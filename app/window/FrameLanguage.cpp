@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -301,6 +302,9 @@ bool CAmFrameLanguage::LoadLanguage(const QString& name, bool required) {
     });
     m_frame.menuBar()->update();
     if (QTabWidget* pane = m_frame.OptionsPane()) {
+        // The pages behind their tabs kept the sizes their English texts asked for: measured anew.
+        for (QLayout* layout : pane->findChildren<QLayout*>())
+            layout->invalidate();
         pane->updateGeometry();
         pane->update();
     }

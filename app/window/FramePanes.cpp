@@ -41,7 +41,9 @@ void CAmFramePanes::Arrange(QMainWindow& window) {
 
 QSize CAmFramePanes::FirstStartSize() const {
     const QSize options = m_pOptions->sizeHint();
-    return {kFolderWidth + m_pOuter->handleWidth() + options.width(),
+    // The folder pane as wide as it is made, or as its texts (its check box's caption) need.
+    const int folder = qMax(kFolderWidth, m_pOuter->widget(0)->minimumSizeHint().width());
+    return {folder + m_pOuter->handleWidth() + options.width(),
             options.height() + m_pInner->handleWidth() + kPreviewHeight};
 }
 

@@ -1,5 +1,7 @@
 #include "app/window/MainFrame.h"
 
+#include "options/pages/OptionsPane.h"
+
 #include "app/core/AmbrelonDoc.h"
 #include "app/core/MailSystem.h"
 #include "app/core/MessageBox.h"
@@ -24,6 +26,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -88,6 +91,10 @@ void CMainFrame::PlaceWindow() {
     int bars = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     for (const QToolBar* bar : findChildren<QToolBar*>())
         bars += bar->sizeHint().height();
+    // The pages behind their tabs keep the sizes they were last measured at (their texts and states may
+    // have changed since): measured anew.
+    for (QLayout* layout : OptionsPane()->findChildren<QLayout*>())
+        layout->invalidate();
     QSize size = (m_pPanes->FirstStartSize() + QSize(0, bars)).expandedTo(QSize(986, 600));
     QSize minimum(790, 570);
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -352,10 +359,15 @@ bool CMainFrame::RestorePlacement(const QString& text) {
 }
 
 void CMainFrame::ShowPlaced() {
-    if (RestorePlacement(m_doc.m_config.m_strWindow))
+    if (RestorePlacement(m_doc.m_config.m_strWindow)) {
         showMaximized();
-    else
+    } else {
         show();
+        // A first start is placed again for the pages as shown, in the language loaded meanwhile: a
+        // translation may need larger pages than the English the window was made with.
+        if (m_doc.m_config.m_strWindow.isEmpty())
+            PlaceWindow();
+    }
     // The splitters are placed once the window has its size.
     if (!m_doc.m_config.m_strSplitters.isEmpty())
         RestoreSplitters(m_doc.m_config.m_strSplitters);

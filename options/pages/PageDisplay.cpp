@@ -54,9 +54,18 @@ const PageItem kItems[] = {
 CPageDisplay::CPageDisplay(CAmOptionPages& pages, QWidget* parent)
     : CAmOptionPage(pages, OptionPage::Display, parent) {
     Build(kItems);
-    // The Path list opens wider than its box, so that the long modes are read whole.
-    if (auto* path = ControlAs<QComboBox>(IDC_PATH_MODE))
-        path->view()->setMinimumWidth(200);
+    // The Path box is as wide as a short mode; its list opens as wide as its longest mode, so that the
+    // long modes (longer still in a translation) are read whole without widening the page.
+    if (auto* path = ControlAs<QComboBox>(IDC_PATH_MODE)) {
+        path->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        path->setMinimumContentsLength(16);
+        const auto fitList = [path] {
+            path->view()->setMinimumWidth(qMax(200, path->view()->sizeHintForColumn(0) + 8));
+        };
+        fitList();
+        connect(path->model(), &QAbstractItemModel::dataChanged, path, fitList);
+        connect(path->model(), &QAbstractItemModel::rowsInserted, path, fitList);
+    }
     // Room for a title of some length.
     if (auto* title = ControlAs<QLineEdit>(IDC_TITLE))
         title->setMinimumWidth(240);

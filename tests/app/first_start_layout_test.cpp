@@ -35,18 +35,54 @@ protected:
         Open();
     }
     void TearDown() override {
+        if (!m_savedFolder.isNull()) {
+            m_frame->LoadLanguage(QStringLiteral("English"));
+            Globals().m_strProgramFolder = m_savedFolder;
+            Globals().m_texts.Clear();
+            Globals().InitTextTableAndColumns();
+        }
         m_frame.reset();
         m_doc.reset();
         m_app.reset();
         qputenv("QT_QPA_PLATFORM", m_oldPlatform);
     }
-    // A window as the start-up shows it: the configuration's placement, if any, then the splitters.
-    void Open() {
+    // A window as the start-up shows it: in the language given (loaded before it shows, as -j or the
+    // configuration's language is), the configuration's placement, if any, then the splitters.
+    void Open(const QString& language = QString()) {
         m_frame = std::make_unique<CMainFrame>(*m_doc, false);
+        if (!language.isEmpty()) {
+            if (m_savedFolder.isNull())
+                m_savedFolder = Globals().m_strProgramFolder;
+            Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
+            ASSERT_TRUE(m_frame->LoadLanguage(language, true));
+        }
         m_doc->OnConfigurationLoaded();
         m_frame->ShowPlaced();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
         QCoreApplication::processEvents();
+    }
+    // Every option page shows whole, without a scroll bar, and every tab is in sight.
+    void ExpectEveryPageWhole() {
+        CAmOptionsPane* pane = m_frame->OptionsPane();
+        QTabBar* tabs = pane->tabBar();
+        ASSERT_EQ(tabs->count(), 13);
+        for (const QToolButton* arrow : tabs->findChildren<QToolButton*>())
+            EXPECT_FALSE(arrow->isVisible()) << "scroll arrow";
+        for (int i = 0; i < pane->count(); ++i) {
+            SCOPED_TRACE(pane->tabText(i).toStdString());
+            EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i)));
+            EXPECT_TRUE(pane->rect().contains(tabs->geometry()));
+            pane->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            auto* scroll = qobject_cast<QScrollArea*>(pane->widget(i));
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            // The page has at least the room it asks for.
+            const QSize wanted = scroll->widget()->sizeHint();
+            EXPECT_GE(scroll->viewport()->width(), wanted.width());
+            EXPECT_GE(scroll->viewport()->height(), wanted.height());
+        }
     }
     QSplitter* Outer() const { return qobject_cast<QSplitter*>(m_frame->centralWidget()); }
 
@@ -55,6 +91,7 @@ protected:
     char* m_argv[2] = {m_arg0, nullptr};
     QTemporaryDir m_dir;
     QByteArray m_oldPlatform;
+    QString m_savedFolder; // the program folder before a test took the build's, with its language files
     std::unique_ptr<QApplication> m_app;
     bool m_suppress = false;
     FramePhases m_phases;
@@ -62,30 +99,26 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
 };
 
+// In English and in German, every option page shows whole without a scroll bar and every tab is in sight.
+// On a 1366 x 768 screen, in English and in German: the first start's window shows every option page
+// whole; so does a window as large as the screen after the language is switched in it.
 TEST_F(FirstStartLayout, EveryOptionPageShowsWholeAndEveryTabIsInSight) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(screen.size(), QSize(1366, 768));
-    EXPECT_TRUE(screen.contains(m_frame->frameGeometry())) << m_frame->width() << 'x' << m_frame->height();
-
-    CAmOptionsPane* pane = m_frame->OptionsPane();
-    QTabBar* tabs = pane->tabBar();
-    ASSERT_EQ(tabs->count(), 13);
-    for (const QToolButton* arrow : tabs->findChildren<QToolButton*>())
-        EXPECT_FALSE(arrow->isVisible()) << "scroll arrow";
-    for (int i = 0; i < pane->count(); ++i) {
-        SCOPED_TRACE(pane->tabText(i).toStdString());
-        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i)));
-        EXPECT_TRUE(pane->rect().contains(tabs->geometry()));
-        pane->setCurrentIndex(i);
+    for (const char* language : {"English", "German"}) {
+        SCOPED_TRACE(language);
+        m_frame.reset();
+        Open(QString::fromLatin1(language));
+        EXPECT_TRUE(screen.contains(m_frame->frameGeometry()))
+            << m_frame->width() << 'x' << m_frame->height();
+        ExpectEveryPageWhole();
+    }
+    m_frame->setGeometry(screen);
+    for (const char* language : {"English", "German"}) {
+        SCOPED_TRACE(std::string("switched to ") + language);
+        ASSERT_TRUE(m_frame->LoadLanguage(QString::fromLatin1(language), true));
         QCoreApplication::processEvents();
-        auto* scroll = qobject_cast<QScrollArea*>(pane->widget(i));
-        ASSERT_NE(scroll, nullptr);
-        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-        // The page has at least the room it asks for.
-        const QSize wanted = scroll->widget()->sizeHint();
-        EXPECT_GE(scroll->viewport()->width(), wanted.width());
-        EXPECT_GE(scroll->viewport()->height(), wanted.height());
+        ExpectEveryPageWhole();
     }
 }
 
