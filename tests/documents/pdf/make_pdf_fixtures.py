@@ -162,6 +162,8 @@ def main(folder):
         b' /Author <FEFF00C9006C00E8006E0065> /Subject (Nested (paren) text) /Keywords (one, two)'
         b' /Creator (Hand Writer) /CreationDate (D:20010315143000+05\'30)'
         b' /ModDate (D:20200229235959-08\'00\') >>', count=3))
+    # Hex strings with white space between the digits and an odd last digit (read as if a 0 followed).
+    put('info_hex_odd.pdf', simple(b'<< /Title <4869 2> /Author <41 62\n6> /Subject <5> >>'))
     put('info_cp1252.pdf', simple(b'<< /Title (Caf\\351 \\223quoted\\224) /Author (\xc3\xa9t\xc3\xa9) >>'))
     put('neg_count.pdf', simple(b'<< /Title (Negative) >>', catalog=CATALOG,
                                 extra_objects={2: b'<< /Type /Pages /Kids [] /Count -3 >>'}))

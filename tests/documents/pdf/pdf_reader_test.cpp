@@ -27,10 +27,10 @@ CTestFolder* PdfReaderFiles::s_folder = nullptr;
 // Fixtures whose information dictionary poppler reads the same way: every field pdfinfo prints must
 // come out of our reader unchanged (dates compared as UTC).
 TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
-    for (const char* name :
-         {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf", "xref_stream_plain.pdf",
-          "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf", "empty_update.pdf", "empty_update_bare.pdf",
-          "ref_plain.pdf", "ref_broken.pdf", "ref_update.pdf", "ref_update_info.pdf", "ref_objstm.pdf"}) {
+    for (const char* name : {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf",
+                             "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf",
+                             "empty_update.pdf", "empty_update_bare.pdf", "ref_plain.pdf", "ref_broken.pdf",
+                             "ref_update.pdf", "ref_update_info.pdf", "ref_objstm.pdf", "info_hex_odd.pdf"}) {
         SCOPED_TRACE(name);
         bool ok = false;
         const DocumentProperties p = ReadPdf(File(name), &ok);
@@ -52,6 +52,7 @@ TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
     EXPECT_EQ(plain.m_strTitle, QStringLiteral("Tab\tStop and A\x07"));
     EXPECT_EQ(plain.m_strAuthor, QStringLiteral(u"\u00c9l\u00e8ne"));
     EXPECT_NE(plain.m_ftCreated, 0);
+    EXPECT_EQ(ReadPdf(File("info_hex_odd.pdf")).m_strTitle, QStringLiteral("Hi "));
 }
 
 // Information values given by reference are the strings those objects hold, the newest section's
