@@ -234,3 +234,32 @@ TEST_F(PdfReaderFiles, XmpFieldsAsExiftoolReadsThem) {
 }
 
 } // namespace
+
+namespace {
+
+// An information dictionary that repeats one reference (200,000 times; 20,000 times with a broken object
+// stream and a section whose /Prev points to itself) gives the title pdfinfo gives, reads each object
+// stream once, and ends at once when a stop is asked for.
+TEST_F(PdfReaderFiles, RepeatedReferencesAreReadOnceAndAStopEndsTheRead) {
+    for (const char* name : {"ref_repeated.pdf", "ref_repeated_bad_objstm.pdf"}) {
+        SCOPED_TRACE(name);
+        PdfReader reader;
+        DocumentProperties p;
+        EXPECT_TRUE(reader.ReadProperties(File(name), p));
+        EXPECT_EQ(p.m_strTitle, Pdfinfo(File(name))[QStringLiteral("Title")]);
+        EXPECT_EQ(p.m_strTitle, QStringLiteral("Repeated title"));
+        EXPECT_EQ(reader.Inflations(), 1);
+
+        // Stopped after the first poll: the dictionary's 200,000 values are not gone through.
+        PdfReader stopped;
+        int polls = 0;
+        stopped.SetStopPoll([&polls] { return ++polls > 1; });
+        DocumentProperties q;
+        stopped.ReadProperties(File(name), q);
+        EXPECT_TRUE(q.m_strTitle.isEmpty());
+        EXPECT_EQ(polls, 2);
+        EXPECT_EQ(stopped.Inflations(), 0);
+    }
+}
+
+} // namespace
