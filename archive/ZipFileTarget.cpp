@@ -40,6 +40,18 @@ ZipFileTarget::~ZipFileTarget() {
     Close();
 }
 
+bool ZipFileTarget::ReadExact(void* buffer, uint32_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t n = Read(out + done, count - done);
+        if (n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 uint32_t ZipFileTarget::Read(void* buffer, uint32_t count) {
     if (m_fd < 0)
         return 0;

@@ -33,6 +33,8 @@ public:
     ZipFileTarget& operator=(const ZipFileTarget&) = delete;
 
     virtual uint32_t Read(void* buffer, uint32_t count);
+    // Reads exactly count bytes through Read; false on a short read.
+    bool ReadExact(void* buffer, uint32_t count);
     virtual uint32_t Write(const void* buffer, uint32_t count);
     virtual uint64_t Tell();
     // origin: 0 from the start, 1 from the current position, 2 from the end. Offsets of 2^63-1 or more

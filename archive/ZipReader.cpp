@@ -2,7 +2,6 @@
 
 #include "archive/CodePage437.h"
 #include "platform/ByteOrder.h"
-#include "platform/ErrnoText.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -32,19 +31,6 @@ constexpr uint32_t kSearchStep = 1024;
 constexpr size_t kMaxNameBytes = 1040;
 constexpr uint32_t kInputBufferSize = 1048576;
 constexpr uint32_t kLastNumberedVolume = 98; // name.z99
-
-// Reads exactly count bytes; false on a short read.
-bool ReadExact(ZipFileTarget& target, void* buffer, uint32_t count) {
-    auto* out = static_cast<unsigned char*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t n = target.Read(out + done, count - done);
-        if (n == 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 bool IsUnixLikeHost(uint8_t host) {
     return host == 3 || host == 19; // Unix, OS X
@@ -209,7 +195,7 @@ bool FindZipEndRecord(ZipFileTarget& target, uint64_t& archiveSize, uint64_t& po
         back = std::min<uint64_t>(back + kSearchStep, reach);
         const uint64_t start = size - back;
         const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(size - start, sizeof buffer));
-        if (!target.Seek(start, 0) || !ReadExact(target, buffer, count))
+        if (!target.Seek(start, 0) || !target.ReadExact(buffer, count))
             return false;
         for (uint32_t i = count - 4 + 1; i-- > 0;) {
             if (Le32(buffer + i) == kEndSignature && start + i != 0) {
@@ -236,28 +222,29 @@ bool ZipReader::Open(const QString& fullPath) {
 
 bool ZipReader::Open(const QString& folder, const QString& fileName) {
     Close();
-    m_problem.clear();
+    m_problem = ZipProblem{};
+    m_entryShift = 0;
     m_folder = folder;
     m_fileName = fileName;
     m_baseName = fileName.size() < 4 ? fileName : fileName.left(fileName.size() - 4);
     if (!m_target.OpenRead(folder, fileName)) {
-        const int error = errno;
+        m_problem.kind = ZipProblem::Kind::kCannotOpen;
+        m_problem.errorNumber = errno;
         m_target.Close();
-        m_problem = QStringLiteral("the archive cannot be opened: ") + ErrnoText(error);
         return false;
     }
     uint64_t endPosition = 0;
+    ZipEndRecords records;
     int code = FindZipEndRecord(m_target, m_archiveSize, endPosition) ? kZipOk : kZipIoError;
     if (code != kZipOk) {
-        m_problem = NoEndRecordProblem();
+        NoteNoEndRecord();
     } else {
-        code = ReadEndRecords(endPosition);
+        code = ReadZipEndRecordsAsStored(m_target, endPosition, records);
+        if (code == kZipOk)
+            code = PlaceCentralDirectory(records);
         if (code != kZipOk)
-            m_problem =
-                code == kZipIoError
-                    ? QStringLiteral("the end-of-central-directory record is cut short")
-                    : QStringLiteral("the end-of-central-directory record is damaged: its counts, size "
-                                     "or offset do not fit the file");
+            m_problem.kind = code == kZipIoError ? ZipProblem::Kind::kEndRecordCutShort
+                                                 : ZipProblem::Kind::kEndRecordDamaged;
     }
     if (code != kZipOk) {
         m_target.Close();
@@ -268,27 +255,66 @@ bool ZipReader::Open(const QString& folder, const QString& fileName) {
     return true;
 }
 
-QString ZipReader::NoEndRecordProblem() {
-    if (m_archiveSize == 0)
-        return QStringLiteral("the file is empty");
+void ZipReader::NoteNoEndRecord() {
+    if (m_archiveSize == 0) {
+        m_problem.kind = ZipProblem::Kind::kEmptyFile;
+        return;
+    }
     // The search passes over a record at offset 0: an archive without entries is nothing else.
     unsigned char record[kEndRecordSize];
     if (m_archiveSize > kEndSearchReach || !m_target.Seek(0, 0) ||
-        !ReadExact(m_target, record, sizeof record) || Le32(record) != kEndSignature)
-        return QStringLiteral("no end-of-central-directory record: the file is cut short or no ZIP archive");
+        !m_target.ReadExact(record, sizeof record) || Le32(record) != kEndSignature) {
+        m_problem.kind = ZipProblem::Kind::kNoEndRecord;
+        return;
+    }
     const uint16_t entries = Le16(record + 10);
     if (entries == 0 && Le16(record + 8) == 0 && Le32(record + 12) == 0 && Le32(record + 16) == 0 &&
         kEndRecordSize + Le16(record + 20) == m_archiveSize)
-        return {};
-    return QStringLiteral("the file holds only an end-of-central-directory record, which counts %1 entries")
-        .arg(entries);
+        return;
+    m_problem.kind = ZipProblem::Kind::kOnlyEndRecord;
+    m_problem.count = entries;
+}
+
+bool ZipReader::CentralHeaderAt(uint64_t position) {
+    unsigned char signature[4];
+    return position < m_archiveSize && m_target.Seek(position, 0) && m_target.ReadExact(signature, 4) &&
+           Le32(signature) == kCentralSignature;
+}
+
+int ZipReader::PlaceCentralDirectory(const ZipEndRecords& records) {
+    m_currentVolume = records.thisDisk;
+    m_centralVolume = records.centralDisk;
+    m_entryCount = records.entryCount;
+    m_centralSize = records.centralSize;
+    m_centralOffset = records.centralOffset;
+    m_commentLength = records.commentLength;
+    // The central directory ends where the record after it starts. When its offset says otherwise, the
+    // whole archive is taken as shifted by the difference (a program stub in front of it, or an offset
+    // written too large), as unzip takes it: the directory is looked for there, then where its offset
+    // says. Entries' data are looked for the same two ways.
+    const bool fits = records.centralOffset <= records.directoryEnd &&
+                      records.centralSize <= records.directoryEnd - records.centralOffset;
+    if (records.entryCount == 0 || records.centralDisk != records.thisDisk)
+        return fits ? kZipOk : kZipDamaged;
+    if (records.centralSize > records.directoryEnd)
+        return kZipDamaged;
+    const uint64_t start = records.directoryEnd - records.centralSize;
+    if (start == records.centralOffset || !CentralHeaderAt(start))
+        return fits ? kZipOk : kZipDamaged;
+    m_entryShift = static_cast<int64_t>(start - records.centralOffset);
+    m_centralOffset = start;
+    m_problem.kind = ZipProblem::Kind::kDirectoryMoved;
+    m_problem.at = start;
+    m_problem.stored = records.centralOffset;
+    return kZipOk;
 }
 
 void ZipReader::ReadCentralDirectory() {
     m_entries.clear();
     m_entryIndex = 0;
     if (!m_target.Seek(m_centralOffset, 0)) {
-        m_problem = QStringLiteral("the central directory cannot be reached");
+        m_problem = ZipProblem{};
+        m_problem.kind = ZipProblem::Kind::kDirectoryUnreachable;
         return;
     }
     ZipCentralInput input(m_target, m_centralOffset);
@@ -299,23 +325,34 @@ void ZipReader::ReadCentralDirectory() {
     } while (result == kZipOk && m_entryIndex < m_entryCount);
     const uint64_t read = m_entries.size();
     if (read < m_entryCount) {
-        m_problem = QStringLiteral("the central directory is damaged: %1 of the %2 entries read")
-                        .arg(read)
-                        .arg(m_entryCount);
+        m_problem = ZipProblem{};
+        m_problem.kind = ZipProblem::Kind::kDirectoryDamaged;
+        m_problem.read = read;
+        m_problem.count = m_entryCount;
     } else if (result == kZipOk) {
         unsigned char next[4];
-        if (input.Read(next, sizeof next) == sizeof next && Le32(next) == kCentralSignature)
-            m_problem =
-                QStringLiteral("the central directory holds more than the %1 entries its end record counts")
-                    .arg(m_entryCount);
+        if (input.Read(next, sizeof next) == sizeof next && Le32(next) == kCentralSignature) {
+            m_problem = ZipProblem{};
+            m_problem.kind = ZipProblem::Kind::kMoreThanCounted;
+            m_problem.count = m_entryCount;
+        }
     }
     m_entries.Finish();
 }
 
 int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& out) {
+    const int code = ReadZipEndRecordsAsStored(target, position, out);
+    if (code != kZipOk)
+        return code;
+    if (out.centralOffset > out.directoryEnd || out.centralSize > out.directoryEnd - out.centralOffset)
+        return kZipDamaged;
+    return kZipOk;
+}
+
+int ReadZipEndRecordsAsStored(ZipFileTarget& target, uint64_t position, ZipEndRecords& out) {
     out = ZipEndRecords{};
     unsigned char record[kZip64EndSize];
-    if (!target.Seek(position, 0) || !ReadExact(target, record, kEndRecordSize))
+    if (!target.Seek(position, 0) || !target.ReadExact(record, kEndRecordSize))
         return kZipIoError;
     out.thisDisk = Le16(record + 4);
     out.centralDisk = Le16(record + 6);
@@ -330,13 +367,13 @@ int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& o
 
     // A zip64 locator right in front of the end record points to the zip64 end record.
     if (position >= kZip64LocatorSize && target.Seek(position - kZip64LocatorSize, 0) &&
-        ReadExact(target, record, kZip64LocatorSize) && Le32(record) == kZip64LocatorSignature) {
+        target.ReadExact(record, kZip64LocatorSize) && Le32(record) == kZip64LocatorSignature) {
         const uint64_t zip64Position = Le64(record + 8);
         unsigned char signature[4];
-        out.zip64 = zip64Position != 0 && target.Seek(zip64Position, 0) && ReadExact(target, signature, 4) &&
+        out.zip64 = zip64Position != 0 && target.Seek(zip64Position, 0) && target.ReadExact(signature, 4) &&
                     Le32(signature) == kZip64EndSignature;
         if (out.zip64) {
-            if (!target.Seek(zip64Position, 0) || !ReadExact(target, record, kZip64EndSize))
+            if (!target.Seek(zip64Position, 0) || !target.ReadExact(record, kZip64EndSize))
                 return kZipIoError;
             out.thisDisk = Le32(record + 16);
             out.centralDisk = Le32(record + 20);
@@ -353,21 +390,7 @@ int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& o
     // bytes is an ordinary size, not a marker.
     if (!out.zip64 && (out.entryCount == 0xFFFF || out.centralOffset == 0xFFFFFFFF))
         return kZipDamaged;
-    if (out.centralOffset > out.directoryEnd || out.centralSize > out.directoryEnd - out.centralOffset)
-        return kZipDamaged;
     return kZipOk;
-}
-
-int ZipReader::ReadEndRecords(uint64_t position) {
-    ZipEndRecords records;
-    const int code = ReadZipEndRecords(m_target, position, records);
-    m_currentVolume = records.thisDisk;
-    m_centralVolume = records.centralDisk;
-    m_entryCount = records.entryCount;
-    m_centralSize = records.centralSize;
-    m_centralOffset = records.centralOffset;
-    m_commentLength = records.commentLength;
-    return code;
 }
 
 int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
@@ -462,19 +485,31 @@ int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
 int ZipReader::OpenEntry(const ZipEntryInfo& entry) {
     if (m_readState)
         CloseEntry();
-    if (!OpenVolume(entry.volume) || !m_target.Seek(entry.localHeaderOffset, 0))
+    if (!OpenVolume(entry.volume))
         return kZipIoError;
+    // In an archive taken as shifted the header is looked for shifted too, then where its offset says.
     unsigned char header[kLocalHeaderSize];
-    if (!ReadExact(m_target, header, sizeof header))
-        return kZipIoError;
-    if (Le32(header) != kLocalSignature)
-        return kZipDamaged;
+    const auto readHeaderAt = [this, &header](uint64_t at) {
+        if (!m_target.Seek(at, 0) || !m_target.ReadExact(header, sizeof header))
+            return kZipIoError;
+        return Le32(header) == kLocalSignature ? kZipOk : kZipDamaged;
+    };
+    int code = kZipDamaged;
+    if (m_entryShift != 0 && entry.volume == m_centralVolume) {
+        const uint64_t at = entry.localHeaderOffset + static_cast<uint64_t>(m_entryShift);
+        if (at < m_archiveSize)
+            code = readHeaderAt(at);
+    }
+    if (code != kZipOk)
+        code = readHeaderAt(entry.localHeaderOffset);
+    if (code != kZipOk)
+        return code;
     m_localFlags = Le16(header + 6);
     m_localMethod = Le16(header + 8);
     m_localDosDateTime = Le32(header + 10);
     const uint32_t skip = uint32_t(Le16(header + 26)) + Le16(header + 28);
     std::vector<unsigned char> nameAndExtra(skip);
-    if (skip != 0 && !ReadExact(m_target, nameAndExtra.data(), skip))
+    if (skip != 0 && !m_target.ReadExact(nameAndExtra.data(), skip))
         return kZipIoError;
 
     if (m_localMethod != 0 && m_localMethod != 8)

@@ -3,6 +3,7 @@
 #include "archive/ZipEntryInfo.h"
 #include "archive/ZipEntryList.h"
 #include "archive/ZipFileTarget.h"
+#include "archive/ZipProblem.h"
 
 #include <QString>
 #include <cstdint>
@@ -32,6 +33,8 @@ struct ZipEndRecords {
 // record: 0, kZipIoError, or kZipDamaged when the counts disagree, a marker value has no zip64
 // record or the central directory does not end before the record that follows it.
 int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& out);
+// The same without the last check: the directory's offset and size as stored, whatever they say.
+int ReadZipEndRecordsAsStored(ZipFileTarget& target, uint64_t position, ZipEndRecords& out);
 
 // An MS-DOS date (high 16 bits) and time (low 16 bits), taken as local time, as a UTC file time; 0 when
 // the fields name no real time.
@@ -53,7 +56,7 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // True when the central directory was located; the list then holds every header that could be read.
-    // Problem() then tells why the archive could not be read in full.
+    // Problem() then tells why the archive could not be read in full, or what was off in one read whole.
     bool Open(const QString& fullPath);
     bool Open(const QString& folder, const QString& fileName);
 
@@ -68,9 +71,10 @@ public:
     void Close();
 
     const EntryMap& Entries() const { return m_entries; }
-    // Why the last Open failed or read the central directory only in part (with errno's text where the
-    // system gave a reason); empty when the whole directory was read, or the file is an empty archive.
-    const QString& Problem() const { return m_problem; }
+    // Why the last Open failed or read the central directory only in part, or that it was read whole
+    // elsewhere than its end record says; none when the directory was read as stored, or the file is an
+    // empty archive.
+    const ZipProblem& Problem() const { return m_problem; }
     uint64_t EntryCount() const { return m_entryCount; }
     uint32_t CommentLength() const { return m_commentLength; }
     uint32_t LocalFlags() const { return m_localFlags; }
@@ -78,9 +82,11 @@ public:
     uint32_t LocalDosDateTime() const { return m_localDosDateTime; }
 
 private:
-    int ReadEndRecords(uint64_t position);
-    // Why no end record was found; empty for an archive without entries (an end record alone).
-    QString NoEndRecordProblem();
+    // Notes why no end record was found; nothing for an archive without entries (an end record alone).
+    void NoteNoEndRecord();
+    // Takes the end records' figures and finds where the central directory starts: 0 or kZipDamaged.
+    int PlaceCentralDirectory(const ZipEndRecords& records);
+    bool CentralHeaderAt(uint64_t position);
     // Walks the central directory from its offset and words what stopped the walk early.
     void ReadCentralDirectory();
     // Reads the central header at the input's position into the list: 0, kZipIoError or kZipEndOfList.
@@ -104,5 +110,6 @@ private:
     uint32_t m_commentLength = 0;
     uint64_t m_centralOffset = 0;
     uint64_t m_centralSize = 0;
-    QString m_problem;
+    int64_t m_entryShift = 0; // how far the archive lies from where its offsets say
+    ZipProblem m_problem;
 };

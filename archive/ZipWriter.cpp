@@ -48,18 +48,6 @@ QByteArray ToUtf8(const QString& text) {
     return text.toUtf8();
 }
 
-bool ReadExact(ZipFileTarget& target, void* buffer, uint32_t count) {
-    auto* out = static_cast<unsigned char*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t n = target.Read(out + done, count - done);
-        if (n == 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 ZipWriter::ZipWriter() : m_output(kOutputBufferSize) {}
@@ -153,7 +141,7 @@ bool ZipWriter::OpenAppend(const QString& folder, const QString& fileName) {
     uint64_t left = end.centralSize;
     while (copied && left > 0) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, kBlockSize));
-        copied = ReadExact(m_target, piece, n) && AppendToCentralDirectory(piece, n) == kZipOk;
+        copied = m_target.ReadExact(piece, n) && AppendToCentralDirectory(piece, n) == kZipOk;
         left -= n;
     }
     m_entryCount = end.entryCount;

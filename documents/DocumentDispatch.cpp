@@ -17,6 +17,7 @@ bool ReadDocumentProperties(const QString& path, DocumentProperties& properties,
         return ReadOdfProperties(path, properties);
     case EC_PDF: {
         PdfReader reader;
+        reader.SetStopPoll([&context] { return context.IsStopRequested(); });
         return reader.ReadProperties(path, properties);
     }
     case EC_DWG:

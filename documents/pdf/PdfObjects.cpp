@@ -3,6 +3,8 @@
 #include "documents/pdf/PdfReader.h"
 #include "documents/pdf/PdfText.h"
 
+#include <memory>
+
 PdfReader::Found PdfReader::FindObject(int64_t number) {
     if (const auto it = m_objectOffsets.find(number); it != m_objectOffsets.end())
         return m_tokens.Seek(it->second) ? Found::kInFile : Found::kSeekFailed;
@@ -17,60 +19,90 @@ bool PdfReader::EnterDictionary(bool fromObjectStream) {
     return m_tokens.Expect("<<");
 }
 
-bool PdfReader::LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber) {
+namespace {
+
+// The non-negative decimal number at data[at], moving at past it; -1 when none stands there.
+int64_t ReadPlainNumber(const std::vector<uint8_t>& data, size_t& at) {
+    while (at < data.size() && CAmPdfTokenizer::IsWhitespace(data[at]))
+        ++at;
+    int64_t value = -1;
+    while (at < data.size() && data[at] >= '0' && data[at] <= '9' && value < INT64_MAX / 10 - 9) {
+        value = (value < 0 ? 0 : value * 10) + (data[at] - '0');
+        ++at;
+    }
+    return value;
+}
+
+} // namespace
+
+const PdfReader::ObjectStream* PdfReader::ParsedObjectStream(int64_t streamNumber) {
+    if (const auto it = m_objectStreams.find(streamNumber); it != m_objectStreams.end())
+        return it->second.get();
+    // Read once per file, whether it can be used or not.
+    std::unique_ptr<ObjectStream>& slot = m_objectStreams[streamNumber];
     const auto it = m_objectOffsets.find(streamNumber);
     if (it == m_objectOffsets.end() || !m_tokens.Seek(it->second))
-        return false;
+        return nullptr;
     PdfDictionary dictionary;
     if (!EnterDictionary(false) ||
         !m_tokens.ReadPairs([&dictionary](const QByteArray& key, const QString& value) {
             dictionary[key] = value;
             return CAmPdfTokenizer::PairStep::kGoOn;
         }))
-        return false;
+        return nullptr;
     if (!m_tokens.SkipWhitespace() || !m_tokens.Expect("stream") || !m_tokens.SkipWhitespace())
-        return false;
+        return nullptr;
     for (const char* key : {"Length", "Type", "First", "N"})
         if (!dictionary.count(key))
-            return false;
+            return nullptr;
     const int64_t length = PdfDecimal(dictionary["Length"]);
     if (length < 1 || length > kMaxStreamLength)
-        return false;
+        return nullptr;
     std::vector<uint8_t> raw(static_cast<size_t>(length));
     raw[0] = m_tokens.Current();
     for (size_t i = 1; i < raw.size(); ++i) {
         if (!m_tokens.Next())
-            return false;
+            return nullptr;
         raw[i] = m_tokens.Current();
     }
-    std::vector<uint8_t> data;
-    if (!InflatePdfStream(raw.data(), raw.size(), data))
-        return false;
-    const int64_t dataSize = static_cast<int64_t>(data.size());
-    const int64_t first = PdfDecimal(dictionary["First"]);
-    if (first < 0 || first >= dataSize)
-        return false;
-    // A blank after the data ends a token at its end; past it the data ends, never the file.
-    data.push_back(' ');
-    m_tokens.UseBuffer(std::move(data));
-
-    // The pairs (object number, offset) before the first object.
-    if (!m_tokens.Next())
-        return false;
-    int64_t offset = -1;
-    bool listed = false;
-    while (!listed) {
-        QString number;
-        QString relative;
-        if (!m_tokens.SkipWhitespace() || m_tokens.SavePlace().position > first ||
-            !m_tokens.ReadNumber(number) || !m_tokens.SkipWhitespace() || !m_tokens.ReadNumber(relative))
-            return false;
-        if (PdfDecimal(number) == objectNumber) {
-            offset = PdfDecimal(relative);
-            listed = true;
-        }
+    auto stream = std::make_unique<ObjectStream>();
+    ++m_inflations;
+    if (!InflatePdfStream(raw.data(), raw.size(), stream->data))
+        return nullptr;
+    const int64_t dataSize = static_cast<int64_t>(stream->data.size());
+    // The pairs (object number, offset) before the first object; a /First outside the data is taken
+    // to be where the pairs end.
+    const int64_t count = PdfDecimal(dictionary["N"]);
+    int64_t first = PdfDecimal(dictionary["First"]);
+    const bool firstKnown = first >= 0 && first < dataSize;
+    size_t at = 0;
+    for (int64_t i = 0; i < count && (!firstKnown || static_cast<int64_t>(at) < first); ++i) {
+        const int64_t number = ReadPlainNumber(stream->data, at);
+        const int64_t offset = ReadPlainNumber(stream->data, at);
+        if (number < 0 || offset < 0)
+            break;
+        stream->offsets.emplace(number, offset);
     }
-    if (offset < 0 || offset > dataSize - 1 - first)
+    if (!firstKnown) {
+        while (at < stream->data.size() && CAmPdfTokenizer::IsWhitespace(stream->data[at]))
+            ++at;
+        first = static_cast<int64_t>(at);
+    }
+    stream->first = first;
+    // A blank after the data ends a token at its end; past it the data ends, never the file.
+    stream->data.push_back(' ');
+    slot = std::move(stream);
+    return slot.get();
+}
+
+bool PdfReader::LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber) {
+    const ObjectStream* stream = ParsedObjectStream(streamNumber);
+    if (!stream)
         return false;
-    return m_tokens.SetBufferPosition(first + offset);
+    const auto it = stream->offsets.find(objectNumber);
+    const int64_t dataSize = static_cast<int64_t>(stream->data.size()) - 1;
+    if (it == stream->offsets.end() || it->second > dataSize - 1 - stream->first)
+        return false;
+    m_tokens.UseBuffer(stream->data);
+    return m_tokens.SetBufferPosition(stream->first + it->second);
 }

@@ -5,12 +5,17 @@
 #include "model/DocumentProperties.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 using PairStep = CAmPdfTokenizer::PairStep;
 
 bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properties) {
     m_record = &properties;
     m_infoReferences.clear();
+    m_queuedReferences.clear();
+    m_objectStreams.clear();
+    m_stopped = false;
     if (!m_file.Open(path))
         return false;
     int64_t sectionOffset = FindLastSection();
@@ -26,7 +31,11 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     bool catalogRead = false;
     bool readMetadata = true;
 
+    std::set<int64_t> sectionsRead;
     for (int section = 0; section < kMaxSections; ++section) {
+        // A section already read adds nothing (a /Prev that points back).
+        if (StopRequested() || !sectionsRead.insert(sectionOffset).second)
+            break;
         if (!m_tokens.Seek(sectionOffset))
             return false;
         ReadXrefSection();
@@ -57,6 +66,8 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
             if (found != Found::kNo)
                 infoRead = ReadInfo(found == Found::kInObjectStream);
         }
+        if (StopRequested())
+            break;
         ResolveInfoReferences();
         if (catalogObject < 0 && m_trailer.count("Root"))
             catalogObject = PdfObjectNumber(m_trailer["Root"]);
@@ -118,15 +129,20 @@ bool PdfReader::ReadInfo(bool fromObjectStream) {
     if (!EnterDictionary(fromObjectStream))
         return false;
     DocumentProperties& record = *m_record;
+    uint32_t pairs = 0;
     return m_tokens.ReadPairs([&](const QByteArray& key, const QString& value) {
+        if ((++pairs & 0x3FF) == 0 && StopRequested())
+            return PairStep::kEndFalse;
         QString* text = InfoTextField(record, key);
         FileTime* date = text ? nullptr : InfoDateField(record, key);
         if (!text && !date)
             return PairStep::kGoOn;
         // A value given by reference is the string that object holds, read once the dictionary ends.
-        if (m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kReference)
-            m_infoReferences.emplace_back(key, PdfObjectNumber(value));
-        else if (text)
+        if (m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kReference) {
+            std::pair<QByteArray, int64_t> reference(key, PdfObjectNumber(value));
+            if (m_queuedReferences.insert(reference).second)
+                m_infoReferences.push_back(std::move(reference));
+        } else if (text)
             *text = value;
         else
             *date = ParsePdfDate(value);
@@ -154,21 +170,29 @@ bool PdfReader::ReadReferencedString(int64_t number, QString& text) {
 
 void PdfReader::ResolveInfoReferences() {
     DocumentProperties& record = *m_record;
-    for (auto it = m_infoReferences.begin(); it != m_infoReferences.end();) {
-        QString text;
-        if (!ReadReferencedString(it->second, text)) {
-            ++it; // not in the sections read so far: looked for again after the next one
+    // Each object number read once per section; what is not there yet stays queued for the next one.
+    std::unordered_map<int64_t, std::pair<bool, QString>> read;
+    std::vector<std::pair<QByteArray, int64_t>> waiting;
+    for (auto& reference : m_infoReferences) {
+        if (StopRequested())
+            return;
+        auto [it, added] = read.try_emplace(reference.second);
+        if (added)
+            it->second.first = ReadReferencedString(reference.second, it->second.second);
+        if (!it->second.first) {
+            waiting.push_back(std::move(reference));
             continue;
         }
+        const QString& text = it->second.second;
         // Values met since (XMP text) stay when they are longer, as the metadata's own do.
-        if (QString* field = InfoTextField(record, it->first)) {
+        if (QString* field = InfoTextField(record, reference.first)) {
             if (field->size() < text.size())
                 *field = text;
-        } else if (FileTime* date = InfoDateField(record, it->first); date && *date == 0) {
+        } else if (FileTime* date = InfoDateField(record, reference.first); date && *date == 0) {
             *date = ParsePdfDate(text);
         }
-        it = m_infoReferences.erase(it);
     }
+    m_infoReferences = std::move(waiting);
 }
 
 bool PdfReader::ReadCatalog(bool fromObjectStream, bool& readMetadata) {

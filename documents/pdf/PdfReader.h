@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,6 +27,11 @@ public:
     // the file cannot be opened, its last section cannot be found, a seek fails or it is encrypted
     // with its metadata encrypted too; fields read before a failure stay.
     bool ReadProperties(const QString& path, DocumentProperties& properties);
+    // Polled in the reader's loops: true ends the read at once, with what was read so far.
+    void SetStopPoll(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+
+    // How many object streams were inflated (for tests: each at most once per file).
+    int Inflations() const { return m_inflations; }
 
     // The object offsets and compressed objects found so far (for tests and tools).
     const std::unordered_map<int64_t, int64_t>& ObjectOffsets() const { return m_objectOffsets; }
@@ -37,6 +45,14 @@ public:
 private:
     friend class PdfReaderTestAccess;
 
+    // An inflated object stream: its data (a blank appended), where its first object starts and the
+    // offsets of its objects from there.
+    struct ObjectStream {
+        std::vector<uint8_t> data;
+        int64_t first = 0;
+        std::unordered_map<int64_t, int64_t> offsets;
+    };
+
     // Where an object was found.
     enum class Found { kNo, kInFile, kInObjectStream, kSeekFailed };
 
@@ -49,6 +65,14 @@ private:
     bool ReadXrefTable();
     bool ReadXrefStream();
     bool LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber);
+    // The object stream of that number, read and inflated on first use; nullptr when it cannot be used.
+    const ObjectStream* ParsedObjectStream(int64_t streamNumber);
+    // Polls the stop once more; once it was seen, true without polling.
+    bool StopRequested() {
+        if (!m_stopped && m_stopRequested)
+            m_stopped = m_stopRequested();
+        return m_stopped;
+    }
     // Moves to object number: at its header in the file, or at its first byte in an object stream.
     Found FindObject(int64_t number);
     // At the object found: skips its header when it lies in the file, then expects "<<".
@@ -78,6 +102,12 @@ private:
     std::unordered_map<int64_t, int64_t> m_compressedObjects;
     PdfDictionary m_trailer;
     PdfDictionary m_decodeParameters;
-    // Information keys whose values are references not yet read, with the object numbers they name.
+    // Information keys whose values are references not yet read, with the object numbers they name,
+    // each pair once.
     std::vector<std::pair<QByteArray, int64_t>> m_infoReferences;
+    std::set<std::pair<QByteArray, int64_t>> m_queuedReferences;
+    std::unordered_map<int64_t, std::unique_ptr<ObjectStream>> m_objectStreams;
+    int m_inflations = 0;
+    std::function<bool()> m_stopRequested;
+    bool m_stopped = false;
 };

@@ -213,17 +213,31 @@ bool CAmPdfTokenizer::ReadHexString(QString& text) {
             return c - 'A' + 10;
         return -1;
     };
+    // White space between digits is ignored; an odd last digit stands for its high half (as if a 0
+    // followed).
     QByteArray bytes;
+    int high = -1;
     while (m_current != '>') {
-        const int high = hexValue(m_current);
-        if (high < 0 || !Next())
-            return false;
-        const int low = hexValue(m_current);
-        if (low < 0 || bytes.size() >= kMaxTokenBytes)
-            return false;
-        bytes.append(static_cast<char>(high * 16 + low));
+        if (!IsWhitespace(m_current)) {
+            const int digit = hexValue(m_current);
+            if (digit < 0)
+                return false;
+            if (high < 0) {
+                high = digit;
+            } else {
+                if (bytes.size() >= kMaxTokenBytes)
+                    return false;
+                bytes.append(static_cast<char>(high * 16 + digit));
+                high = -1;
+            }
+        }
         if (!Next())
             return false;
+    }
+    if (high >= 0) {
+        if (bytes.size() >= kMaxTokenBytes)
+            return false;
+        bytes.append(static_cast<char>(high * 16));
     }
     if (!Next())
         return false;

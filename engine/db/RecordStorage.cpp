@@ -379,16 +379,13 @@ void ReadFolderRow(CDirInfo& d, sqlite3_stmt* row) {
 }
 
 bool BindScannedFile(sqlite3_stmt* s, int first, const CFileInfo& file) {
-    const auto bindText = [s](int index, const QString& text) {
-        return sqlite3_bind_text16(s, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
-    };
-    bool ok = bindText(first, file.m_strName) == SQLITE_OK;
+    bool ok = BindTextUncopied(s, first, file.m_strName) == SQLITE_OK;
     ok = (file.m_nSize < 0 ? BindNull(s, first + 1) : BindInt64(s, first + 1, file.m_nSize)) == SQLITE_OK &&
          ok;
     ok = BindInt64(s, first + 2, file.m_ftCreationDate) == SQLITE_OK && ok;
     ok = BindInt64(s, first + 3, file.m_ftLastWriteDate) == SQLITE_OK && ok;
     ok = BindInt64(s, first + 4, file.m_ftLastAccessDate) == SQLITE_OK && ok;
-    return bindText(first + 5, file.m_strAttributes) == SQLITE_OK && ok;
+    return BindTextUncopied(s, first + 5, file.m_strAttributes) == SQLITE_OK && ok;
 }
 
 bool FolderRowHoldsScanValues(sqlite3_stmt* row) {

@@ -1,6 +1,7 @@
 #include "engine/db/SqlFunctions.h"
 
 #include "engine/db/ListingDb.h"
+#include "engine/db/SqlValues.h"
 #include "model/Utilities.h"
 
 #include <QString>
@@ -23,6 +24,11 @@ std::u16string_view TextArgument(sqlite3_value* value) {
 }
 
 void ResultText(sqlite3_context* context, std::u16string_view text) {
+    if (SqliteTakesForByteOrderMark(text)) {
+        const std::u16string marked = WithOwnByteOrderMark(text);
+        sqlite3_result_text16(context, marked.data(), static_cast<int>(marked.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
     sqlite3_result_text16(context, text.data() ? text.data() : u"", static_cast<int>(text.size() * 2),
                           SQLITE_TRANSIENT);
 }

@@ -6,9 +6,39 @@ void StatementFinalizer::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
 
+bool SqliteTakesForByteOrderMark(std::u16string_view text) {
+    return !text.empty() && (text.front() == u'\uFEFF' || text.front() == u'\uFFFE');
+}
+
+std::u16string WithOwnByteOrderMark(std::u16string_view text) {
+    std::u16string marked;
+    marked.reserve(text.size() + 1);
+    marked += u'\uFEFF';
+    marked += text;
+    return marked;
+}
+
+namespace {
+
+int BindUtf16(sqlite3_stmt* statement, int index, const QString& text, void (*lifetime)(void*)) {
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                   static_cast<size_t>(text.size()));
+    if (SqliteTakesForByteOrderMark(view)) {
+        const std::u16string marked = WithOwnByteOrderMark(view);
+        return sqlite3_bind_text16(statement, index, marked.data(), static_cast<int>(marked.size() * 2),
+                                   SQLITE_TRANSIENT);
+    }
+    return sqlite3_bind_text16(statement, index, view.data(), static_cast<int>(view.size() * 2), lifetime);
+}
+
+} // namespace
+
 int BindText(sqlite3_stmt* statement, int index, const QString& text) {
-    return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2),
-                               SQLITE_TRANSIENT);
+    return BindUtf16(statement, index, text, SQLITE_TRANSIENT);
+}
+
+int BindTextUncopied(sqlite3_stmt* statement, int index, const QString& text) {
+    return BindUtf16(statement, index, text, SQLITE_STATIC);
 }
 
 int BindBlob(sqlite3_stmt* statement, int index, const QByteArray& bytes) {

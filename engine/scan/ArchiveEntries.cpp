@@ -2,6 +2,7 @@
 
 #include "archive/RarReader.h"
 #include "archive/ZipReader.h"
+#include "model/Globals.h"
 #include "platform/ErrnoText.h"
 
 #include <QStringList>
@@ -95,22 +96,49 @@ ArchiveEntry ZipArchiveEntry(const QString& name, const ZipEntryInfo& info) {
 }
 
 QString RarProblem(CAmRarReader::Result result, uint64_t position) {
+    const CAmGlobals& g = Globals();
     switch (result) {
     case CAmRarReader::Result::BadData:
-        return QStringLiteral(
-                   "the header at offset %1 is damaged or cut short: the entries from there on are "
-                   "not listed")
-            .arg(position);
+        return g.Text(IDS_RAR_HEADER_DAMAGED).arg(position);
     case CAmRarReader::Result::CutShort:
-        return QStringLiteral("the archive ends at offset %1, before its end-of-archive header")
-            .arg(position);
+        return g.Text(IDS_RAR_CUT_SHORT).arg(position);
     case CAmRarReader::Result::NotRar:
-        return QStringLiteral("no RAR signature at the start of the file");
+        return g.Text(IDS_RAR_NO_SIGNATURE);
     case CAmRarReader::Result::EncryptedHeaders:
-        return QStringLiteral("the headers are encrypted: the entries cannot be listed without the password");
+        return g.Text(IDS_RAR_HEADERS_ENCRYPTED);
     default:
         return {};
     }
+}
+
+QString ZipProblemText(const ZipProblem& problem) {
+    const CAmGlobals& g = Globals();
+    using Kind = ZipProblem::Kind;
+    switch (problem.kind) {
+    case Kind::kNone:
+        return {};
+    case Kind::kCannotOpen:
+        return g.Text(IDS_ARCHIVE_CANNOT_OPEN).arg(ErrnoText(problem.errorNumber));
+    case Kind::kEmptyFile:
+        return g.Text(IDS_ARCHIVE_EMPTY_FILE);
+    case Kind::kNoEndRecord:
+        return g.Text(IDS_ZIP_NO_END_RECORD);
+    case Kind::kOnlyEndRecord:
+        return g.Text(IDS_ZIP_ONLY_END_RECORD).arg(problem.count);
+    case Kind::kEndRecordCutShort:
+        return g.Text(IDS_ZIP_END_RECORD_CUT);
+    case Kind::kEndRecordDamaged:
+        return g.Text(IDS_ZIP_END_RECORD_DAMAGED);
+    case Kind::kDirectoryUnreachable:
+        return g.Text(IDS_ZIP_DIRECTORY_UNREACHABLE);
+    case Kind::kDirectoryDamaged:
+        return g.Text(IDS_ZIP_DIRECTORY_DAMAGED).arg(problem.read).arg(problem.count);
+    case Kind::kMoreThanCounted:
+        return g.Text(IDS_ZIP_MORE_THAN_COUNTED).arg(problem.count);
+    case Kind::kDirectoryMoved:
+        return g.Text(IDS_ZIP_DIRECTORY_MOVED).arg(problem.at).arg(problem.stored);
+    }
+    return {};
 }
 
 // Of the file entries listed under one name only the last can have a row (a folder holds a name once):
@@ -158,7 +186,8 @@ ArchiveListing ListZipArchive(const QString& path, const ArchiveEntryCallback& o
     ZipReader reader;
     ArchiveListing listing;
     listing.opened = reader.Open(path);
-    listing.problem = reader.Problem();
+    listing.problem = ZipProblemText(reader.Problem());
+    listing.entriesMissing = reader.Problem().EntriesMissing();
     if (!listing.opened)
         return listing;
     // Both lists are by name; of one name the headers a later one replaced come first, as stored.
@@ -186,11 +215,13 @@ ArchiveListing ListRarArchive(const QString& path, const ArchiveEntryCallback& o
     const CAmRarReader::Result opened = reader.Open(path);
     listing.opened = opened == CAmRarReader::Result::Ok || opened == CAmRarReader::Result::EncryptedHeaders;
     if (opened == CAmRarReader::Result::OpenFailed) {
-        listing.problem = QStringLiteral("the archive cannot be opened: ") + ErrnoText(errno);
+        listing.problem = Globals().Text(IDS_ARCHIVE_CANNOT_OPEN).arg(ErrnoText(errno));
+        listing.entriesMissing = true;
         return listing;
     }
     if (opened != CAmRarReader::Result::Ok) {
         listing.problem = RarProblem(opened, reader.Position());
+        listing.entriesMissing = true;
         return listing;
     }
     std::vector<ArchiveEntry> entries;
@@ -212,14 +243,13 @@ ArchiveListing ListRarArchive(const QString& path, const ArchiveEntryCallback& o
         entry.crc32 = header.crc32;
         entries.push_back(std::move(entry));
         if ((result = reader.Skip()) != CAmRarReader::Result::Ok) {
-            listing.problem =
-                QStringLiteral("the data of %1 run past the end of the file: the archive is cut short")
-                    .arg(header.name);
+            listing.problem = Globals().Text(IDS_RAR_DATA_CUT_SHORT).arg(header.name);
             break;
         }
     }
     if (listing.problem.isEmpty())
         listing.problem = RarProblem(result, reader.Position());
+    listing.entriesMissing = !listing.problem.isEmpty();
     reader.Close();
     ListEntries(entries, onEntry, listing);
     return listing;

@@ -23,10 +23,12 @@ struct ArchiveEntry {
 using ArchiveEntryCallback = std::function<bool(const ArchiveEntry&)>;
 
 // How the listing of an archive went. problem says why the archive could not be listed in full (what
-// was listed before the damage stands); empty when every entry was listed.
+// was listed before the damage stands), or what was off in one listed in full; empty when every entry
+// was listed as stored.
 struct ArchiveListing {
     bool opened = false;
     QString problem;
+    bool entriesMissing = false; // the problem left entries unlisted
     // Files stored more than once under one listed name: only the last of them is listed.
     QStringList repeated;
 };

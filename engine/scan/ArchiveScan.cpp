@@ -6,6 +6,7 @@
 #include "engine/scan/DirectoryScan.h"
 #include "engine/scan/MorFileFind.h"
 #include "engine/state/RunServices.h"
+#include "model/Globals.h"
 #include "platform/Paths.h"
 
 #include <QStringList>
@@ -57,12 +58,16 @@ void ScanArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString
         throw;
     }
     folders.StoreChanged();
-    if (!listing.problem.isEmpty())
-        services.m_problems.AddUnread(path, QStringLiteral("reading the archive"), listing.problem);
+    const CAmGlobals& g = Globals();
+    const QString step = g.Text(IDS_ARCHIVE_STEP);
+    if (!listing.problem.isEmpty()) {
+        if (listing.entriesMissing)
+            services.m_problems.AddUnread(path, step, listing.problem);
+        else
+            services.m_problems.Add(path, step, listing.problem);
+    }
     for (const QString& name : listing.repeated)
-        services.m_problems.Add(
-            JoinPath(path, name), QStringLiteral("reading the archive"),
-            QStringLiteral("stored more than once in the archive: only the last is listed"));
+        services.m_problems.Add(JoinPath(path, name), step, g.Text(IDS_ARCHIVE_STORED_TWICE));
 }
 
 } // namespace

@@ -582,8 +582,16 @@ TEST_F(ZipReaderTest, DamagedArchivesGiveTheirCodes) {
         {"end record cut off", [&](QByteArray& z) { z.truncate(l.end + 10); }, false, nullptr, 0, false, 0},
         {"entry counts disagree", [&](QByteArray& z) { set16(z, l.end + 8, 5); }, false, nullptr, 0, false,
          0},
+        // Offsets that unzip reads past: the directory is taken where it ends, the entries' data where
+        // their offsets say, or shifted like the whole archive.
+        {"directory offset 9 bytes too large",
+         [&](QByteArray& z) { set32(z, l.end + 16, uint32_t(l.central + 9)); }, true, "deflated.txt", 0,
+         false, 0},
+        {"stub in front, offsets not adjusted", [](QByteArray& z) { z.prepend(QByteArray(1000, 'S')); }, true,
+         "deflated.txt", 0, false, 0},
         {"directory runs into the end record",
-         [&](QByteArray& z) { set32(z, l.end + 16, uint32_t(l.central + 9)); }, false, nullptr, 0, false, 0},
+         [&](QByteArray& z) { set32(z, l.end + 12, uint32_t(l.end - l.central + 9)); }, false, nullptr, 0,
+         false, 0},
         {"offset marker without zip64", [&](QByteArray& z) { set32(z, l.end + 16, 0xFFFFFFFF); }, false,
          nullptr, 0, false, 0},
         {"wrong local signature", [&](QByteArray& z) { z[l.deflatedLocal + 3] = 9; }, true, "deflated.txt",

@@ -104,7 +104,8 @@ def png_up_rows(rows, columns):
 
 
 def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_override=None, w=b'[1 2 1]',
-                     size=None, index=None, object_stream=None, info=b'<< /Title (Stream Title) >>'):
+                     size=None, index=None, object_stream=None, info=b'<< /Title (Stream Title) >>',
+                     offset_width=2):
     """A PDF 1.5 file whose only section is a cross-reference stream (object 9)."""
     pdf = Pdf(b'1.5')
     offsets = {}
@@ -131,11 +132,11 @@ def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_overri
     rows = []
     for n in range(count if raw_override is None else 0):
         if n in offsets:
-            rows.append(bytes([1]) + offsets[n].to_bytes(2, 'big') + b'\x00')
+            rows.append(bytes([1]) + offsets[n].to_bytes(offset_width, 'big') + b'\x00')
         elif n in compressed:
-            rows.append(bytes([2]) + compressed[n][0].to_bytes(2, 'big') + bytes([compressed[n][1]]))
+            rows.append(bytes([2]) + compressed[n][0].to_bytes(offset_width, 'big') + bytes([compressed[n][1]]))
         else:
-            rows.append(b'\x00\x00\x00\x00')
+            rows.append(bytes(offset_width + 2))
     if entries_for:
         rows = entries_for(rows)
     raw = png_up_rows(rows, min(columns, 4)) if predictor == 12 else b''.join(rows)
@@ -162,6 +163,8 @@ def main(folder):
         b' /Author <FEFF00C9006C00E8006E0065> /Subject (Nested (paren) text) /Keywords (one, two)'
         b' /Creator (Hand Writer) /CreationDate (D:20010315143000+05\'30)'
         b' /ModDate (D:20200229235959-08\'00\') >>', count=3))
+    # Hex strings with white space between the digits and an odd last digit (read as if a 0 followed).
+    put('info_hex_odd.pdf', simple(b'<< /Title <4869 2> /Author <41 62\n6> /Subject <5> >>'))
     put('info_cp1252.pdf', simple(b'<< /Title (Caf\\351 \\223quoted\\224) /Author (\xc3\xa9t\xc3\xa9) >>'))
     put('neg_count.pdf', simple(b'<< /Title (Negative) >>', catalog=CATALOG,
                                 extra_objects={2: b'<< /Type /Pages /Kids [] /Count -3 >>'}))
@@ -199,6 +202,23 @@ def main(folder):
     # In an object stream: a referenced string there, and a reference to no object.
     put('ref_objstm.pdf', xref_stream_file(None, object_stream=(
         7, [(1, CATALOG), (3, b'<< /Title 5 0 R /Author 8 0 R >>'), (5, b'(Title in a stream)')], {})))
+
+    # An information dictionary that repeats one reference to a string in an object stream: 200,000
+    # times with a sound stream; 20,000 times with the stream's /First out of range and a cross-reference
+    # stream whose /Prev points to itself.
+    put('ref_repeated.pdf', xref_stream_file(
+        None, info=b'<<' + b' /Title 5 0 R' * 200000 + b' >>', predictor=None, w=b'[1 4 1]', offset_width=4,
+        object_stream=(7, [(1, CATALOG), (5, b'(Repeated title)')], {})))
+    pdf = xref_stream_file(None, info=b'<<' + b' /Title 5 0 R' * 20000 + b' >>', extra=b' /Prev 0000000000',
+                           predictor=None, w=b'[1 4 1]', offset_width=4,
+                           object_stream=(7, [(1, CATALOG), (5, b'(Repeated title)')], {}))
+    data = bytes(pdf.data)
+    first = data.index(b'/First ') + 7
+    end = data.index(b' ', first)
+    data = data[:first] + b'9' * (end - first) + data[end:]
+    xref = data.rindex(b'9 0 obj')
+    pdf.data = bytearray(data.replace(b'/Prev 0000000000', b'/Prev %010d' % xref))
+    put('ref_repeated_bad_objstm.pdf', pdf)
 
     # Twelve sections: the catalog in the oldest (never reached), the information in the tenth newest.
     pdf = Pdf()

@@ -47,8 +47,13 @@ std::map<QString, QString> Pdfinfo(const QString& path) {
                                                     QStringLiteral("UTF-8"), path}));
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0)
-            fields[line.left(colon)] = line.mid(colon + 1).trimmed();
+        if (colon <= 0)
+            continue;
+        // pdfinfo aligns the values with blanks after the colon; blanks that end a value are its own.
+        qsizetype start = colon + 1;
+        while (start < line.size() && line.at(start) == QLatin1Char(' '))
+            ++start;
+        fields[line.left(colon)] = line.mid(start);
     }
     return fields;
 }

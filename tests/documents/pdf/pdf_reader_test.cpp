@@ -27,10 +27,10 @@ CTestFolder* PdfReaderFiles::s_folder = nullptr;
 // Fixtures whose information dictionary poppler reads the same way: every field pdfinfo prints must
 // come out of our reader unchanged (dates compared as UTC).
 TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
-    for (const char* name :
-         {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf", "xref_stream_plain.pdf",
-          "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf", "empty_update.pdf", "empty_update_bare.pdf",
-          "ref_plain.pdf", "ref_broken.pdf", "ref_update.pdf", "ref_update_info.pdf", "ref_objstm.pdf"}) {
+    for (const char* name : {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf",
+                             "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf",
+                             "empty_update.pdf", "empty_update_bare.pdf", "ref_plain.pdf", "ref_broken.pdf",
+                             "ref_update.pdf", "ref_update_info.pdf", "ref_objstm.pdf", "info_hex_odd.pdf"}) {
         SCOPED_TRACE(name);
         bool ok = false;
         const DocumentProperties p = ReadPdf(File(name), &ok);
@@ -52,6 +52,7 @@ TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
     EXPECT_EQ(plain.m_strTitle, QStringLiteral("Tab\tStop and A\x07"));
     EXPECT_EQ(plain.m_strAuthor, QStringLiteral(u"\u00c9l\u00e8ne"));
     EXPECT_NE(plain.m_ftCreated, 0);
+    EXPECT_EQ(ReadPdf(File("info_hex_odd.pdf")).m_strTitle, QStringLiteral("Hi "));
 }
 
 // Information values given by reference are the strings those objects hold, the newest section's
@@ -230,6 +231,35 @@ TEST_F(PdfReaderFiles, XmpFieldsAsExiftoolReadsThem) {
     const DocumentProperties big = ReadPdf(File("xmp_20000.pdf"));
     EXPECT_EQ(big.m_strTitle, Pdfinfo(File("xmp_20000.pdf"))[QStringLiteral("Title")]);
     EXPECT_EQ(big.m_pageCount.m_nValue, 2);
+}
+
+} // namespace
+
+namespace {
+
+// An information dictionary that repeats one reference (200,000 times; 20,000 times with a broken object
+// stream and a section whose /Prev points to itself) gives the title pdfinfo gives, reads each object
+// stream once, and ends at once when a stop is asked for.
+TEST_F(PdfReaderFiles, RepeatedReferencesAreReadOnceAndAStopEndsTheRead) {
+    for (const char* name : {"ref_repeated.pdf", "ref_repeated_bad_objstm.pdf"}) {
+        SCOPED_TRACE(name);
+        PdfReader reader;
+        DocumentProperties p;
+        EXPECT_TRUE(reader.ReadProperties(File(name), p));
+        EXPECT_EQ(p.m_strTitle, Pdfinfo(File(name))[QStringLiteral("Title")]);
+        EXPECT_EQ(p.m_strTitle, QStringLiteral("Repeated title"));
+        EXPECT_EQ(reader.Inflations(), 1);
+
+        // Stopped after the first poll: the dictionary's 200,000 values are not gone through.
+        PdfReader stopped;
+        int polls = 0;
+        stopped.SetStopPoll([&polls] { return ++polls > 1; });
+        DocumentProperties q;
+        stopped.ReadProperties(File(name), q);
+        EXPECT_TRUE(q.m_strTitle.isEmpty());
+        EXPECT_EQ(polls, 2);
+        EXPECT_EQ(stopped.Inflations(), 0);
+    }
 }
 
 } // namespace

@@ -50,8 +50,13 @@ TEST(PdfTokenizer, ValueTexts) {
         {"(split\\\nline) ", true, u"splitline"}, // escaped line break dropped
         {"(\\(\\)\\\\) ", true, u"()\\"},
         {"<48656c6C6f> ", true, u"Hello"},
-        {"<48 65> ", false, u""}, // white space inside fails
-        {"<486> ", false, u""},   // odd digit count fails
+        {"<48 65\n6C> ", true, u"Hel"}, // white space between digits is ignored
+        {"<4869 2> ", true, u"Hi "},    // an odd last digit is followed by 0
+        {"<486> ", true, u"H`"},
+        {"<4> ", true, u"@"},
+        {"<> ", true, u""},
+        {"<48 6G> ", false, u""}, // no hex digit
+        {"<4869 ", false, u""},   // the data end first
         {"<FEFF00E9> ", true, u"\u00e9"},
         {"(\xfe\xff\\000a\\000\\n) ", true, u"a\n"}, // UTF-16 keeps its line feed
         {"[1 0 R 2 0 R] x", true, u"1 0 R 2 0 R"},

@@ -9,6 +9,7 @@
 #include "tests/support/zip_test_helpers.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -313,6 +314,7 @@ struct DamageCase {
     int entries;         // rows expected; -1: fewer than the archive holds, at least one
     const char* problem; // part of the reason given, or nullptr for none
     bool likeTool;       // the tool, though it may complain, lists the same number of entries
+    bool missing = true; // the problem left entries unlisted (else it is only noted)
 };
 
 // Every header that unzip or 7z lists is listed, or the archive is reported as not read in full; the
@@ -333,8 +335,8 @@ void ExpectDamageCase(const DamageCase& c, const QString& archive, int intact, c
         EXPECT_EQ(problem.path, archive);
         EXPECT_EQ(problem.step, QStringLiteral("reading the archive"));
         EXPECT_TRUE(problem.reason.contains(QLatin1String(c.problem))) << problem.reason.toStdString();
-        EXPECT_TRUE(problem.unread);
-        EXPECT_EQ(got.unread, 1);
+        EXPECT_EQ(problem.unread, c.missing);
+        EXPECT_EQ(got.unread, c.missing ? 1 : 0);
         // The tool does not list every entry without a word either.
         EXPECT_TRUE(tool.code != 0 || tool.files != int(got.entries.size())) << tool.code;
     }
@@ -394,7 +396,8 @@ with zipfile.ZipFile(os.path.join(out, "dupes", "dupes.zip"), "w") as z:
         {"half", 0, "no end-of-central-directory record", false},
         {"endonly", 0, "only an end-of-central-directory record, which counts 200 entries", false},
         {"badcount", 0, "end-of-central-directory record is damaged", false},
-        {"badoffset", 0, "end-of-central-directory record is damaged", false},
+        // The directory's offset 7 bytes too large: read where it ends, as unzip reads it (with a warning).
+        {"badoffset", 200, "starts at offset", true, false},
         {"empty", 0, "the file is empty", false},
         {"cdsig", 100, "100 of the 200 entries read", false},
         {"cdname", -1, "of the 200 entries read", false},
@@ -436,6 +439,103 @@ with zipfile.ZipFile(os.path.join(out, "dupes", "dupes.zip"), "w") as z:
     const ToolListing unzip = UnzipList(dupes);
     EXPECT_EQ(unzip.code, 0);
     EXPECT_EQ(unzip.files, int(files.size()) + lines.size());
+}
+
+// The names `unzip -l` lists, sorted; exitCode gets its status.
+std::vector<QString> UnzipNames(const QString& archive, int* exitCode) {
+    const QString out = QString::fromUtf8(
+        ziptest::RunProgram(QStringLiteral("unzip"), {QStringLiteral("-l"), archive}, QString(), exitCode));
+    // "  length  date time   name" lines; an error line among them ends nothing.
+    static const QRegularExpression entry(QStringLiteral("^\\s*\\d+\\s+\\S+\\s+\\d\\d:\\d\\d\\s+(.+)$"));
+    std::vector<QString> names;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch())
+            names.push_back(match.captured(1));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Archives written by zip that unzip lists in full with a warning are listed in full too: a program stub
+// put in front without adjusting the offsets, an end record whose directory offset points 7 or 16 bytes
+// too far. What was off is noted without counting the archive as not read; an entry count larger than
+// the directory holds leaves entries missing and is counted.
+TEST(ArchiveDamage, ZipsThatUnzipReadsWithAWarningAreListedInFull) {
+    for (const char* tool : {"python3", "zip", "unzip"})
+        if (!ziptest::HaveProgram(QString::fromLatin1(tool)))
+            GTEST_SKIP() << tool << " missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* const script = R"PY(
+import os, struct, subprocess, sys
+out = sys.argv[1]
+src = os.path.join(out, "src")
+for i in range(11):
+    path = os.path.join(src, "d%d" % (i % 3), "f%02d.txt" % i)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path, "wb").write(b"entry %d " % i * (i + 1))
+subprocess.run(["zip", "-q", "-D", "-r", os.path.join(out, "x.zip"), "."], cwd=src, check=True)
+base = open(os.path.join(out, "x.zip"), "rb").read()
+end = base.rindex(b"PK\x05\x06")
+cdoff = struct.unpack_from("<I", base, end + 16)[0]
+def put(name, data):
+    os.makedirs(os.path.join(out, name))
+    open(os.path.join(out, name, name + ".zip"), "wb").write(data)
+def patched(at, fmt, *values):
+    b = bytearray(base)
+    struct.pack_into(fmt, b, at, *values)
+    return bytes(b)
+stub = bytes(range(256)) * 7
+put("whole", base)
+put("sfx", stub + base)
+put("off7", patched(end + 16, "<I", cdoff + 7))
+put("off16", patched(end + 16, "<I", cdoff + 16))
+put("sfxoff7", stub + patched(end + 16, "<I", cdoff + 7))
+put("claims26", patched(end + 8, "<HH", 26, 26))
+os.makedirs(os.path.join(out, "adjusted"))
+open(os.path.join(out, "adjusted", "adjusted.zip"), "wb").write(stub + base)
+subprocess.run(["zip", "-q", "-A", os.path.join(out, "adjusted", "adjusted.zip")], check=True)
+)PY";
+    ASSERT_TRUE(ziptest::RunPython(QString::fromUtf8(script), {dir.path()}));
+    const struct {
+        const char* name;
+        int unzipStatus;     // 1: a warning, 2: an error it reads past, 3: entries missing
+        const char* problem; // part of the reason noted, or nullptr for none
+        bool missing;
+    } cases[] = {
+        {"whole", 0, nullptr, false},
+        {"adjusted", 0, nullptr, false}, // zip -A adjusted the offsets for the stub
+        {"sfx", 1, "starts at offset", false},
+        {"off7", 2, "starts at offset", false},
+        {"off16", 2, "starts at offset", false},
+        {"sfxoff7", 1, "starts at offset", false},
+        {"claims26", 3, "11 of the 26 entries read", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QStringLiteral("%1/%1.zip").arg(QLatin1String(c.name)));
+        int status = -1;
+        std::vector<QString> expected = UnzipNames(archive, &status);
+        EXPECT_EQ(status, c.unzipStatus);
+        // unzip lists the folders too; the rows hold the files.
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [](const QString& name) { return name.endsWith(QLatin1Char('/')); }),
+                       expected.end());
+        ASSERT_EQ(expected.size(), 11u);
+        const DamageResult got = ListFolderOf(archive);
+        EXPECT_EQ(got.entries, expected);
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(got.problems.empty()) << CAmProblemLog::Line(got.problems.at(0)).toStdString();
+            continue;
+        }
+        ASSERT_EQ(got.problems.size(), 1u);
+        EXPECT_EQ(got.problems[0].path, archive);
+        EXPECT_TRUE(got.problems[0].reason.contains(QLatin1String(c.problem)))
+            << got.problems[0].reason.toStdString();
+        EXPECT_EQ(got.problems[0].unread, c.missing);
+        EXPECT_EQ(got.unread, c.missing ? 1 : 0);
+    }
 }
 
 TEST(ArchiveDamage, DamagedRarArchivesAreReportedAndKeepWhatWasRead) {
