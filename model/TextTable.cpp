@@ -285,6 +285,7 @@ const TextRow kBuiltInTexts[] = {
     {5174, u"\"%1\" is neither a folder nor a selection file (a text file named *.ams)."},
     {5175, u"&Yes"},
     {5176, u"&No"},
+    {5177, u"It is a link to a file in \"%1\", a folder that does not exist."},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

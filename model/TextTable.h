@@ -133,6 +133,7 @@ enum TextId : uint32_t {
     IDS_NOT_FOLDER_OR_SELECTION = 5174,
     IDS_BUTTON_YES = 5175,
     IDS_BUTTON_NO = 5176,
+    IDS_LINK_FOLDER_MISSING = 5177,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts
