@@ -117,13 +117,13 @@ QString CAmStagedFile::ErrorText() const {
 bool CAmStagedFile::OpenFolder(const QString& path) {
     if (m_nFolderFd >= 0)
         close(m_nFolderFd);
+    m_strTarget = path;
+    m_name = EncodeFileName(PathFileName(path));
     const QString folder = ParentPath(path);
     m_nFolderFd = OpenLongPath(folder.isEmpty() ? std::string(".") : EncodeFileName(folder),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_nFolderFd < 0)
         return Fail(errno == ENOENT || errno == ENOTDIR ? Failure::FolderMissing : Failure::System, errno);
-    m_name = EncodeFileName(PathFileName(path));
-    m_strTarget = path;
     return true;
 }
 
