@@ -67,3 +67,21 @@ bool RemoveUnowned(const std::string& path) {
     close(fd);
     return removed;
 }
+
+bool RemoveUnownedFileAt(int folderFd, const std::string& name) {
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid() ||
+        !S_ISREG(st.st_mode))
+        return false;
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && SameObject(opened, st) &&
+        fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameObject(opened, named))
+        removed = unlinkat(folderFd, name.c_str(), 0) == 0;
+    close(fd);
+    return removed;
+}

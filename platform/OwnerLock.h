@@ -15,3 +15,6 @@ int TakeOwnerLock(const std::string& path);
 // Removes path, a regular file or a folder with its contents, when it belongs to this user and nobody
 // holds its lock. True when it was removed.
 bool RemoveUnowned(const std::string& path);
+
+// The same for the regular file name in the open folder folderFd (for folders past PATH_MAX).
+bool RemoveUnownedFileAt(int folderFd, const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
+#include "platform/ListingMark.h"
 #include "platform/PosixFile.h"
 
 #include <QThread>
@@ -13,7 +14,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kOpenAttempts = 5;
 constexpr qsizetype kFlushThreshold = 64 * 1024;
-constexpr char kMarkValue[] = "1";
 constexpr QChar kLineFeedMark(CAmOutputFile::LineFeedMark());
 
 bool IsUtf8Name(const QByteArray& charset) {
@@ -126,7 +125,7 @@ CAmOutputFile::~CAmOutputFile() {
 }
 
 const char* CAmOutputFile::ListingMarkAttribute() {
-    return "user.ambrelon.listing";
+    return ::ListingMarkAttribute();
 }
 
 QByteArray CAmOutputFile::AnsiCharset() {
@@ -179,7 +178,7 @@ int CAmOutputFile::OpenOnce(const QString& path, OpenMode mode, int& error) {
     // A new file is created exclusively and marked as ours.
     int fd = OpenLongPath(bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        fsetxattr(fd, ListingMarkAttribute(), kMarkValue, sizeof kMarkValue - 1, 0);
+        MarkAsListing(fd);
         error = 0;
         return fd;
     }
@@ -196,9 +195,7 @@ int CAmOutputFile::OpenOnce(const QString& path, OpenMode mode, int& error) {
         return -1;
     }
     struct stat st {};
-    char value[8];
-    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      fgetxattr(fd, ListingMarkAttribute(), value, sizeof value) >= 0;
+    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsMarkedListing(fd);
     if (!ours) {
         ::close(fd);
         m_foreign = true;

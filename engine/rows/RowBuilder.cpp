@@ -20,8 +20,10 @@
 #include "engine/state/RunCounters.h"
 #include "engine/state/RunServices.h"
 #include "engine/state/RunSettings.h"
+#include "model/Globals.h"
 #include "model/Utilities.h"
 #include "platform/Paths.h"
+#include "platform/StagedFile.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -72,6 +74,31 @@ CAmListingDb& Db(const CAmOutputPass& pass) {
     if (!pass.services.m_pDb)
         throw std::logic_error("the listing has no database");
     return *pass.services.m_pDb;
+}
+
+// The listings in each folder: a save run's, in its writing pass (the measuring pass of auto column widths
+// writes none), of every output type but the database.
+bool PerFolderListings(const CAmOutputPass& pass) {
+    const ListingOptions& o = pass.settings.m_options;
+    return o.m_bListingInEachDir && pass.settings.m_nRunMode == RUN_SAVE &&
+           o.m_nOutputType != OUTPUT_DATABASE && !pass.row.m_bMeasuringPass;
+}
+
+void ReportPerFolderProblem(const CAmOutputPass& pass, const QString& problem) {
+    pass.output.m_outputProblems.append(problem);
+    qWarning().noquote() << problem;
+}
+
+QString StagingProblem(const CAmStagedFile& staged, const QString& path) {
+    switch (staged.LastFailure()) {
+    case CAmStagedFile::Failure::NotOwnListing:
+        return QStringLiteral("Not overwritten: \"%1\" exists and is not a listing written by this program")
+            .arg(path);
+    case CAmStagedFile::Failure::PartialTaken:
+        return QStringLiteral("Cannot write \"%1\": its temporary file was removed by another run").arg(path);
+    default:
+        return QStringLiteral("Cannot write \"%1\": %2").arg(path, staged.ErrorText());
+    }
 }
 
 // A row starts from empty cells: nothing of the row before shows through.
@@ -453,7 +480,7 @@ void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmRowT
 
 bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     const ListingOptions& o = pass.settings.m_options;
-    if (!o.m_bListingInEachDir || pass.settings.m_nRunMode != RUN_SAVE || o.m_nOutputType == OUTPUT_DATABASE)
+    if (!PerFolderListings(pass))
         return true;
     if (!IsPlainFileName(o.m_strListingName))
         return true; // refused once for the whole run by GenerateListing
@@ -462,11 +489,20 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
         pass.output.m_makeWriter ? pass.output.m_makeWriter(nullptr) : nullptr;
     if (!writer)
         return true;
-    writer->SetReplaceOwnFilesOnly(true);
-    if (!writer->Open(JoinPath(folder.m_strPath, o.m_strListingName), true)) {
-        pass.output.m_outputProblems.append(writer->ErrorText());
-        qWarning().noquote() << writer->ErrorText();
-        return writer->RefusedForeignFile();
+    // Written beside its place and put there once complete: a stop leaves the earlier listing.
+    // (A type without a writer of its own is written as text.)
+    const QString extension = GetOutputExtension(o.m_nOutputType);
+    const QString path =
+        JoinPath(folder.m_strPath,
+                 o.m_strListingName + (extension.isEmpty() ? GetOutputExtension(OUTPUT_TEXT) : extension));
+    CAmStagedFile staged;
+    if (!staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly)) {
+        ReportPerFolderProblem(pass, StagingProblem(staged, path));
+        return staged.LastFailure() == CAmStagedFile::Failure::NotOwnListing;
+    }
+    if (!writer->Open(staged.TemporaryPath(), false)) {
+        ReportPerFolderProblem(pass, writer->ErrorText());
+        return false;
     }
     BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
                  static_cast<uint32_t>(folder.m_nDirCount), static_cast<uint32_t>(folder.m_nFileCount),
@@ -476,24 +512,21 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     BuildFolderRow(pass, folder, target);
     WriteFolderFiles(pass, folder, target);
     writer->EndListing();
-    const bool written = writer->Close();
-    if (!written) {
-        pass.output.m_outputProblems.append(writer->ErrorText());
-        qWarning().noquote() << writer->ErrorText();
-    }
+    bool written = writer->Close();
+    if (!written)
+        ReportPerFolderProblem(pass, writer->ErrorText());
     pass.output.m_outputProblems.append(writer->Notices());
     BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
                  pass.counters.m_nFoldersTotal, pass.counters.m_nFilesTotal, pass.counters.m_nBytesTotal);
+    // A walk that a stop cut short may have left rows out.
+    if (written && !Db(pass).StopRequested() && !staged.Commit()) {
+        ReportPerFolderProblem(pass, StagingProblem(staged, path));
+        written = staged.LastFailure() == CAmStagedFile::Failure::NotOwnListing;
+    }
     return written;
 }
 
 namespace {
-
-bool PerFolderListings(const CAmOutputPass& pass) {
-    const ListingOptions& o = pass.settings.m_options;
-    return o.m_bListingInEachDir && pass.settings.m_nRunMode == RUN_SAVE &&
-           o.m_nOutputType != OUTPUT_DATABASE;
-}
 
 // The rows are read ahead on a second thread unless the row side uses the database too: a tree
 // counts the rows drawn in it and reads the counts back, and a per-folder listing walks its folder's
@@ -541,8 +574,7 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
     pass.row.m_nGroupLevel = o.m_bGroupDirs ? o.m_nGroupDirsLevel : -1;
 
     bool perFolderWritten = true;
-    if (o.m_bListingInEachDir && pass.settings.m_nRunMode == RUN_SAVE && o.m_nOutputType != OUTPUT_DATABASE &&
-        !IsPlainFileName(o.m_strListingName)) {
+    if (PerFolderListings(pass) && !IsPlainFileName(o.m_strListingName)) {
         const QString problem = QStringLiteral("No listing written in each folder: "
                                                "\"%1\" is not a plain file name.")
                                     .arg(o.m_strListingName);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <sys/stat.h>
+
+// A file written under a hidden name beside its target ("." + name + "-" + six letters or digits + the
+// name's extension) and renamed over the target only once it is complete: a stop or a failure leaves the
+// target as it was and nothing beside it. The hidden file is locked while its writer lives, so that a
+// later writer of the same target removes it only when this one was killed before it could. Paths of any
+// length are taken (the folder is opened once and the names are used within it).
+class CAmStagedFile {
+public:
+    enum class Mode {
+        // A symbolic link, or a chain of them, is written through: its end is staged and replaced, the
+        // link stays. A target that is a folder is refused.
+        FollowLinks,
+        // Only a free name or a regular file carrying the listing mark is replaced; the new file carries
+        // the mark.
+        OwnListingOnly,
+    };
+    enum class Failure {
+        None,
+        FolderMissing,  // the target's folder does not exist (the resolved target's, through a link)
+        TargetIsFolder, // FollowLinks: the target is a folder
+        NotOwnListing,  // OwnListingOnly: the name is taken by something that is not a marked listing
+        PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
+        System,         // a call failed: LastError() holds its errno
+    };
+
+    CAmStagedFile() = default;
+    ~CAmStagedFile();
+    CAmStagedFile(const CAmStagedFile&) = delete;
+    CAmStagedFile& operator=(const CAmStagedFile&) = delete;
+
+    // Resolves target by mode, removes the hidden files of it that killed writers left and creates this
+    // one's. A replaced file's permissions (and group, where allowed) go to the new file; a new file gets
+    // those of any new file. False with LastFailure() set.
+    bool Begin(const QString& target, Mode mode);
+    // The file that Commit replaces: target itself, or the end of its links.
+    const QString& Target() const { return m_strTarget; }
+    const QString& TemporaryPath() const { return m_strTemp; }
+
+    // Renames the hidden file over the target. False with LastFailure() set (the hidden file is then
+    // removed); OwnListingOnly refuses a name that something else took meanwhile.
+    bool Commit();
+    // Removes the hidden file.
+    void Discard();
+
+    Failure LastFailure() const { return m_failure; }
+    int LastError() const { return m_nError; }
+    // The errno text of the failure (System, FolderMissing), empty for the others.
+    QString ErrorText() const;
+
+private:
+    bool Fail(Failure failure, int error = 0);
+    bool OpenFolder(const QString& path);
+    bool ResolveLinks(const QString& target);
+    bool CreateTemporary(const QString& target, bool replacing, const struct stat& replaced);
+    void Close();
+
+    Mode m_mode = Mode::FollowLinks;
+    QString m_strTarget;
+    QString m_strTemp;
+    std::string m_name;     // the target's name in its folder
+    std::string m_tempName; // the hidden file's
+    int m_nFolderFd = -1;
+    int m_nLockFd = -1;
+    Failure m_failure = Failure::None;
+    int m_nError = 0;
+};

@@ -1,0 +1,155 @@
+#include "platform/ListingMark.h"
+#include "platform/StagedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[256];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    if (fd >= 0)
+        close(fd);
+    return text;
+}
+
+void WriteText(const std::string& path, const std::string& text, bool marked) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    if (marked) {
+        ASSERT_TRUE(MarkAsListing(fd));
+    }
+    close(fd);
+}
+
+bool Marked(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool marked = fd >= 0 && IsMarkedListing(fd);
+    if (fd >= 0)
+        close(fd);
+    return marked;
+}
+
+// Writes "new" through a staged file and commits it.
+bool StageAndCommit(CAmStagedFile& staged, const std::string& target) {
+    if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly))
+        return false;
+    WriteText(staged.TemporaryPath().toStdString(), "new", false);
+    return staged.Commit();
+}
+
+} // namespace
+
+// A listing in a folder replaces a free name or a listing of ours, never anything else (a link to one of
+// ours included), and the new file carries the mark for the next run.
+TEST(StagedFile, OwnListingOnlyReplacesOnlyMarkedRegularFiles) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& target, const std::string& folder);
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"free name", [](const std::string&, const std::string&) {}, true},
+        {"listing of ours", [](const std::string& t, const std::string&) { WriteText(t, "old", true); },
+         true},
+        {"file of the user", [](const std::string& t, const std::string&) { WriteText(t, "old", false); },
+         false},
+        {"link to a listing of ours",
+         [](const std::string& t, const std::string& folder) {
+             WriteText(folder + "/ours.txt", "old", true);
+             ASSERT_EQ(symlink("ours.txt", t.c_str()), 0);
+         },
+         false},
+        {"folder", [](const std::string& t, const std::string&) { ASSERT_EQ(mkdir(t.c_str(), 0755), 0); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string target = folder + "/_thisdir.txt";
+        c.make(target, folder);
+        struct stat before {};
+        const bool existed = lstat(target.c_str(), &before) == 0;
+        CAmStagedFile staged;
+        EXPECT_EQ(StageAndCommit(staged, target), c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(ReadText(target), "new");
+            EXPECT_TRUE(Marked(target));
+        } else {
+            EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::NotOwnListing);
+            struct stat after {};
+            ASSERT_EQ(lstat(target.c_str(), &after), 0);
+            EXPECT_TRUE(existed && after.st_ino == before.st_ino && after.st_mode == before.st_mode);
+            if (S_ISREG(after.st_mode) || S_ISLNK(after.st_mode)) {
+                EXPECT_EQ(ReadText(target), "old");
+            }
+        }
+        // Only the target and what the case made are left.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                  std::string(c.what).starts_with("link") ? 2 : 1);
+    }
+}
+
+// A killed writer's hidden file (nobody holds its lock) is removed by the next writer of the same target;
+// a running writer's stays, and so does its lock until it commits or discards.
+TEST(StagedFile, LeftoversOfKilledWritersGoRunningOnesStay) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string target = folder + "/_thisdir.txt";
+    WriteText(folder + "/._thisdir.txt-Ab3dE9.txt", "left", false); // killed: no lock
+    CAmStagedFile running;
+    ASSERT_TRUE(running.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
+    const std::string runningTemp = running.TemporaryPath().toStdString();
+    EXPECT_NE(access((folder + "/._thisdir.txt-Ab3dE9.txt").c_str(), F_OK), 0);
+    CAmStagedFile second;
+    ASSERT_TRUE(second.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
+    EXPECT_EQ(access(runningTemp.c_str(), F_OK), 0) << "a running writer's file was taken";
+    second.Discard();
+    running.Discard();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
+}
+
+// A folder whose path is longer than PATH_MAX still gets its listing.
+TEST(StagedFile, FoldersPastPathMaxAreWritten) {
+    QTemporaryDir dir;
+    dir.setAutoRemove(false); // past PATH_MAX: rm walks it relative to each folder
+    struct Remove {
+        QString path;
+        ~Remove() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
+    } remove{dir.path()};
+    std::string folder = dir.path().toStdString();
+    const std::string name(200, 'd');
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (folder.size() <= PATH_MAX + 200) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        folder += "/" + name;
+    }
+    CAmStagedFile staged;
+    ASSERT_TRUE(
+        staged.Begin(QString::fromStdString(folder + "/_thisdir.txt"), CAmStagedFile::Mode::OwnListingOnly))
+        << staged.ErrorText().toStdString();
+    EXPECT_TRUE(staged.Commit());
+    struct stat st {};
+    EXPECT_EQ(fstatat(fd, "_thisdir.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    close(fd);
+}
