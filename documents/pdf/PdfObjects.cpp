@@ -35,6 +35,19 @@ int64_t ReadPlainNumber(const std::vector<uint8_t>& data, size_t& at) {
 
 } // namespace
 
+bool PdfReader::ReadStreamBytes(int64_t length, std::vector<uint8_t>& bytes) {
+    if (length < 1 || length > kMaxStreamLength)
+        return false;
+    bytes.resize(static_cast<size_t>(length));
+    bytes[0] = m_tokens.Current();
+    for (size_t i = 1; i < bytes.size(); ++i) {
+        if (!m_tokens.Next())
+            return false;
+        bytes[i] = m_tokens.Current();
+    }
+    return true;
+}
+
 const PdfReader::ObjectStream* PdfReader::ParsedObjectStream(int64_t streamNumber) {
     if (const auto it = m_objectStreams.find(streamNumber); it != m_objectStreams.end())
         return it->second.get();
@@ -55,16 +68,9 @@ const PdfReader::ObjectStream* PdfReader::ParsedObjectStream(int64_t streamNumbe
     for (const char* key : {"Length", "Type", "First", "N"})
         if (!dictionary.count(key))
             return nullptr;
-    const int64_t length = PdfDecimal(dictionary["Length"]);
-    if (length < 1 || length > kMaxStreamLength)
+    std::vector<uint8_t> raw;
+    if (!ReadStreamBytes(PdfDecimal(dictionary["Length"]), raw))
         return nullptr;
-    std::vector<uint8_t> raw(static_cast<size_t>(length));
-    raw[0] = m_tokens.Current();
-    for (size_t i = 1; i < raw.size(); ++i) {
-        if (!m_tokens.Next())
-            return nullptr;
-        raw[i] = m_tokens.Current();
-    }
     auto stream = std::make_unique<ObjectStream>();
     ++m_inflations;
     if (!InflatePdfStream(raw.data(), raw.size(), stream->data))

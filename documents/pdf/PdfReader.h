@@ -89,6 +89,9 @@ private:
     bool ReadPages(const QString& reference);
     bool ReadMetadata(const QString& reference);
     int64_t ReadIndirectLength();
+    // Reads a stream's length bytes from the current byte on. False when length is out of range
+    // (1 to kMaxStreamLength) or the file ends first.
+    bool ReadStreamBytes(int64_t length, std::vector<uint8_t>& bytes);
     bool ParseXmp(int64_t length);
 
     void StoreOffset(int64_t number, int64_t offset);

@@ -61,15 +61,10 @@ void BlankXpacketMarkers(std::string& text) {
 } // namespace
 
 bool PdfReader::ParseXmp(int64_t length) {
-    if (length < 1 || length > kMaxStreamLength)
+    std::vector<uint8_t> raw;
+    if (!ReadStreamBytes(length, raw))
         return false;
-    std::string bytes(static_cast<size_t>(length), '\0');
-    bytes[0] = static_cast<char>(m_tokens.Current());
-    for (size_t i = 1; i < bytes.size(); ++i) {
-        if (!m_tokens.Next())
-            return false;
-        bytes[i] = static_cast<char>(m_tokens.Current());
-    }
+    std::string bytes(raw.begin(), raw.end());
     BlankXpacketMarkers(bytes);
     XmlDocument document;
     if (!document.Parse(bytes))

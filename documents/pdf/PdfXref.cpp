@@ -161,16 +161,9 @@ bool PdfReader::ReadXrefStream() {
     for (const char* key : {"Length", "Type", "Size", "W"})
         if (!m_trailer.count(key))
             return false;
-    const int64_t length = PdfDecimal(m_trailer["Length"]);
-    if (length < 1 || length > kMaxStreamLength)
+    std::vector<uint8_t> raw;
+    if (!ReadStreamBytes(PdfDecimal(m_trailer["Length"]), raw))
         return false;
-    std::vector<uint8_t> raw(static_cast<size_t>(length));
-    raw[0] = m_tokens.Current();
-    for (size_t i = 1; i < raw.size(); ++i) {
-        if (!m_tokens.Next())
-            return false;
-        raw[i] = m_tokens.Current();
-    }
     std::vector<uint8_t> data;
     if (!InflatePdfStream(raw.data(), raw.size(), data))
         return false;
