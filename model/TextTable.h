@@ -135,6 +135,18 @@ enum TextId : uint32_t {
     IDS_BUTTON_NO = 5176,
     IDS_NO_LANGUAGE_NAME = 5190,
     IDS_NOT_A_LANGUAGE_FILE = 5191,
+    IDS_UNREAD_ONE = 5200,
+    IDS_UNREAD_MANY = 5201,
+    IDS_WRITTEN_WITH_PROBLEMS = 5202,
+    IDS_MORE_PROBLEMS = 5203,
+    IDS_CONFIGURATION_UNREADABLE = 5204,
+    IDS_NO_DISPLAY = 5205,
+    IDS_SKIP_NO_BAR = 5206,
+    IDS_SKIP_BAD_STATE = 5207,
+    IDS_SKIP_NO_PATH = 5208,
+    IDS_SKIP_UNUSABLE = 5209,
+    IDS_SELECTION_LINE_TOO_LONG = 5210,
+    IDS_SELECTION_LINE_BREAK = 5211,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts
