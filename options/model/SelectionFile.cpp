@@ -222,7 +222,7 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
         }
         const qsizetype bar = line.indexOf(u'|');
         if (bar < 0) {
-            skip(line, Globals().Text(IDS_SKIP_NO_BAR).arg(u'|'));
+            skip(line, Globals().Text(IDS_SKIP_NO_BAR).arg(QStringLiteral("|")));
             continue;
         }
         const QString state = line.left(bar);
