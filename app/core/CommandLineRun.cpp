@@ -400,12 +400,15 @@ void CAmCommandLineRun::ReportUnread(const CAmListingDoneEvent& done) {
     // The listing holds what could be read; what could not is said on standard error.
     if (done.UnreadCount() == 0 && done.Problems().isEmpty())
         return;
-    QString text =
-        done.UnreadCount() == 1
-            ? QStringLiteral("ambrelon: 1 file or folder could not be read:\n")
-            : QStringLiteral("ambrelon: %1 files or folders could not be read:\n").arg(done.UnreadCount());
+    const CAmGlobals& globals = Globals();
+    QString text = QStringLiteral("ambrelon: ");
     if (done.UnreadCount() == 0)
-        text = QStringLiteral("ambrelon: the listing was written, with these problems:\n");
+        text += globals.Text(IDS_WRITTEN_WITH_PROBLEMS);
+    else if (done.UnreadCount() == 1)
+        text += globals.Text(IDS_UNREAD_ONE);
+    else
+        text += globals.Text(IDS_UNREAD_MANY).arg(done.UnreadCount());
+    text += u'\n';
     for (const QString& line : done.Problems())
         text += QStringLiteral("  ") + line + u'\n';
     const QByteArray bytes = text.toLocal8Bit();

@@ -48,15 +48,27 @@ bool CAmStartUp::ReadProgramIni(const QString& iniPath, QString* errorText) {
 }
 
 bool CAmStartUp::ReportUnreadableConfiguration(const QString& path, const QString& why, bool fatal) {
-    AmMessageBox(QStringLiteral("Cannot read the configuration \"%1\": %2").arg(path, why),
-                 MessageIcon::Error);
+    // Only the language -j names is known: the configuration that would name one is what cannot be read.
+    if (m_pCmdLine->m_bLanguage)
+        LoadLanguageForMessage({m_pCmdLine->m_strLanguage});
+    AmMessageBox(Globals().Text(IDS_CONFIGURATION_UNREADABLE).arg(path, why), MessageIcon::Error);
     if (fatal)
         m_nExitCode = EXIT_FAILED;
     return !fatal;
 }
 
+void CAmStartUp::LoadLanguageForMessage(const QStringList& languages) {
+    CAmLanguage language;
+    language.SetOverrides(m_pCmdLine.get());
+    for (const QString& name : languages)
+        language.LoadWithoutWindow(Globals().m_strProgramFolder, name);
+}
+
 bool CAmStartUp::InitInstance(const QString& executableFolder) {
     CAmGlobals& globals = Globals();
+    // 6, first of all: the text table (every message of the start comes from it) and the column catalog.
+    globals.InitTextTableAndColumns();
+
     // 1-2: the program folder and the program's own ini. A configuration file that is there but cannot be
     // read ends a command-line run; the window starts without it.
     const bool commandLineRun = m_pCmdLine->m_bList || m_pCmdLine->m_bMail;
@@ -71,8 +83,7 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
     std::setlocale(LC_ALL, "C");
     std::setlocale(LC_CTYPE, "");
 
-    // 6: text table, column catalog and codec names.
-    globals.InitTextTableAndColumns();
+    // 6: the codec names of the program folder.
     globals.LoadFourCCNames();
     globals.LoadTwoCCNames();
 
@@ -147,9 +158,8 @@ bool CAmStartUp::InitInstance(const QString& executableFolder) {
     }
     // The interactive start needs a display.
     if (m_bHeadless) {
-        AmMessageBox(QStringLiteral("There is no display to show the window on. Write a listing with "
-                                    "-l SELECTION_OR_FOLDER OUTPUT."),
-                     MessageIcon::Error);
+        LoadLanguageForMessage(languages);
+        AmMessageBox(Globals().Text(IDS_NO_DISPLAY), MessageIcon::Error);
         m_nExitCode = EXIT_NEEDS_DIALOG;
         return false;
     }

@@ -63,6 +63,9 @@ private:
     // A configuration file that could not be read, said in a message. When fatal the program ends with
     // status 3 (false); else it goes on with the defaults (true).
     bool ReportUnreadableConfiguration(const QString& path, const QString& why, bool fatal);
+    // The text table in the last of the languages that loads, before a message that ends the start; a
+    // language that does not load is left out quietly (the start ends for another reason).
+    void LoadLanguageForMessage(const QStringList& languages);
 
     std::shared_ptr<CAmCmdLineInfo> m_pCmdLine;
     bool m_bHeadless;

@@ -1,5 +1,7 @@
 #include "engine/state/ProblemLog.h"
 
+#include "model/Globals.h"
+
 void CAmProblemLog::Clear() {
     std::lock_guard lock(m_mutex);
     m_entries.clear();
@@ -55,6 +57,6 @@ QStringList CAmProblemLog::FirstLines(int count) const {
     }
     const int rest = static_cast<int>(m_entries.size()) - static_cast<int>(lines.size());
     if (rest > 0)
-        lines << QStringLiteral("... and %1 more").arg(rest);
+        lines << Globals().Text(IDS_MORE_PROBLEMS).arg(rest);
     return lines;
 }

@@ -156,10 +156,7 @@ bool Save(const QString& path, const SelectionMap& map, QString* errorText) {
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (it.key().contains(u'\n') || it.key().contains(u'\r')) {
             if (errorText)
-                *errorText =
-                    QStringLiteral("The folder \"%1\" has a line break in its path and cannot be saved "
-                                   "in a selection file.")
-                        .arg(ReplaceLoneSurrogates(it.key()));
+                *errorText = Globals().Text(IDS_SELECTION_LINE_BREAK).arg(ReplaceLoneSurrogates(it.key()));
             return false;
         }
         const std::string folder = EncodeFileName(it.key());
@@ -220,26 +217,22 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
             break;
         if (line.size() > kMaxLineLength) {
             if (problems)
-                problems->append(
-                    QStringLiteral("Line %1 of the selection file is longer than any path can be "
-                                   "(%2 characters): skipped.")
-                        .arg(number)
-                        .arg(line.size()));
+                problems->append(Globals().Text(IDS_SELECTION_LINE_TOO_LONG).arg(number).arg(line.size()));
             continue;
         }
         const qsizetype bar = line.indexOf(u'|');
         if (bar < 0) {
-            skip(line, QStringLiteral("the line has no \"|\" between state and path"));
+            skip(line, Globals().Text(IDS_SKIP_NO_BAR).arg(QStringLiteral("|")));
             continue;
         }
         const QString state = line.left(bar);
         const QString folder = NormalisePath(TrimStart(line.mid(bar + 1)));
         if (state != kSelectionWithSubfolders && state != kSelectionFolderOnly) {
-            skip(folder, QStringLiteral("its state \"%1\" is neither 2 nor 3").arg(state));
+            skip(folder, Globals().Text(IDS_SKIP_BAD_STATE).arg(state));
             continue;
         }
         if (folder.isEmpty()) {
-            skip(folder, QStringLiteral("the line names no path"));
+            skip(folder, Globals().Text(IDS_SKIP_NO_PATH));
             continue;
         }
         lines.append({state, folder});
@@ -251,9 +244,7 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
     const QList<bool> usable = CheckPaths(folders);
     for (const Line& line : lines) {
         if (!usable.at(folderIndex.value(line.folder))) {
-            skip(line.folder,
-                 QStringLiteral("it does not exist, is not a folder that can be read, or did not "
-                                "answer in time"));
+            skip(line.folder, Globals().Text(IDS_SKIP_UNUSABLE));
             continue;
         }
         map.insert(ResolveDotDot(line.folder), line.state); // a later line replaces an earlier one

@@ -200,6 +200,63 @@ TEST_F(CommandLineScan, UnreadCountIsTranslated) {
     EXPECT_TRUE(csv.contains(QStringLiteral(", ") + unread + QStringLiteral(": 1\r\n"))) << csv.toStdString();
 }
 
+// The summary on standard error of what could not be read, or of other problems, is in the language -j
+// names: one, two unreadable folders, and a name stored twice in an archive (a problem, nothing unread).
+TEST_F(CommandLineScan, ProblemSummaryIsInTheLanguage) {
+    const struct {
+        const char* name;
+        int locked;
+        bool archive;
+        QString english;
+        QString german;
+    } cases[] = {
+        {"one", 1, false, QStringLiteral("ambrelon: 1 file or folder could not be read:\n"),
+         QStringLiteral("ambrelon: 1 Datei oder Ordner konnte nicht gelesen werden:\n")},
+        {"two", 2, false, QStringLiteral("ambrelon: 2 files or folders could not be read:\n"),
+         QStringLiteral("ambrelon: 2 Dateien oder Ordner konnten nicht gelesen werden:\n")},
+        {"repeated archive entry", 0, true,
+         QStringLiteral("ambrelon: the listing was written, with these problems:\n"),
+         QStringLiteral("ambrelon: die Liste wurde geschrieben, mit diesen Problemen:\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_tree).removeRecursively();
+        WriteFile(m_tree + QStringLiteral("/a.txt"), "a");
+        for (int i = 0; i < c.locked; ++i) {
+            const QString locked = m_tree + QStringLiteral("/locked%1").arg(i);
+            WriteFile(locked + QStringLiteral("/secret.txt"), "s");
+            chmod(QFile::encodeName(locked).constData(), 0);
+        }
+        if (c.archive) {
+            ASSERT_FALSE(
+                RunTool(QStringLiteral("python3"),
+                        {QStringLiteral("-W"), QStringLiteral("ignore"), QStringLiteral("-c"),
+                         QStringLiteral("import sys, zipfile\n"
+                                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                        "    z.writestr('b.txt', 'one'); z.writestr('b.txt', 'two')\n"
+                                        "print('ok')"),
+                         m_tree + QStringLiteral("/twice.zip")})
+                    .isEmpty());
+        }
+        const QStringList args = {QStringLiteral("-l"),
+                                  m_tree,
+                                  m_runner.Home() + QStringLiteral("/tmp/o.csv"),
+                                  QStringLiteral("-c"),
+                                  QStringLiteral("1414=1"),
+                                  QStringLiteral("-c"),
+                                  QStringLiteral("1518=1")};
+        const ProgramResult english = RunUnprivileged(args);
+        const ProgramResult german =
+            RunUnprivileged(QStringList{QStringLiteral("-j"), QStringLiteral("German")} + args);
+        for (int i = 0; i < c.locked; ++i)
+            chmod(QFile::encodeName(m_tree + QStringLiteral("/locked%1").arg(i)).constData(), 0755);
+        ASSERT_EQ(english.exitCode, 0) << english.err.toStdString();
+        ASSERT_EQ(german.exitCode, 0) << german.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(english.err).startsWith(c.english)) << english.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(german.err).startsWith(c.german)) << german.err.toStdString();
+    }
+}
+
 // Checksums: a file and a link to it carry what md5sum computes; a link to a folder, a dangling link, a
 // FIFO and the entries of an archive hold no data to read and leave their cells empty without a word; a
 // file that cannot be read is reported with its path and reason, and the listing is still written.

@@ -1,7 +1,10 @@
 #include "tests/app/app_e2e_helpers.h"
 
+#include "options/model/SelectionFile.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -114,6 +117,8 @@ TEST(LanguageFiles, CommandLineMessagesAreInTheLanguage) {
     const QString tree = runner.Home() + QStringLiteral("/tree");
     WriteFile(tree + QStringLiteral("/a.txt"), "hello\n");
     const QString missing = runner.Home() + QStringLiteral("/missing");
+    const QString folderConfig = runner.Home() + QStringLiteral("/folder.amc");
+    ASSERT_TRUE(QDir().mkpath(folderConfig));
     const struct {
         const char* name;
         QStringList args;
@@ -136,6 +141,16 @@ TEST(LanguageFiles, CommandLineMessagesAreInTheLanguage) {
          {QStringLiteral("-e"), tree, QStringLiteral("someone@example.org"), QStringLiteral("a\nb")},
          QStringLiteral("line break"),
          QStringLiteral("Zeilenumbruch")},
+        // Said before the configuration could name a language: in the one -j names.
+        {"configuration that cannot be read",
+         {QStringLiteral("-o"), folderConfig, QStringLiteral("-l"), tree,
+          runner.Home() + QStringLiteral("/out.csv")},
+         QStringLiteral("Cannot read the configuration \"%1\"").arg(folderConfig),
+         QStringLiteral("Die Konfiguration \u201E%1\u201C kann nicht gelesen werden").arg(folderConfig)},
+        {"window without a display",
+         {},
+         QStringLiteral("There is no display to show the window on"),
+         QStringLiteral("Es gibt keinen Bildschirm")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +160,59 @@ TEST(LanguageFiles, CommandLineMessagesAreInTheLanguage) {
         const ProgramResult german =
             runner.Run(QStringList{QStringLiteral("-j"), QStringLiteral("German")} + c.args);
         EXPECT_EQ(german.exitCode, english.exitCode);
+        const QString said = QString::fromUtf8(german.err);
+        EXPECT_TRUE(said.contains(c.german)) << german.err.toStdString();
+        EXPECT_FALSE(said.contains(c.english)) << german.err.toStdString();
+    }
+}
+
+// The reasons a selection file's lines are skipped for, and the warning about a line too long for a path,
+// are said in the language -j names; the folders that can be listed are listed all the same.
+TEST(LanguageFiles, SelectionFileWarningsAreInTheLanguage) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    WriteFile(tree + QStringLiteral("/a.txt"), "hello\n");
+    const QString missing = runner.Home() + QStringLiteral("/missing");
+    const struct {
+        QByteArray line;
+        QString english;
+        QString german;
+    } cases[] = {
+        {"5|" + tree.toUtf8(),
+         QStringLiteral("Skipped \"%1\": its state \"5\" is neither 2 nor 3.").arg(tree),
+         QStringLiteral("\u00DCbersprungen \u201E%1\u201C: der Zustand \u201E5\u201C ist weder 2 noch 3.")
+             .arg(tree)},
+        {"no bar here",
+         QStringLiteral("Skipped \"no bar here\": the line has no \"|\" between state and path."),
+         QStringLiteral("\u00DCbersprungen \u201Eno bar here\u201C: die Zeile hat kein \u201E|\u201C "
+                        "zwischen Zustand und "
+                        "Pfad.")},
+        {"2|", QStringLiteral("Skipped \"\": the line names no path."),
+         QStringLiteral("\u00DCbersprungen \u201E\u201C: die Zeile nennt keinen Pfad.")},
+        {"3|" + missing.toUtf8(), QStringLiteral("Skipped \"%1\": it does not exist").arg(missing),
+         QStringLiteral("\u00DCbersprungen \u201E%1\u201C: der Pfad existiert nicht").arg(missing)},
+        {"3|" + QByteArray(SelectionFile::kMaxLineLength, 'x'),
+         QStringLiteral(
+             "Line 6 of the selection file is longer than any path can be (%1 characters): skipped.")
+             .arg(SelectionFile::kMaxLineLength + 2),
+         QStringLiteral("Zeile 6 der Auswahldatei ist l\u00E4nger, als ein Pfad sein kann (%1 Zeichen): "
+                        "\u00FCbersprungen.")
+             .arg(SelectionFile::kMaxLineLength + 2)},
+    };
+    QByteArray selection = "3|" + tree.toUtf8() + "\n";
+    for (const auto& c : cases)
+        selection += c.line + '\n';
+    const QString file = runner.Home() + QStringLiteral("/s.ams");
+    WriteFile(file, selection);
+    const QStringList args = {QStringLiteral("-l"), file, runner.Home() + QStringLiteral("/out.csv")};
+    const ProgramResult english = runner.Run(args);
+    ASSERT_EQ(english.exitCode, 0) << english.err.toStdString();
+    const ProgramResult german =
+        runner.Run(QStringList{QStringLiteral("-j"), QStringLiteral("German")} + args);
+    ASSERT_EQ(german.exitCode, 0) << german.err.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.left(40).toStdString());
+        EXPECT_TRUE(QString::fromUtf8(english.err).contains(c.english)) << english.err.toStdString();
         const QString said = QString::fromUtf8(german.err);
         EXPECT_TRUE(said.contains(c.german)) << german.err.toStdString();
         EXPECT_FALSE(said.contains(c.english)) << german.err.toStdString();

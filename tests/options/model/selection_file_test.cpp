@@ -1,5 +1,7 @@
 #include "options/model/SelectionFile.h"
 
+#include "model/Globals.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -124,6 +126,8 @@ TEST(SelectionFile, OnlyRegularFilesAreRead) {
 }
 
 TEST(SelectionFile, OverlongLinesAreSkippedByNumber) {
+    if (Globals().m_columns.empty())
+        Globals().InitTextTableAndColumns(); // the warning's text
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.ams"));
     const QByteArray longest = "3|/" + QByteArray(SelectionFile::kMaxLineLength - 3, 'x');

@@ -1,3 +1,4 @@
+#include "model/Globals.h"
 #include "options/model/SelectionFile.h"
 #include "options/tree/DirsTreeModel.h"
 #include "options/tree/TreeReader.h"
@@ -77,6 +78,8 @@ TEST(DirsTreeSelection, ASavedSelectionIsReadBackAndAppliedToATree) {
 }
 
 TEST(DirsTreeSelection, APathWithALineBreakIsRefused) {
+    if (Globals().m_columns.empty())
+        Globals().InitTextTableAndColumns(); // the refusal's text
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("s.ams"));
     ASSERT_TRUE(SelectionFile::Save(file, SelectionMap{{"/old", "3"}}));
