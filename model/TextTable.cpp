@@ -285,6 +285,12 @@ const TextRow kBuiltInTexts[] = {
     {5174, u"\"%1\" is neither a folder nor a selection file (a text file named *.ams)."},
     {5175, u"&Yes"},
     {5176, u"&No"},
+    {5200, u"it is %1 bytes long, and drivers take at most %2 bytes"},
+    {5201, u"it holds a NUL character, at which drivers end it"},
+    {5202, u"it holds %1, half of a character (a byte of a name that is not UTF-8), which cannot reach the driver as written"},
+    {5203, u"it holds \"%1\" (%2), and the driver's library was not found to tell whether that character would reach it as written"},
+    {5204, u"The connection string is %1 characters long; the driver manager takes at most %2."},
+    {5205, u"Refused connection string: %1."},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},
@@ -313,4 +319,11 @@ const TextRow kBuiltInTexts[] = {
 void CAmTextTable::LoadBuiltInTexts() {
     for (const TextRow& r : kBuiltInTexts)
         m_texts.insert(r.id, QString::fromUtf16(r.text));
+}
+
+QString CAmTextTable::BuiltInText(uint32_t id) {
+    for (const TextRow& r : kBuiltInTexts)
+        if (r.id == id)
+            return QString::fromUtf16(r.text);
+    return QString();
 }

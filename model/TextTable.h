@@ -133,6 +133,12 @@ enum TextId : uint32_t {
     IDS_NOT_FOLDER_OR_SELECTION = 5174,
     IDS_BUTTON_YES = 5175,
     IDS_BUTTON_NO = 5176,
+    IDS_ODBC_STRING_TOO_LONG = 5200,
+    IDS_ODBC_STRING_HOLDS_NUL = 5201,
+    IDS_ODBC_CHARACTER_LONE_SURROGATE = 5202,
+    IDS_ODBC_CHARACTER_UNKNOWN_DRIVER = 5203,
+    IDS_ODBC_STRING_TOO_MANY_CHARACTERS = 5204,
+    IDS_ODBC_REFUSED_CONNECTION_STRING = 5205,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts
@@ -151,6 +157,8 @@ public:
 
     // Assigns every built-in English text to its id.
     void LoadBuiltInTexts();
+    // The built-in English text of an id; empty for an id that has none.
+    static QString BuiltInText(uint32_t id);
 
 private:
     QHash<uint32_t, QString> m_texts;
