@@ -291,6 +291,7 @@ const TextRow kBuiltInTexts[] = {
     {5203, u"it holds \"%1\" (%2), and the driver's library was not found to tell whether that character would reach it as written"},
     {5204, u"The connection string is %1 characters long; the driver manager takes at most %2."},
     {5205, u"Refused connection string: %1."},
+    {5206, u"The language can be changed once the stopped listing that did not end in time has ended. Please try again in a moment."},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

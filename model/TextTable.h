@@ -139,6 +139,7 @@ enum TextId : uint32_t {
     IDS_ODBC_CHARACTER_UNKNOWN_DRIVER = 5203,
     IDS_ODBC_STRING_TOO_MANY_CHARACTERS = 5204,
     IDS_ODBC_REFUSED_CONNECTION_STRING = 5205,
+    IDS_LANGUAGE_WAITS_FOR_GIVEN_UP_RUN = 5206,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

@@ -1,6 +1,7 @@
 #include "writers/odbc/OdbcConnection.h"
 
 #include "model/Globals.h"
+#include "platform/GivenUpRun.h"
 #include "writers/odbc/ConnectionStringGuard.h"
 
 #include <sql.h>
@@ -103,9 +104,20 @@ bool CAmOdbcConnection::Check(int16_t result, int16_t handleType, void* handle) 
     return false;
 }
 
+bool CAmOdbcConnection::GivenUp() {
+    if (!GivenUpRun::ThisThreadsRunGivenUp())
+        return false;
+    m_lastError = OdbcDiagnostic{};
+    m_lastError.returnCode = SQL_ERROR;
+    m_lastError.message = QStringLiteral("The run was given up: nothing more is stored.");
+    return true;
+}
+
 bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeout) {
     Disconnect();
     m_refusal.clear();
+    if (GivenUp())
+        return false;
     // The string is judged in the form its passage hands to the driver manager and the driver.
     const DriverPassage passage = DriverPassages::For(connectionString);
     m_refusal = ConnectionStringGuard::Refusal(connectionString, RegisteredDrivers(), passage);
@@ -207,6 +219,8 @@ QString CAmOdbcConnection::IdentifierQuote() const {
 }
 
 bool CAmOdbcConnection::ExecuteDirect(const QString& sql) {
+    if (GivenUp())
+        return false;
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!m_connected || !Check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &statement), SQL_HANDLE_DBC, m_dbc))
         return false;
@@ -226,6 +240,8 @@ bool CAmOdbcConnection::SetAutoCommit(bool on) {
 }
 
 bool CAmOdbcConnection::Commit() {
+    if (GivenUp())
+        return false;
     return m_connected && Check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT), SQL_HANDLE_DBC, m_dbc);
 }
 
@@ -345,6 +361,8 @@ void CAmOdbcConnection::SetTimestamp(int parameter, int year, int month, int day
 }
 
 bool CAmOdbcConnection::Execute(int rows) {
+    if (GivenUp())
+        return false;
     if (!m_prepared || rows < 1 || rows > m_rows)
         return false;
     if (rows != m_boundRows) {

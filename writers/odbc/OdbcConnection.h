@@ -75,6 +75,8 @@ private:
     QString Info(uint16_t infoType) const;
     bool Check(int16_t result, int16_t handleType, void* handle);
     bool DriverConnect(const QString& connectionString, DriverPassage passage);
+    // True, with LastError() set, when the run of this thread was given up: it stores nothing more.
+    bool GivenUp();
     void FreeStatements();
 
     void* m_env = nullptr;
