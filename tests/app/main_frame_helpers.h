@@ -23,6 +23,8 @@
 struct FramePhases {
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<std::atomic<bool>> failOutput = std::make_shared<std::atomic<bool>>(false);
+    // While set, the walk is held in a step that heeds no stop (a run that cannot be stopped in time).
+    std::shared_ptr<std::atomic<bool>> hold = std::make_shared<std::atomic<bool>>(false);
 
     static QString ScannedPath() { return QStringLiteral("/data/scanned/file.txt"); }
     static void ReportScannedPath(CAmListingEngine& engine) {
@@ -34,7 +36,10 @@ struct FramePhases {
     CAmListingPhases Make() const {
         CAmListingPhases phases;
         auto r = release;
-        phases.walkSelection = [r](CAmListingEngine& engine) {
+        auto h = hold;
+        phases.walkSelection = [r, h](CAmListingEngine& engine) {
+            while (*h)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             while (!*r && !engine.m_services.IsStopRequested()) {
                 ReportScannedPath(engine);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
