@@ -562,6 +562,7 @@ TEST_F(LanguageFrame, NoLanguageChangesWhileAGivenUpRunGoesOn) {
     *m_phases.hold = true;
     m_frame->Action(ID_REFRESH_LISTING)->trigger();
     ASSERT_TRUE(m_frame->IsRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_phases.held->load(); }, 10000));
     m_frame->Action(ID_CANCEL_LISTING)->trigger();
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(m_doc->Controller().RunningAbandonedWorkers(), 1);

@@ -25,6 +25,8 @@ struct FramePhases {
     std::shared_ptr<std::atomic<bool>> failOutput = std::make_shared<std::atomic<bool>>(false);
     // While set, the walk is held in a step that heeds no stop (a run that cannot be stopped in time).
     std::shared_ptr<std::atomic<bool>> hold = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> held =
+        std::make_shared<std::atomic<bool>>(false); // the walk got there
 
     static QString ScannedPath() { return QStringLiteral("/data/scanned/file.txt"); }
     static void ReportScannedPath(CAmListingEngine& engine) {
@@ -37,7 +39,9 @@ struct FramePhases {
         CAmListingPhases phases;
         auto r = release;
         auto h = hold;
-        phases.walkSelection = [r, h](CAmListingEngine& engine) {
+        auto entered = held;
+        phases.walkSelection = [r, h, entered](CAmListingEngine& engine) {
+            *entered = true;
             while (*h)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             while (!*r && !engine.m_services.IsStopRequested()) {
