@@ -317,6 +317,13 @@ const TextRow kBuiltInTexts[] = {
     {5219, u"it does not exist, is not a folder that can be read, or did not answer in time"},
     {5220, u"Line %1 of the selection file is longer than any path can be (%2 characters): skipped."},
     {5221, u"The folder \"%1\" has a line break in its path and cannot be saved in a selection file."},
+    {5230, u"it is %1 bytes long, and drivers take at most %2 bytes"},
+    {5231, u"it holds a NUL character, at which drivers end it"},
+    {5232, u"it holds %1, half of a character (a byte of a name that is not UTF-8), which cannot reach the driver as written"},
+    {5233, u"it holds \"%1\" (%2), and the driver's library was not found to tell whether that character would reach it as written"},
+    {5234, u"The connection string is %1 characters long; the driver manager takes at most %2."},
+    {5235, u"Refused connection string: %1."},
+    {5236, u"The language can be changed once the stopped listing that did not end in time has ended. Please try again in a moment."},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},
@@ -345,4 +352,11 @@ const TextRow kBuiltInTexts[] = {
 void CAmTextTable::LoadBuiltInTexts() {
     for (const TextRow& r : kBuiltInTexts)
         m_texts.insert(r.id, QString::fromUtf16(r.text));
+}
+
+QString CAmTextTable::BuiltInText(uint32_t id) {
+    for (const TextRow& r : kBuiltInTexts)
+        if (r.id == id)
+            return QString::fromUtf16(r.text);
+    return QString();
 }

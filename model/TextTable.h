@@ -165,6 +165,13 @@ enum TextId : uint32_t {
     IDS_SKIP_UNUSABLE = 5219,
     IDS_SELECTION_LINE_TOO_LONG = 5220,
     IDS_SELECTION_LINE_BREAK = 5221,
+    IDS_ODBC_STRING_TOO_LONG = 5230,
+    IDS_ODBC_STRING_HOLDS_NUL = 5231,
+    IDS_ODBC_CHARACTER_LONE_SURROGATE = 5232,
+    IDS_ODBC_CHARACTER_UNKNOWN_DRIVER = 5233,
+    IDS_ODBC_STRING_TOO_MANY_CHARACTERS = 5234,
+    IDS_ODBC_REFUSED_CONNECTION_STRING = 5235,
+    IDS_LANGUAGE_WAITS_FOR_GIVEN_UP_RUN = 5236,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts
@@ -183,6 +190,8 @@ public:
 
     // Assigns every built-in English text to its id.
     void LoadBuiltInTexts();
+    // The built-in English text of an id; empty for an id that has none.
+    static QString BuiltInText(uint32_t id);
 
 private:
     QHash<uint32_t, QString> m_texts;

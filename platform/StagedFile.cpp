@@ -2,6 +2,7 @@
 
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
+#include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
@@ -199,6 +200,8 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode) {
     m_mode = mode;
     m_failure = Failure::None;
     m_nError = 0;
+    if (GivenUpRun::ThisThreadsRunGivenUp())
+        return Fail(Failure::GivenUp);
     if (mode == Mode::FollowLinks ? !ResolveLinks(target) : !OpenFolder(target))
         return false;
     struct stat st {};
@@ -221,6 +224,10 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode) {
 bool CAmStagedFile::Commit() {
     if (m_tempName.empty())
         return false;
+    if (GivenUpRun::ThisThreadsRunGivenUp()) {
+        Discard();
+        return Fail(Failure::GivenUp);
+    }
     if (m_mode == Mode::OwnListingOnly && !FreeOrOwnListing(m_nFolderFd, m_name)) {
         Discard();
         return Fail(Failure::NotOwnListing);

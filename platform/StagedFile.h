@@ -27,6 +27,7 @@ public:
         NotOwnListing,  // OwnListingOnly: the name is taken by something that is not a marked listing
         PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
         System,         // a call failed: LastError() holds its errno
+        GivenUp,        // the calling thread's run was given up: it creates and renames nothing
     };
 
     CAmStagedFile() = default;

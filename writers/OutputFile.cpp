@@ -2,6 +2,7 @@
 
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
+#include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
 #include "platform/PosixFile.h"
 
@@ -161,6 +162,10 @@ QByteArray CAmOutputFile::Encode(const QString& text, int encoding) {
     return ConvertWithIconv(clean, charset);
 }
 
+QString CAmOutputFile::GivenUpText(const QString& path) {
+    return QStringLiteral("Not written: \"") + path + QStringLiteral("\" belongs to a run that was given up");
+}
+
 void CAmOutputFile::Fail(const QString& what, int error) {
     if (!m_failed) {
         m_errorText = what + QStringLiteral(" \"") + m_path + QStringLiteral("\": ") + ErrnoText(error);
@@ -220,6 +225,11 @@ bool CAmOutputFile::Open(const QString& path, int encoding, OpenMode mode) {
     m_failed = false;
     m_foreign = false;
     m_errorText.clear();
+    if (GivenUpRun::ThisThreadsRunGivenUp()) {
+        m_errorText = GivenUpText(path);
+        m_failed = true;
+        return false;
+    }
 
     int error = 0;
     int fd = -1;
@@ -331,6 +341,12 @@ bool CAmOutputFile::WriteBytes(const QByteArray& bytes) {
 }
 
 bool CAmOutputFile::Flush() {
+    if (GivenUpRun::ThisThreadsRunGivenUp() && !m_buffer.isEmpty()) {
+        m_buffer.clear();
+        if (!m_failed)
+            m_errorText = GivenUpText(m_path);
+        m_failed = true;
+    }
     const char* data = m_buffer.constData();
     qsizetype left = m_buffer.size();
     while (left > 0 && !m_failed) {

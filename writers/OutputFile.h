@@ -67,6 +67,7 @@ public:
     static QByteArray Encode(const QString& text, int encoding);
 
 private:
+    static QString GivenUpText(const QString& path);
     bool Flush();
     void AppendUtf8(const QString& text, bool lineFeedMarks);
     void Fail(const QString& what, int error);

@@ -16,6 +16,7 @@
 #include "app/window/TreeView.h"
 #include "app/window/preview/OutputView.h"
 #include "app/window/preview/OutputViewFactory.h"
+#include "engine/run/RunController.h"
 #include "engine/state/ListingMessages.h"
 #include "model/Globals.h"
 #include "model/ListingOptions.h"
@@ -32,6 +33,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -118,6 +120,10 @@ void CMainFrame::AddPaneShortcuts() {
     m_pEscapeCancel->setEnabled(false);
     connect(m_pEscapeCancel, &QAction::triggered, this, [this] { OnCancelListing(); });
     addAction(m_pEscapeCancel);
+    // Nothing reports the end of a given-up run: while one goes on, the commands are checked again.
+    m_pGivenUpWatch = new QTimer(this);
+    m_pGivenUpWatch->setInterval(250);
+    connect(m_pGivenUpWatch, &QTimer::timeout, this, [this] { UpdateCommands(); });
     for (const bool forward : {true, false}) {
         auto* pane = new QAction(this);
         pane->setShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6));
@@ -197,9 +203,18 @@ void CMainFrame::UpdateCommands() {
         if (QMenu* quick = CAmQuickMenu::Find(m_pMenus->FileMenu(), *kind))
             quick->menuAction()->setEnabled(idle);
     }
-    // A language replaces texts that a run reads.
+    // A language replaces texts that a run reads, a given-up one too.
+    const bool givenUpRun = GivenUpRunAlive();
     if (QMenu* languages = m_pLanguage ? m_pLanguage->Menu() : nullptr)
-        languages->menuAction()->setEnabled(idle);
+        languages->menuAction()->setEnabled(idle && !givenUpRun);
+    if (givenUpRun && m_pGivenUpWatch && !m_pGivenUpWatch->isActive())
+        m_pGivenUpWatch->start();
+    else if (!givenUpRun && m_pGivenUpWatch)
+        m_pGivenUpWatch->stop();
+}
+
+bool CMainFrame::GivenUpRunAlive() const {
+    return m_doc.Controller().RunningAbandonedWorkers() > 0;
 }
 
 void CMainFrame::UpdateTitle(const QString& documentTitle) {
@@ -390,6 +405,10 @@ void CMainFrame::CloseProgressDialog() {
 }
 
 bool CMainFrame::LoadLanguage(const QString& name, bool required) {
+    if (GivenUpRunAlive()) {
+        AmMessageBox(Globals().Text(IDS_LANGUAGE_WAITS_FOR_GIVEN_UP_RUN), MessageIcon::Information);
+        return false;
+    }
     if (!m_pLanguage->LoadLanguage(name, required))
         return false;
     m_doc.m_config.m_strLanguage = name;

@@ -24,6 +24,7 @@ class QAction;
 class QMenu;
 class QProgressBar;
 class QProgressDialog;
+class QTimer;
 
 // The main window: its menus (CAmFrameMenus) with their commands (MainFrameCommands.cpp) enabled by the
 // run state, its panes (CAmFramePanes), the run's progress (CAmRunProgress), and what follows the end of
@@ -39,6 +40,9 @@ public:
     // Every command by its id.
     const std::map<int, QAction*>& Actions() const;
     bool IsRunning() const { return m_bRunning; }
+    // True while a run that was given up (it did not stop in time) still goes on: it reads the texts and
+    // columns, so no language may replace them until it has ended.
+    bool GivenUpRunAlive() const;
     // Enables and disables the commands by the run state, the output type and the mail system.
     void UpdateCommands();
     bool HasMailSystem() const { return !m_strMailProgram.isEmpty(); }
@@ -159,4 +163,5 @@ private:
     int m_nNextQuickConfigId = 700;
     int m_nNextQuickStyleId = 800;
     std::unique_ptr<CAmFrameLanguage> m_pLanguage;
+    QTimer* m_pGivenUpWatch = nullptr; // updates the commands when the last given-up run has ended
 };

@@ -1,5 +1,7 @@
 #include "engine/run/ListingWorker.h"
 
+#include "platform/GivenUpRun.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -36,6 +38,8 @@ void CAmListingWorker::Start() {
 }
 
 void CAmListingWorker::ThreadMain() {
+    // Once given up, this thread writes no file and no row (the writers ask; see GivenUpRun).
+    GivenUpRun::SetThreadTest([notifier = m_pNotifier] { return notifier->IsAbandoned(); });
     try {
         RunListingThread(m_engine, m_phases);
     } catch (...) {

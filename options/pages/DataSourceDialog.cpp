@@ -153,7 +153,7 @@ void CAmDataSourceDialog::Finish() {
         QDialog::accept();
         return;
     }
-    m_report(CAmDataSourceCatalog::FailureText(attempt.error));
+    m_report(CAmDataSourceCatalog::FailureText(attempt));
 }
 
 void CAmDataSourceDialog::SetBusy(bool busy) {

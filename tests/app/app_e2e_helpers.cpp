@@ -50,7 +50,7 @@ QProcessEnvironment ProgramRunner::Environment() const {
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), m_home);
     env.insert(QStringLiteral("TMPDIR"), m_home + QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), m_locale);
     if (!m_pathPrefix.isEmpty())
         env.insert(QStringLiteral("PATH"), m_pathPrefix + u':' + env.value(QStringLiteral("PATH")));
     return env;

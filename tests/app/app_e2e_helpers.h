@@ -27,6 +27,8 @@ public:
     bool UseOwnProgramFolder(const QByteArray& iniText);
     // A folder searched before the PATH of the test (stand-in programs).
     void SetPathPrefix(const QString& folder) { m_pathPrefix = folder; }
+    // The locale the program runs in (LC_ALL), C.UTF-8 unless set.
+    void SetLocale(const QString& locale) { m_locale = locale; }
     QProcessEnvironment Environment() const;
     ProgramResult Run(const QStringList& args, int timeoutMs = 60000) const;
     // Starts the program without waiting.
@@ -37,6 +39,7 @@ private:
     QString m_home;
     QString m_program;
     QString m_pathPrefix;
+    QString m_locale = QStringLiteral("C.UTF-8");
 };
 
 // Writes bytes into a file, creating its folders.

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <unistd.h>
 
 // A database listing from the command line: the output name names the table, the log goes to standard
 // output, a run that stores nothing fails, and no password reaches any output.
@@ -19,6 +20,7 @@ protected:
         // The PostgreSQL driver writes its logs into the folder its Logdir names.
         WriteFile(m_runner.Home() + QStringLiteral("/odbc/odbcinst.ini"),
                   "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n\n"
+                  "[PostgreSQL ANSI]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so\n\n"
                   "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nLogdir=" +
                       Written().toUtf8() + "\n");
         QDir().mkpath(Written());
@@ -179,5 +181,209 @@ TEST_F(CommandLineDatabase, AStringLongerThanTheDriversTakeIsRefused) {
         EXPECT_FALSE(r.out.contains("secret") || r.err.contains("secret"));
         for (const QString& name : QDir(Written()).entryList(QDir::Files))
             QFile::remove(Written() + u'/' + name);
+    }
+}
+
+namespace {
+
+// The rows of a table of an SQLite database, as the sqlite3 program counts them; -1 when it cannot.
+int SqliteRows(const QString& database, const QString& table) {
+    if (!QFile::exists(database))
+        return -1;
+    const QByteArray out =
+        RunTool(QStringLiteral("sqlite3"), {database, QStringLiteral("SELECT count(*) FROM %1;").arg(table)});
+    bool ok = false;
+    const int rows = out.trimmed().toInt(&ok);
+    return ok ? rows : -1;
+}
+
+// A private PostgreSQL server (tests/support/pg_server.sh) with a role whose name and password hold
+// characters beyond ASCII, which must give its password (SCRAM) to log in.
+class PrivateServer {
+public:
+    PrivateServer(const QString& role, const QString& password) {
+        m_dir = QStringLiteral("/tmp/am-pg-cld-%1").arg(getpid());
+        m_port = RunTool(QStringLiteral(AM_SOURCE_DIR "/tests/support/pg_server.sh"),
+                         {QStringLiteral("start"), m_dir})
+                     .trimmed()
+                     .toInt();
+        if (m_port <= 0 || !QFile::exists(m_dir + QStringLiteral("/.s.PGSQL.%1").arg(m_port))) {
+            m_port = 0;
+            return;
+        }
+        QFile hba(m_dir + QStringLiteral("/data/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray rules = hba.readAll();
+        hba.close();
+        const QByteArray quoted = '"' + role.toUtf8() + '"';
+        WriteFile(hba.fileName(), "local all " + quoted + " scram-sha-256\nhost all " + quoted +
+                                      " 127.0.0.1/32 scram-sha-256\n" + rules);
+        QString literal = password;
+        literal.replace(u'\'', QStringLiteral("''"));
+        Psql(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'; GRANT ALL ON SCHEMA public TO \"%1\";")
+                 .arg(role, literal));
+        m_ready = Psql(QStringLiteral("SELECT pg_reload_conf();")).trimmed() == "t";
+    }
+    ~PrivateServer() {
+        if (m_port != 0)
+            RunTool(QStringLiteral(AM_SOURCE_DIR "/tests/support/pg_server.sh"),
+                    {QStringLiteral("stop"), m_dir});
+    }
+    bool Ready() const { return m_ready; }
+    QString Dir() const { return m_dir; }
+    int Port() const { return m_port; }
+    QByteArray Psql(const QString& sql) const {
+        return RunTool(QStringLiteral("psql"),
+                       {QStringLiteral("-h"), m_dir, QStringLiteral("-p"), QString::number(m_port),
+                        QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"),
+                        QStringLiteral("postgres"), QStringLiteral("-At"), QStringLiteral("-c"), sql});
+    }
+
+private:
+    QString m_dir;
+    int m_port = 0;
+    bool m_ready = false;
+};
+
+} // namespace
+
+// Characters beyond ASCII reach the SQLite driver (which has no wide functions) as written, in any locale
+// and from a configuration in UTF-8 or UTF-16: the database is the file at the exact path, holding every
+// row, and nothing else appears in the folder the program runs in. Before, the driver manager narrowed
+// the string: "Übersicht.db" became "Übersicht.d", and a character whose UTF-16 unit ends in a zero byte
+// (U+0100, U+4E00, U+3000) or lies outside the BMP cut the string there.
+TEST_F(CommandLineDatabase, NonAsciiConnectionStringsReachTheDriverAsWritten) {
+    const QString folder = m_runner.Home() + QStringLiteral("/x");
+    QDir().mkpath(folder + QStringLiteral("/Dokumente"));
+    const QString plain = folder + QStringLiteral("/plain.db");
+    ASSERT_EQ(List(QStringLiteral("DRIVER=SQLite3;Database=") + plain, QStringLiteral("t")).exitCode, 0);
+    const int rows = SqliteRows(plain, QStringLiteral("t"));
+    ASSERT_GT(rows, 0);
+    const QString config = m_runner.Home() + QStringLiteral("/conf.amc");
+    enum class From { CommandLine, Utf8Configuration, Utf16Configuration };
+    const struct {
+        const char* what;
+        QString before; // keys before the database's
+        QString name;   // the database's file in folder
+        const char* locale;
+        From from;
+    } cases[] = {
+        {"a German user's documents", QString(), QStringLiteral("Dokumente/\u00DCbersicht.db"), "C.UTF-8",
+         From::CommandLine},
+        {"accents in the C locale", QString(), QStringLiteral("\u00E9\u00E9\u00E9_name.db"), "C",
+         From::CommandLine},
+        {"the euro sign", QString(), QStringLiteral("plain_\u20AC.db"), "C.UTF-8", From::CommandLine},
+        {"U+4E00 before the database", QStringLiteral("PAD=x\u4E00y;"), QStringLiteral("want.db"), "C.UTF-8",
+         From::CommandLine},
+        {"U+0100 in the name", QString(), QStringLiteral("a\u0100b.db"), "C.UTF-8", From::CommandLine},
+        {"U+3000 in the name", QString(), QStringLiteral("a\u3000b.db"), "C.UTF-8", From::CommandLine},
+        {"outside the BMP", QString(), QStringLiteral("smile_\U0001F600.db"), "C.UTF-8", From::CommandLine},
+        {"U+4E00 from a UTF-8 configuration", QStringLiteral("PAD=x\u4E00y;"), QStringLiteral("conf8.db"),
+         "C.UTF-8", From::Utf8Configuration},
+        {"U+4E00 from a UTF-16 configuration", QStringLiteral("PAD=x\u4E00y;"),
+         QStringLiteral("conf16_\u00DC.db"), "C.UTF-8", From::Utf16Configuration},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString database = folder + u'/' + c.name;
+        const QString connection =
+            QStringLiteral("DRIVER=SQLite3;") + c.before + QStringLiteral("Database=") + database;
+        const QStringList homeBefore =
+            QDir(m_runner.Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        m_runner.SetLocale(QString::fromLatin1(c.locale));
+        ProgramResult r;
+        if (c.from == From::CommandLine) {
+            r = List(connection, QStringLiteral("t"));
+        } else {
+            const QString text =
+                QStringLiteral("[Settings]\r\n1585=1\r\n1587=") + connection + QStringLiteral("\r\n");
+            QByteArray bytes;
+            if (c.from == From::Utf8Configuration) {
+                bytes = "\xEF\xBB\xBF" + text.toUtf8();
+            } else {
+                bytes = QByteArray("\xFF\xFE", 2);
+                bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            }
+            WriteFile(config, bytes);
+            r = m_runner.Run(
+                {QStringLiteral("-o"), config, QStringLiteral("-l"), m_tree, QStringLiteral("t")});
+        }
+        m_runner.SetLocale(QStringLiteral("C.UTF-8"));
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(SqliteRows(database, QStringLiteral("t")), rows) << database.toStdString();
+        QStringList homeAfter = QDir(m_runner.Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        homeAfter.removeAll(QStringLiteral("conf.amc"));
+        QStringList expected = homeBefore;
+        expected.removeAll(QStringLiteral("conf.amc"));
+        EXPECT_EQ(homeAfter, expected);
+        const QStringList inFolder = QDir(folder).entryList(QDir::Files);
+        EXPECT_TRUE(inFolder.contains(c.name.section(u'/', -1)) || QFile::exists(database))
+            << inFolder.join(u' ').toStdString();
+    }
+    // Every file the runs made is one of the databases named: none cut short or re-encoded.
+    QStringList made = QDir(folder).entryList(QDir::Files) +
+                       QDir(folder + QStringLiteral("/Dokumente")).entryList(QDir::Files);
+    made.sort();
+    QStringList named{QStringLiteral("plain.db")};
+    for (const auto& c : cases)
+        named << c.name.section(u'/', -1);
+    named.sort();
+    EXPECT_EQ(made, named);
+}
+
+// A user name and a password beyond ASCII reach both PostgreSQL drivers as written: the narrow one (no wide
+// functions) and the wide one, against a private server that checks the password: the table is made by
+// that role. A wrong password is refused by the server, so the password is what was compared. (The ANSI
+// driver then takes no row: it knows no wide parameters, which the rows are bound as.)
+TEST_F(CommandLineDatabase, NonAsciiUserAndPasswordReachBothPostgresDrivers) {
+    if (!QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so")) ||
+        !QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so")))
+        GTEST_SKIP() << "the PostgreSQL ODBC drivers are not installed";
+    const QString role = QStringLiteral("j\u00F6rg_\u00E4\u20AC");
+    const QString password = QStringLiteral("p\u00E4ss\u20AC\u4E00");
+    const PrivateServer server(role, password);
+    if (!server.Ready())
+        GTEST_SKIP() << "the private PostgreSQL server did not start";
+    const struct {
+        const char* driver;
+        const char* table;
+        QString password;
+        bool connects;
+        bool storesRows;
+    } cases[] = {
+        {"PostgreSQL ANSI", "t_ansi", password, true, false},
+        {"PostgreSQL Unicode", "t_unicode", password, true, true},
+        {"PostgreSQL ANSI", "t_ansi_wrong", QStringLiteral("p\u00E4ss\u20AC"), false, false},
+        {"PostgreSQL Unicode", "t_unicode_wrong", QStringLiteral("p\u00E4ss\u20AC"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.table);
+        const QString connection =
+            QStringLiteral("DRIVER={%1};Servername=%2;Port=%3;Database=postgres;UID=%4;PWD=%5")
+                .arg(QLatin1String(c.driver), server.Dir())
+                .arg(server.Port())
+                .arg(role, c.password);
+        const ProgramResult r = List(connection, QString::fromLatin1(c.table));
+        EXPECT_EQ(r.exitCode, c.storesRows ? 0 : 3) << r.out.toStdString() << r.err.toStdString();
+        const QByteArray owner =
+            server
+                .Psql(QStringLiteral("SELECT tableowner FROM pg_tables WHERE tablename = '%1';")
+                          .arg(QLatin1String(c.table)))
+                .trimmed();
+        if (c.connects) {
+            EXPECT_EQ(QString::fromUtf8(owner), role) << r.out.toStdString();
+        }
+        if (c.storesRows) {
+            EXPECT_GT(server.Psql(QStringLiteral("SELECT count(*) FROM %1;").arg(QLatin1String(c.table)))
+                          .trimmed()
+                          .toInt(),
+                      0);
+        }
+        if (!c.connects) {
+            EXPECT_TRUE(owner.isEmpty()) << owner.toStdString();
+            EXPECT_TRUE(r.out.contains("password authentication failed")) << r.out.toStdString();
+        }
+        EXPECT_FALSE(r.out.contains(password.toUtf8()) || r.err.contains(password.toUtf8()));
     }
 }

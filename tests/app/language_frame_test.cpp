@@ -1,4 +1,6 @@
+#include "app/core/MessageBox.h"
 #include "app/window/FrameLanguage.h"
+#include "engine/run/RunController.h"
 #include "tests/app/app_e2e_helpers.h"
 #include "tests/app/main_frame_helpers.h"
 
@@ -567,6 +569,42 @@ TEST_F(LanguageFrame, ConfigurationNamesTheLanguageAndRunsHoldTheMenu) {
     *m_phases.release = true;
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(m_frame->Language().Menu()->menuAction()->isEnabled());
+}
+
+// A run given up after the stop time-out may still read the texts: until it has ended, the Language menu
+// is disabled and no language replaces the texts, from the menu or from a configuration that names one.
+TEST_F(LanguageFrame, NoLanguageChangesWhileAGivenUpRunGoesOn) {
+    SetMessagesToStandardError(true);
+    m_doc->Controller().SetStopTimeout(200);
+    *m_phases.hold = true;
+    m_frame->Action(ID_REFRESH_LISTING)->trigger();
+    ASSERT_TRUE(m_frame->IsRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_phases.held->load(); }, 10000));
+    m_frame->Action(ID_CANCEL_LISTING)->trigger();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_doc->Controller().RunningAbandonedWorkers(), 1);
+    const QString fileMenu = m_frame->menuBar()->actions().at(0)->text();
+    EXPECT_FALSE(m_frame->Language().Menu()->menuAction()->isEnabled());
+    LanguageItem(*m_frame, QStringLiteral("German"))->trigger();
+    EXPECT_FALSE(m_frame->LoadLanguage(QStringLiteral("German")));
+    QFile config(Folder("german.amc"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("\xEF\xBB\xBF[Settings]\r\nLanguage=German\r\n");
+    config.close();
+    m_frame->LoadConfiguration(config.fileName());
+    WaitIdle();
+    EXPECT_NE(m_doc->m_config.m_strLanguage, QStringLiteral("German"));
+    EXPECT_EQ(m_frame->menuBar()->actions().at(0)->text(), fileMenu);
+
+    // Once the given-up run has ended, the menu comes back by itself and a language can be chosen.
+    *m_phases.hold = false;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_frame->Language().Menu()->menuAction()->isEnabled(); }, 10000));
+    EXPECT_EQ(m_doc->Controller().RunningAbandonedWorkers(), 0);
+    LanguageItem(*m_frame, QStringLiteral("German"))->trigger();
+    EXPECT_EQ(m_doc->m_config.m_strLanguage, QStringLiteral("German"));
+    EXPECT_EQ(m_frame->menuBar()->actions().at(0)->text(), QStringLiteral("&Datei"));
+    SetMessagesToStandardError(false);
 }
 
 // More language files than the menu serves, one whose name differs from another only in case.

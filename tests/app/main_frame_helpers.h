@@ -23,6 +23,10 @@
 struct FramePhases {
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<std::atomic<bool>> failOutput = std::make_shared<std::atomic<bool>>(false);
+    // While set, the walk is held in a step that heeds no stop (a run that cannot be stopped in time).
+    std::shared_ptr<std::atomic<bool>> hold = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> held =
+        std::make_shared<std::atomic<bool>>(false); // the walk got there
 
     static QString ScannedPath() { return QStringLiteral("/data/scanned/file.txt"); }
     static void ReportScannedPath(CAmListingEngine& engine) {
@@ -34,7 +38,12 @@ struct FramePhases {
     CAmListingPhases Make() const {
         CAmListingPhases phases;
         auto r = release;
-        phases.walkSelection = [r](CAmListingEngine& engine) {
+        auto h = hold;
+        auto entered = held;
+        phases.walkSelection = [r, h, entered](CAmListingEngine& engine) {
+            *entered = true;
+            while (*h)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             while (!*r && !engine.m_services.IsStopRequested()) {
                 ReportScannedPath(engine);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));

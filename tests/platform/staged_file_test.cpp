@@ -1,3 +1,4 @@
+#include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
 #include "platform/StagedFile.h"
 
@@ -7,11 +8,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <climits>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -152,4 +155,38 @@ TEST(StagedFile, FoldersPastPathMaxAreWritten) {
     EXPECT_EQ(fstatat(fd, "_thisdir.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     close(fd);
+}
+
+// A worker whose run was given up creates and renames nothing, whether it was given up before it began
+// or while it wrote.
+TEST(StagedFile, AGivenUpRunCreatesAndRenamesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string target = dir.path().toStdString() + "/files.txt";
+    WriteText(target, "old", true);
+    for (const bool givenUpBeforeBegin : {true, false}) {
+        SCOPED_TRACE(givenUpBeforeBegin ? "given up before Begin" : "given up before Commit");
+        std::atomic<bool> givenUp = givenUpBeforeBegin;
+        bool begun = false;
+        bool committed = false;
+        CAmStagedFile::Failure failure = CAmStagedFile::Failure::None;
+        std::thread worker([&] {
+            GivenUpRun::SetThreadTest([&givenUp] { return givenUp.load(); });
+            CAmStagedFile staged;
+            begun = staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly);
+            if (begun) {
+                WriteText(staged.TemporaryPath().toStdString(), "new", false);
+                givenUp = true;
+                committed = staged.Commit();
+            }
+            failure = staged.LastFailure();
+        });
+        worker.join();
+        EXPECT_EQ(begun, !givenUpBeforeBegin);
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(failure, CAmStagedFile::Failure::GivenUp);
+        EXPECT_EQ(ReadText(target), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("files.txt")});
+    }
 }

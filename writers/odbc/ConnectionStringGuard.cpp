@@ -1,5 +1,6 @@
 #include "writers/odbc/ConnectionStringGuard.h"
 
+#include "model/Globals.h"
 #include "writers/odbc/ConnectionString.h"
 
 #include <algorithm>
@@ -107,19 +108,53 @@ QString LowBytes(const QString& text) {
     return bytes;
 }
 
+QString CodePoint(char32_t c) {
+    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+}
+
+// The first character that would not reach the driver as written, and why; empty when there is none.
+QString CharacterRefusal(const QString& text, DriverPassage passage) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (passage == DriverPassage::Unknown) {
+                const char32_t code = QChar::surrogateToUcs4(c, text[i + 1]);
+                return Said(IDS_ODBC_CHARACTER_UNKNOWN_DRIVER).arg(text.mid(i, 2), CodePoint(code));
+            }
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return Said(IDS_ODBC_CHARACTER_LONE_SURROGATE).arg(CodePoint(c.unicode()));
+        if (c.unicode() > 0x7F && passage == DriverPassage::Unknown)
+            return Said(IDS_ODBC_CHARACTER_UNKNOWN_DRIVER).arg(QString(c), CodePoint(c.unicode()));
+    }
+    return QString();
+}
+
 } // namespace
 
-QString Refusal(const QString& text, const QStringList& registeredDrivers) {
+QString Said(uint32_t textId) {
+    const QString text = Globals().Text(textId);
+    return text.isEmpty() ? CAmTextTable::BuiltInText(textId) : text;
+}
+
+QString Refusal(const QString& text, const QStringList& registeredDrivers, DriverPassage passage) {
     using Reading = CAmConnectionString::Reading;
     // Judged only when every reader gets all of it.
     const qsizetype bytes = text.toUtf8().size();
     if (bytes > kLongestConnectionString)
-        return QStringLiteral("it is %1 bytes long, and drivers take at most %2 bytes")
-            .arg(bytes)
-            .arg(kLongestConnectionString);
+        return Said(IDS_ODBC_STRING_TOO_LONG).arg(bytes).arg(kLongestConnectionString);
     if (text.contains(QChar(0)))
-        return QStringLiteral("it holds a NUL character, at which drivers end it");
-    const QString forms[] = {text, LowBytes(text)};
+        return Said(IDS_ODBC_STRING_HOLDS_NUL);
+    const QString character = CharacterRefusal(text, passage);
+    if (!character.isEmpty())
+        return character;
+    // The narrow passage hands the driver manager and the driver the same UTF-8 bytes, read as the text
+    // is; the wide one lets the driver manager read the low byte of each character besides.
+    QStringList forms{text};
+    if (passage != DriverPassage::Narrow)
+        forms << LowBytes(text);
     for (const QString& form : forms) {
         for (const Reading reading : {Reading::DriverManager, Reading::EverySemicolon}) {
             for (const CAmConnectionString::Pair& pair : CAmConnectionString::Pairs(form, reading)) {

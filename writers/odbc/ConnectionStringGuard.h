@@ -1,12 +1,16 @@
 #pragma once
 
+#include "writers/odbc/DriverPassage.h"
+
 #include <QString>
 #include <QStringList>
 
-// Whether a connection string may be handed to the driver manager. It is judged as the strictest of its
-// readers would read it (unixODBC's driver manager, which honours braces and reads a wide string by the
-// low byte of each character, and the drivers that split at every ";"), so that no reader finds a key
-// the judgement missed.
+#include <cstdint>
+
+// Whether a connection string may be handed to the driver manager. It is judged in the form its passage
+// gives it (see DriverPassage) as the strictest of its readers would read it (unixODBC's driver manager,
+// which honours braces and reads a wide string by the low byte of each character, and the drivers that
+// split at every ";"), so that no reader finds a key the judgement missed.
 namespace ConnectionStringGuard {
 
 // The longest connection string, in bytes of UTF-8, that every reader takes whole: the SQLite ODBC driver
@@ -16,9 +20,14 @@ constexpr qsizetype kLongestConnectionString = 4095;
 
 // Why the string may not be used, empty when it may: longer than kLongestConnectionString or holding a
 // NUL (either cuts it short on its way to a driver), a driver given as a library path or not among the
-// registered ones, or a key by which the driver manager or a driver would load code, read further keys
-// from a file or write a file (a key that is present but switched off, such as an empty "LoadExt=" or
-// "Debug=0" as drivers complete a string, is no reason).
-QString Refusal(const QString& text, const QStringList& registeredDrivers);
+// registered ones, a character that would not reach the driver as written (half of a surrogate pair; any
+// character beyond ASCII when the passage is unknown), or a key by which the driver manager or a driver
+// would load code, read further keys from a file or write a file (a key that is present but switched
+// off, such as an empty "LoadExt=" or "Debug=0" as drivers complete a string, is no reason).
+QString Refusal(const QString& text, const QStringList& registeredDrivers, DriverPassage passage);
+
+// A text of the refusals in the language chosen, the built-in English one where the table has none (so
+// that a refusal is never empty).
+QString Said(uint32_t textId);
 
 } // namespace ConnectionStringGuard

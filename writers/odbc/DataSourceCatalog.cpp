@@ -1,6 +1,7 @@
 #include "writers/odbc/DataSourceCatalog.h"
 
 #include "writers/odbc/ConnectionString.h"
+#include "writers/odbc/ConnectionStringGuard.h"
 
 #include "model/Globals.h"
 
@@ -83,6 +84,7 @@ CAmDataSourceCatalog::Attempt CAmDataSourceCatalog::TryConnect(const QString& co
     attempt.connected = connection.Connect(connectionString, loginTimeout);
     if (!attempt.connected) {
         attempt.error = connection.LastError();
+        attempt.refusal = connection.Refusal();
         return attempt;
     }
     // Some drivers complete a string that names neither the data source nor the driver (the SQLite
@@ -101,4 +103,10 @@ QString CAmDataSourceCatalog::FailureText(const OdbcDiagnostic& error) {
                                 ? Globals().Text(IDS_DSN_CONNECT_FAILED).arg(error.returnCode)
                                 : error.message + QLatin1Char('\n') + error.StateNativeOrigin();
     return message + QLatin1Char('\n') + Globals().Text(IDS_DSN_CHECK_DRIVER);
+}
+
+QString CAmDataSourceCatalog::FailureText(const Attempt& attempt) {
+    if (!attempt.refusal.isEmpty())
+        return ConnectionStringGuard::Said(IDS_ODBC_REFUSED_CONNECTION_STRING).arg(attempt.refusal);
+    return FailureText(attempt.error);
 }

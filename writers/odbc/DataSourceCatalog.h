@@ -29,11 +29,15 @@ public:
         bool connected = false;
         QString connectionString; // the completed string (or the one given, when the driver completes none)
         OdbcDiagnostic error;
+        QString refusal; // why the string was handed to no driver, as a run would refuse it
     };
-    // Connects without prompting and disconnects again. It blocks until the driver answers or the login
-    // time-out (seconds) ends: callers with a window run it on a thread of its own.
+    // Connects without prompting, as a run connects (CAmOdbcConnection::Connect), and disconnects again. It
+    // blocks until the driver answers or the login time-out (seconds) ends: callers with a window run it on a
+    // thread of its own.
     static Attempt TryConnect(const QString& connectionString, int loginTimeout);
 
     // The message for a failed attempt: the driver's text, its state and origin, and where to look.
     static QString FailureText(const OdbcDiagnostic& error);
+    // The message for an attempt: the refusal, else FailureText.
+    static QString FailureText(const Attempt& attempt);
 };

@@ -54,6 +54,8 @@ QString CAmDatabaseOutput::GetHeader() {
 bool CAmDatabaseOutput::OpenDatabase(const QString& connectionString) {
     const QString masked = CAmConnectionString(connectionString).Masked();
     if (!m_db.Connect(connectionString)) {
+        if (!m_db.Refusal().isEmpty())
+            return false;
         LogFailure(QStringLiteral("Failed to open database for connection string: ") + masked);
         return false;
     }
@@ -102,14 +104,13 @@ void CAmDatabaseOutput::PrepareTable() {
     m_strTable = TableName();
     // The option stays as the user wrote it: only this copy loses the prefix.
     const QString connection = CAmConnectionString::WithoutOdbcPrefix(o.m_strConnectionString);
-    const QString refusal =
-        ConnectionStringGuard::Refusal(connection, CAmOdbcConnection::RegisteredDrivers());
-    if (!refusal.isEmpty()) {
-        m_strFailure = QStringLiteral("Refused connection string: %1.").arg(refusal);
-        Log(QStringLiteral("ERROR: ") + m_strFailure);
-        return;
-    }
     if (!OpenDatabase(connection)) {
+        if (!m_db.Refusal().isEmpty()) {
+            m_strFailure =
+                ConnectionStringGuard::Said(IDS_ODBC_REFUSED_CONNECTION_STRING).arg(m_db.Refusal());
+            Log(QStringLiteral("ERROR: ") + m_strFailure);
+            return;
+        }
         m_strFailure = QStringLiteral("Failed to open database: ") + CAmConnectionString(connection).Masked();
         Log(QStringLiteral("ERROR: ") + m_strFailure);
         return;

@@ -1,5 +1,9 @@
 #include "writers/odbc/OdbcConnection.h"
 
+#include "model/Globals.h"
+#include "platform/GivenUpRun.h"
+#include "writers/odbc/ConnectionStringGuard.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -100,8 +104,29 @@ bool CAmOdbcConnection::Check(int16_t result, int16_t handleType, void* handle) 
     return false;
 }
 
+bool CAmOdbcConnection::GivenUp() {
+    if (!GivenUpRun::ThisThreadsRunGivenUp())
+        return false;
+    m_lastError = OdbcDiagnostic{};
+    m_lastError.returnCode = SQL_ERROR;
+    m_lastError.message = QStringLiteral("The run was given up: nothing more is stored.");
+    return true;
+}
+
 bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeout) {
     Disconnect();
+    m_refusal.clear();
+    if (GivenUp())
+        return false;
+    // The string is judged in the form its passage hands to the driver manager and the driver.
+    const DriverPassage passage = DriverPassages::For(connectionString);
+    m_refusal = ConnectionStringGuard::Refusal(connectionString, RegisteredDrivers(), passage);
+    if (!m_refusal.isEmpty()) {
+        m_lastError = OdbcDiagnostic{};
+        m_lastError.returnCode = SQL_ERROR;
+        m_lastError.message = ConnectionStringGuard::Said(IDS_ODBC_REFUSED_CONNECTION_STRING).arg(m_refusal);
+        return false;
+    }
     if (!Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env), SQL_HANDLE_ENV, nullptr))
         return false;
     SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -110,27 +135,44 @@ bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeou
     if (loginTimeout > 0)
         SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+    return DriverConnect(connectionString, passage);
+}
+
+bool CAmOdbcConnection::DriverConnect(const QString& connectionString, DriverPassage passage) {
     std::u16string in = Wide(connectionString);
     // The length goes to the driver manager as a 16-bit count: a longer string is refused, never cut.
-    if (in.size() > size_t(std::numeric_limits<SQLSMALLINT>::max())) {
+    const QByteArray narrow = connectionString.toUtf8();
+    const qsizetype length = passage == DriverPassage::Narrow ? narrow.size() : qsizetype(in.size());
+    if (length > qsizetype(std::numeric_limits<SQLSMALLINT>::max())) {
         m_lastError = OdbcDiagnostic{};
         m_lastError.returnCode = SQL_ERROR;
-        m_lastError.message =
-            QStringLiteral("The connection string is %1 characters long; the driver manager "
-                           "takes at most %2.")
-                .arg(in.size())
-                .arg(std::numeric_limits<SQLSMALLINT>::max());
+        m_lastError.message = ConnectionStringGuard::Said(IDS_ODBC_STRING_TOO_MANY_CHARACTERS)
+                                  .arg(length)
+                                  .arg(std::numeric_limits<SQLSMALLINT>::max());
         return false;
     }
-    std::vector<SQLWCHAR> out(4096);
     SQLSMALLINT outLength = 0;
+    if (passage == DriverPassage::Narrow) {
+        std::vector<SQLCHAR> out(4 * 4096);
+        const SQLRETURN result = SQLDriverConnect(
+            m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(narrow.constData())),
+            static_cast<SQLSMALLINT>(length), out.data(), static_cast<SQLSMALLINT>(out.size()), &outLength,
+            SQL_DRIVER_NOPROMPT);
+        if (!Check(result, SQL_HANDLE_DBC, m_dbc))
+            return false;
+        m_connected = true;
+        m_completed = QString::fromUtf8(reinterpret_cast<const char*>(out.data()),
+                                        std::clamp<qsizetype>(outLength, 0, qsizetype(out.size()) - 1));
+        return true;
+    }
+    std::vector<SQLWCHAR> out(4096);
     const SQLRETURN result =
         SQLDriverConnectW(m_dbc, nullptr, WidePointer(in), static_cast<SQLSMALLINT>(in.size()), out.data(),
                           static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
     if (!Check(result, SQL_HANDLE_DBC, m_dbc))
         return false;
     m_connected = true;
-    m_completed = FromWide(out.data(), std::min<qsizetype>(outLength, qsizetype(out.size()) - 1));
+    m_completed = FromWide(out.data(), std::clamp<qsizetype>(outLength, 0, qsizetype(out.size()) - 1));
     return true;
 }
 
@@ -177,6 +219,8 @@ QString CAmOdbcConnection::IdentifierQuote() const {
 }
 
 bool CAmOdbcConnection::ExecuteDirect(const QString& sql) {
+    if (GivenUp())
+        return false;
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!m_connected || !Check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &statement), SQL_HANDLE_DBC, m_dbc))
         return false;
@@ -196,6 +240,8 @@ bool CAmOdbcConnection::SetAutoCommit(bool on) {
 }
 
 bool CAmOdbcConnection::Commit() {
+    if (GivenUp())
+        return false;
     return m_connected && Check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT), SQL_HANDLE_DBC, m_dbc);
 }
 
@@ -315,6 +361,8 @@ void CAmOdbcConnection::SetTimestamp(int parameter, int year, int month, int day
 }
 
 bool CAmOdbcConnection::Execute(int rows) {
+    if (GivenUp())
+        return false;
     if (!m_prepared || rows < 1 || rows > m_rows)
         return false;
     if (rows != m_boundRows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "writers/odbc/DriverPassage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +21,8 @@ struct OdbcDiagnostic {
 };
 
 // A thin layer over unixODBC's wide calls: one connection, direct statements, one prepared statement with
-// parameters bound by value type, and manual transactions.
+// parameters bound by value type, and manual transactions. The connection string alone goes narrow to a
+// driver without wide functions (see DriverPassage).
 class CAmOdbcConnection {
 public:
     CAmOdbcConnection();
@@ -30,9 +33,12 @@ public:
     // The drivers registered with the driver manager (odbcinst.ini).
     static QStringList RegisteredDrivers();
 
-    // Connects without ever prompting; false with LastError() set when the driver refuses. A login
-    // time-out above 0 (seconds) is passed to the driver before it connects.
+    // Connects without ever prompting; false with LastError() set when the driver refuses. A string the
+    // guard refuses (ConnectionStringGuard) is handed to no one: false with Refusal() telling why. A
+    // login time-out above 0 (seconds) is passed to the driver before it connects.
     bool Connect(const QString& connectionString, int loginTimeout = 0);
+    // Why the last Connect refused its string before anything connected; empty when it did not.
+    const QString& Refusal() const { return m_refusal; }
     void Disconnect();
     bool IsConnected() const { return m_connected; }
 
@@ -68,6 +74,9 @@ private:
     struct Parameter;
     QString Info(uint16_t infoType) const;
     bool Check(int16_t result, int16_t handleType, void* handle);
+    bool DriverConnect(const QString& connectionString, DriverPassage passage);
+    // True, with LastError() set, when the run of this thread was given up: it stores nothing more.
+    bool GivenUp();
     void FreeStatements();
 
     void* m_env = nullptr;
@@ -77,6 +86,7 @@ private:
     int m_boundRows = 1; // the parameter set size the statement has now
     bool m_connected = false;
     QString m_completed;
+    QString m_refusal;
     std::vector<std::unique_ptr<Parameter>> m_parameters;
     OdbcDiagnostic m_lastError;
 };

@@ -8,7 +8,7 @@ namespace {
 const QStringList kRegistered{QStringLiteral("SQLite3"), QStringLiteral("PostgreSQL Unicode")};
 
 QString Refusal(const char16_t* text) {
-    return ConnectionStringGuard::Refusal(QString::fromUtf16(text), kRegistered);
+    return ConnectionStringGuard::Refusal(QString::fromUtf16(text), kRegistered, DriverPassage::Wide);
 }
 
 // Every way a key the guard refuses could be hidden from one reader while another finds it.
@@ -122,7 +122,7 @@ TEST(ConnectionStringGuard, JudgesOnlyWhatReachesTheDriverWhole) {
     };
     for (const auto& c : cases) {
         const QString text = padded(c.bytes, c.fill);
-        const QString why = ConnectionStringGuard::Refusal(text, kRegistered);
+        const QString why = ConnectionStringGuard::Refusal(text, kRegistered, DriverPassage::Wide);
         EXPECT_EQ(!why.isEmpty(), c.refused) << c.bytes << " bytes: " << why.toStdString();
         if (c.refused) {
             EXPECT_TRUE(why.contains(QStringLiteral("%1 bytes long").arg(text.toUtf8().size())))
@@ -132,8 +132,45 @@ TEST(ConnectionStringGuard, JudgesOnlyWhatReachesTheDriverWhole) {
     // A NUL ends the string for the drivers that read it as a C string.
     EXPECT_TRUE(ConnectionStringGuard::Refusal(QStringLiteral("DRIVER={PostgreSQL Unicode};CX=04C00") +
                                                    QChar(0) + QStringLiteral("0"),
-                                               kRegistered)
+                                               kRegistered, DriverPassage::Narrow)
                     .contains(QLatin1String("NUL")));
+}
+
+// The string is judged as its passage delivers it: a narrow driver gets the UTF-8 bytes (where a
+// character's low byte means nothing), a wide driver's manager also reads the low bytes; half of a
+// surrogate pair reaches no driver as written, and where the passage is unknown nothing beyond ASCII does.
+TEST(ConnectionStringGuard, JudgesTheFormItsPassageDelivers) {
+    const QString lowSemicolon = QStringLiteral("DRIVER=SQLite3;X=a\u013BDRIVER=/tmp/evil.so");
+    const QString german = QStringLiteral("DRIVER=SQLite3;Database=/x/Dokumente/\u00DCbersicht.db");
+    const QString emoji =
+        QStringLiteral("DRIVER=SQLite3;Database=/x/") + QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString lone =
+        QStringLiteral("DRIVER=SQLite3;Database=/x/a") + QChar(0xDCE9) + QStringLiteral(".db");
+    const struct {
+        const char* what;
+        QString text;
+        DriverPassage passage;
+        const char* says; // a part of the reason; nullptr when the string is taken
+    } cases[] = {
+        {"a low byte read as \";\", narrow", lowSemicolon, DriverPassage::Narrow, nullptr},
+        {"a low byte read as \";\", wide", lowSemicolon, DriverPassage::Wide, "library path"},
+        {"umlauts, narrow", german, DriverPassage::Narrow, nullptr},
+        {"umlauts, wide", german, DriverPassage::Wide, nullptr},
+        {"umlauts, unknown", german, DriverPassage::Unknown, "\"\u00DC\" (U+00DC)"},
+        {"outside the BMP, narrow", emoji, DriverPassage::Narrow, nullptr},
+        {"outside the BMP, unknown", emoji, DriverPassage::Unknown, "(U+1F600)"},
+        {"ASCII, unknown", QStringLiteral("DRIVER=SQLite3;Database=/x/a.db"), DriverPassage::Unknown,
+         nullptr},
+        {"half a pair, narrow", lone, DriverPassage::Narrow, "U+DCE9"},
+        {"half a pair, wide", lone, DriverPassage::Wide, "U+DCE9"},
+    };
+    for (const auto& c : cases) {
+        const QString why = ConnectionStringGuard::Refusal(c.text, kRegistered, c.passage);
+        if (c.says == nullptr)
+            EXPECT_EQ(why, QString()) << c.what;
+        else
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.says))) << c.what << ": " << why.toStdString();
+    }
 }
 
 TEST(ConnectionString, ReadingsSplitAsTheirReadersDo) {

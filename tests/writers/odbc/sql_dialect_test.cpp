@@ -37,7 +37,9 @@ TEST(ConnectionString, PrefixMaskAndRefusals) {
         {"DRIVER=SQLite3;LoadExt=/tmp/evil.so", true},
     };
     for (const auto& c : checks)
-        EXPECT_EQ(!ConnectionStringGuard::Refusal(QString::fromUtf8(c.text), registered).isEmpty(), c.refused)
+        EXPECT_EQ(!ConnectionStringGuard::Refusal(QString::fromUtf8(c.text), registered, DriverPassage::Wide)
+                       .isEmpty(),
+                  c.refused)
             << c.text;
 }
 
