@@ -66,10 +66,12 @@ TEST(GivenUpRun, WritesNoOutputAndNoFolderListingOnceItWakes) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return create(engine, path, addExtension);
     };
+    // The plain engine fills the column catalog, which the worker's schema is made from when it starts.
+    const ListingOptions plainOptions = MakePlainListingEngine()->m_settings.m_options;
     CAmRunController controller(phases);
     controller.SetStopTimeout(200);
     CAmListingEngine& settings = controller.Engine();
-    settings.m_settings.m_options = MakePlainListingEngine()->m_settings.m_options;
+    settings.m_settings.m_options = plainOptions;
     ListingOptions& o = settings.m_settings.m_options;
     for (FilterOptions* f : {&o.m_fileFilter, &o.m_dirFilter})
         f->m_nArchive = f->m_nHidden = f->m_nReadOnly = f->m_nCompressed = f->m_nSystem = TRI_IGNORED;
