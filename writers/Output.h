@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/rows/ListingWriter.h"
 #include "model/ColumnCatalog.h"
 #include "model/ColumnCell.h"
+#include "model/writer/ListingWriter.h"
 #include "writers/OutputFile.h"
 
 #include <QString>

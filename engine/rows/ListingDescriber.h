@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rows/ListingDescription.h"
+#include "model/writer/ListingDescription.h"
 
 struct CAmOutputPass;
 

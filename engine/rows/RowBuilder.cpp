@@ -9,7 +9,6 @@
 #include "engine/rows/ColumnCellSetup.h"
 #include "engine/rows/ListingDescriber.h"
 #include "engine/rows/ListingSummary.h"
-#include "engine/rows/ListingWriter.h"
 #include "engine/rows/OutputPass.h"
 #include "engine/rows/RowReader.h"
 #include "engine/rows/RowState.h"
@@ -21,6 +20,7 @@
 #include "engine/state/RunServices.h"
 #include "engine/state/RunSettings.h"
 #include "model/Utilities.h"
+#include "model/writer/ListingWriter.h"
 #include "platform/Paths.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/rows/ListingRow.h"
 #include "model/ColumnCatalog.h"
 #include "model/ColumnCell.h"
+#include "model/writer/ListingRow.h"
 
 #include <QList>
 

@@ -2,11 +2,11 @@
 #include "engine/db/FileInfo.h"
 #include "engine/db/ListingDb.h"
 #include "engine/rows/ColumnCellSetup.h"
-#include "engine/rows/ListingWriter.h"
 #include "engine/rows/RowBuilder.h"
 #include "engine/rows/RowReader.h"
 #include "engine/run/ListingEngine.h"
 #include "model/ColumnCatalog.h"
+#include "model/writer/ListingWriter.h"
 #include "platform/Event.h"
 #include "tests/support/listing_fixture.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/rows/ListingRow.h"
 #include "model/ColumnCatalog.h"
 #include "model/ColumnCell.h"
 #include "model/ListingOptions.h"
+#include "model/writer/ListingRow.h"
 
 #include <QList>
 #include <QString>
