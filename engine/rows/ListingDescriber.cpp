@@ -1,6 +1,7 @@
 #include "engine/rows/ListingDescriber.h"
 
 #include "engine/rows/CellFormatting.h"
+#include "engine/rows/ColumnLayout.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/OutputPass.h"
 #include "engine/rows/Placeholders.h"
@@ -13,8 +14,11 @@ CAmListingDescription DescribeListing(const CAmOutputPass& pass) {
     listing.m_pOptions = &pass.settings.m_options;
     listing.m_nRunMode = pass.settings.m_nRunMode;
     listing.m_bMeasuringPass = pass.row.m_bMeasuringPass != 0;
-    listing.m_columns = pass.row.m_cells;
-    listing.m_pathLevelWidths = pass.row.m_pathLevelWidths;
+    const ListingOptions& o = pass.settings.m_options;
+    const CAmColumnWidths& measured = pass.row.m_measuredWidths;
+    listing.m_columns = LayOutColumns(o, listing.m_bMeasuringPass, measured);
+    if (o.m_bAutoColumnWidths && !listing.m_bMeasuringPass)
+        listing.m_pathLevelWidths = measured.m_pathLevels;
     listing.m_nMaxDisplayDepth = pass.counters.m_nMaxDisplayDepth;
     listing.m_nDisplayedLevels = pass.row.m_nDisplayedLevels;
     if (!pass.settings.m_options.m_strTitle.isEmpty())
@@ -26,7 +30,5 @@ CAmListingDescription DescribeListing(const CAmOutputPass& pass) {
 }
 
 void KeepMeasuredWidths(const CAmOutputPass& pass, const CAmColumnWidths& widths) {
-    for (size_t id = 0; id < widths.m_columns.size(); ++id)
-        pass.row.m_cells[id].m_nWidth = widths.m_columns[id];
-    pass.row.m_pathLevelWidths = widths.m_pathLevels;
+    pass.row.m_measuredWidths = widths;
 }

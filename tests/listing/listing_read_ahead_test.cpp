@@ -122,7 +122,7 @@ protected:
         CAmListingEngine& engine = *fixture.engine;
         stop.Reset();
         engine.m_output.m_outputProblems.clear();
-        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
+        InitColumnCells(engine.m_row);
         RecordingWriter writer(engine);
         writer.throwAtFileRow = throwAtFileRow;
         writer.stop = stopAtRow > 0 ? &stop : nullptr;
@@ -255,7 +255,7 @@ TEST(ListingReadAheadOrder, FewEntriesComeInTheDatabaseOrder) {
                     CAmListingEngine& engine = *fixture.engine;
                     QStringList walks[2];
                     for (const bool readAhead : {false, true}) {
-                        InitColumnCells(engine.m_row, o, true);
+                        InitColumnCells(engine.m_row);
                         RecordingWriter writer(engine);
                         engine.m_output.m_pOutput = &writer;
                         ASSERT_TRUE(GenerateListing(engine.OutputPass(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/rows/ColumnLayout.h"
 #include "engine/rows/ListingDescriber.h"
 #include "engine/run/ListingEngine.h"
 
@@ -9,12 +10,23 @@
 #include <memory>
 #include <ostream>
 
-// An engine whose cells are prepared for one pass with the given columns enabled (Name always),
-// each cell named by the catalog, aligned by it, shown in column-id order and not inline (Number,
-// Path and Extension follow their "separate column" options).
-std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns, int width = 10);
-// Re-reads the display names into the cells (what a new pass does).
-void ResetCellTexts(CAmListingEngine& engine);
+// An engine for a writer test. With a layout of its own, the writer gets the layout of the columns and
+// the widths of the path levels the test gives it; without, the layout the row walk makes from the
+// options.
+struct CTestEngine : CAmListingEngine {
+    bool m_bOwnLayout = false;
+    ColumnLayout m_layout;
+    QList<int32_t> m_pathLevelWidths;
+};
+
+// An engine whose layout has the given columns enabled (Name always), each column named by the
+// catalog, aligned by it, shown in column-id order and not inline (Number, Path and Extension follow
+// their "separate column" options); its cells hold the display names.
+std::unique_ptr<CTestEngine> MakeEngine(std::initializer_list<int> columns, int width = 10);
+// Re-reads the display names into the layout and the cells (what a new pass does).
+void ResetCellTexts(CTestEngine& engine);
+// The description the engine's state makes now, with the test's layout.
+CAmListingDescription DescribeForTest(CTestEngine& engine);
 // Empties every cell text, as a row builder leaves the cells it does not fill.
 void NewRow(CAmListingEngine& engine);
 // Sets the text of a cell.
@@ -25,18 +37,26 @@ CAmListingRow RowOfCells(CAmListingEngine& engine, CAmListingRow::Kind kind = CA
 
 // Hands the writer the description the engine's state makes now, as BeginListing would, without the
 // header: the column titles are its cells until Feed.
-template <class Writer> void Describe(Writer& writer, CAmListingEngine& engine) {
-    writer.SetListing(DescribeListing(engine.OutputPass()));
+template <class Writer> void Describe(Writer& writer, CTestEngine& engine) {
+    writer.SetListing(DescribeForTest(engine));
 }
 // The same, then the engine's cells as the row to write, of the given kind.
 template <class Writer>
-void Feed(Writer& writer, CAmListingEngine& engine, CAmListingRow::Kind kind = CAmListingRow::FILE) {
+void Feed(Writer& writer, CTestEngine& engine, CAmListingRow::Kind kind = CAmListingRow::FILE) {
     Describe(writer, engine);
     writer.UseRow(RowOfCells(engine, kind));
 }
-// What the writer measured goes back to the engine, as the row walk keeps it after a measuring pass.
-template <class Writer> void KeepWidths(const Writer& writer, CAmListingEngine& engine) {
-    KeepMeasuredWidths(engine.OutputPass(), writer.MeasuredWidths());
+// What the writer measured becomes the test's layout, as the row walk lays out the pass after a
+// measuring pass by it.
+template <class Writer> void KeepWidths(const Writer& writer, CTestEngine& engine) {
+    const CAmColumnWidths widths = writer.MeasuredWidths();
+    if (!engine.m_bOwnLayout) {
+        KeepMeasuredWidths(engine.OutputPass(), widths);
+        return;
+    }
+    for (size_t id = 0; id < widths.m_columns.size(); ++id)
+        engine.m_layout[id].m_nWidth = widths.m_columns[id];
+    engine.m_pathLevelWidths = widths.m_pathLevels;
 }
 
 // A writer fed from the engine the test fills, as the row walk feeds one: rows get the engine's cells.
@@ -44,7 +64,7 @@ template <class Writer> void KeepWidths(const Writer& writer, CAmListingEngine& 
 // the writer measured back to it.
 template <class Base> class CEngineFedWriter : public Base {
 public:
-    explicit CEngineFedWriter(CAmListingEngine& engine)
+    explicit CEngineFedWriter(CTestEngine& engine)
         : Base(engine.m_settings.m_options, engine.m_counters.m_ftListingTime), m_engine(engine) {
         Describe(*this, engine);
     }
@@ -54,7 +74,7 @@ public:
         return Base::BeginListing(listing);
     }
     // BeginListing with the description the engine makes now.
-    bool BeginListing() { return BeginListing(DescribeListing(m_engine.OutputPass())); }
+    bool BeginListing() { return BeginListing(DescribeForTest(m_engine)); }
     QString GetHeader() override {
         if (!m_begun)
             Describe(*this, m_engine);
@@ -81,6 +101,8 @@ public:
             Feed(*this, m_engine, kind);
     }
     const CAmListingDescription& Layout() const { return this->m_listing; }
+    // The header's texts by column id.
+    const std::array<CColumnCell, COLUMN_COUNT>& Titles() const { return this->m_titles; }
 
 protected:
     // The row with the engine's cells, as the base writes it.
@@ -98,7 +120,7 @@ protected:
             KeepWidths(*this, m_engine);
     }
 
-    CAmListingEngine& m_engine;
+    CTestEngine& m_engine;
     bool m_begun = false;
 };
 

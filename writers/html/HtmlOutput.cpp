@@ -123,8 +123,8 @@ QString CAmHtmlOutput::GetHeader() {
     const int pathParts = PathPartCount();
     const int32_t levels = m_listing.m_nDisplayedLevels;
     html += QStringLiteral("<style type=\"text/css\">\n");
-    html += BuildListingStyleRules(o, std::span<const CColumnCell, COLUMN_COUNT>(m_listing.m_columns),
-                                   pathParts, levels > 0 ? static_cast<uint32_t>(levels) : 0);
+    html += BuildListingStyleRules(o, ColumnCells(m_listing.m_columns), pathParts,
+                                   levels > 0 ? static_cast<uint32_t>(levels) : 0);
     html += QStringLiteral("</style>\n") + GetUserStyleSheet(o);
     html += QStringLiteral("</head>\n<body>\n<table class=\"ambrelontable\">\n");
 

@@ -21,7 +21,7 @@ CAmDatabaseOutput::CAmDatabaseOutput(const ListingOptions& options, FileTime lis
     : CAmOutput(options, listingTime) {}
 
 bool CAmDatabaseOutput::BeginListing(const CAmListingDescription& listing) {
-    m_strPathName = listing.m_columns[COL_PATH].m_strText;
+    m_strPathName = listing.m_columns[COL_PATH].m_strTitle;
     return CAmOutput::BeginListing(listing);
 }
 

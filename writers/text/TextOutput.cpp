@@ -127,7 +127,7 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             QString& out = m_columnTexts[i];
             if (!out.isEmpty())
                 out.truncate(0);
-            CColumnCell& cell = Column(i);
+            CAmListingColumn& cell = Column(i);
             if (!cell.IsShown())
                 continue;
             const int align = m_listing.Align(i);

@@ -336,7 +336,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        CColumnCell& column = Column(id);
+        CAmListingColumn& column = Column(id);
         if (!column.IsShown())
             continue;
         const CColumnCell& cell = Cell(id);

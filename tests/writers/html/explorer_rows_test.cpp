@@ -37,7 +37,7 @@ Step Subdir(const char* name, int64_t displayFolder = 0) {
 }
 
 // The rows of the steps, then the footer (the template's rest is empty: no template loaded).
-QString WriteSteps(CAmListingEngine& engine, const std::vector<Step>& steps) {
+QString WriteSteps(CTestEngine& engine, const std::vector<Step>& steps) {
     ExplorerWriter writer(engine);
     QString out;
     int64_t nextId = 100;
@@ -57,7 +57,7 @@ QString WriteSteps(CAmListingEngine& engine, const std::vector<Step>& steps) {
 TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
     const struct {
         const char* name;
-        std::function<void(CAmListingEngine&)> setup;
+        std::function<void(CTestEngine&)> setup;
         std::vector<Step> steps;
         const char* expected;
     } cases[] = {
@@ -66,11 +66,11 @@ TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
          {Folder(1), File("a"), Folder(2), File("b")},
          "f1:[\n[1,'a']],\nf2:[\n[1,'b']|]\n"},
         {"the second file of a folder follows a comma",
-         [](CAmListingEngine& e) { e.m_row.m_cells[COL_SIZE].m_bEnabled = true; },
+         [](CTestEngine& e) { e.m_layout[COL_SIZE].m_bEnabled = true; },
          {Folder(1), File("x"), File("a.txt", 0, "12")},
          "f1:[\n[1,'x',''],\n[1,'a.txt','12']|]\n"},
         {"a row without shown columns",
-         [](CAmListingEngine& e) { e.m_row.m_cells[COL_NAME].m_bEnabled = false; },
+         [](CTestEngine& e) { e.m_layout[COL_NAME].m_bEnabled = false; },
          {Folder(1), File("a")},
          "f1:[\n[1]|]\n"},
         {"a subdirectory entry is kind 0",

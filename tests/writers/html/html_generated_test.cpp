@@ -30,7 +30,7 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
     MakeHostileTree(root);
     const std::vector<TreeEntry> entries = WalkTree(root);
 
-    auto engine = std::make_unique<CAmListingEngine>();
+    auto engine = std::make_unique<CTestEngine>();
     engine->m_services.m_pDb = std::make_shared<CAmListingDb>();
     ListingOptions& o = engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_HTML;
@@ -90,7 +90,7 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
                  files, bytes);
 
     const QString page = folder.File(QStringLiteral("listing"));
-    InitColumnCells(engine->m_row, engine->m_settings.m_options, true);
+    InitColumnCells(engine->m_row);
     ASSERT_TRUE(CreateOutput(*engine, page, true));
     EXPECT_TRUE(GenerateListing(engine->OutputPass()))
         << engine->m_output.m_outputProblems.join(u'\n').toStdString();

@@ -97,7 +97,7 @@ std::vector<TreeEntry> WalkTree(const QString& root) {
     return out;
 }
 
-void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
+void WriteHtmlListing(CTestEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
                       const QString& outputPath, bool subdirEntries) {
     const ListingOptions& o = engine.m_settings.m_options;
     const int mode = o.m_nPathDisplay;

@@ -58,7 +58,7 @@ std::vector<TreeEntry> WalkTree(const QString& root);
 
 // Writes an HTML listing of the entries; with subdirEntries each folder's subfolders are also listed
 // as subdirectory rows among its files. Path display mode 0 or 2 (then relative to root).
-void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
+void WriteHtmlListing(CTestEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
                       const QString& outputPath, bool subdirEntries = false);
 
 // Reads written listings with Python's html.parser, one object per page: {"rows": [{"cls", "id", "cells":

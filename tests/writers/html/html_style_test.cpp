@@ -10,7 +10,7 @@
 
 namespace {
 
-using Cells = std::array<CColumnCell, COLUMN_COUNT>;
+using Cells = std::array<CAmListingColumn, COLUMN_COUNT>;
 
 // Shown columns and the options that lay them out.
 struct Columns {

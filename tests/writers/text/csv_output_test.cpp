@@ -20,7 +20,7 @@ public:
     }
 };
 
-std::unique_ptr<CAmListingEngine> CsvEngine(const QString& separator, std::initializer_list<int> columns) {
+std::unique_ptr<CTestEngine> CsvEngine(const QString& separator, std::initializer_list<int> columns) {
     auto engine = MakeEngine(columns);
     engine->m_settings.m_options.m_strCsvSeparator = separator;
     engine->m_settings.m_options.m_bExtensionSeparateColumn = 1;

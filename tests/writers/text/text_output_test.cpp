@@ -42,17 +42,17 @@ QString Golden(const QString& name) {
 
 // Writes a whole listing of the rows the way the output phase does; with "Auto column widths" a
 // measuring pass runs first with a writer of its own.
-void WriteListing(CAmListingEngine& engine, const QString& path, const std::vector<Row>& rows) {
+void WriteListing(CTestEngine& engine, const QString& path, const std::vector<Row>& rows) {
     const bool autoWidths = engine.m_settings.m_options.m_bAutoColumnWidths != 0;
     for (int pass = autoWidths ? 0 : 1; pass < 2; ++pass) {
         engine.m_row.m_bMeasuringPass = pass == 0;
         if (autoWidths && pass == 0)
-            for (CColumnCell& cell : engine.m_row.m_cells)
-                cell.m_nWidth = 1;
+            for (CAmListingColumn& column : engine.m_layout)
+                column.m_nWidth = 1;
         ResetCellTexts(engine);
         TxtWriter writer(engine);
         ASSERT_TRUE(writer.Open(path, false));
-        writer.BeginListing(DescribeListing(engine.OutputPass()));
+        writer.BeginListing(DescribeForTest(engine));
         for (const Row& row : rows) {
             NewRow(engine);
             for (const auto& [id, text] : row.cells)
@@ -97,9 +97,9 @@ const std::vector<Row> kRows = {
 
 TEST(TextOutput, FitCellPadsCutsAndWraps) {
     auto engine = MakeEngine({COL_SIZE, COL_ATTRIBUTES});
-    engine->m_row.m_cells[COL_NAME].m_nWidth = 10;
-    engine->m_row.m_cells[COL_SIZE].m_nWidth = 4;
-    engine->m_row.m_cells[COL_ATTRIBUTES].m_nWidth = 10;
+    engine->m_layout[COL_NAME].m_nWidth = 10;
+    engine->m_layout[COL_SIZE].m_nWidth = 4;
+    engine->m_layout[COL_ATTRIBUTES].m_nWidth = 10;
     TxtWriter writer(*engine);
     NewRow(*engine);
     SetText(*engine, COL_NAME, "abcdefghijklmnopqrstuvwxy");
@@ -112,7 +112,7 @@ TEST(TextOutput, FitCellPadsCutsAndWraps) {
                                                "klmnopqrst                \n"
                                                "uvwxy                     \n"));
     // A column without width never continues the row.
-    engine->m_row.m_cells[COL_SIZE].m_nWidth = 0;
+    engine->m_layout[COL_SIZE].m_nWidth = 0;
     EXPECT_EQ(writer.FileRow().count(QLatin1Char('\n')), 3);
 }
 
@@ -153,7 +153,7 @@ TEST(TextOutput, ControlCharactersShowAsQuestionMarks) {
 TEST(TextOutput, FolderRowBetweenDashLines) {
     auto engine = MakeEngine({COL_SIZE});
     engine->m_settings.m_options.m_bFileRows = 1;
-    engine->m_row.m_cells[COL_SIZE].m_nWidth = 4;
+    engine->m_layout[COL_SIZE].m_nWidth = 4;
     TxtWriter writer(*engine);
     SetText(*engine, COL_NAME, "dir");
     SetText(*engine, COL_SIZE, "5");
@@ -175,9 +175,9 @@ TEST(TextOutput, MeasuringPassGrowsWidthsToNamesAndValues) {
     SetText(*engine, COL_SIZE, "12");
     SetText(*engine, COL_TYPE, "");
     EXPECT_EQ(writer.FileRow(), QString());
-    EXPECT_EQ(engine->m_row.m_cells[COL_NAME].m_nWidth, 16);
-    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_nWidth, 4); // "Size" is longer than every value
-    EXPECT_EQ(engine->m_row.m_cells[COL_TYPE].m_nWidth, 4);
+    EXPECT_EQ(engine->m_layout[COL_NAME].m_nWidth, 16);
+    EXPECT_EQ(engine->m_layout[COL_SIZE].m_nWidth, 4); // "Size" is longer than every value
+    EXPECT_EQ(engine->m_layout[COL_TYPE].m_nWidth, 4);
 }
 
 TEST(TextOutput, HeaderCommentLinesAndFooter) {
@@ -210,26 +210,26 @@ TEST(TextOutput, HeaderCommentLinesAndFooter) {
 TEST(TextOutput, ListingsMatchReviewedFiles) {
     struct Case {
         const char* golden;
-        std::function<void(ListingOptions&, CAmListingEngine&)> setup;
+        std::function<void(ListingOptions&, CTestEngine&)> setup;
     } cases[] = {
         {"text_plain.txt",
-         [](ListingOptions& o, CAmListingEngine&) {
+         [](ListingOptions& o, CTestEngine&) {
              o.m_bColumnNamesInHeader = 1;
              o.m_bFileRows = 1;
              o.m_bExtensionSeparateColumn = 1;
          }},
         {"text_wrap_merged.txt",
-         [](ListingOptions& o, CAmListingEngine& e) {
+         [](ListingOptions& o, CTestEngine& e) {
              o.m_bColumnNamesInHeader = 1;
              o.m_bFileRows = 1;
              o.m_bWrapColumns = 1;
              o.m_bDisplaySummary = 1;
              o.m_nSummaryPosition = 1;
-             e.m_row.m_cells[COL_NAME].m_nWidth = 16;
-             e.m_row.m_cells[COL_PATH].m_nWidth = 8;
+             e.m_layout[COL_NAME].m_nWidth = 16;
+             e.m_layout[COL_PATH].m_nWidth = 8;
          }},
         {"text_auto_split_path.txt",
-         [](ListingOptions& o, CAmListingEngine& e) {
+         [](ListingOptions& o, CTestEngine& e) {
              o.m_bColumnNamesInHeader = 1;
              o.m_bAutoColumnWidths = 1;
              o.m_bSplitPath = 1;
@@ -266,10 +266,10 @@ TEST(TextOutput, SplitPathHeaderAndParts) {
     o.m_bColumnNamesInHeader = 1;
     engine->m_counters.m_nMaxDisplayDepth = 3;
     ResetCellTexts(*engine);
-    engine->m_row.m_cells[COL_PATH].m_nWidth = 20;
+    engine->m_layout[COL_PATH].m_nWidth = 20;
     TxtWriter writer(*engine);
-    writer.BeginListing(DescribeListing(engine->OutputPass()));
-    EXPECT_EQ(writer.Layout().m_columns[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
+    writer.BeginListing(DescribeForTest(*engine));
+    EXPECT_EQ(writer.Titles()[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
     EXPECT_EQ(writer.MeasuredWidths().m_pathLevels, QList<int32_t>({6, 6, 6}));
     QStringList parts;
     auto collect = [&](const QString& p) {
