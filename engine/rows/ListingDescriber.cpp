@@ -8,6 +8,7 @@
 #include "engine/rows/RowState.h"
 #include "engine/state/RunCounters.h"
 #include "engine/state/RunSettings.h"
+#include "model/Globals.h"
 
 CAmListingDescription DescribeListing(const CAmOutputPass& pass) {
     CAmListingDescription listing;
@@ -25,6 +26,10 @@ CAmListingDescription DescribeListing(const CAmOutputPass& pass) {
         listing.m_strTitle = ExpandPlaceholders(pass.settings, pass.counters);
     listing.m_strListingTime = FormatListingDateTime(pass.settings.m_options, pass.counters.m_ftListingTime);
     listing.m_strSummaryLine = pass.counters.m_strSummary[SUMMARY_LINE];
+    listing.m_strGeneratedOn = Globals().Text(IDS_GENERATED_ON);
+    listing.m_strBy = Globals().Text(IDS_BY);
+    listing.m_strPreviewTruncated = Globals().Text(IDS_PREVIEW_TRUNCATED);
+    listing.m_nScreenDpi = Globals().m_nScreenDpi;
     listing.m_pFolderTree = &pass.row.m_folderTree;
     return listing;
 }

@@ -28,6 +28,12 @@ struct CAmListingDescription {
     QString m_strTitle;       // the title, its placeholders replaced
     QString m_strListingTime; // the listing time in the options' date and time formats
     QString m_strSummaryLine; // "Directories: 12, Files: 345, Size: 1,234 KB"
+    // The words of the program line ("Generated on" ... "by") and of a preview's truncation notice, in
+    // the run's language.
+    QString m_strGeneratedOn;
+    QString m_strBy;
+    QString m_strPreviewTruncated;
+    int32_t m_nScreenDpi = 96; // the screen's dots per inch, for sizes given in points
     // The listed folders as a tree (Explorer mode only); owned by the run, alive until the listing ends.
     const std::vector<CAmFolderNode>* m_pFolderTree = nullptr;
 
