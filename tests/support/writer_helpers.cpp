@@ -63,7 +63,3 @@ CAmListingRow RowOfCells(CAmListingEngine& engine, CAmListingRow::Kind kind) {
     row.m_pCells = engine.m_row.m_cells.data();
     return row;
 }
-
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}

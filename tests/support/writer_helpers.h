@@ -3,6 +3,7 @@
 #include "engine/rows/ColumnLayout.h"
 #include "engine/rows/ListingDescriber.h"
 #include "engine/run/ListingEngine.h"
+#include "tests/support/writer_input.h"
 
 #include <QString>
 
@@ -35,19 +36,18 @@ void SetText(CAmListingEngine& engine, int column, const QString& text);
 // A row of the given kind whose cells are the engine's.
 CAmListingRow RowOfCells(CAmListingEngine& engine, CAmListingRow::Kind kind = CAmListingRow::FILE);
 
-// Hands the writer the description the engine's state makes now, as BeginListing would, without the
-// header: the column titles are its cells until Feed.
-template <class Writer> void Describe(Writer& writer, CTestEngine& engine) {
-    writer.SetListing(DescribeForTest(engine));
+inline const ListingOptions& OptionsOf(const CTestEngine& engine) {
+    return engine.m_settings.m_options;
 }
-// The same, then the engine's cells as the row to write, of the given kind.
-template <class Writer>
-void Feed(Writer& writer, CTestEngine& engine, CAmListingRow::Kind kind = CAmListingRow::FILE) {
-    Describe(writer, engine);
-    writer.UseRow(RowOfCells(engine, kind));
+inline FileTime ListingTimeOf(const CTestEngine& engine) {
+    return engine.m_counters.m_ftListingTime;
 }
-// What the writer measured becomes the test's layout, as the row walk lays out the pass after a
-// measuring pass by it.
+inline const CColumnCell* CellsOf(CTestEngine& engine) {
+    return engine.m_row.m_cells.data();
+}
+
+// What the writer measured goes back: into the test's layout, or without one to the engine, as the row
+// walk keeps it after a measuring pass.
 template <class Writer> void KeepWidths(const Writer& writer, CTestEngine& engine) {
     const CAmColumnWidths widths = writer.MeasuredWidths();
     if (!engine.m_bOwnLayout) {
@@ -59,70 +59,5 @@ template <class Writer> void KeepWidths(const Writer& writer, CTestEngine& engin
     engine.m_pathLevelWidths = widths.m_pathLevels;
 }
 
-// A writer fed from the engine the test fills, as the row walk feeds one: rows get the engine's cells.
-// Until BeginListing, every call describes the listing the engine holds at that moment and hands what
-// the writer measured back to it.
-template <class Base> class CEngineFedWriter : public Base {
-public:
-    explicit CEngineFedWriter(CTestEngine& engine)
-        : Base(engine.m_settings.m_options, engine.m_counters.m_ftListingTime), m_engine(engine) {
-        Describe(*this, engine);
-    }
-
-    bool BeginListing(const CAmListingDescription& listing) override {
-        m_begun = true;
-        return Base::BeginListing(listing);
-    }
-    // BeginListing with the description the engine makes now.
-    bool BeginListing() { return BeginListing(DescribeForTest(m_engine)); }
-    QString GetHeader() override {
-        if (!m_begun)
-            Describe(*this, m_engine);
-        const QString header = Base::GetHeader();
-        Kept();
-        return header;
-    }
-    QString GetFooter() override {
-        if (!m_begun)
-            Describe(*this, m_engine);
-        return Base::GetFooter();
-    }
-    QString GetFileRow(const CAmListingRow& row) override {
-        return Fed(row, [this](const CAmListingRow& fed) { return Base::GetFileRow(fed); });
-    }
-    QString GetFolderRow(const CAmListingRow& row) override {
-        return Fed(row, [this](const CAmListingRow& fed) { return Base::GetFolderRow(fed); });
-    }
-    // The engine's cells as the row the next texts are built from.
-    void Take(CAmListingRow::Kind kind = CAmListingRow::FILE) {
-        if (m_begun)
-            this->UseRow(RowOfCells(m_engine, kind));
-        else
-            Feed(*this, m_engine, kind);
-    }
-    const CAmListingDescription& Layout() const { return this->m_listing; }
-    // The header's texts by column id.
-    const std::array<CColumnCell, COLUMN_COUNT>& Titles() const { return this->m_titles; }
-
-protected:
-    // The row with the engine's cells, as the base writes it.
-    template <class Build> QString Fed(const CAmListingRow& row, Build build) {
-        CAmListingRow fed = row;
-        fed.m_pCells = m_engine.m_row.m_cells.data();
-        if (!m_begun)
-            Describe(*this, m_engine);
-        const QString text = build(fed);
-        Kept();
-        return text;
-    }
-    void Kept() {
-        if (!m_begun)
-            KeepWidths(*this, m_engine);
-    }
-
-    CTestEngine& m_engine;
-    bool m_begun = false;
-};
-
-// Readable QString values in test failures.
-void PrintTo(const QString& text, std::ostream* os);
+// A writer fed from the engine the test fills, as the row walk feeds one.
+template <class Base> using CEngineFedWriter = CFedWriter<Base, CTestEngine>;

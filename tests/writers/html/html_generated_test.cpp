@@ -1,4 +1,5 @@
 #include "tests/support/tool_helpers.h"
+#include "tests/support/writer_helpers.h"
 #include "tests/writers/html/html_listing_helpers.h"
 
 #include "engine/db/DirInfo.h"

@@ -1,5 +1,7 @@
 #include "tests/writers/html/html_listing_helpers.h"
 
+#include "tests/support/writer_helpers.h"
+
 #include "engine/rows/CellFormatting.h"
 #include "platform/FileNameCodec.h"
 #include "tests/support/tool_helpers.h"
@@ -112,7 +114,7 @@ void WriteHtmlListing(CTestEngine& engine, const std::vector<TreeEntry>& entries
     engine.m_counters.m_nMaxDisplayDepth = depth;
     ResetCellTexts(engine);
 
-    TestHtmlOutput writer(engine);
+    TestHtmlOutputOf<CTestEngine> writer(engine);
     ASSERT_TRUE(writer.Open(outputPath, false));
     writer.BeginListing();
     auto fillPath = [&](const QString& parent) {

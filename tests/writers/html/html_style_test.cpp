@@ -2,7 +2,7 @@
 #include "writers/html/HtmlStyle.h"
 
 #include "tests/support/tool_helpers.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 
 #include <gtest/gtest.h>
 

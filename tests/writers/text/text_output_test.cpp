@@ -15,7 +15,7 @@ namespace {
 // The real writer, fed with the cells the test fills in the engine.
 class TxtWriter : public CEngineFedWriter<CAmTxtOutput> {
 public:
-    using CEngineFedWriter::CEngineFedWriter;
+    using CFedWriter::CFedWriter;
     QString FileRow() {
         Take(CAmListingRow::FILE);
         QString out;
