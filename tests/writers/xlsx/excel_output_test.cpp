@@ -5,6 +5,7 @@
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "tests/writers/xlsx/xlsx_test_helpers.h"
 #include "writers/OutputFile.h"
 #include "writers/xlsx/CoreProperties.h"
@@ -157,10 +158,10 @@ TEST(ExcelColumns, WidthsAndAnEmptyList) {
         BuildColumnElement(3, 10),
         QStringLiteral("<col min=\"3\" max=\"3\" width=\"10.714286\" bestFit=\"1\" customWidth=\"1\"/>"));
     // A listing with no column shown has no <cols> element at all.
-    auto engine = MakeEngine({});
-    for (CAmListingColumn& column : engine->m_layout)
+    auto input = MakeInput({});
+    for (CAmListingColumn& column : input->m_layout)
         column.m_bEnabled = false;
-    ExcelWriter writer(*engine);
+    CFedWriter<ExcelOutput> writer(*input);
     EXPECT_EQ(writer.BuildColumnList(), QString());
     const QString header = writer.GetHeader();
     EXPECT_FALSE(header.contains(QStringLiteral("<cols"))) << header.toStdString();
