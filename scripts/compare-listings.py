@@ -3,7 +3,7 @@
 
 Every output type (CSV, text, HTML, Explorer-mode HTML, the parts of an XLSX workbook, the rows of an ODBC
 table written through the SQLite3 ODBC driver) over several column sets, with and without automatic
-column widths, and listings written into each folder. The line with the listing time ("Generated on")
+column widths, one language besides English, and listings written into each folder. The line with the listing time ("Generated on")
 and the workbook's creation time are masked; nothing else is.
 
 Usage: compare-listings.py BEFORE_PROGRAM AFTER_PROGRAM FOLDER... [--work DIR] [--jobs N]
@@ -34,6 +34,8 @@ COLUMN_SETS = {
     'separate': ['1366=1', '1722=1', '1388=1', '1720=1', '1390=1', '1719=1', '1391=1', '1215=1', '1220=1',
                  '1224=1', '1403=1'],
     'split-tree': ['1388=1', '1720=1', '1647=1', '1524=1', '1391=1', '1412=1', '1528=1', '1571=1'],
+    # The program line and the preview's notice in the words of another language.
+    'german': ['-j German', '1366=1', '1391=1', '1514=1', '1515=1'],
     'digests-media': ['1218=1', '1219=1', '1280=1', '1228=1', '1227=1', '1283=1', '1284=1', '1239=1', '1216=1',
                       '1521=1', '1415=0', '1514=1', '1516=1'],
 }
@@ -72,7 +74,7 @@ def listing_parts(path, kind):
 def run(program, folder, out, kind, options, home):
     arguments = [program]
     for option in OUTPUTS[kind] + options:
-        arguments += ['-c', option]
+        arguments += option.split(' ', 1) if option.startswith('-') else ['-c', option]
     if kind == 'odbc':
         arguments += ['-c', f'1587=DRIVER=SQLite3;Database={out}', '-l', folder, 'files']
     else:
