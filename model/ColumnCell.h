@@ -17,23 +17,16 @@ struct OdbcTimestamp {
     uint32_t fraction = 0; // nanoseconds
 };
 
-// One column of a run: its state while rows are built and handed to the writer.
+// One cell of the row being built: its text and typed values, filled by the row builder and handed to
+// the writer with the row. The layout of its column (title, width, whether shown) is the listing's.
 struct CColumnCell {
-    bool m_bEnabled = false;
     // The display name until the first row, then the formatted text of the current row.
     QString m_strText;
-    int32_t m_nWidth = 0; // characters, for the fixed-width writer
-    bool m_bInline = false;
     // Typed values of the current row (database and XLSX outputs only).
     int32_t m_nValue = 0;
     QString m_strValue;
     int64_t m_llValue = 0;
     OdbcTimestamp m_dateValue;
     FileTime m_ftDate = 0;
-    int32_t m_nType = 0; // the catalog's value type
-    QString m_strToken;  // "[" + SQL name + "]"
     bool m_bHasValue = false;
-
-    // True when the column is shown in a column of its own (not inline in the Name column).
-    bool IsShown() const { return m_bEnabled && !m_bInline; }
 };

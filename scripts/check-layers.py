@@ -25,7 +25,8 @@ LEVEL = {
     'writers': 5, 'listing': 6, 'options': 7, 'app/core': 8, 'app/window': 9,
 }
 LIBRARY = {
-    'am_platform': 'platform', 'am_archive': 'archive', 'am_model': 'model', 'am_media': 'media',
+    'am_platform': 'platform', 'am_archive': 'archive', 'am_model': 'model', 'am_writer_contract': 'model',
+    'am_media': 'media',
     'am_documents': 'documents', 'am_engine': 'engine', 'am_writers': 'writers', 'am_listing': 'listing',
     'am_options_model': 'options', 'am_options': 'options', 'am_app_core': 'app/core',
     'am_app_window': 'app/window',

@@ -11,7 +11,7 @@ constexpr QChar kSeparator = QLatin1Char('/');
 } // namespace
 
 CAmOutput::CAmOutput(const ListingOptions& options, FileTime listingTime)
-    : m_options(options), m_ftListingTime(listingTime), m_pCells(m_listing.m_columns.data()) {
+    : m_options(options), m_ftListingTime(listingTime), m_pCells(m_titles.data()) {
     m_listing.m_pOptions = &options;
 }
 
@@ -26,7 +26,7 @@ void CAmOutput::UseRow(const CAmListingRow& row) {
 }
 
 void CAmOutput::UseColumnTitles() {
-    m_pCells = m_listing.m_columns.data();
+    m_pCells = m_titles.data();
     m_bSubfolderRow = false;
 }
 
@@ -56,24 +56,27 @@ bool CAmOutput::Close() {
 
 void CAmOutput::SetListing(const CAmListingDescription& listing) {
     m_listing = listing;
+    for (size_t id = 0; id < m_titles.size(); ++id)
+        m_titles[id].m_strText = m_listing.m_columns[id].m_strTitle;
     UseColumnTitles();
     const ListingOptions& o = Options();
     const int depth = m_listing.m_nMaxDisplayDepth;
-    CColumnCell& path = Column(COL_PATH);
+    CAmListingColumn& path = Column(COL_PATH);
     if (o.m_bColumnNamesInHeader) {
+        QString& pathTitle = m_titles[COL_PATH].m_strText;
         if (o.m_bSplitPath && depth > 0) {
-            const QString name = path.m_strText;
+            const QString name = pathTitle;
             QString levels;
             for (int i = 0; i < depth; ++i)
                 levels += name + QString::number(i) + kSeparator;
-            path.m_strText = levels;
+            pathTitle = levels;
         }
         if (!o.m_bExtensionSeparateColumn)
-            Column(COL_EXTENSION).m_strText.clear();
+            m_titles[COL_EXTENSION].m_strText.clear();
         if (!o.m_bPathSeparateColumn)
-            path.m_strText.clear();
+            pathTitle.clear();
         if (!o.m_bNumberSeparateColumn)
-            Column(COL_NUMBER).m_strText.clear();
+            m_titles[COL_NUMBER].m_strText.clear();
     }
 
     const bool writingPassOfAuto = o.m_bAutoColumnWidths && !m_listing.m_bMeasuringPass;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/rows/ListingWriter.h"
 #include "model/ColumnCatalog.h"
 #include "model/ColumnCell.h"
+#include "model/writer/ListingWriter.h"
 #include "writers/OutputFile.h"
 
 #include <QString>
@@ -66,9 +66,9 @@ public:
 protected:
     const ListingOptions& Options() const { return m_options; }
     bool MeasuringPass() const { return m_listing.m_bMeasuringPass; }
-    // The layout of a column by id (width, alignment, whether shown); measuring widens its copy here.
-    CColumnCell& Column(int id) { return m_listing.m_columns[static_cast<size_t>(id)]; }
-    const CColumnCell& Column(int id) const { return m_listing.m_columns[static_cast<size_t>(id)]; }
+    // The layout of a column by id (width, whether shown); measuring widens its copy here.
+    CAmListingColumn& Column(int id) { return m_listing.m_columns[static_cast<size_t>(id)]; }
+    const CAmListingColumn& Column(int id) const { return m_listing.m_columns[static_cast<size_t>(id)]; }
     // The column id shown at a position.
     int DisplayId(int position) const { return m_listing.DisplayId(position); }
     // The text and values of a column in the row being written.
@@ -79,9 +79,10 @@ protected:
 
     const ListingOptions& m_options;
     FileTime m_ftListingTime;
-    // The listing as BeginListing described it, with the header's titles and the widths as this writer
-    // lays them out.
+    // The listing as BeginListing described it, with the widths as this writer lays them out.
     CAmListingDescription m_listing;
+    // The header's texts by column id: the titles as this writer shows them.
+    std::array<CColumnCell, COLUMN_COUNT> m_titles;
     std::array<QString, COLUMN_COUNT> m_columnTexts; // per-column scratch texts of the row being built
     QString m_strDefaultExtension;
     CAmOutputFile m_file;

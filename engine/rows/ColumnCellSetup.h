@@ -1,8 +1,7 @@
 #pragma once
 
 struct CAmRowState;
-struct ListingOptions;
 
-// Prepares the column cells for one output pass: texts, inline and enable flags from the catalog and
-// the options, and the widths. The worker passes resetWidths set; the per-folder listings clear it.
-void InitColumnCells(CAmRowState& row, const ListingOptions& options, bool resetWidths);
+// Empties the cells of the row state for one output pass: each text is its column's display name, no
+// typed value is set.
+void InitColumnCells(CAmRowState& row);

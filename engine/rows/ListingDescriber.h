@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/rows/ListingDescription.h"
+#include "model/writer/ListingDescription.h"
 
 struct CAmOutputPass;
 
 // The description of the listing that the pass's row state, settings and counters make now.
 CAmListingDescription DescribeListing(const CAmOutputPass& pass);
-// Takes over what a measuring pass found, for the pass that writes.
+// Keeps what the writer of a measuring pass returned, for the description of the pass that writes.
 void KeepMeasuredWidths(const CAmOutputPass& pass, const CAmColumnWidths& widths);

@@ -9,7 +9,7 @@
 #include "engine/rows/ColumnCellSetup.h"
 #include "engine/rows/ListingDescriber.h"
 #include "engine/rows/ListingSummary.h"
-#include "engine/rows/ListingWriter.h"
+#include "model/writer/ListingWriter.h"
 #include "engine/rows/OutputPass.h"
 #include "engine/rows/RowReader.h"
 #include "engine/rows/RowState.h"
@@ -484,7 +484,7 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
         return true;
     if (!IsPlainFileName(o.m_strListingName))
         return true; // refused once for the whole run by GenerateListing
-    InitColumnCells(pass.row, pass.settings.m_options, false);
+    InitColumnCells(pass.row);
     std::unique_ptr<CAmListingWriter> writer =
         pass.output.m_makeWriter ? pass.output.m_makeWriter(nullptr) : nullptr;
     if (!writer)

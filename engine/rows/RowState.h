@@ -1,8 +1,9 @@
 #pragma once
 
-#include "engine/rows/ListingRow.h"
 #include "model/ColumnCatalog.h"
 #include "model/ColumnCell.h"
+#include "model/writer/ListingDescription.h"
+#include "model/writer/ListingRow.h"
 
 #include <QList>
 
@@ -10,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-// The row being built and the layout of the pass that builds it: the column cells that carry each
-// row to the writer, the folder tree of Explorer mode, the levels and widths the writers lay rows
-// out by, and whether this pass only measures widths.
+// The row being built and what the pass that builds it lays rows out by: the column cells that carry
+// each row to the writer, the folder tree of Explorer mode, the levels, whether this pass only measures
+// widths and what the measuring pass's writer measured.
 struct CAmRowState {
     std::array<CColumnCell, COLUMN_COUNT> m_cells; // by column id
     // The listed folders as a tree, read before the rows when the listing shows it (Explorer mode).
@@ -20,5 +21,6 @@ struct CAmRowState {
     int32_t m_bMeasuringPass = 0;
     int32_t m_nDisplayedLevels = 0;
     int32_t m_nGroupLevel = 0;
-    QList<int32_t> m_pathLevelWidths;
+    // What the writer of the measuring pass returned, for the layout of the pass that writes.
+    CAmColumnWidths m_measuredWidths;
 };

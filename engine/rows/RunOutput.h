@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rows/ListingWriter.h"
+#include "model/writer/ListingWriter.h"
 
 #include <QStringList>
 

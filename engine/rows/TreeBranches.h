@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rows/ListingRow.h"
+#include "model/writer/ListingRow.h"
 
 #include <cstdint>
 #include <vector>

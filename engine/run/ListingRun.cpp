@@ -106,14 +106,15 @@ ListingResult OutputPhase(CAmListingEngine& engine, const CAmListingPhases& phas
 ListingResult RunListing(CAmListingEngine& engine, const CAmListingPhases& phases) {
     const bool autoWidths = engine.m_settings.m_options.m_bAutoColumnWidths != 0;
     engine.m_row.m_bMeasuringPass = autoWidths ? 1 : 0;
-    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
+    engine.m_row.m_measuredWidths = CAmColumnWidths{};
+    InitColumnCells(engine.m_row);
     ListingResult result = ScanPhase(engine, phases);
     if (result != LISTING_DONE)
         return result;
     result = OutputPhase(engine, phases);
     if (result == LISTING_DONE && autoWidths) {
         engine.m_row.m_bMeasuringPass = 0;
-        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
+        InitColumnCells(engine.m_row);
         result = OutputPhase(engine, phases);
     }
     return result;

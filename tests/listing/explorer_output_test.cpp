@@ -39,7 +39,7 @@ TEST(ExplorerOutput, FactoryChecksTheTemplate) {
     EXPECT_EQ(MakeOutput(*fixture.engine, &error), nullptr);
     EXPECT_EQ(error, QStringLiteral("Invalid template!"));
 
-    InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
+    InitColumnCells(fixture.engine->m_row);
     const QString path = folder.File(QStringLiteral("listing.html"));
     EXPECT_FALSE(CreateOutput(*fixture.engine, path, false));
     EXPECT_EQ(fixture.engine->m_output.m_outputProblems, QStringList({QStringLiteral("Invalid template!")}));

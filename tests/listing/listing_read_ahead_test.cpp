@@ -2,11 +2,11 @@
 #include "engine/db/FileInfo.h"
 #include "engine/db/ListingDb.h"
 #include "engine/rows/ColumnCellSetup.h"
-#include "engine/rows/ListingWriter.h"
 #include "engine/rows/RowBuilder.h"
 #include "engine/rows/RowReader.h"
 #include "engine/run/ListingEngine.h"
 #include "model/ColumnCatalog.h"
+#include "model/writer/ListingWriter.h"
 #include "platform/Event.h"
 #include "tests/support/listing_fixture.h"
 
@@ -122,7 +122,7 @@ protected:
         CAmListingEngine& engine = *fixture.engine;
         stop.Reset();
         engine.m_output.m_outputProblems.clear();
-        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
+        InitColumnCells(engine.m_row);
         RecordingWriter writer(engine);
         writer.throwAtFileRow = throwAtFileRow;
         writer.stop = stopAtRow > 0 ? &stop : nullptr;
@@ -255,7 +255,7 @@ TEST(ListingReadAheadOrder, FewEntriesComeInTheDatabaseOrder) {
                     CAmListingEngine& engine = *fixture.engine;
                     QStringList walks[2];
                     for (const bool readAhead : {false, true}) {
-                        InitColumnCells(engine.m_row, o, true);
+                        InitColumnCells(engine.m_row);
                         RecordingWriter writer(engine);
                         engine.m_output.m_pOutput = &writer;
                         ASSERT_TRUE(GenerateListing(engine.OutputPass(),

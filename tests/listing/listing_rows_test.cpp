@@ -177,7 +177,7 @@ TEST(ListingRows, ListingNameMustBeAPlainFileName) {
         o.m_strListingName = QString::fromLatin1(name);
         fixture.engine->m_settings.m_nRunMode = RUN_SAVE;
         fixture.Fill({{"", {{"r.txt", 1}}}, {"/one", {{"o1", 1}}}});
-        InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
+        InitColumnCells(fixture.engine->m_row);
         ASSERT_TRUE(CreateOutput(*fixture.engine, folder.File(QStringLiteral("main.txt")), false));
         EXPECT_FALSE(GenerateListing(fixture.engine->OutputPass())) << name;
         EXPECT_TRUE(CloseOutput(*fixture.engine));
@@ -190,7 +190,7 @@ TEST(ListingRows, ListingNameMustBeAPlainFileName) {
 TEST(ListingRows, UnwritableListingFailsTheRun) {
     ListingFixture fixture(QStringLiteral("/r"));
     fixture.Fill({{"", {{"r.txt", 1}}}});
-    InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
+    InitColumnCells(fixture.engine->m_row);
     // A folder that does not exist: the open is refused.
     ASSERT_TRUE(CreateOutput(*fixture.engine, QStringLiteral("/nonexistent-folder/listing.txt"), false));
     GenerateListing(fixture.engine->OutputPass());
@@ -202,7 +202,7 @@ TEST(ListingRows, UnwritableListingFailsTheRun) {
     if (access("/dev/full", W_OK) == 0) {
         fixture.engine->m_output.m_outputProblems.clear();
         fixture.engine->m_settings.m_options.m_columnWidth[COL_NAME] = 70000; // more than the file's buffer
-        InitColumnCells(fixture.engine->m_row, fixture.engine->m_settings.m_options, true);
+        InitColumnCells(fixture.engine->m_row);
         ASSERT_TRUE(CreateOutput(*fixture.engine, QStringLiteral("/dev/full"), false));
         GenerateListing(fixture.engine->OutputPass());
         EXPECT_FALSE(CloseOutput(*fixture.engine));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/run/ListingEngine.h"
+#include "tests/support/writer_helpers.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@
 
 // An engine with a plain listing's options: Name, folder and file rows, names sorted, ISO dates, UTF-8,
 // columns in catalog order and alignment, TZ=UTC; an empty listing database.
-std::unique_ptr<CAmListingEngine> MakePlainListingEngine();
+std::unique_ptr<CTestEngine> MakePlainListingEngine();
 // The options of the reviewed tree listing (tests/data/writers/tree_auto_widths.txt).
 void UseReviewedTreeOptions(ListingOptions& o);
 
@@ -35,7 +36,7 @@ public:
     // the listing's text (after a UTF-8 byte-order mark, CR LF as LF).
     QString Write(const QString& path);
 
-    std::unique_ptr<CAmListingEngine> engine;
+    std::unique_ptr<CTestEngine> engine;
 
 private:
     struct Folder {

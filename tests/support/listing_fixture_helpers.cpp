@@ -27,12 +27,12 @@ ListingFixture::ListingFixture(const QString& root) : m_root(root) {
     engine->m_counters.m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
 }
 
-std::unique_ptr<CAmListingEngine> MakePlainListingEngine() {
+std::unique_ptr<CTestEngine> MakePlainListingEngine() {
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
     setenv("TZ", "UTC", 1);
     tzset();
-    auto engine = std::make_unique<CAmListingEngine>();
+    auto engine = std::make_unique<CTestEngine>();
     engine->m_services.m_pDb = std::make_shared<CAmListingDb>();
     ListingOptions& o = engine->m_settings.m_options;
     o.m_columnOn[COL_NAME] = 1;
@@ -166,7 +166,7 @@ QString ListingFixture::Write(const QString& path) {
     const bool autoWidths = engine->m_settings.m_options.m_bAutoColumnWidths != 0;
     for (int pass = autoWidths ? 0 : 1; pass < 2; ++pass) {
         engine->m_row.m_bMeasuringPass = pass == 0;
-        InitColumnCells(engine->m_row, engine->m_settings.m_options, true);
+        InitColumnCells(engine->m_row);
         EXPECT_TRUE(CreateOutput(*engine, path, false));
         const bool generated = GenerateListing(engine->OutputPass());
         const bool closed = CloseOutput(*engine);

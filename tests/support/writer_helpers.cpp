@@ -2,10 +2,11 @@
 
 #include "model/Globals.h"
 
-std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns, int width) {
+std::unique_ptr<CTestEngine> MakeEngine(std::initializer_list<int> columns, int width) {
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
-    auto engine = std::make_unique<CAmListingEngine>();
+    auto engine = std::make_unique<CTestEngine>();
+    engine->m_bOwnLayout = true;
     ListingOptions& o = engine->m_settings.m_options;
     o.m_columnOn[COL_NAME] = 1;
     for (int id : columns)
@@ -14,25 +15,37 @@ std::unique_ptr<CAmListingEngine> MakeEngine(std::initializer_list<int> columns,
     o.m_strDatePattern = QStringLiteral("%Y-%m-%d");
     o.m_strTimePattern = QStringLiteral("%H:%M");
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        CColumnCell& cell = engine->m_row.m_cells[static_cast<size_t>(id)];
-        cell.m_bEnabled = o.m_columnOn[static_cast<size_t>(id)] != 0;
-        cell.m_nWidth = width;
+        CAmListingColumn& column = engine->m_layout[static_cast<size_t>(id)];
+        column.m_bEnabled = o.m_columnOn[static_cast<size_t>(id)] != 0;
+        column.m_nWidth = width;
+        column.m_nType = Globals().Column(id).m_nType;
+        column.m_strSqlName = Globals().Column(id).m_strSqlName;
         o.m_columnAlign[static_cast<size_t>(id)] = Globals().Column(id).m_nAlign;
     }
     ResetCellTexts(*engine);
     return engine;
 }
 
-void ResetCellTexts(CAmListingEngine& engine) {
+void ResetCellTexts(CTestEngine& engine) {
     const ListingOptions& o = engine.m_settings.m_options;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        CColumnCell& cell = engine.m_row.m_cells[static_cast<size_t>(id)];
-        cell.m_strText = Globals().Column(id).m_strName;
-        cell.m_bInline = Globals().Column(id).m_bInline;
+        CAmListingColumn& column = engine.m_layout[static_cast<size_t>(id)];
+        column.m_strTitle = Globals().Column(id).m_strName;
+        column.m_bInline = Globals().Column(id).m_bInline;
+        engine.m_row.m_cells[static_cast<size_t>(id)].m_strText = column.m_strTitle;
     }
-    engine.m_row.m_cells[COL_NUMBER].m_bInline = !o.m_bNumberSeparateColumn;
-    engine.m_row.m_cells[COL_PATH].m_bInline = !o.m_bPathSeparateColumn;
-    engine.m_row.m_cells[COL_EXTENSION].m_bInline = !o.m_bExtensionSeparateColumn;
+    engine.m_layout[COL_NUMBER].m_bInline = !o.m_bNumberSeparateColumn;
+    engine.m_layout[COL_PATH].m_bInline = !o.m_bPathSeparateColumn;
+    engine.m_layout[COL_EXTENSION].m_bInline = !o.m_bExtensionSeparateColumn;
+}
+
+CAmListingDescription DescribeForTest(CTestEngine& engine) {
+    CAmListingDescription listing = DescribeListing(engine.OutputPass());
+    if (!engine.m_bOwnLayout)
+        return listing;
+    listing.m_columns = engine.m_layout;
+    listing.m_pathLevelWidths = engine.m_pathLevelWidths;
+    return listing;
 }
 
 void SetText(CAmListingEngine& engine, int column, const QString& text) {
@@ -49,8 +62,4 @@ CAmListingRow RowOfCells(CAmListingEngine& engine, CAmListingRow::Kind kind) {
     row.m_kind = kind;
     row.m_pCells = engine.m_row.m_cells.data();
     return row;
-}
-
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
 }

@@ -186,7 +186,7 @@ QString CExplorerHtmlOutput::GetHeader() {
 QString CExplorerHtmlOutput::BuildExplorerStyles() const {
     const ListingOptions& o = Options();
     const HtmlElementStyle& header = o.m_htmlStyles[HTML_HEADER];
-    const double lineHeight = header.m_nFontSize * 1.4 * Globals().m_nScreenDpi / 72;
+    const double lineHeight = header.m_nFontSize * 1.4 * m_listing.m_nScreenDpi / 72;
     const int titleLines = (o.m_strTitle.isEmpty() ? 0 : 1) + (o.m_bProgramInfoInHeader ? 1 : 0) +
                            (o.m_bDisplaySummary && o.m_nSummaryPosition == 0 ? 1 : 0);
 
@@ -352,7 +352,7 @@ QString CExplorerHtmlOutput::ExplorerFileRow(int64_t recordId, int64_t displayFo
         row += QStringLiteral(",\n");
     m_bFirstRowInFolder = false;
     if (limited && m_nRowCount == kPreviewRowLimit)
-        return row + QStringLiteral("[\"") + EscapeScriptString(Globals().Text(IDS_PREVIEW_TRUNCATED)) +
+        return row + QStringLiteral("[\"") + EscapeScriptString(m_listing.m_strPreviewTruncated) +
                QStringLiteral("\"]");
 
     row += subdirectory ? QStringLiteral("[0,") : QStringLiteral("[1,");

@@ -123,8 +123,8 @@ QString CAmHtmlOutput::GetHeader() {
     const int pathParts = PathPartCount();
     const int32_t levels = m_listing.m_nDisplayedLevels;
     html += QStringLiteral("<style type=\"text/css\">\n");
-    html += BuildListingStyleRules(o, std::span<const CColumnCell, COLUMN_COUNT>(m_listing.m_columns),
-                                   pathParts, levels > 0 ? static_cast<uint32_t>(levels) : 0);
+    html += BuildListingStyleRules(o, ColumnCells(m_listing.m_columns), pathParts,
+                                   levels > 0 ? static_cast<uint32_t>(levels) : 0);
     html += QStringLiteral("</style>\n") + GetUserStyleSheet(o);
     html += QStringLiteral("</head>\n<body>\n<table class=\"ambrelontable\">\n");
 
@@ -155,8 +155,8 @@ QString CAmHtmlOutput::GetTitleRowText() const {
                                  ? QStringLiteral("Ambrelon")
                                  : QStringLiteral("<a href=\"") + EscapeHtmlAttribute(o.m_strHomePage) +
                                        QStringLiteral("\">Ambrelon</a>");
-        text += EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') + m_listing.m_strListingTime +
-                           QLatin1Char(' ') + Globals().Text(IDS_BY)) +
+        text += EscapeText(m_listing.m_strGeneratedOn + QLatin1Char(' ') + m_listing.m_strListingTime +
+                           QLatin1Char(' ') + m_listing.m_strBy) +
                 QLatin1Char(' ') + name + QStringLiteral(" v" AM_VERSION "<br />");
     }
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
@@ -199,7 +199,7 @@ bool CAmHtmlOutput::LimitPreviewRows(QString& row) {
     if (m_nRowCount == kPreviewRowLimit)
         row = QStringLiteral("<tr><td colspan=\"") + m_strColSpan +
               QStringLiteral("\" style=\"font-size:16pt;color:red;background-color:white;\">") +
-              EscapeText(Globals().Text(IDS_PREVIEW_TRUNCATED)) + QStringLiteral("</td></tr>");
+              EscapeText(m_listing.m_strPreviewTruncated) + QStringLiteral("</td></tr>");
     return true;
 }
 

@@ -114,7 +114,7 @@ QString GetColumnStyles(ColumnCells cells, const ListingOptions& layout, int pat
                         std::optional<ColorRef> color, bool headerCells) {
     std::array<QString, COLUMN_COUNT> bodies;
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        const CColumnCell& cell = cells[static_cast<size_t>(id)];
+        const CAmListingColumn& cell = cells[static_cast<size_t>(id)];
         if (!cell.IsShown())
             continue;
         QString body = QStringLiteral(" {");

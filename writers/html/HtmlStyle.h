@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/ColumnCatalog.h"
-#include "model/ColumnCell.h"
 #include "model/ListingOptions.h"
+#include "model/writer/ListingColumn.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@
 
 // The style sheet of an HTML listing, generated from the HTML options.
 
-using ColumnCells = std::span<const CColumnCell, COLUMN_COUNT>;
+using ColumnCells = std::span<const CAmListingColumn, COLUMN_COUNT>;
 
 // A colour as six lower-case hexadecimal digits (red, green, blue), without "#".
 QString HtmlColorText(ColorRef color);

@@ -1,7 +1,7 @@
 #include "writers/odbc/DatabaseOutput.h"
 
-#include "model/Globals.h"
 #include "model/ListingOptions.h"
+#include "model/TextTable.h"
 #include "model/ValueFormatting.h"
 #include "writers/odbc/ConnectionString.h"
 #include "writers/odbc/ConnectionStringGuard.h"
@@ -21,7 +21,7 @@ CAmDatabaseOutput::CAmDatabaseOutput(const ListingOptions& options, FileTime lis
     : CAmOutput(options, listingTime) {}
 
 bool CAmDatabaseOutput::BeginListing(const CAmListingDescription& listing) {
-    m_strPathName = listing.m_columns[COL_PATH].m_strText;
+    m_strPathName = listing.m_columns[COL_PATH].m_strTitle;
     return CAmOutput::BeginListing(listing);
 }
 
@@ -82,7 +82,7 @@ std::vector<CAmDatabaseOutput::TableColumn> CAmDatabaseOutput::TableColumns() co
         if ((id == COL_EXTENSION && !o.m_bExtensionSeparateColumn) ||
             (id == COL_NUMBER && !o.m_bNumberSeparateColumn))
             continue;
-        const int type = Globals().Column(id).m_nType;
+        const int type = Column(id).m_nType;
         if (id == COL_PATH) {
             // One column per level of a split path, else one for the path; none when it is part of Name.
             const int depth = m_listing.m_nMaxDisplayDepth;
@@ -94,7 +94,7 @@ std::vector<CAmDatabaseOutput::TableColumn> CAmDatabaseOutput::TableColumns() co
             }
             continue;
         }
-        columns.push_back(TableColumn{id, -1, Globals().Column(id).m_strSqlName, type});
+        columns.push_back(TableColumn{id, -1, Column(id).m_strSqlName, type});
     }
     return columns;
 }

@@ -1,6 +1,5 @@
 #include "writers/text/CsvOutput.h"
 
-#include "model/Globals.h"
 #include "model/ListingOptions.h"
 #include "platform/FileNameCodec.h"
 #include "writers/text/CsvField.h"
@@ -76,8 +75,8 @@ QString CAmCsvOutput::GetHeader() {
     if (!o.m_strTitle.isEmpty())
         header += ReplaceLoneSurrogates(m_listing.m_strTitle) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
-        header += Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') + m_listing.m_strListingTime +
-                  QLatin1Char(' ') + Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
+        header += m_listing.m_strGeneratedOn + QLatin1Char(' ') + m_listing.m_strListingTime +
+                  QLatin1Char(' ') + m_listing.m_strBy + QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         header += m_listing.m_strSummaryLine + QLatin1Char('\n');
     if (o.m_bColumnNamesInHeader)

@@ -1,6 +1,5 @@
 #include "writers/text/TextOutput.h"
 
-#include "model/Globals.h"
 #include "model/ListingOptions.h"
 
 #include <algorithm>
@@ -127,7 +126,7 @@ int CAmTxtOutput::FormatColumns(QString& output, const std::function<QString()>&
             QString& out = m_columnTexts[i];
             if (!out.isEmpty())
                 out.truncate(0);
-            CColumnCell& cell = Column(i);
+            CAmListingColumn& cell = Column(i);
             if (!cell.IsShown())
                 continue;
             const int align = m_listing.Align(i);
@@ -165,8 +164,8 @@ QString CAmTxtOutput::GetHeader() {
     if (!o.m_strTitle.isEmpty())
         header += QStringLiteral("# ") + OneLine(m_listing.m_strTitle) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
-        header += QStringLiteral("# ") + Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                  m_listing.m_strListingTime + QLatin1Char(' ') + Globals().Text(IDS_BY) +
+        header += QStringLiteral("# ") + m_listing.m_strGeneratedOn + QLatin1Char(' ') +
+                  m_listing.m_strListingTime + QLatin1Char(' ') + m_listing.m_strBy +
                   QStringLiteral(" Ambrelon v" AM_VERSION "\n");
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         header += QStringLiteral("# ") + OneLine(m_listing.m_strSummaryLine) + QLatin1Char('\n');

@@ -311,9 +311,9 @@ QString ExcelOutput::GetHeader() {
     if (!o.m_strTitle.isEmpty())
         xml += BuildTextRow(EscapeText(m_listing.m_strTitle));
     if (o.m_bProgramInfoInHeader)
-        xml += BuildTextRow(EscapeText(Globals().Text(IDS_GENERATED_ON) + QLatin1Char(' ') +
-                                       m_listing.m_strListingTime + QLatin1Char(' ') +
-                                       Globals().Text(IDS_BY) + QStringLiteral(" Ambrelon v" AM_VERSION)));
+        xml += BuildTextRow(EscapeText(m_listing.m_strGeneratedOn + QLatin1Char(' ') +
+                                       m_listing.m_strListingTime + QLatin1Char(' ') + m_listing.m_strBy +
+                                       QStringLiteral(" Ambrelon v" AM_VERSION)));
     if (o.m_bDisplaySummary && o.m_nSummaryPosition == 0)
         xml += BuildTextRow(EscapeText(m_listing.m_strSummaryLine));
     if (o.m_bColumnNamesInHeader)
@@ -327,7 +327,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
     if (o.m_bLimitHtmlPreview && (mode == RUN_PREVIEW || mode == RUN_PRINT_PREVIEW) &&
         m_nRowCount >= kPreviewRowLimit) {
         if (m_nRowCount == kPreviewRowLimit)
-            return BuildTextRow(EscapeText(Globals().Text(IDS_PREVIEW_TRUNCATED)));
+            return BuildTextRow(EscapeText(m_listing.m_strPreviewTruncated));
         return {};
     }
     const bool measuring = Measuring();
@@ -336,7 +336,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         QString& out = m_columnTexts[static_cast<size_t>(id)];
         out.clear();
-        CColumnCell& column = Column(id);
+        CAmListingColumn& column = Column(id);
         if (!column.IsShown())
             continue;
         const CColumnCell& cell = Cell(id);

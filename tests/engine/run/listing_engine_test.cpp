@@ -18,11 +18,10 @@ TEST(ListingEngineTest, FreshEngine) {
     EXPECT_EQ(e.m_services.m_hStopEvent, nullptr);
     EXPECT_FALSE(e.m_services.IsStopRequested());
     EXPECT_FALSE(e.m_settings.m_strFolderTypeName.isEmpty());
-    for (const CColumnCell& cell : e.m_row.m_cells) {
-        EXPECT_FALSE(cell.m_bEnabled);
+    for (const CColumnCell& cell : e.m_row.m_cells)
         EXPECT_TRUE(cell.m_strText.isEmpty());
-        EXPECT_EQ(cell.m_nWidth, 0);
-    }
+    for (int32_t width : e.m_row.m_measuredWidths.m_columns)
+        EXPECT_EQ(width, 0);
 }
 
 TEST(ListingEngineTest, EveryOptionStartsAtZeroOrEmpty) {

@@ -3,6 +3,7 @@
 #include "model/ColumnCell.h"
 #include "model/DigestSet.h"
 #include "model/RunMode.h"
+#include "model/writer/ListingColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(DigestSetTest, IndexingAndColumns) {
 
 TEST(SharedTypesTest, Defaults) {
     CColumnCell cell;
-    EXPECT_FALSE(cell.m_bEnabled);
+    EXPECT_FALSE(CAmListingColumn{}.m_bEnabled);
     EXPECT_FALSE(cell.m_bHasValue);
     EXPECT_EQ(cell.m_ftDate, 0);
     EXPECT_EQ(RUN_PREVIEW, 101);

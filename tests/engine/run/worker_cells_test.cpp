@@ -20,6 +20,10 @@ protected:
         engine.m_settings.m_options.m_nTimeWidth = 8;
     }
     const CColumnCell& Cell(int id) const { return engine.m_row.m_cells[static_cast<size_t>(id)]; }
+    // The layout of a column as the description of the pass gives it.
+    CAmListingColumn Column(int id) {
+        return DescribeListing(engine.OutputPass()).m_columns[static_cast<size_t>(id)];
+    }
 
     CAmListingEngine engine;
 };
@@ -54,9 +58,9 @@ TEST_F(ColumnCellsTest, WidthsFromOptionsAndFixedWidths) {
     };
     for (int showTime : {0, 1}) {
         engine.m_settings.m_options.m_bShowTimeInDates = showTime;
-        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
+        InitColumnCells(engine.m_row);
         for (const Case& c : cases)
-            EXPECT_EQ(Cell(c.id).m_nWidth, showTime ? c.widthWithTime : c.widthWithoutTime)
+            EXPECT_EQ(Column(c.id).m_nWidth, showTime ? c.widthWithTime : c.widthWithoutTime)
                 << "column " << c.id << " time " << showTime;
     }
 }
@@ -81,15 +85,15 @@ TEST_F(ColumnCellsTest, EnableFlagsFollowTheirOptions) {
         engine.m_settings.m_options = ListingOptions{};
         if (c.governed)
             engine.m_settings.m_options.m_columnOn.fill(1);
-        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
-        EXPECT_FALSE(Cell(c.id).m_bEnabled) << c.id;
+        InitColumnCells(engine.m_row);
+        EXPECT_FALSE(Column(c.id).m_bEnabled) << c.id;
         c.turnOn(engine.m_settings.m_options);
-        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
-        EXPECT_TRUE(Cell(c.id).m_bEnabled) << c.id;
+        InitColumnCells(engine.m_row);
+        EXPECT_TRUE(Column(c.id).m_bEnabled) << c.id;
     }
     engine.m_settings.m_options = ListingOptions{};
-    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
-    EXPECT_TRUE(Cell(COL_NAME).m_bEnabled); // always
+    InitColumnCells(engine.m_row);
+    EXPECT_TRUE(Column(COL_NAME).m_bEnabled); // always
 }
 
 TEST_F(ColumnCellsTest, TextsTokensInlineFlagsAndValuesAreReset) {
@@ -99,42 +103,42 @@ TEST_F(ColumnCellsTest, TextsTokensInlineFlagsAndValuesAreReset) {
     engine.m_settings.m_options.m_columnAlign[COL_SIZE] = ALIGN_CENTER; // set by the column order: kept
     engine.m_settings.m_options.m_columnOrder[COL_SIZE] = 9;
     engine.m_settings.m_options.m_bExtensionSeparateColumn = 1;
-    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
+    InitColumnCells(engine.m_row);
 
     const CColumnCell& size = Cell(COL_SIZE);
     EXPECT_EQ(size.m_strText, Globals().Column(COL_SIZE).m_strName);
-    EXPECT_EQ(size.m_strToken, QStringLiteral("[Size]"));
+    EXPECT_EQ(Column(COL_SIZE).m_strToken, QStringLiteral("[Size]"));
     EXPECT_TRUE(size.m_strValue.isEmpty());
     EXPECT_EQ(size.m_llValue, 0);
     EXPECT_FALSE(size.m_bHasValue);
     const CAmListingDescription listing = DescribeListing(engine.OutputPass());
     EXPECT_EQ(listing.Align(COL_SIZE), ALIGN_CENTER);
     EXPECT_EQ(listing.DisplayId(COL_SIZE), 9);
-    EXPECT_EQ(Cell(COL_PATH).m_strToken, QStringLiteral("[Path]"));
-    EXPECT_TRUE(Cell(COL_NUMBER).m_bInline);
-    EXPECT_TRUE(Cell(COL_PATH).m_bInline);
-    EXPECT_FALSE(Cell(COL_EXTENSION).m_bInline);
-    EXPECT_TRUE(Cell(COL_COUNT).m_bInline); // from the catalog
-    EXPECT_EQ(Cell(COL_CREATION_DATE).m_nType, CT_DATE);
+    EXPECT_EQ(Column(COL_PATH).m_strToken, QStringLiteral("[Path]"));
+    EXPECT_TRUE(Column(COL_NUMBER).m_bInline);
+    EXPECT_TRUE(Column(COL_PATH).m_bInline);
+    EXPECT_FALSE(Column(COL_EXTENSION).m_bInline);
+    EXPECT_TRUE(Column(COL_COUNT).m_bInline); // from the catalog
+    EXPECT_EQ(Column(COL_CREATION_DATE).m_nType, CT_DATE);
 }
 
 TEST_F(ColumnCellsTest, AutoWidthsMeasuringPassStartsFromOneAndTheWritingPassKeepsWhatItFound) {
     engine.m_settings.m_options.m_bAutoColumnWidths = 1;
     engine.m_row.m_bMeasuringPass = 1;
-    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
-    EXPECT_EQ(Cell(COL_NAME).m_nWidth, 1);
-    EXPECT_EQ(Cell(COL_MD5).m_nWidth, 1);
-    engine.m_row.m_cells[COL_NAME].m_nWidth = 37; // measured
+    InitColumnCells(engine.m_row);
+    EXPECT_EQ(Column(COL_NAME).m_nWidth, 1);
+    EXPECT_EQ(Column(COL_MD5).m_nWidth, 1);
+    engine.m_row.m_measuredWidths.m_columns[COL_NAME] = 37; // measured
 
     engine.m_row.m_bMeasuringPass = 0;
-    InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
-    EXPECT_EQ(Cell(COL_NAME).m_nWidth, 37);
+    InitColumnCells(engine.m_row);
+    EXPECT_EQ(Column(COL_NAME).m_nWidth, 37);
 
     // Without auto widths the widths come from the options, reset or not.
     engine.m_settings.m_options.m_bAutoColumnWidths = 0;
-    engine.m_row.m_cells[COL_NAME].m_nWidth = 5;
-    InitColumnCells(engine.m_row, engine.m_settings.m_options, false);
-    EXPECT_EQ(Cell(COL_NAME).m_nWidth, 102);
+    engine.m_row.m_measuredWidths.m_columns[COL_NAME] = 5;
+    InitColumnCells(engine.m_row);
+    EXPECT_EQ(Column(COL_NAME).m_nWidth, 102);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/worker_helpers.h"
 
 #include "engine/db/ListingDb.h"
+#include "engine/rows/ListingDescriber.h"
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingPhases.h"
 #include "engine/run/RunController.h"
@@ -115,11 +116,14 @@ struct FakeRun {
             {
                 std::lock_guard lock(mutex);
                 measuringPasses.push_back(e.m_row.m_bMeasuringPass);
-                widthsAtOutput.push_back(e.m_row.m_cells[COL_NAME].m_nWidth);
+                widthsAtOutput.push_back(DescribeListing(e.OutputPass()).m_columns[COL_NAME].m_nWidth);
             }
             Note("generateListing", e);
-            if (e.m_row.m_bMeasuringPass)
-                e.m_row.m_cells[COL_NAME].m_nWidth = 42; // what a measuring pass found
+            if (e.m_row.m_bMeasuringPass) {
+                CAmColumnWidths measured; // what a measuring pass found
+                measured.m_columns[COL_NAME] = 42;
+                KeepMeasuredWidths(e.OutputPass(), measured);
+            }
             return generateResult;
         };
         p.closeOutput = [this](CAmListingEngine& e) {

@@ -1,9 +1,9 @@
 #include "tests/support/tool_helpers.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "tests/writers/html/explorer_page_helpers.h"
 
-#include "engine/db/DirInfo.h"
 #include "model/Globals.h"
+#include "model/RunMode.h"
 #include "model/TextTable.h"
 #include "tests/writers/html/html_listing_helpers.h"
 #include "writers/html/ExplorerHtmlOutput.h"
@@ -37,7 +37,7 @@ Step Subdir(const char* name, int64_t displayFolder = 0) {
 }
 
 // The rows of the steps, then the footer (the template's rest is empty: no template loaded).
-QString WriteSteps(CAmListingEngine& engine, const std::vector<Step>& steps) {
+QString WriteSteps(CWriterInput& engine, const std::vector<Step>& steps) {
     ExplorerWriter writer(engine);
     QString out;
     int64_t nextId = 100;
@@ -57,7 +57,7 @@ QString WriteSteps(CAmListingEngine& engine, const std::vector<Step>& steps) {
 TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
     const struct {
         const char* name;
-        std::function<void(CAmListingEngine&)> setup;
+        std::function<void(CWriterInput&)> setup;
         std::vector<Step> steps;
         const char* expected;
     } cases[] = {
@@ -66,11 +66,11 @@ TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
          {Folder(1), File("a"), Folder(2), File("b")},
          "f1:[\n[1,'a']],\nf2:[\n[1,'b']|]\n"},
         {"the second file of a folder follows a comma",
-         [](CAmListingEngine& e) { e.m_row.m_cells[COL_SIZE].m_bEnabled = true; },
+         [](CWriterInput& e) { e.m_layout[COL_SIZE].m_bEnabled = true; },
          {Folder(1), File("x"), File("a.txt", 0, "12")},
          "f1:[\n[1,'x',''],\n[1,'a.txt','12']|]\n"},
         {"a row without shown columns",
-         [](CAmListingEngine& e) { e.m_row.m_cells[COL_NAME].m_bEnabled = false; },
+         [](CWriterInput& e) { e.m_layout[COL_NAME].m_bEnabled = false; },
          {Folder(1), File("a")},
          "f1:[\n[1]|]\n"},
         {"a subdirectory entry is kind 0",
@@ -93,7 +93,7 @@ TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
          "f7:[\n[1,'a'],\n[1,'b']|]\n"},
     };
     for (const auto& c : cases) {
-        auto engine = MakeEngine({});
+        auto engine = MakeInput({});
         if (c.setup)
             c.setup(*engine);
         EXPECT_EQ(WriteSteps(*engine, c.steps), QString::fromUtf8(c.expected)) << c.name;
@@ -101,8 +101,8 @@ TEST(ExplorerRows, ArraysOfFoldersAndFiles) {
 }
 
 TEST(ExplorerRows, PathPartsAreEscapedOnce) {
-    auto engine = MakeEngine({COL_PATH});
-    engine->m_settings.m_options.m_bPathSeparateColumn = 1;
+    auto engine = MakeInput({COL_PATH});
+    engine->m_options.m_bPathSeparateColumn = 1;
     ResetCellTexts(*engine);
     ExplorerWriter writer(*engine);
     NewRow(*engine);
@@ -113,7 +113,7 @@ TEST(ExplorerRows, PathPartsAreEscapedOnce) {
 }
 
 TEST(ExplorerRows, TreeItemOfALevelTwoFolder) {
-    auto engine = MakeEngine({});
+    auto engine = MakeInput({});
     ExplorerWriter writer(*engine);
     CAmFolderNode folder;
     folder.m_nId = 7;
@@ -154,7 +154,7 @@ TEST(ExplorerRows, HostileCellTextsStayText) {
         QStringLiteral("\\x41\\u0042\\"),
         QStringLiteral("tab\there\x01"),
     };
-    auto engine = MakeEngine({COL_OWNER, COL_ARTIST, COL_ALBUM});
+    auto engine = MakeInput({COL_OWNER, COL_ARTIST, COL_ALBUM});
     ExplorerWriter writer(*engine);
     QString script = QStringLiteral("var files = {\n") + writer.ExplorerFolderRow(1);
     const qsizetype count = static_cast<qsizetype>(std::size(texts));
@@ -201,9 +201,9 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
         {"%d.%m.%y", false, -1, 3, 0}, {"", true, -1, -1, -1},
     };
     for (const auto& c : cases) {
-        auto engine = MakeEngine({});
-        engine->m_settings.m_options.m_strDatePattern = QString::fromUtf8(c.pattern);
-        engine->m_settings.m_options.m_bLinksInsideListing = c.activate;
+        auto engine = MakeInput({});
+        engine->m_options.m_strDatePattern = QString::fromUtf8(c.pattern);
+        engine->m_options.m_bLinksInsideListing = c.activate;
         ExplorerWriter writer(*engine);
         const QString script = writer.GetScript();
         ASSERT_TRUE(script.startsWith(QLatin1String("<script type=\"text/javascript\">\n"))) << c.pattern;
@@ -214,8 +214,8 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
         EXPECT_EQ(vars[QStringLiteral("dayPosition")].toInt(), c.day) << c.pattern;
         EXPECT_EQ(vars[QStringLiteral("shouldActivateKey")].toBool(), c.activate) << c.pattern;
     }
-    auto engine = MakeEngine({});
-    engine->m_settings.m_options.m_strDatePattern = QStringLiteral("%d-%m-%Y");
+    auto engine = MakeInput({});
+    engine->m_options.m_strDatePattern = QStringLiteral("%d-%m-%Y");
     EXPECT_EQ(ExplorerWriter(*engine).GetScript(),
               QStringLiteral("<script type=\"text/javascript\">\nvar yearPosition = 6;var monthPosition = 3;"
                              "var dayPosition = 0;var shouldActivateKey = false;\n</script>\n"));
@@ -224,9 +224,9 @@ TEST(ExplorerRows, ScriptGivesTheDatePositions) {
 // Only file rows count towards the preview limit; the 10,000th is the notice, the later ones nothing.
 TEST(ExplorerRows, PreviewLimitCountsFileRows) {
     for (const int32_t mode : {int32_t(RUN_PREVIEW), int32_t(RUN_SAVE)}) {
-        auto engine = MakeEngine({});
-        engine->m_settings.m_options.m_bLimitHtmlPreview = 1;
-        engine->m_settings.m_nRunMode = mode;
+        auto engine = MakeInput({});
+        engine->m_options.m_bLimitHtmlPreview = 1;
+        engine->m_nRunMode = mode;
         ExplorerWriter writer(*engine);
         QString out = writer.ExplorerFolderRow(1);
         for (uint32_t i = 1; i <= CAmHtmlOutput::kPreviewRowLimit + 2; ++i) {
@@ -254,7 +254,7 @@ TEST(ExplorerRows, PreviewLimitCountsFileRows) {
 }
 
 TEST(ExplorerIcons, DecodeToSixteenBySixteenPngImages) {
-    auto engine = MakeEngine({});
+    auto engine = MakeInput({});
     ExplorerWriter writer(*engine);
     for (const QString& base64 : {writer.FolderIcon(), writer.FileIcon()}) {
         ASSERT_FALSE(base64.isEmpty());

@@ -1,5 +1,5 @@
 #include "tests/support/tool_helpers.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 
 #include "model/Globals.h"
 #include "tests/writers/html/html_listing_helpers.h"
@@ -31,7 +31,7 @@ QString ProgramFolderWith(const CTestFolder& folder, const QString* templateText
 }
 
 TEST(ExplorerTemplate, EveryPlaceholderIsRequired) {
-    auto engine = MakeEngine({});
+    auto engine = MakeInput({});
     for (const QString& placeholder : CExplorerHtmlOutput::PlaceholderNames()) {
         CTestFolder folder;
         QString text = kTemplate;
@@ -58,8 +58,8 @@ TEST(ExplorerTemplate, EveryPlaceholderIsRequired) {
 TEST(ExplorerTemplate, WorksWithoutTheFolderFiles) {
     CTestFolder folder;
     Globals().m_strProgramFolder = ProgramFolderWith(folder, &kTemplate);
-    auto engine = MakeEngine({});
-    engine->m_settings.m_options.m_strTitle = QStringLiteral("T <%FILES%>");
+    auto engine = MakeInput({});
+    engine->m_options.m_strTitle = QStringLiteral("T <%FILES%>");
     ExplorerWriter writer(*engine);
     const QString header = writer.GetHeader();
     EXPECT_TRUE(header.endsWith(QLatin1String("var files = {\n")));
@@ -99,8 +99,8 @@ TEST(ExplorerTemplate, GeneratedStyleHeights) {
     Globals().m_strProgramFolder = ProgramFolderWith(folder, &kTemplate);
     const int dpi = Globals().m_nScreenDpi;
     for (const auto& c : cases) {
-        auto engine = MakeEngine({});
-        ListingOptions& o = engine->m_settings.m_options;
+        auto engine = MakeInput({});
+        ListingOptions& o = engine->m_options;
         o.m_htmlStyles[HTML_HEADER].m_nFontSize = 10;
         o.m_strTitle = c.title ? QStringLiteral("t") : QString();
         o.m_bProgramInfoInHeader = c.info;

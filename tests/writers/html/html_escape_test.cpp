@@ -1,7 +1,7 @@
 #include "writers/html/HtmlEscape.h"
 
 #include "tests/support/tool_helpers.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "tests/support/tool_helpers.h"
+#include "tests/support/writer_helpers.h"
 #include "tests/writers/html/html_listing_helpers.h"
 
 #include "engine/db/DirInfo.h"
@@ -30,7 +31,7 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
     MakeHostileTree(root);
     const std::vector<TreeEntry> entries = WalkTree(root);
 
-    auto engine = std::make_unique<CAmListingEngine>();
+    auto engine = std::make_unique<CTestEngine>();
     engine->m_services.m_pDb = std::make_shared<CAmListingDb>();
     ListingOptions& o = engine->m_settings.m_options;
     o.m_nOutputType = OUTPUT_HTML;
@@ -90,7 +91,7 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
                  files, bytes);
 
     const QString page = folder.File(QStringLiteral("listing"));
-    InitColumnCells(engine->m_row, engine->m_settings.m_options, true);
+    InitColumnCells(engine->m_row);
     ASSERT_TRUE(CreateOutput(*engine, page, true));
     EXPECT_TRUE(GenerateListing(engine->OutputPass()))
         << engine->m_output.m_outputProblems.join(u'\n').toStdString();

@@ -1,5 +1,7 @@
 #include "tests/writers/html/html_listing_helpers.h"
 
+#include "tests/support/writer_helpers.h"
+
 #include "engine/rows/CellFormatting.h"
 #include "platform/FileNameCodec.h"
 #include "tests/support/tool_helpers.h"
@@ -97,7 +99,7 @@ std::vector<TreeEntry> WalkTree(const QString& root) {
     return out;
 }
 
-void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
+void WriteHtmlListing(CTestEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
                       const QString& outputPath, bool subdirEntries) {
     const ListingOptions& o = engine.m_settings.m_options;
     const int mode = o.m_nPathDisplay;
@@ -112,7 +114,7 @@ void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& en
     engine.m_counters.m_nMaxDisplayDepth = depth;
     ResetCellTexts(engine);
 
-    TestHtmlOutput writer(engine);
+    TestHtmlOutputOf<CTestEngine> writer(engine);
     ASSERT_TRUE(writer.Open(outputPath, false));
     writer.BeginListing();
     auto fillPath = [&](const QString& parent) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/run/ListingEngine.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 #include "writers/html/HtmlOutput.h"
 
@@ -14,28 +13,31 @@
 #include <vector>
 
 // The real HTML writer; its rows come from cells the test fills as the row builder would.
-class TestHtmlOutput : public CEngineFedWriter<CAmHtmlOutput> {
+template <class Source = CWriterInput> class TestHtmlOutputOf : public CFedWriter<CAmHtmlOutput, Source> {
 public:
-    using CEngineFedWriter::CEngineFedWriter;
+    using CFedWriter<CAmHtmlOutput, Source>::CFedWriter;
     QString FileRowFor(int64_t recordId, uint32_t level, bool subfolder = false) {
-        Take(subfolder ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE);
+        this->Take(subfolder ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE);
         return CAmHtmlOutput::FileRowFor(recordId, level);
     }
     QString FolderRowFor(int64_t folderId, uint32_t level) {
-        Take(CAmListingRow::FOLDER);
+        this->Take(CAmListingRow::FOLDER);
         return CAmHtmlOutput::FolderRowFor(folderId, level);
     }
 };
+using TestHtmlOutput = TestHtmlOutputOf<>;
 
 // The Explorer-mode writer, fed the same way.
-class ExplorerWriter : public CEngineFedWriter<CExplorerHtmlOutput> {
+class ExplorerWriter : public CFedWriter<CExplorerHtmlOutput> {
 public:
-    using CEngineFedWriter::CEngineFedWriter;
+    using CFedWriter::CFedWriter;
     QString ExplorerFileRow(int64_t recordId, int64_t displayFolderId, bool subdirectory) {
         Take(subdirectory ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE);
         return CExplorerHtmlOutput::ExplorerFileRow(recordId, displayFolderId, subdirectory);
     }
 };
+
+struct CTestEngine;
 
 // One folder or file of a fixture tree, in listing order (a folder's row, then its files, then its
 // subfolders).
@@ -58,7 +60,7 @@ std::vector<TreeEntry> WalkTree(const QString& root);
 
 // Writes an HTML listing of the entries; with subdirEntries each folder's subfolders are also listed
 // as subdirectory rows among its files. Path display mode 0 or 2 (then relative to root).
-void WriteHtmlListing(CAmListingEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
+void WriteHtmlListing(CTestEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
                       const QString& outputPath, bool subdirEntries = false);
 
 // Reads written listings with Python's html.parser, one object per page: {"rows": [{"cls", "id", "cells":

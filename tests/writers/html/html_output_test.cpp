@@ -80,7 +80,7 @@ protected:
         Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
     }
 
-    std::unique_ptr<CAmListingEngine> Engine(const OptionSet& s) {
+    std::unique_ptr<CTestEngine> Engine(const OptionSet& s) {
         auto engine = MakeEngine({COL_PATH, COL_EXTENSION, COL_SIZE});
         ListingOptions& o = engine->m_settings.m_options;
         o.m_nEncoding = s.encoding;
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(HtmlListing, OptionSetsGivePagesThatListEveryEntryOnce) {
     const std::vector<OptionSet> sets = OptionSets();
-    std::vector<std::unique_ptr<CAmListingEngine>> engines;
+    std::vector<std::unique_ptr<CTestEngine>> engines;
     QStringList outputs;
     for (size_t i = 0; i < sets.size(); ++i) {
         const OptionSet& s = sets[i];

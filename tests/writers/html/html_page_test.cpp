@@ -1,11 +1,9 @@
 #include "tests/support/tool_helpers.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "tests/writers/html/html_listing_helpers.h"
 
-#include "engine/db/DirInfo.h"
-#include "engine/db/FileInfo.h"
-#include "engine/db/ListingDb.h"
 #include "model/Globals.h"
+#include "model/RunMode.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +54,8 @@ TEST(HtmlPage, FileLinks) {
          QString(), QStringLiteral("<a href=\"/a%23b/c%3Fd%25e%5Cf\">")},
     };
     for (const Case& c : cases) {
-        auto engine = MakeEngine({COL_PATH, COL_EXTENSION});
-        ListingOptions& o = engine->m_settings.m_options;
+        auto engine = MakeInput({COL_PATH, COL_EXTENSION});
+        ListingOptions& o = engine->m_options;
         o.m_nPathDisplay = c.mode;
         o.m_bFilePrefixInLinks = c.filePrefix;
         o.m_bEndPathWithSeparator = c.endPath;
@@ -71,8 +69,8 @@ TEST(HtmlPage, FileLinks) {
 }
 
 TEST(HtmlPage, HeadWithoutTitleRowOrColumnNames) {
-    auto engine = MakeEngine({});
-    engine->m_settings.m_options.m_nEncoding = 1;
+    auto engine = MakeInput({});
+    engine->m_options.m_nEncoding = 1;
     PageWriter writer(*engine);
     const QString header = writer.GetHeader();
     EXPECT_TRUE(header.startsWith(
@@ -83,13 +81,13 @@ TEST(HtmlPage, HeadWithoutTitleRowOrColumnNames) {
 }
 
 TEST(HtmlPage, ColumnSpanCountsEveryPathLevel) {
-    auto engine = MakeEngine({COL_PATH, COL_SIZE});
-    ListingOptions& o = engine->m_settings.m_options;
+    auto engine = MakeInput({COL_PATH, COL_SIZE});
+    ListingOptions& o = engine->m_options;
     o.m_bPathSeparateColumn = 1;
     o.m_bSplitPath = 1;
     o.m_bColumnNamesInHeader = 1;
     o.m_strTitle = QStringLiteral("T");
-    engine->m_counters.m_nMaxDisplayDepth = 4;
+    engine->m_nMaxDisplayDepth = 4;
     ResetCellTexts(*engine);
     PageWriter writer(*engine);
     CTestFolder folder;
@@ -105,8 +103,8 @@ TEST(HtmlPage, ColumnSpanCountsEveryPathLevel) {
 }
 
 TEST(HtmlPage, DataCellsAndFolderRows) {
-    auto engine = MakeEngine({COL_SIZE});
-    ListingOptions& o = engine->m_settings.m_options;
+    auto engine = MakeInput({COL_SIZE});
+    ListingOptions& o = engine->m_options;
     o.m_bLinksInsideListing = 1;
     o.m_bDrawDirsTree = 1;
     PageWriter writer(*engine);
@@ -127,8 +125,8 @@ TEST(HtmlPage, DataCellsAndFolderRows) {
 
 // Rows give the ids and levels: a folder its own, a file that of the folder it is listed under.
 TEST(HtmlPage, RowsOfRecords) {
-    auto engine = MakeEngine({});
-    ListingOptions& o = engine->m_settings.m_options;
+    auto engine = MakeInput({});
+    ListingOptions& o = engine->m_options;
     o.m_bDrawDirsTree = 1;
     o.m_bLinksInsideListing = 1;
     o.m_bLinksToDirs = 1;
@@ -167,9 +165,9 @@ TEST(HtmlPage, PreviewRowLimit) {
         {RUN_PRINT, true, false},  {RUN_PREVIEW, false, false},
     };
     for (const Case& c : cases) {
-        auto engine = MakeEngine({COL_SIZE});
-        engine->m_settings.m_nRunMode = c.runMode;
-        engine->m_settings.m_options.m_bLimitHtmlPreview = c.limit;
+        auto engine = MakeInput({COL_SIZE});
+        engine->m_nRunMode = c.runMode;
+        engine->m_options.m_bLimitHtmlPreview = c.limit;
         PageWriter writer(*engine);
         writer.GetHeader();
         NewRow(*engine);

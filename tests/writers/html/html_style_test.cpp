@@ -2,7 +2,7 @@
 #include "writers/html/HtmlStyle.h"
 
 #include "tests/support/tool_helpers.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using Cells = std::array<CColumnCell, COLUMN_COUNT>;
+using Cells = std::array<CAmListingColumn, COLUMN_COUNT>;
 
 // Shown columns and the options that lay them out.
 struct Columns {

@@ -172,9 +172,9 @@ protected:
         auto fixture = Fixture(setup);
         fixture->engine->m_settings.m_options.m_nOutputType = OUTPUT_DATABASE;
         fixture->engine->m_settings.m_options.m_strTableName = table;
-        CAmListingEngine& engine = *fixture->engine;
+        CTestEngine& engine = *fixture->engine;
         engine.m_row.m_bMeasuringPass = 0;
-        InitColumnCells(engine.m_row, engine.m_settings.m_options, true);
+        InitColumnCells(engine.m_row);
         const QString log = m_folder.File(QStringLiteral("log.txt"));
         EXPECT_TRUE(CreateOutput(engine, log, false));
         GenerateListing(engine.OutputPass());

@@ -1,4 +1,4 @@
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "writers/OutputFile.h"
 #include "writers/text/CsvField.h"
 

@@ -1,6 +1,5 @@
-#include "engine/rows/ListingSummary.h"
 #include "tests/support/tool_helpers.h"
-#include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "writers/text/CsvOutput.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +10,20 @@
 namespace {
 
 // The real writer, fed with cells the test fills.
-class CsvWriter : public CEngineFedWriter<CAmCsvOutput> {
+class CsvWriter : public CFedWriter<CAmCsvOutput> {
 public:
-    using CEngineFedWriter::CEngineFedWriter;
+    using CFedWriter::CFedWriter;
     QString BuildCsvRow(int depth) {
         Take();
         return CAmCsvOutput::BuildCsvRow(depth);
     }
 };
 
-std::unique_ptr<CAmListingEngine> CsvEngine(const QString& separator, std::initializer_list<int> columns) {
-    auto engine = MakeEngine(columns);
-    engine->m_settings.m_options.m_strCsvSeparator = separator;
-    engine->m_settings.m_options.m_bExtensionSeparateColumn = 1;
-    engine->m_settings.m_options.m_bNumberSeparateColumn = 1;
+std::unique_ptr<CWriterInput> CsvEngine(const QString& separator, std::initializer_list<int> columns) {
+    auto engine = MakeInput(columns);
+    engine->m_options.m_strCsvSeparator = separator;
+    engine->m_options.m_bExtensionSeparateColumn = 1;
+    engine->m_options.m_bNumberSeparateColumn = 1;
     ResetCellTexts(*engine);
     NewRow(*engine);
     return engine;
@@ -35,7 +34,7 @@ std::unique_ptr<CAmListingEngine> CsvEngine(const QString& separator, std::initi
 // Rows of one folder share their path fields; a row of another folder gets its own.
 TEST(CsvOutput, PathFieldsFollowTheRowsPath) {
     auto engine = CsvEngine(QStringLiteral(";"), {COL_PATH});
-    engine->m_settings.m_options.m_bPathSeparateColumn = 1;
+    engine->m_options.m_bPathSeparateColumn = 1;
     CsvWriter writer(*engine);
     const struct {
         const char* path;
@@ -61,13 +60,13 @@ TEST(CsvOutput, RowRules) {
     // Names are not trimmed; other cells are; count loses its parentheses; line feeds of other
     // cells become blanks after quoting.
     EXPECT_EQ(writer.BuildCsvRow(0), QStringLiteral("  spaced name ;txt;12;1 234;\"multi line\"\n"));
-    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_strText, QStringLiteral("  1 234\t")); // the cell stays
+    EXPECT_EQ(engine->m_cells[COL_SIZE].m_strText, QStringLiteral("  1 234\t")); // the cell stays
 
-    engine->m_settings.m_options.m_bExtensionSeparateColumn = 0;
+    engine->m_options.m_bExtensionSeparateColumn = 0;
     SetText(*engine, COL_NAME, "n");
     EXPECT_EQ(writer.BuildCsvRow(0), QStringLiteral("n.txt;12;1 234;\"multi line\"\n"));
 
-    engine->m_settings.m_options.m_bDrawDirsTree = 1;
+    engine->m_options.m_bDrawDirsTree = 1;
     EXPECT_EQ(writer.BuildCsvRow(0), QStringLiteral("n.txt;12;1 234;\"multi line\"\n"));
     EXPECT_EQ(writer.BuildCsvRow(2), QStringLiteral("    n.txt;12;1 234;\"multi line\"\n"));
 }
@@ -82,16 +81,16 @@ TEST(CsvOutput, TwoCharacterSeparatorDropsOnlyItsFirstCharacter) {
 
 TEST(CsvOutput, HeaderSplitPathAndFooter) {
     auto engine = CsvEngine(QStringLiteral(","), {COL_PATH, COL_SIZE});
-    ListingOptions& o = engine->m_settings.m_options;
+    ListingOptions& o = engine->m_options;
     o.m_bSplitPath = 1;
     o.m_bPathSeparateColumn = 1;
     o.m_bColumnNamesInHeader = 1;
     o.m_bDisplaySummary = 1;
     o.m_nSummaryPosition = 1;
     o.m_strTitle = QStringLiteral("Title with, comma");
-    engine->m_counters.m_nMaxDisplayDepth = 3;
+    engine->m_nMaxDisplayDepth = 3;
     ResetCellTexts(*engine);
-    BuildSummary(engine->m_counters, engine->m_settings.m_options, engine->m_services.m_problems, 1, 2, 3);
+    engine->m_strSummaryLine = QStringLiteral("Directories: 1, Files: 2, Size: 3 B");
     CTestFolder folder;
     const QString path = folder.File(QStringLiteral("list"));
     {
@@ -129,9 +128,9 @@ TEST(CsvOutput, PythonCsvReadsBackEveryName) {
     };
     for (int encoding : {0, 1, 2}) {
         auto engine = CsvEngine(QStringLiteral(","), {COL_PATH, COL_SIZE});
-        engine->m_settings.m_options.m_bPathSeparateColumn = 1;
-        engine->m_settings.m_options.m_nEncoding = encoding;
-        engine->m_settings.m_options.m_bColumnNamesInHeader = 1;
+        engine->m_options.m_bPathSeparateColumn = 1;
+        engine->m_options.m_nEncoding = encoding;
+        engine->m_options.m_bColumnNamesInHeader = 1;
         ResetCellTexts(*engine);
         CTestFolder folder;
         const QString path = folder.File(QStringLiteral("names.csv"));

@@ -2,6 +2,7 @@
 #include "engine/rows/ListingSummary.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "writers/text/TextOutput.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +13,26 @@
 
 namespace {
 
-// The real writer, fed with the cells the test fills in the engine.
-class TxtWriter : public CEngineFedWriter<CAmTxtOutput> {
+// The real writer, fed with the cells the test fills in the listing it gives the writer (or, for the
+// listings made through the engine's description, in the engine).
+template <class Source = CWriterInput> class TxtWriterOf : public CFedWriter<CAmTxtOutput, Source> {
 public:
-    using CEngineFedWriter::CEngineFedWriter;
+    using CFedWriter<CAmTxtOutput, Source>::CFedWriter;
     QString FileRow() {
-        Take(CAmListingRow::FILE);
+        this->Take(CAmListingRow::FILE);
         QString out;
-        FormatColumns(out, [this] { return BuildNameCell(); });
-        Kept();
+        this->FormatColumns(out, [this] { return this->BuildNameCell(); });
+        this->Kept();
         return out;
     }
     QString FolderRow() {
-        Take(CAmListingRow::FOLDER);
-        const QString out = FolderRowText([this] { return BuildFolderNameCell(); });
-        Kept();
+        this->Take(CAmListingRow::FOLDER);
+        const QString out = this->FolderRowText([this] { return this->BuildFolderNameCell(); });
+        this->Kept();
         return out;
     }
 };
+using TxtWriter = TxtWriterOf<>;
 
 struct Row {
     bool folder;
@@ -42,17 +45,17 @@ QString Golden(const QString& name) {
 
 // Writes a whole listing of the rows the way the output phase does; with "Auto column widths" a
 // measuring pass runs first with a writer of its own.
-void WriteListing(CAmListingEngine& engine, const QString& path, const std::vector<Row>& rows) {
+void WriteListing(CTestEngine& engine, const QString& path, const std::vector<Row>& rows) {
     const bool autoWidths = engine.m_settings.m_options.m_bAutoColumnWidths != 0;
     for (int pass = autoWidths ? 0 : 1; pass < 2; ++pass) {
         engine.m_row.m_bMeasuringPass = pass == 0;
         if (autoWidths && pass == 0)
-            for (CColumnCell& cell : engine.m_row.m_cells)
-                cell.m_nWidth = 1;
+            for (CAmListingColumn& column : engine.m_layout)
+                column.m_nWidth = 1;
         ResetCellTexts(engine);
-        TxtWriter writer(engine);
+        TxtWriterOf<CTestEngine> writer(engine);
         ASSERT_TRUE(writer.Open(path, false));
-        writer.BeginListing(DescribeListing(engine.OutputPass()));
+        writer.BeginListing(DescribeForTest(engine));
         for (const Row& row : rows) {
             NewRow(engine);
             for (const auto& [id, text] : row.cells)
@@ -96,10 +99,10 @@ const std::vector<Row> kRows = {
 } // namespace
 
 TEST(TextOutput, FitCellPadsCutsAndWraps) {
-    auto engine = MakeEngine({COL_SIZE, COL_ATTRIBUTES});
-    engine->m_row.m_cells[COL_NAME].m_nWidth = 10;
-    engine->m_row.m_cells[COL_SIZE].m_nWidth = 4;
-    engine->m_row.m_cells[COL_ATTRIBUTES].m_nWidth = 10;
+    auto engine = MakeInput({COL_SIZE, COL_ATTRIBUTES});
+    engine->m_layout[COL_NAME].m_nWidth = 10;
+    engine->m_layout[COL_SIZE].m_nWidth = 4;
+    engine->m_layout[COL_ATTRIBUTES].m_nWidth = 10;
     TxtWriter writer(*engine);
     NewRow(*engine);
     SetText(*engine, COL_NAME, "abcdefghijklmnopqrstuvwxy");
@@ -107,17 +110,17 @@ TEST(TextOutput, FitCellPadsCutsAndWraps) {
     SetText(*engine, COL_ATTRIBUTES, "abcde");
     // Without "Wrap columns": one line, cut to the width; centre alignment: 2 blanks before, 3 after.
     EXPECT_EQ(writer.FileRow(), QStringLiteral("abcdefghij   12   abcde   \n"));
-    engine->m_settings.m_options.m_bWrapColumns = 1;
+    engine->m_options.m_bWrapColumns = 1;
     EXPECT_EQ(writer.FileRow(), QStringLiteral("abcdefghij   12   abcde   \n"
                                                "klmnopqrst                \n"
                                                "uvwxy                     \n"));
     // A column without width never continues the row.
-    engine->m_row.m_cells[COL_SIZE].m_nWidth = 0;
+    engine->m_layout[COL_SIZE].m_nWidth = 0;
     EXPECT_EQ(writer.FileRow().count(QLatin1Char('\n')), 3);
 }
 
 TEST(TextOutput, OnlyNameAndLineBreaksInCells) {
-    auto engine = MakeEngine({});
+    auto engine = MakeInput({});
     TxtWriter writer(*engine);
     NewRow(*engine);
     SetText(*engine, COL_NAME, "abc");
@@ -137,7 +140,7 @@ TEST(TextOutput, ControlCharactersShowAsQuestionMarks) {
         {u"c1\u0085\u009b", u"c1??"},                   // C1: NEL and CSI
         {u"\u00a0\u00e9\u2028", u"\u00a0\u00e9\u2028"}, // printable beyond C1 stays
     };
-    auto engine = MakeEngine({});
+    auto engine = MakeInput({});
     TxtWriter writer(*engine);
     for (const auto& c : cases) {
         NewRow(*engine);
@@ -151,23 +154,23 @@ TEST(TextOutput, ControlCharactersShowAsQuestionMarks) {
 }
 
 TEST(TextOutput, FolderRowBetweenDashLines) {
-    auto engine = MakeEngine({COL_SIZE});
-    engine->m_settings.m_options.m_bFileRows = 1;
-    engine->m_row.m_cells[COL_SIZE].m_nWidth = 4;
+    auto engine = MakeInput({COL_SIZE});
+    engine->m_options.m_bFileRows = 1;
+    engine->m_layout[COL_SIZE].m_nWidth = 4;
     TxtWriter writer(*engine);
     SetText(*engine, COL_NAME, "dir");
     SetText(*engine, COL_SIZE, "5");
     const QString row = writer.FolderRow();
     EXPECT_EQ(row, QStringLiteral("---------------\ndir           5\n---------------\n"));
-    engine->m_settings.m_options.m_bDrawDirsTree = 1;
+    engine->m_options.m_bDrawDirsTree = 1;
     EXPECT_EQ(writer.FolderRow(), QStringLiteral("dir           5\n"));
 }
 
 TEST(TextOutput, MeasuringPassGrowsWidthsToNamesAndValues) {
-    auto engine = MakeEngine({COL_SIZE, COL_TYPE}, 1);
-    engine->m_settings.m_options.m_bAutoColumnWidths = 1;
-    engine->m_settings.m_options.m_bColumnNamesInHeader = 1;
-    engine->m_row.m_bMeasuringPass = 1;
+    auto engine = MakeInput({COL_SIZE, COL_TYPE}, 1);
+    engine->m_options.m_bAutoColumnWidths = 1;
+    engine->m_options.m_bColumnNamesInHeader = 1;
+    engine->m_bMeasuringPass = 1;
     TxtWriter writer(*engine);
     EXPECT_EQ(writer.GetHeader(), QString());
     NewRow(*engine);
@@ -175,9 +178,9 @@ TEST(TextOutput, MeasuringPassGrowsWidthsToNamesAndValues) {
     SetText(*engine, COL_SIZE, "12");
     SetText(*engine, COL_TYPE, "");
     EXPECT_EQ(writer.FileRow(), QString());
-    EXPECT_EQ(engine->m_row.m_cells[COL_NAME].m_nWidth, 16);
-    EXPECT_EQ(engine->m_row.m_cells[COL_SIZE].m_nWidth, 4); // "Size" is longer than every value
-    EXPECT_EQ(engine->m_row.m_cells[COL_TYPE].m_nWidth, 4);
+    EXPECT_EQ(engine->m_layout[COL_NAME].m_nWidth, 16);
+    EXPECT_EQ(engine->m_layout[COL_SIZE].m_nWidth, 4); // "Size" is longer than every value
+    EXPECT_EQ(engine->m_layout[COL_TYPE].m_nWidth, 4);
 }
 
 TEST(TextOutput, HeaderCommentLinesAndFooter) {
@@ -193,7 +196,7 @@ TEST(TextOutput, HeaderCommentLinesAndFooter) {
     engine->m_counters.m_ftListingTime = FileTimeFromUnixSeconds(1700000000);
     BuildSummary(engine->m_counters, engine->m_settings.m_options, engine->m_services.m_problems, 12, 345,
                  1264000);
-    TxtWriter writer(*engine);
+    TxtWriterOf<CTestEngine> writer(*engine);
     EXPECT_EQ(writer.GetHeader(), QStringLiteral("# Listing of 12 folders, %Date by Ambrelon v2.32\n"
                                                  "# Generated on 2023-11-14 22:13 by Ambrelon v2.32\n"
                                                  "# Directories: 12, Files: 345, Size: 1 MB\n"
@@ -210,26 +213,26 @@ TEST(TextOutput, HeaderCommentLinesAndFooter) {
 TEST(TextOutput, ListingsMatchReviewedFiles) {
     struct Case {
         const char* golden;
-        std::function<void(ListingOptions&, CAmListingEngine&)> setup;
+        std::function<void(ListingOptions&, CTestEngine&)> setup;
     } cases[] = {
         {"text_plain.txt",
-         [](ListingOptions& o, CAmListingEngine&) {
+         [](ListingOptions& o, CTestEngine&) {
              o.m_bColumnNamesInHeader = 1;
              o.m_bFileRows = 1;
              o.m_bExtensionSeparateColumn = 1;
          }},
         {"text_wrap_merged.txt",
-         [](ListingOptions& o, CAmListingEngine& e) {
+         [](ListingOptions& o, CTestEngine& e) {
              o.m_bColumnNamesInHeader = 1;
              o.m_bFileRows = 1;
              o.m_bWrapColumns = 1;
              o.m_bDisplaySummary = 1;
              o.m_nSummaryPosition = 1;
-             e.m_row.m_cells[COL_NAME].m_nWidth = 16;
-             e.m_row.m_cells[COL_PATH].m_nWidth = 8;
+             e.m_layout[COL_NAME].m_nWidth = 16;
+             e.m_layout[COL_PATH].m_nWidth = 8;
          }},
         {"text_auto_split_path.txt",
-         [](ListingOptions& o, CAmListingEngine& e) {
+         [](ListingOptions& o, CTestEngine& e) {
              o.m_bColumnNamesInHeader = 1;
              o.m_bAutoColumnWidths = 1;
              o.m_bSplitPath = 1;
@@ -259,17 +262,17 @@ TEST(TextOutput, ListingsMatchReviewedFiles) {
 }
 
 TEST(TextOutput, SplitPathHeaderAndParts) {
-    auto engine = MakeEngine({COL_PATH}, 6);
-    ListingOptions& o = engine->m_settings.m_options;
+    auto engine = MakeInput({COL_PATH}, 6);
+    ListingOptions& o = engine->m_options;
     o.m_bSplitPath = 1;
     o.m_bPathSeparateColumn = 1;
     o.m_bColumnNamesInHeader = 1;
-    engine->m_counters.m_nMaxDisplayDepth = 3;
+    engine->m_nMaxDisplayDepth = 3;
     ResetCellTexts(*engine);
-    engine->m_row.m_cells[COL_PATH].m_nWidth = 20;
+    engine->m_layout[COL_PATH].m_nWidth = 20;
     TxtWriter writer(*engine);
-    writer.BeginListing(DescribeListing(engine->OutputPass()));
-    EXPECT_EQ(writer.Layout().m_columns[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
+    writer.BeginListing(DescribeForTest(*engine));
+    EXPECT_EQ(writer.Titles()[COL_PATH].m_strText, QStringLiteral("Path0/Path1/Path2/"));
     EXPECT_EQ(writer.MeasuredWidths().m_pathLevels, QList<int32_t>({6, 6, 6}));
     QStringList parts;
     auto collect = [&](const QString& p) {

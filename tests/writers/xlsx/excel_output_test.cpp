@@ -5,6 +5,7 @@
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_helpers.h"
+#include "tests/support/writer_input.h"
 #include "tests/writers/xlsx/xlsx_test_helpers.h"
 #include "writers/OutputFile.h"
 #include "writers/xlsx/CoreProperties.h"
@@ -157,10 +158,10 @@ TEST(ExcelColumns, WidthsAndAnEmptyList) {
         BuildColumnElement(3, 10),
         QStringLiteral("<col min=\"3\" max=\"3\" width=\"10.714286\" bestFit=\"1\" customWidth=\"1\"/>"));
     // A listing with no column shown has no <cols> element at all.
-    auto engine = MakeEngine({});
-    for (CColumnCell& cell : engine->m_row.m_cells)
-        cell.m_bEnabled = false;
-    ExcelWriter writer(*engine);
+    auto input = MakeInput({});
+    for (CAmListingColumn& column : input->m_layout)
+        column.m_bEnabled = false;
+    CFedWriter<ExcelOutput> writer(*input);
     EXPECT_EQ(writer.BuildColumnList(), QString());
     const QString header = writer.GetHeader();
     EXPECT_FALSE(header.contains(QStringLiteral("<cols"))) << header.toStdString();
@@ -411,7 +412,7 @@ TEST(ExcelOutput, FailuresFailTheRun) {
         Globals().m_strProgramFolder = programFolder;
         const QString output = folder.File(QStringLiteral("out.xlsx"));
         QFile::remove(output);
-        CAmListingEngine& engine = *fixture->engine;
+        CTestEngine& engine = *fixture->engine;
         ASSERT_TRUE(CreateOutput(engine, output, false));
         GenerateListing(engine.OutputPass());
         EXPECT_FALSE(CloseOutput(engine));
@@ -443,7 +444,7 @@ TEST(ExcelOutput, DiskFullFailsTheRunWithTheSystemsReason) {
     struct rlimit limited = saved;
     limited.rlim_cur = static_cast<rlim_t>(templateSize + 3000);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    CAmListingEngine& engine = *fixture->engine;
+    CTestEngine& engine = *fixture->engine;
     const bool created = CreateOutput(engine, folder.File(QStringLiteral("full.xlsx")), false);
     if (created)
         GenerateListing(engine.OutputPass());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/rows/ListingDescription.h"
-#include "engine/rows/ListingRow.h"
+#include "model/writer/ListingDescription.h"
+#include "model/writer/ListingRow.h"
 
 #include <QString>
 #include <QStringList>
