@@ -51,12 +51,7 @@ ENGINE_ORDER = ['db', 'state', 'scan', 'properties', 'rows', 'run']
 
 def engine_folder(relative):
     parts = relative.split('/')
-    return parts[1] if len(parts) > 2 and parts[0] == 'engine' and parts[1] in ENGINE_ORDER else None
-
-
-def engine_folder_of_dir(relative):
-    """The engine folder of a folder (not a file) of the repository."""
-    return engine_folder(relative + '/x')
+    return parts[1] if len(parts) >= 2 and parts[0] == 'engine' and parts[1] in ENGINE_ORDER else None
 
 
 def layer_of(relative):
@@ -89,9 +84,12 @@ def use_fault(source, target):
     source_folder, target_folder = engine_folder(source), engine_folder(target)
     if source_folder and target_folder and ENGINE_ORDER.index(target_folder) > ENGINE_ORDER.index(source_folder):
         return f'engine/{source_folder}/ uses {target} from the folder above it'
+    without_widgets = source_layer in CORE or source_layer in ('shellext', 'app/core') or \
+        source.startswith('options/model/')
+    if without_widgets and re.match(r'options/(tree|pages)(/|$)', target):
+        return f'{"options/model" if source.startswith("options/model/") else source_layer}/ uses the widgets of ' \
+               f'{target}'
     if source.startswith('options/model/'):
-        if re.match(r'options/(tree|pages)(/|$)', target):
-            return f'options/model/ uses the widgets of {target}'
         if target_layer in ('writers', 'listing'):
             return f'options/model/ uses {target} of the {target_layer} layer'
     return None
