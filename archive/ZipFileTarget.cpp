@@ -207,8 +207,6 @@ bool ZipFileTarget::Delete(const QString& folder, const QString& name) {
     return ::unlink(EncodeFileName(joined).c_str()) == 0;
 }
 
-void ZipFileTarget::Nop() {}
-
 const QString& ZipFileTarget::GetName(QString& text) {
     text = QStringLiteral("Local File System");
     return text;

@@ -48,7 +48,6 @@ public:
     virtual bool OpenRead(const QString& folder, const QString& name);
     virtual bool CloseAndDelete();
     virtual bool Delete(const QString& folder, const QString& name);
-    virtual void Nop();
     virtual const QString& GetName(QString& text);
 
     bool IsOpen() const { return m_fd >= 0; }

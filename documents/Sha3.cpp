@@ -257,10 +257,6 @@ size_t KeccakAbsorbBmi2(uint64_t state[25], uint32_t laneCount, const uint8_t* d
 }
 #endif
 
-void KeccakPermute(uint64_t state[25]) {
-    Permute(state);
-}
-
 void Sha3Init(Sha3Context& ctx, uint32_t rateBits, uint32_t digestBits, uint8_t suffix) {
     ctx = Sha3Context{};
     ctx.absorb = CpuHasBmi2() ? KeccakAbsorbBmi2 : KeccakAbsorbPortable;

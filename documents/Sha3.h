@@ -39,5 +39,3 @@ int KeccakUpdate(Sha3Context& ctx, const uint8_t* data, uint64_t nBits);
 int KeccakFinal(Sha3Context& ctx, uint8_t suffix);
 // Copies n output bytes (after KeccakFinal with suffix 0x01 when not yet squeezing). Returns 0.
 int KeccakSqueeze(Sha3Context& ctx, uint8_t* out, size_t n);
-
-void KeccakPermute(uint64_t state[25]);

@@ -400,14 +400,6 @@ int32_t Resolution(float value, int32_t unit) {
 
 } // namespace
 
-bool ReadJpegExif(CMorFile& file, const CAmPropertyRecords& records) {
-    uint16_t start = 0;
-    if (!file.Seek(0, CMorFile::kBegin) || !file.ReadWordLE(start) || start != 0xD8FF)
-        return false;
-    ReadJpegExifAfterStart(file, records);
-    return true;
-}
-
 void ReadJpegExifAfterStart(CMorFile& file, const CAmPropertyRecords& records) {
     CMultimediaInfo* media = records.media;
     if (media)

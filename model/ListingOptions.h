@@ -219,10 +219,9 @@ struct ListingOptions {
     bool AnyChecksumColumn() const;
 };
 
-// The option controls of a column: its check box and its width control (0 when it has none).
+// The width control of a column of the option pages (0 when its width is fixed).
 struct ColumnOptionControl {
     int columnId;
-    int enableControl;
     int widthControl;
 };
 std::span<const ColumnOptionControl> ColumnOptionControls();

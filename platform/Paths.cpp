@@ -45,10 +45,6 @@ QString PathFileName(const QString& path) {
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString PathRoot(const QString& path) {
-    return IsAbsolutePath(path) ? QStringLiteral("/") : QString();
-}
-
 bool IsAbsolutePath(const QString& path) {
     return path.startsWith(QLatin1Char('/'));
 }

@@ -8,8 +8,6 @@ QString JoinPath(const QString& folder, const QString& name);
 QString ParentPath(const QString& path);
 // Last component ("/a/b" -> "b", "/" -> "").
 QString PathFileName(const QString& path);
-// Root of an absolute path ("/"), empty for a relative one.
-QString PathRoot(const QString& path);
 bool IsAbsolutePath(const QString& path);
 // Removes trailing separators except for the root itself.
 QString StripTrailingSeparators(const QString& path);

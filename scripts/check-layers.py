@@ -2,62 +2,56 @@
 """Checks that every layer includes and links only the layers below it.
 
 Layers, bottom to top (siblings on one level may not use each other):
-  platform < archive < model < media, documents < engine < writers < listing < options < app/core < app/window
-Inside engine/, the folders go one way too: db < state < scan < properties < rows < run.
-shellext/ stands alone (GLib only); of it, the program's upper layers (options, app) may use only the
-plain C++ of shellext/state/. The core layers, options/model and app/core include no widget header.
-Every spelling of an include is checked: "layer/...", <layer/...> and paths relative to the including
-file ("../engine/..."); an include the check cannot place is refused: ".." inside a path from the root
-("engine/db/../rows/...", which the compiler follows through the include-root links) and an include
-by macro. Of the CMake files, both am_add_library's DEPS and target_link_libraries (each
-engine folder is a library am_engine_<folder>, linking only those below it). The compiler refuses an
-include spelled from the root as well (cmake/AmLibrary.cmake), but not a relative one.
-Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise.
+  platform < archive < model < media, documents < engine, writers < listing < options < app/core < app/window
+Inside engine/, the folders go one way too: db < state < scan < properties < rows < run. The writers see
+the row walk only through the writer contract of model/writer/, never the engine. shellext/ stands alone
+(GLib only); of it, the program's upper layers (options, app) may use only the plain C++ of
+shellext/state/. options/model uses neither the writers nor the listing, nor the widgets of options/.
+The core layers, options/model and app/core include no widget header and compile with no widget library.
+
+What the build does is judged from its own records (BUILD/compile_commands.json): each source of a
+library is compiled with include folders, and every folder of the repository it reaches through them
+(an include root of build/include/<library>/, a link to a source folder, or a source folder or the
+repository root given directly) is placed by its path in the layers and judged against the source's own
+place. So a dependency cannot hide behind a variable, an interface library or a second include path.
+Sources that are not of a layer (tests, benchmarks, fuzzers) see the whole root and are not judged.
+
+Of the sources' text, every spelling of an include is checked: "layer/...", <layer/...> and paths
+relative to the including file ("../engine/...", which the include folders do not limit); an include the
+check cannot place is refused: ".." inside a path from the root ("engine/db/../rows/...", which the
+compiler follows through the include-root links) and an include by macro.
+Exit status 0 when the tree follows the layers, 1 with one line per fault otherwise, 2 when the build
+has no compile commands (configure first).
 """
 import argparse
+import json
 import os
 import posixpath
 import re
+import shlex
 import sys
 
 LEVEL = {
-    'platform': 0, 'archive': 1, 'model': 2, 'media': 3, 'documents': 3, 'engine': 4,
-    'writers': 5, 'listing': 6, 'options': 7, 'app/core': 8, 'app/window': 9,
+    'platform': 0, 'archive': 1, 'model': 2, 'media': 3, 'documents': 3, 'engine': 4, 'writers': 4,
+    'listing': 5, 'options': 6, 'app/core': 7, 'app/window': 8,
 }
-LIBRARY = {
-    'am_platform': 'platform', 'am_archive': 'archive', 'am_model': 'model', 'am_writer_contract': 'model',
-    'am_media': 'media',
-    'am_documents': 'documents', 'am_engine': 'engine', 'am_writers': 'writers', 'am_listing': 'listing',
-    'am_options_model': 'options', 'am_options': 'options', 'am_app_core': 'app/core',
-    'am_app_window': 'app/window',
-    'am_engine_db': 'engine', 'am_engine_state': 'engine', 'am_engine_scan': 'engine',
-    'am_engine_properties': 'engine', 'am_engine_rows': 'engine', 'am_engine_run': 'engine',
-}
-# The libraries that bring widgets: none of them below the window.
-WIDGET_LIBRARY = re.compile(r'^(Qt6::(Widgets|PrintSupport|WebEngineWidgets)|am_options|am_app_window)$')
 CORE = {'platform', 'archive', 'model', 'media', 'documents', 'engine', 'writers', 'listing'}
 WIDGET_HEADER = re.compile(r'^Q(Widget|MainWindow|Dialog|Application|AbstractButton|PushButton|Label|LineEdit|'
                            r'TreeView|TableView|ListView|Menu|MenuBar|ToolBar|StatusBar|MessageBox|'
                            r'StyledItemDelegate|ProgressDialog|FileDialog|Splitter|TextBrowser|PlainTextEdit|'
                            r'Printer|PrintDialog|PrintPreviewDialog|CheckBox|ComboBox|SpinBox|RadioButton|'
                            r'GroupBox|Layout|BoxLayout|VBoxLayout|HBoxLayout|GridLayout)\b|^Qt(Widgets|PrintSupport)/')
+# The include folders of the libraries that bring widgets.
+WIDGET_FOLDER = re.compile(r'^Qt(Widgets|PrintSupport|WebEngineWidgets)$')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 MACRO_INCLUDE = re.compile(r'^\s*#\s*include\s+([A-Za-z_]\w*)')
-LIBRARY_CALL = re.compile(r'\b(?:am_add_library|target_link_libraries)\s*\(\s*([\w-]+)([^)]*)\)', re.S)
-
-
+INCLUDE_OPTIONS = ('-I', '-isystem', '-iquote', '-idirafter')
 ENGINE_ORDER = ['db', 'state', 'scan', 'properties', 'rows', 'run']
 
 
 def engine_folder(relative):
     parts = relative.split('/')
-    return parts[1] if len(parts) > 2 and parts[0] == 'engine' and parts[1] in ENGINE_ORDER else None
-
-
-def engine_library_folder(library):
-    """The engine folder of a library am_engine_<folder>."""
-    folder = library[len('am_engine_'):] if library.startswith('am_engine_') else None
-    return folder if folder in ENGINE_ORDER else None
+    return parts[1] if len(parts) >= 2 and parts[0] == 'engine' and parts[1] in ENGINE_ORDER else None
 
 
 def layer_of(relative):
@@ -73,6 +67,32 @@ def allowed(source_layer, target_layer):
     if source_layer == 'shellext' or target_layer == 'shellext':
         return False
     return LEVEL[target_layer] < LEVEL[source_layer]
+
+
+def use_fault(source, target):
+    """Why the file or folder at source (a repository path) may not use target (one), or None."""
+    source_layer, target_layer = layer_of(source), layer_of(target)
+    if not source_layer or not target_layer:
+        return None
+    if target == 'shellext/state' or target.startswith('shellext/state/'):
+        if source_layer in ('options', 'app/core', 'app/window', 'shellext'):
+            return None
+    if not allowed(source_layer, target_layer):
+        return f'{source_layer}/ uses {target} from the layer above it' if target_layer in LEVEL and \
+            source_layer in LEVEL and LEVEL[target_layer] > LEVEL[source_layer] else \
+            f'{source_layer}/ uses {target} of another layer'
+    source_folder, target_folder = engine_folder(source), engine_folder(target)
+    if source_folder and target_folder and ENGINE_ORDER.index(target_folder) > ENGINE_ORDER.index(source_folder):
+        return f'engine/{source_folder}/ uses {target} from the folder above it'
+    without_widgets = source_layer in CORE or source_layer in ('shellext', 'app/core') or \
+        source.startswith('options/model/')
+    if without_widgets and re.match(r'options/(tree|pages)(/|$)', target):
+        return f'{"options/model" if source.startswith("options/model/") else source_layer}/ uses the widgets of ' \
+               f'{target}'
+    if source.startswith('options/model/'):
+        if target_layer in ('writers', 'listing'):
+            return f'options/model/ uses {target} of the {target_layer} layer'
+    return None
 
 
 def include_target(root, relative, quote, target):
@@ -121,19 +141,10 @@ def check_includes(root, relative, faults):
                               f'the header has')
                 continue
             target = include_target(root, relative, quote, written)
-            target_layer = layer_of(target)
-            if quote == '"' or target_layer:
-                if target.startswith('shellext/state/') and source_layer in ('options', 'app/core', 'app/window',
-                                                                             'shellext'):
-                    continue
-                if target_layer and not allowed(source_layer, target_layer):
-                    faults.append(f'{where}: {source_layer}/ includes {target} from the layer above it')
-                source_folder, target_folder = engine_folder(relative), engine_folder(target)
-                if source_folder and target_folder and \
-                        ENGINE_ORDER.index(target_folder) > ENGINE_ORDER.index(source_folder):
-                    faults.append(f'{where}: engine/{source_folder}/ includes {target} from the folder above it')
-                if is_option_model and re.match(r'options/(tree|pages)/', target):
-                    faults.append(f'{where}: options/model/ includes the widgets of {target}')
+            if quote == '"' or layer_of(target):
+                fault = use_fault(relative, target)
+                if fault:
+                    faults.append(f'{where}: includes {target}: {fault}')
             without_widgets = source_layer in CORE or source_layer in ('shellext', 'app/core') or is_option_model
             if quote == '<' and without_widgets and WIDGET_HEADER.search(target):
                 faults.append(f'{where}: {source_layer}/ includes the widget header <{target}>')
@@ -141,33 +152,137 @@ def check_includes(root, relative, faults):
                 faults.append(f'{where}: shellext/ includes the Qt header <{target}>')
 
 
-def check_links(root, relative, faults):
-    folder_layer = layer_of(relative)
-    with open(os.path.join(root, relative), encoding='utf-8') as f:
-        text = f.read()
-    for m in LIBRARY_CALL.finditer(text):
-        source_layer = LIBRARY.get(m.group(1), folder_layer)
-        if source_layer is None:
+# The build's records.
+
+def inside(path, folder):
+    return path == folder or path.startswith(folder.rstrip(os.sep) + os.sep)
+
+
+def command_arguments(entry):
+    return entry['arguments'] if 'arguments' in entry else shlex.split(entry['command'])
+
+
+def target_of(arguments):
+    """The CMake target of a compile command, from the object folder <target>.dir it writes to."""
+    output = arguments[arguments.index('-o') + 1] if '-o' in arguments[:-1] else ''
+    for part in output.split('/'):
+        if part.endswith('.dir'):
+            return part[:-len('.dir')]
+    return None
+
+
+def include_folders(arguments, directory):
+    """The include folders of a compile command, made absolute (links not resolved)."""
+    folders = []
+    for i, argument in enumerate(arguments):
+        for option in INCLUDE_OPTIONS:
+            if argument == option and i + 1 < len(arguments):
+                folders.append(arguments[i + 1])
+            elif argument.startswith(option) and len(argument) > len(option) and \
+                    not (option == '-I' and argument.startswith(INCLUDE_OPTIONS[1:])):
+                folders.append(argument[len(option):])
+    return [os.path.normpath(os.path.join(directory, folder)) for folder in folders]
+
+
+def source_subfolders(root, real_root, relative):
+    """A folder of the repository and every folder below it (the build tree and hidden folders left out)."""
+    found = [relative]
+    for folder, dirs, _ in os.walk(os.path.join(real_root, relative)):
+        dirs[:] = sorted(d for d in dirs if not d.startswith('.') and
+                         not os.path.exists(os.path.join(folder, d, 'CMakeCache.txt')))
+        found += [os.path.relpath(os.path.join(folder, d), real_root).replace(os.sep, '/') for d in dirs]
+    return found
+
+
+def reached_folders(folder, real_root, real_build):
+    """What an include folder puts in reach: (spelling, repository folder) pairs, the spelling being the
+    path an include names the folder by ('' for a source folder given directly)."""
+    real = os.path.realpath(folder)
+    if inside(real, real_build):
+        reached = []
+        for here, dirs, files in os.walk(folder):
+            for name in sorted(dirs + files):
+                path = os.path.join(here, name)
+                target = os.path.realpath(path)
+                if os.path.islink(path) and inside(target, real_root) and not inside(target, real_build):
+                    spelled = os.path.relpath(path, folder).replace(os.sep, '/')
+                    reached.append((spelled, os.path.relpath(target, real_root).replace(os.sep, '/')))
+        return reached
+    if inside(real, real_root):
+        relative = os.path.relpath(real, real_root).replace(os.sep, '/')
+        return [('', '' if relative == '.' else relative)]
+    return []
+
+
+def check_build(root, build, faults):
+    """Judges the include folders of every library source against the source's place in the layers."""
+    commands = os.path.join(build, 'compile_commands.json')
+    with open(commands, encoding='utf-8') as f:
+        entries = json.load(f)
+    real_root, real_build = os.path.realpath(root), os.path.realpath(build)
+    # A generated source (moc, resources) takes the place of its target's sources.
+    place_of_target, judged = {}, []
+    for entry in entries:
+        arguments = command_arguments(entry)
+        target = target_of(arguments) or entry['file']
+        source = os.path.realpath(os.path.join(entry['directory'], entry['file']))
+        place = None
+        if inside(source, real_root) and not inside(source, real_build):
+            place = os.path.relpath(source, real_root).replace(os.sep, '/')
+            if layer_of(place):
+                place_of_target.setdefault(target, place)
+            else:
+                place = None
+        judged.append((target, place, include_folders(arguments, entry['directory'])))
+    seen = set()
+    for target, place, folders in judged:
+        place = place or place_of_target.get(target)
+        if not place:
             continue
-        if source_layer in CORE or source_layer == 'app/core' or m.group(1) == 'am_options_model' or \
-                (m.group(1) not in LIBRARY and relative.startswith('options/model/')):
-            for dep in re.findall(r'[\w:]+', m.group(2)):
-                if WIDGET_LIBRARY.match(dep):
-                    faults.append(f'{relative}: {m.group(1)} links the widget library {dep}')
-        for dep in re.findall(r'\bam_\w+', m.group(2)):
-            target_layer = LIBRARY.get(dep)
-            if target_layer and not allowed(source_layer, target_layer):
-                faults.append(f'{relative}: {m.group(1)} links {dep} from the layer above it')
-            source_folder, target_folder = engine_library_folder(m.group(1)), engine_library_folder(dep)
-            if source_folder and target_folder and \
-                    ENGINE_ORDER.index(target_folder) > ENGINE_ORDER.index(source_folder):
-                faults.append(f'{relative}: {m.group(1)} links {dep} from the engine folder above it')
+        layer = layer_of(place)
+        where = 'options/model' if place.startswith('options/model/') else \
+            f'engine/{engine_folder(place)}' if engine_folder(place) else layer
+        for folder in folders:
+            shown = os.path.relpath(folder, build) if inside(folder, build) else folder
+            if layer in CORE or layer in ('shellext', 'app/core') or place.startswith('options/model/'):
+                if WIDGET_FOLDER.match(os.path.basename(folder)):
+                    seen_add(seen, faults, f'{target} ({where}/): compiles with the widget headers of {shown}')
+            if layer == 'shellext' and re.match(r'^Qt', os.path.basename(folder)):
+                seen_add(seen, faults, f'{target} ({where}/): compiles with the Qt headers of {shown}')
+            for spelled, reached in reached_folders(folder, real_root, real_build):
+                if reached == '':
+                    seen_add(seen, faults, f'{target} ({where}/): include folder {shown} is the repository root, '
+                                           f'every layer in reach')
+                    continue
+                if spelled and spelled != reached:
+                    seen_add(seen, faults, f'{target} ({where}/): include folder {shown} reaches {reached} as '
+                                           f'"{spelled}", a second path')
+                for under in source_subfolders(root, real_root, reached):
+                    fault = use_fault(place, under)
+                    if fault:
+                        seen_add(seen, faults, f'{target} ({where}/): include folder {shown} reaches {under}: '
+                                               f'{fault}')
+                        break
+
+
+def seen_add(seen, faults, fault):
+    """Adds a fault once: every source of a library has the same include folders."""
+    key = re.sub(r'^(\S+) \([^)]*\)', r'\1', fault)
+    if key not in seen:
+        seen.add(key)
+        faults.append(fault)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--root', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-    root = os.path.abspath(parser.parse_args().root)
+    parser.add_argument('--build', help='the configured build tree (default: ROOT/build)')
+    arguments = parser.parse_args()
+    root = os.path.abspath(arguments.root)
+    build = os.path.abspath(arguments.build or os.path.join(root, 'build'))
+    if not os.path.isfile(os.path.join(build, 'compile_commands.json')):
+        print(f'{build}/compile_commands.json: missing; configure the build first', file=sys.stderr)
+        return 2
     faults = []
     for top in sorted(LEVEL) + ['shellext']:
         for folder, _, files in os.walk(os.path.join(root, top)):
@@ -175,8 +290,7 @@ def main():
                 relative = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/')
                 if name.endswith(('.h', '.cpp', '.c')):
                     check_includes(root, relative, faults)
-                elif name == 'CMakeLists.txt':
-                    check_links(root, relative, faults)
+    check_build(root, build, faults)
     for fault in faults:
         print(fault)
     if faults:

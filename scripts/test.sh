@@ -5,7 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$("$root/scripts/jobs.sh")"
 "$root/scripts/install-deps.sh"
-python3 "$root/scripts/check-layers.py"
 "$root/scripts/build.sh"
+# The layer check reads the include folders of the build's compile commands.
+python3 "$root/scripts/check-layers.py" --build "$root/build"
 cd "$root/build"
 ctest --output-on-failure -j "$jobs" --timeout 600

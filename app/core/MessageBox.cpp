@@ -25,10 +25,6 @@ void SetMessagesToStandardError(bool toStandardError) {
     g_toStandardError = toStandardError;
 }
 
-bool MessagesToStandardError() {
-    return g_toStandardError;
-}
-
 void SetMessageBoxShower(MessageBoxShower shower) {
     g_shower = shower;
 }

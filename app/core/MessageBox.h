@@ -7,7 +7,6 @@ enum class MessageIcon { Error, Information, Warning };
 // Every message box of the program goes through here. Without a display (a command-line run with no
 // window) the message goes to standard error as "ambrelon: <caption>: <text>".
 void SetMessagesToStandardError(bool toStandardError);
-bool MessagesToStandardError();
 
 // How a window shows a message box and closes the open ones; installed by the window layer. Without one,
 // or when show returns false (no widget application), the message goes to standard error.

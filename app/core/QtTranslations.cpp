@@ -43,8 +43,4 @@ bool Install(const QLocale& locale, const QString& folder) {
     return true;
 }
 
-QString InstalledFile() {
-    return Installed() ? Installed()->filePath() : QString();
-}
-
 } // namespace QtTranslations

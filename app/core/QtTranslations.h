@@ -16,7 +16,4 @@ QLocale LocaleOfLanguage(const QString& name);
 // missing or cannot be read.
 bool Install(const QLocale& locale, const QString& folder = QString());
 
-// The file of the catalogue installed last; empty while Qt's texts are English.
-QString InstalledFile();
-
 } // namespace QtTranslations

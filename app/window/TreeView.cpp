@@ -228,10 +228,6 @@ void CAmTreeView::OnSaveSelection() {
         SaveSelection(path);
 }
 
-QString CAmTreeView::GetDefaultListingName() const {
-    return SelectionFile::DefaultListingName(Selection());
-}
-
 QString CAmTreeView::DefaultSelectionFile() const {
     return ProgramFolders::GetDefaultSelectionFile(m_doc.m_config.m_bPortable,
                                                    m_doc.m_config.m_strProgramFolder);

@@ -50,8 +50,6 @@ public:
     bool LoadSelectionFile(const QString& path, QString* errorText = nullptr);
     // Writes the tree's selection; false with errorText set when nothing was written.
     bool SaveSelectionFile(const QString& path, QString* errorText = nullptr);
-    // The file name (without extension) that the save-listing dialog proposes.
-    QString GetDefaultListingName() const;
 
     // The remembered selection: the default selection file (empty when there is no per-user data folder).
     QString DefaultSelectionFile() const;

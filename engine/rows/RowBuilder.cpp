@@ -113,13 +113,17 @@ void Report(const CAmOutputPass& pass) {
     ReportCounters(pass.counters, pass.services, pass.settings.m_options);
 }
 
-void StepWithId(const CAmOutputPass& pass, ListingStatement which, int64_t id) {
-    sqlite3_stmt* statement = Db(pass).Statement(which);
+// Counts a drawn row in the folder of id; a refused count is a problem of the run, under the folder's path.
+void StepWithId(const CAmOutputPass& pass, ListingStatement which, int64_t id, const QString& path) {
+    CAmListingDb& db = Db(pass);
+    sqlite3_stmt* statement = db.Statement(which);
     if (!statement)
         return;
     sqlite3_reset(statement);
     sqlite3_bind_int64(statement, 1, id);
-    sqlite3_step(statement);
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        pass.services.m_problems.Add(path, QStringLiteral("counting the folder's drawn rows"),
+                                     QString::fromUtf8(sqlite3_errmsg(db.Connection())));
     sqlite3_reset(statement);
 }
 
@@ -354,7 +358,7 @@ void BuildFileRow(const CAmOutputPass& pass, const CFileInfo& file, const CDirIn
     // Tree counters: only the main listing draws a tree (a per-folder file would
     // count twice).
     if (o.m_bDrawDirsTree && !pass.row.m_bMeasuringPass && &target.writer == pass.output.m_pOutput)
-        StepWithId(pass, STMT_FILE_DRAWED_INCREMENT, folder.m_nId);
+        StepWithId(pass, STMT_FILE_DRAWED_INCREMENT, folder.m_nId, folder.m_strPath);
 
     CAmListingRow row;
     row.m_kind = subfolder ? CAmListingRow::SUBFOLDER : CAmListingRow::FILE;
@@ -380,7 +384,7 @@ void BuildFolderRow(const CAmOutputPass& pass, const CDirInfo& folder, CAmRowTar
     const bool root = IsVolumeRoot(folder);
     if (o.m_bDrawDirsTree && folder.m_nDisplayFolderId != 0 && !pass.row.m_bMeasuringPass &&
         &target.writer == pass.output.m_pOutput)
-        StepWithId(pass, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId);
+        StepWithId(pass, STMT_DIR_DRAWED_INCREMENT, folder.m_nDisplayFolderId, folder.m_strPath);
 
     ClearCells(pass);
 

@@ -416,15 +416,20 @@ bool CAmDirectoryScan::IsLoopLink(const FoundEntry& entry) const {
     return (entry.attributes & kAttrReparsePoint) && LoopTarget(entry);
 }
 
-void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name) {
+void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name, const QString& path) {
     for (const ListingStatement which : {STMT_FILE_PROPERTIES_DELETE, STMT_FILE_DELETE}) {
         sqlite3_stmt* statement = m_services.m_pDb->Statement(which);
         if (!statement)
             continue;
         BindId(statement, 1, folderId);
         BindText(statement, 2, name);
-        sqlite3_step(statement);
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        if (!done)
+            m_services.m_problems.Add(path, QStringLiteral("removing the file's rows"),
+                                      QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
         sqlite3_reset(statement);
+        if (!done)
+            return; // the file row stays with its properties
     }
 }
 
@@ -459,7 +464,7 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
                                    std::optional<uint32_t> crc) {
     const EntryRow row = RowOfEntry(entry, archiveType);
     if (row == EntryRow::Deleted)
-        DeleteFileRows(folder.m_nId, entry.GetFileName());
+        DeleteFileRows(folder.m_nId, entry.GetFileName(), entry.GetFilePath());
     if (row != EntryRow::Written)
         return false;
     const FoundEntry& found = entry.Found();
@@ -493,7 +498,7 @@ void CAmDirectoryScan::QueueEntry(const QString& path, CDirInfo& folder, const C
         const QString name = entry.GetFileName();
         if (m_pendingFiles.Holds(name))
             WritePendingFiles(path, folder); // the deletion comes after the write, as it came
-        DeleteFileRows(folder.m_nId, name);
+        DeleteFileRows(folder.m_nId, name, entry.GetFilePath());
     }
     if (row != EntryRow::Written)
         return;

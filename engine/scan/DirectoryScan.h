@@ -121,7 +121,9 @@ private:
     bool IsLoopLink(const FoundEntry& entry) const;
     // Whether the entry is the file this run writes its listing to.
     bool IsRunOutput(const FoundEntry& found) const;
-    void DeleteFileRows(int64_t folderId, const QString& name);
+    // Deletes the rows of a name in the folder (its properties first); a refused delete is a problem of the
+    // run under path, and leaves the rest.
+    void DeleteFileRows(int64_t folderId, const QString& name, const QString& path);
     // What becomes of an entry's file row: none (the run's own output), the rows of its name deleted (a
     // file the filters leave out, or an entry entered as a folder), or written.
     enum class EntryRow { None, Deleted, Written };

@@ -233,10 +233,6 @@ QString AttributeText(uint32_t attributes) {
     return text;
 }
 
-bool StatEntry(int dirFd, const char* name, FoundEntry& out) {
-    return StatEntryImpl(dirFd, name, out, DosSourceOf(dirFd));
-}
-
 bool StatPath(const QString& path, FoundEntry& out) {
     const QString clean = StripTrailingSeparators(path);
     if (!IsAbsolutePath(clean)) {

@@ -44,11 +44,9 @@ struct FoundEntry {
 // otherwise a directory that is not a link.
 bool IsDirectoryToEnter(const FoundEntry& entry, bool directoryLinksAsDirectories);
 
-// Reads the entry's metadata the way a search reports it: a link's own size and times (lstat), with
-// the target's identity for a directory link. name is the last component of path.
-// False (errno set) when the entry cannot be examined.
-bool StatEntry(int dirFd, const char* name, FoundEntry& out);
-// The same for a whole path of any length (following a final link like a selected folder does).
+// Reads the metadata of a path of any length the way a search reports its entries: a link's own size and
+// times (lstat), with the target's identity for a directory link; a final link to a folder is followed,
+// as for a selected folder. False (errno set) when the entry cannot be examined.
 bool StatPath(const QString& path, FoundEntry& out);
 
 // A folder's entries read ahead of its search, in the order a search reports them (the dots included).
@@ -106,19 +104,12 @@ public:
     virtual QString GetFileName() const;
     // The entry's path: the searched folder joined with the name.
     virtual QString GetFilePath() const;
-    // The folder being searched.
-    QString GetRoot() const { return m_root; }
     // True when any of the bits of mask is set for the current entry.
     virtual bool MatchesMask(uint32_t mask) const;
     virtual bool IsDots() const;
 
     bool IsDirectory() const { return MatchesMask(kAttrDirectory); }
     bool IsReparsePoint() const { return MatchesMask(kAttrReparsePoint); }
-    uint64_t GetLength() const { return m_found.size; }
-    FileTime GetCreationTime() const { return m_found.creationTime; }
-    FileTime GetLastAccessTime() const { return m_found.lastAccessTime; }
-    FileTime GetLastWriteTime() const { return m_found.lastWriteTime; }
-    uint32_t GetAttributes() const { return m_found.attributes; }
     const FoundEntry& Found() const { return m_found; }
 
     // The same for the current entry.

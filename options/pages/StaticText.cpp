@@ -9,12 +9,6 @@ CAmStatic::CAmStatic(const QString& text, QWidget* parent) : QLabel(text, parent
     setTextFormat(Qt::PlainText);
 }
 
-void CAmStatic::SetTextColor(const QColor& color) {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, color);
-    setPalette(p);
-}
-
 bool CAmStatic::IsLink() const {
     return text().startsWith(QStringLiteral("http://"), Qt::CaseSensitive);
 }

@@ -2,14 +2,12 @@
 
 #include <QLabel>
 
-// A label of an option page or dialog: it may show its text in a colour of its own, and a text that
-// begins with "http://" is a link: the hand cursor over it, and a click opens it with the desktop's
-// handler (never through a shell).
+// A label of an option page or dialog. A text that begins with "http://" is a link: the hand cursor over
+// it, and a click opens it with the desktop's handler (never through a shell).
 class CAmStatic : public QLabel {
 public:
     explicit CAmStatic(const QString& text = QString(), QWidget* parent = nullptr);
 
-    void SetTextColor(const QColor& color);
     bool IsLink() const;
 
 protected:

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <cstdlib>
 #include <ctime>
+#include <set>
+#include <sqlite3.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -47,6 +49,37 @@ TEST(ListingRows, TreeDrawingOfTheTextListing) {
                                    "\u2502 \u251C\u2500a1.txt          \n"
                                    "\u2502 \u2514\u2500a2.txt          \n"
                                    "\u2514\u2500B                 \n"));
+}
+
+// The tree's counts of drawn rows are kept in the listing database; a count the database refuses is a
+// problem of the run under the folder's path, and the listing is still written.
+TEST(ListingRows, ARefusedCountOfDrawnRowsIsReported) {
+    CTestFolder folder;
+    ListingFixture fixture(QStringLiteral("/T"));
+    fixture.engine->m_settings.m_options.m_bDrawDirsTree = 1;
+    fixture.Fill(kTree);
+    // Setting an authorizer expires the prepared statements: each is compiled again, under it, at its next
+    // step.
+    const auto refuseDrawnCounts = [](void*, int action, const char* table, const char* column, const char*,
+                                      const char*) {
+        const bool drawn =
+            column && (std::string(column) == "FileDrawed" || std::string(column) == "DirDrawed");
+        return action == SQLITE_UPDATE && std::string(table) == "Folders" && drawn ? SQLITE_DENY : SQLITE_OK;
+    };
+    ASSERT_EQ(
+        sqlite3_set_authorizer(fixture.engine->m_services.m_pDb->Connection(), refuseDrawnCounts, nullptr),
+        SQLITE_OK);
+
+    EXPECT_FALSE(fixture.Write(folder.File(QStringLiteral("tree.txt"))).isEmpty());
+    std::set<QString> paths;
+    for (const CAmProblemLog::Entry& problem : fixture.engine->m_services.m_problems.Entries()) {
+        paths.insert(problem.path);
+        EXPECT_EQ(problem.step, QStringLiteral("counting the folder's drawn rows"))
+            << problem.path.toStdString();
+        EXPECT_TRUE(problem.reason.contains(QLatin1String("not authorized"))) << problem.reason.toStdString();
+    }
+    // The files of A are counted in A; the folder rows of A and B in the root.
+    EXPECT_EQ(paths, (std::set<QString>{QStringLiteral("/T/A"), QStringLiteral("/T/B")}));
 }
 
 TEST(ListingRows, NumbersNamesAndExtensionsInCsv) {

@@ -1,5 +1,7 @@
 #include "writers/html/HtmlEscape.h"
 
+#include "writers/MarkupEscape.h"
+
 #include <QRegularExpression>
 
 #if defined(__SSE2__)
@@ -10,24 +12,6 @@ namespace {
 
 QString Hex(uint value, int width) {
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper();
-}
-
-// The entity that stands for an attribute character (& " ' < >), null for any other.
-const char* EntityOf(char16_t u) {
-    switch (u) {
-    case u'&':
-        return "&amp;";
-    case u'"':
-        return "&quot;";
-    case u'\'':
-        return "&#39;";
-    case u'<':
-        return "&lt;";
-    case u'>':
-        return "&gt;";
-    default:
-        return nullptr;
-    }
 }
 
 // The first unit that element text changes: an attribute character, or a blank followed by a blank;
@@ -48,7 +32,7 @@ qsizetype FirstUnitOfText(const char16_t* s, qsizetype n) {
     }
 #endif
     for (; i < n; ++i)
-        if (EntityOf(s[i]) != nullptr || (s[i] == u' ' && i + 1 < n && s[i + 1] == u' '))
+        if (MarkupEntity(s[i]) != nullptr || (s[i] == u' ' && i + 1 < n && s[i + 1] == u' '))
             return i;
     return n;
 }
@@ -69,7 +53,7 @@ QString EscapeHtmlText(const QString& text) {
         if (u == u' ' && i + 1 < n && units[i + 1] == u' ') {
             out += QLatin1String("&nbsp;&nbsp;");
             ++i;
-        } else if (const char* entity = EntityOf(u)) {
+        } else if (const char* entity = MarkupEntity(u)) {
             out += QLatin1String(entity);
         } else {
             out += QChar(u);
@@ -79,38 +63,7 @@ QString EscapeHtmlText(const QString& text) {
 }
 
 QString EscapeHtmlAttribute(const QString& text) {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
-    qsizetype plain = 0;
-    while (plain < n && units[plain] != u'&' && units[plain] != u'"' && units[plain] != u'\'' &&
-           units[plain] != u'<' && units[plain] != u'>')
-        ++plain;
-    if (plain == n)
-        return text; // nothing to escape: shared, not copied
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, MarkupCharacters::Any);
 }
 
 QString EscapeScriptString(const QString& text) {

@@ -1,5 +1,7 @@
 #include "writers/xlsx/SheetXml.h"
 
+#include "writers/MarkupEscape.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,48 +11,10 @@ constexpr int64_t kTicksPerDay = 864000000000LL;
 constexpr int64_t kDayZero = 109205LL * kTicksPerDay;
 constexpr int kSerialDecimals = 12;
 
-bool AllowedInXml(char32_t c) {
-    if (c < 0x20)
-        return c == 0x09 || c == 0x0A || c == 0x0D;
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return false;
-    return c != 0xFFFE && c != 0xFFFF;
-}
-
 } // namespace
 
 QString EscapeSheetText(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 16);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
-            continue;
-        }
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        default:
-            out += AllowedInXml(c.unicode()) ? c : QChar(QChar::ReplacementCharacter);
-        }
-    }
-    return out;
+    return EscapeMarkup(text, MarkupCharacters::Xml);
 }
 
 QString FormatDaySerial(FileTime utc) {

@@ -64,14 +64,12 @@ TEST(ListingOptionsTest, ColumnControls) {
     for (const ColumnOptionControl& c : ColumnOptionControls()) {
         EXPECT_FALSE(columns.contains(c.columnId)) << c.columnId;
         columns.insert(c.columnId);
-        EXPECT_FALSE(controls.contains(c.enableControl)) << c.enableControl;
-        controls.insert(c.enableControl);
         if (c.widthControl) {
             EXPECT_FALSE(controls.contains(c.widthControl)) << c.widthControl;
             controls.insert(c.widthControl);
         }
     }
-    // Every column has its own check box except those enabled by display and output options.
+    // Every column of the option pages is listed: all but those enabled by display and output options.
     for (int id = 0; id < COLUMN_COUNT; ++id) {
         const bool byOtherOption = id == COL_COUNT || id == COL_VOLUME_LABEL || id == COL_VBR ||
                                    id == COL_FOLDER_ID || id == COL_PARENT_FOLDER_ID ||

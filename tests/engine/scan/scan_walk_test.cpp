@@ -324,3 +324,34 @@ TEST(DirectoryScan, AFileTheDatabaseRefusesIsReportedAndNotCounted) {
     EXPECT_EQ(h.engine.m_counters.m_nFilesTotal + static_cast<uint32_t>(refused), 400u);
     EXPECT_EQ(h.engine.m_counters.m_nBytesTotal, 10 * h.engine.m_counters.m_nFilesTotal);
 }
+
+// The rows of a file the filters leave out are deleted by name; a delete the database refuses is reported
+// with the file's path and SQLite's reason, and the walk goes on.
+TEST(DirectoryScan, ARefusedDeleteOfAFilteredFileIsReported) {
+    ScanFixture fx;
+    fx.File("keep.txt", 3);
+    fx.File("drop.doc", 5);
+    ScanHarness h;
+    h.engine.m_settings.m_selection.insert(fx.RootPath(), kSelectionWithSubfolders);
+    h.engine.m_settings.m_options.m_fileFilter.m_strExclude = QStringLiteral("*.doc");
+    h.engine.m_services.m_pDb->PrepareListingStatements();
+    // Setting an authorizer expires the prepared statements: each is compiled again, under it, at its next
+    // step.
+    const auto refuseFileDeletes = [](void*, int action, const char* table, const char*, const char*,
+                                      const char*) {
+        return action == SQLITE_DELETE && std::string(table) == "Files" ? SQLITE_DENY : SQLITE_OK;
+    };
+    ASSERT_EQ(sqlite3_set_authorizer(h.engine.m_services.m_pDb->Connection(), refuseFileDeletes, nullptr),
+              SQLITE_OK);
+
+    EXPECT_TRUE(ScanSelection(h.engine.m_settings, h.engine.m_services, h.engine.m_counters));
+    const std::vector<CAmProblemLog::Entry> problems = h.engine.m_services.m_problems.Entries();
+    ASSERT_EQ(problems.size(), 1u) << h.engine.m_services.m_problems.FirstLines(5).join(u'\n').toStdString();
+    EXPECT_EQ(problems[0].path, fx.RootPath() + QStringLiteral("/drop.doc"));
+    EXPECT_EQ(problems[0].step, QStringLiteral("removing the file's rows"));
+    EXPECT_TRUE(problems[0].reason.contains(QLatin1String("not authorized")))
+        << problems[0].reason.toStdString();
+    EXPECT_FALSE(problems[0].unread);
+    EXPECT_EQ(h.engine.m_counters.m_nFilesTotal, 1u);
+    EXPECT_EQ(h.engine.m_counters.m_nBytesTotal, 3u);
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -34,6 +35,32 @@ TEST(OptionTable, EveryControlOnceWithAUsableDefault) {
     for (int id : {1366, 1724, 1402, 1425, 1234, 1246, 1411, 1713, 1416, 1204, 1686, 1410, 1494, 1651, 1708,
                    1442, 1714, 1208})
         EXPECT_TRUE(ids.count(id)) << id;
+}
+
+// Each column of the option pages is shown by a check box of its own; the others follow display and output
+// options.
+TEST(OptionTable, EachColumnHasOneCheckBox) {
+    const CAmOptionState state;
+    std::map<int, int> boxOfColumn;
+    for (const OptionDef& def : OptionTable()) {
+        if (def.kind != OptionKind::CheckBox || !def.fill)
+            continue;
+        ListingOptions off, on;
+        CAmDocumentOptions document;
+        def.fill.Apply(off, document, state, def.id, 0);
+        def.fill.Apply(on, document, state, def.id, 1);
+        for (int id = 0; id < COLUMN_COUNT; ++id)
+            if (off.m_columnOn[static_cast<size_t>(id)] != on.m_columnOn[static_cast<size_t>(id)]) {
+                const auto [box, added] = boxOfColumn.emplace(id, def.id);
+                EXPECT_TRUE(added) << "column " << id << " shown by " << box->second << " and " << def.id;
+            }
+    }
+    for (int id = 0; id < COLUMN_COUNT; ++id) {
+        const bool byOtherOption = id == COL_COUNT || id == COL_VOLUME_LABEL || id == COL_VBR ||
+                                   id == COL_FOLDER_ID || id == COL_PARENT_FOLDER_ID ||
+                                   id == COL_FOLDER_LEVEL;
+        EXPECT_EQ(boxOfColumn.count(id) == 1, !byOtherOption) << id;
+    }
 }
 
 struct Collected {

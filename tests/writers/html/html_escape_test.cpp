@@ -39,6 +39,9 @@ TEST(HtmlEscape, TextFollowsTheListingRules) {
     for (const Case& c : cases)
         EXPECT_EQ(EscapeHtmlText(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(EscapeHtmlAttribute(QStringLiteral("a  b")), QStringLiteral("a  b"));
+    // Unlike a workbook's text, a page keeps controls, lone surrogates and U+FFFF as they are.
+    const QString kept = QStringLiteral("\x01<") + QChar(0xDC80) + QChar(0xFFFF);
+    EXPECT_EQ(EscapeHtmlAttribute(kept), QStringLiteral("\x01&lt;") + QChar(0xDC80) + QChar(0xFFFF));
 }
 
 // Every character that changes, and blanks alone and in pairs, at every place of a text long enough
