@@ -5,17 +5,7 @@
 
 #include "model/Globals.h"
 
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
-
-#include <algorithm>
-
 namespace {
-
-QString FromWide(const SQLWCHAR* text, SQLSMALLINT length, int capacity) {
-    return QString(reinterpret_cast<const QChar*>(text), std::clamp<qsizetype>(length, 0, capacity - 1));
-}
 
 // A value of a connection string in braces when it holds a character that would end or split it.
 QString Quoted(const QString& value) {
@@ -30,30 +20,7 @@ QString Quoted(const QString& value) {
 } // namespace
 
 QList<OdbcDataSource> CAmDataSourceCatalog::DataSources() {
-    QList<OdbcDataSource> sources;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        return sources;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    for (const SQLUSMALLINT first :
-         {SQLUSMALLINT(SQL_FETCH_FIRST_USER), SQLUSMALLINT(SQL_FETCH_FIRST_SYSTEM)}) {
-        constexpr int kName = SQL_MAX_DSN_LENGTH + 1;
-        constexpr int kDescription = 1024;
-        SQLWCHAR name[kName];
-        SQLWCHAR description[kDescription];
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT descriptionLength = 0;
-        SQLUSMALLINT direction = first;
-        while (SQL_SUCCEEDED(SQLDataSourcesW(env, direction, name, kName, &nameLength, description,
-                                             kDescription, &descriptionLength))) {
-            sources.append({FromWide(name, nameLength, kName),
-                            FromWide(description, descriptionLength, kDescription),
-                            first == SQL_FETCH_FIRST_SYSTEM});
-            direction = SQL_FETCH_NEXT;
-        }
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return sources;
+    return OdbcRegistry::DataSources();
 }
 
 QStringList CAmDataSourceCatalog::Drivers() {

@@ -1,17 +1,11 @@
 #pragma once
 
 #include "writers/odbc/OdbcConnection.h"
+#include "writers/odbc/OdbcRegistry.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// A data source the driver manager knows (~/.odbc.ini or the system's odbc.ini).
-struct OdbcDataSource {
-    QString name;
-    QString description; // the driver's name as the driver manager reports it
-    bool system = false;
-};
 
 // What a picker of data sources needs of the driver manager: the data sources and drivers it lists, a
 // connection string made from a choice, and a test connection that yields the completed string.

@@ -1,6 +1,7 @@
 #include "writers/odbc/DriverPassage.h"
 
 #include "writers/odbc/ConnectionString.h"
+#include "writers/odbc/OdbcRegistry.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -16,45 +17,14 @@ namespace DriverPassages {
 
 namespace {
 
-QString FromWide(const SQLWCHAR* text, SQLSMALLINT length, int capacity) {
-    return QString(reinterpret_cast<const QChar*>(text), std::clamp<qsizetype>(length, 0, capacity - 1));
-}
-
-struct Environment {
-    SQLHENV env = SQL_NULL_HENV;
-    Environment() {
-        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-            SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        else
-            env = SQL_NULL_HENV;
-    }
-    ~Environment() {
-        if (env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-};
-
 // The library of a registered driver: its "Driver64" or "Driver" attribute in odbcinst.ini, as the
 // driver manager of a 64-bit program takes it; empty when no driver has that name.
-QString RegisteredLibrary(const Environment& odbc, const QString& driver) {
-    constexpr int kName = 512;
-    constexpr int kAttributes = 4096;
-    SQLWCHAR name[kName];
-    SQLWCHAR attributes[kAttributes];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT attributesLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDriversW(odbc.env, direction, name, kName, &nameLength, attributes, kAttributes,
-                                     &attributesLength))) {
-        direction = SQL_FETCH_NEXT;
-        if (FromWide(name, nameLength, kName).compare(driver, Qt::CaseInsensitive) != 0)
+QString RegisteredLibrary(const QString& driver) {
+    for (const OdbcDriver& registered : OdbcRegistry::Drivers()) {
+        if (registered.name.compare(driver, Qt::CaseInsensitive) != 0)
             continue;
         QString library;
-        // "Key=value" pairs, each ended by a NUL.
-        const QString text = FromWide(attributes, attributesLength, kAttributes);
-        for (const QString& pair : text.split(QChar(0), Qt::SkipEmptyParts)) {
+        for (const QString& pair : registered.attributes) {
             const qsizetype equals = pair.indexOf(u'=');
             const QString key = pair.left(equals).trimmed();
             if (key.compare(QLatin1String("Driver64"), Qt::CaseInsensitive) == 0)
@@ -69,20 +39,10 @@ QString RegisteredLibrary(const Environment& odbc, const QString& driver) {
 
 // The "Driver" of a data source in odbc.ini (the user's, then the system's): a registered driver's name
 // or a library.
-QString DataSourceDriver(const Environment& odbc, const QString& dataSource) {
-    constexpr int kName = SQL_MAX_DSN_LENGTH + 1;
-    constexpr int kDescription = 1024;
-    SQLWCHAR name[kName];
-    SQLWCHAR description[kDescription];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT descriptionLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSourcesW(odbc.env, direction, name, kName, &nameLength, description,
-                                         kDescription, &descriptionLength))) {
-        direction = SQL_FETCH_NEXT;
-        if (FromWide(name, nameLength, kName).compare(dataSource, Qt::CaseInsensitive) == 0)
-            return FromWide(description, descriptionLength, kDescription).trimmed();
-    }
+QString DataSourceDriver(const QString& dataSource) {
+    for (const OdbcDataSource& source : OdbcRegistry::DataSources())
+        if (source.name.compare(dataSource, Qt::CaseInsensitive) == 0)
+            return source.description.trimmed();
     return QString();
 }
 
@@ -123,23 +83,20 @@ DriverPassage OfLibrary(const QString& path) {
 }
 
 DriverPassage For(const QString& connectionString) {
-    const Environment odbc;
-    if (odbc.env == SQL_NULL_HENV)
-        return DriverPassage::Unknown;
     const CAmConnectionString parsed(CAmConnectionString::WithoutOdbcPrefix(connectionString));
     QString driver = parsed.Value(QStringLiteral("DRIVER")).trimmed();
     if (driver.isEmpty()) {
         QString dataSource = parsed.Value(QStringLiteral("DSN")).trimmed();
         if (dataSource.isEmpty())
             dataSource = QStringLiteral("DEFAULT");
-        driver = DataSourceDriver(odbc, dataSource);
+        driver = DataSourceDriver(dataSource);
         if (driver.isEmpty())
             return DriverPassage::Unknown;
-        const QString registered = RegisteredLibrary(odbc, driver);
+        const QString registered = RegisteredLibrary(driver);
         // A data source may name its driver's library directly.
         return OfLibrary(registered.isEmpty() ? driver : registered);
     }
-    return OfLibrary(RegisteredLibrary(odbc, driver));
+    return OfLibrary(RegisteredLibrary(driver));
 }
 
 } // namespace DriverPassages

@@ -3,6 +3,7 @@
 #include "model/Globals.h"
 #include "platform/GivenUpRun.h"
 #include "writers/odbc/ConnectionStringGuard.h"
+#include "writers/odbc/OdbcRegistry.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -57,21 +58,8 @@ CAmOdbcConnection::~CAmOdbcConnection() {
 
 QStringList CAmOdbcConnection::RegisteredDrivers() {
     QStringList drivers;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        return drivers;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLWCHAR name[512];
-    SQLWCHAR attributes[2048];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT attributesLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (
-        Succeeded(SQLDriversW(env, direction, name, 512, &nameLength, attributes, 2048, &attributesLength))) {
-        drivers.append(FromWide(name, std::min<qsizetype>(nameLength, 511)));
-        direction = SQL_FETCH_NEXT;
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    for (const OdbcDriver& driver : OdbcRegistry::Drivers())
+        drivers.append(driver.name);
     return drivers;
 }
 

@@ -1,0 +1,89 @@
+#include "writers/odbc/OdbcRegistry.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+
+namespace {
+
+QString FromWide(const SQLWCHAR* text, SQLSMALLINT length, int capacity) {
+    return QString(reinterpret_cast<const QChar*>(text), std::clamp<qsizetype>(length, 0, capacity - 1));
+}
+
+// An ODBC 3 environment handle for the time of one enumeration.
+class Environment {
+public:
+    Environment() {
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
+            SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        else
+            m_env = SQL_NULL_HENV;
+    }
+    ~Environment() {
+        if (m_env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    SQLHENV Handle() const { return m_env; }
+
+private:
+    SQLHENV m_env = SQL_NULL_HENV;
+};
+
+} // namespace
+
+namespace OdbcRegistry {
+
+QList<OdbcDataSource> DataSources() {
+    QList<OdbcDataSource> sources;
+    const Environment odbc;
+    if (odbc.Handle() == SQL_NULL_HENV)
+        return sources;
+    for (const SQLUSMALLINT first :
+         {SQLUSMALLINT(SQL_FETCH_FIRST_USER), SQLUSMALLINT(SQL_FETCH_FIRST_SYSTEM)}) {
+        constexpr int kName = SQL_MAX_DSN_LENGTH + 1;
+        constexpr int kDescription = 1024;
+        SQLWCHAR name[kName];
+        SQLWCHAR description[kDescription];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        SQLUSMALLINT direction = first;
+        while (SQL_SUCCEEDED(SQLDataSourcesW(odbc.Handle(), direction, name, kName, &nameLength, description,
+                                             kDescription, &descriptionLength))) {
+            sources.append({FromWide(name, nameLength, kName),
+                            FromWide(description, descriptionLength, kDescription),
+                            first == SQL_FETCH_FIRST_SYSTEM});
+            direction = SQL_FETCH_NEXT;
+        }
+    }
+    return sources;
+}
+
+QList<OdbcDriver> Drivers() {
+    QList<OdbcDriver> drivers;
+    const Environment odbc;
+    if (odbc.Handle() == SQL_NULL_HENV)
+        return drivers;
+    constexpr int kName = 512;
+    constexpr int kAttributes = 4096;
+    SQLWCHAR name[kName];
+    SQLWCHAR attributes[kAttributes];
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDriversW(odbc.Handle(), direction, name, kName, &nameLength, attributes,
+                                     kAttributes, &attributesLength))) {
+        direction = SQL_FETCH_NEXT;
+        // The pairs are each ended by a NUL.
+        drivers.append(
+            {FromWide(name, nameLength, kName),
+             FromWide(attributes, attributesLength, kAttributes).split(QChar(0), Qt::SkipEmptyParts)});
+    }
+    return drivers;
+}
+
+} // namespace OdbcRegistry
