@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <random>
 #include <signal.h>
 #include <unistd.h>
 
@@ -104,4 +105,14 @@ QByteArray RunTool(const QString& program, const QStringList& args, const QStrin
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QByteArray();
     return process.readAllStandardOutput();
+}
+
+QByteArray RandomBytesWithoutEquals(int count) {
+    std::mt19937 random(58);
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        const char byte = static_cast<char>(random() & 0xFF);
+        bytes += byte == '=' ? '<' : byte;
+    }
+    return bytes;
 }

@@ -50,3 +50,6 @@ QByteArray ReadFile(const QString& path);
 void SignalProgram(const QProcess& process, int signalNumber);
 // Runs a tool and returns its standard output; empty on failure.
 QByteArray RunTool(const QString& program, const QStringList& args, const QString& workingFolder = QString());
+// Bytes of no text: random, with no "=" byte among them, so that no line of them can be
+// "English=translation".
+QByteArray RandomBytesWithoutEquals(int count);

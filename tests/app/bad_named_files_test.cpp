@@ -6,24 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Bytes of no text: random, with no "=" byte among them, so that no line of them can be
-// "English=translation".
-QByteArray RandomBytesWithoutEquals(int count) {
-    std::mt19937 random(58);
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i) {
-        const char byte = static_cast<char>(random() & 0xFF);
-        bytes += byte == '=' ? '<' : byte;
-    }
-    return bytes;
-}
 
 // Files named on the command line that are no language file or no configuration end the run with a
 // message that names the file and why (status 3) instead of running on the defaults; a FIFO is never

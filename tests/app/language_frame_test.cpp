@@ -28,23 +28,10 @@
 #include <QToolBar>
 
 #include <map>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Bytes of no text: random, with no "=" byte among them, so that no line of them can be
-// "English=translation".
-QByteArray RandomBytesWithoutEquals(int count) {
-    std::mt19937 random(58);
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i) {
-        const char byte = static_cast<char>(random() & 0xFF);
-        bytes += byte == '=' ? '<' : byte;
-    }
-    return bytes;
-}
 
 const QString kScript = QStringLiteral(AM_SOURCE_DIR "/tests/tools/language_texts.py");
 const QString kMark = QStringLiteral("[xx]");
