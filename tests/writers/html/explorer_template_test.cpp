@@ -2,7 +2,7 @@
 #include "tests/support/writer_input.h"
 
 #include "model/Globals.h"
-#include "tests/writers/html/html_listing_helpers.h"
+#include "tests/support/html_page_helpers.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 
 #include <gtest/gtest.h>
