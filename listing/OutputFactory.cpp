@@ -1,6 +1,7 @@
 #include "listing/OutputFactory.h"
 
 #include "engine/run/ListingEngine.h"
+#include "model/Globals.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 #include "writers/html/HtmlOutput.h"
 #include "writers/odbc/DatabaseOutput.h"
@@ -12,30 +13,42 @@
 
 #include <stdexcept>
 
-std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText) {
-    const ListingOptions& o = engine.m_settings.m_options;
+namespace {
+
+std::unique_ptr<CAmOutput> MakeWriter(const ListingOptions& o, FileTime listingTime) {
     switch (o.m_nOutputType) {
     case OUTPUT_CSV:
-        return std::make_unique<CAmCsvOutput>(o, engine.m_counters.m_ftListingTime);
+        return std::make_unique<CAmCsvOutput>(o, listingTime);
     case OUTPUT_HTML:
-        if (!o.m_bExplorerMode)
-            return std::make_unique<CAmHtmlOutput>(o, engine.m_counters.m_ftListingTime);
-        try {
-            // A template that cannot be used fails the run before the output file is made.
-            auto explorer = std::make_unique<CExplorerHtmlOutput>(o, engine.m_counters.m_ftListingTime);
-            explorer->LoadExplorerTemplate();
-            return explorer;
-        } catch (const std::exception& e) {
-            if (errorText)
-                *errorText = QString::fromUtf8(e.what());
-            return nullptr;
-        }
+        if (o.m_bExplorerMode)
+            return std::make_unique<CExplorerHtmlOutput>(o, listingTime);
+        return std::make_unique<CAmHtmlOutput>(o, listingTime);
     case OUTPUT_DATABASE:
-        return std::make_unique<CAmDatabaseOutput>(o, engine.m_counters.m_ftListingTime);
+        return std::make_unique<CAmDatabaseOutput>(o, listingTime);
     case OUTPUT_XLSX:
-        return std::make_unique<ExcelOutput>(o, engine.m_counters.m_ftListingTime);
+        return std::make_unique<ExcelOutput>(o, listingTime);
     default:
-        return std::make_unique<CAmTxtOutput>(o, engine.m_counters.m_ftListingTime);
+        return std::make_unique<CAmTxtOutput>(o, listingTime);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText) {
+    std::unique_ptr<CAmOutput> output =
+        MakeWriter(engine.m_settings.m_options, engine.m_counters.m_ftListingTime);
+    output->SetProgramFolder(Globals().m_strProgramFolder);
+    auto* explorer = dynamic_cast<CExplorerHtmlOutput*>(output.get());
+    if (!explorer)
+        return output;
+    try {
+        // A template that cannot be used fails the run before the output file is made.
+        explorer->LoadExplorerTemplate();
+        return output;
+    } catch (const std::exception& e) {
+        if (errorText)
+            *errorText = QString::fromUtf8(e.what());
+        return nullptr;
     }
 }
 

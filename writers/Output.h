@@ -46,6 +46,9 @@ public:
     void SetReplaceOwnFilesOnly(bool ownOnly) override { m_replaceOwnOnly = ownOnly; }
     bool RefusedForeignFile() const override { return m_file.RefusedForeignFile(); }
     QString DefaultExtension() const { return m_strDefaultExtension; }
+    // The program's folder, where the templates, scripts and style sheets of a listing are read from
+    // (without a trailing separator); the factory sets it before the writer reads any of them.
+    void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
     CAmColumnWidths MeasuredWidths() const override;
 
     // Rows past which a preview (HTML, XLSX) shows only the truncation notice.
@@ -85,6 +88,7 @@ protected:
     std::array<CColumnCell, COLUMN_COUNT> m_titles;
     std::array<QString, COLUMN_COUNT> m_columnTexts; // per-column scratch texts of the row being built
     QString m_strDefaultExtension;
+    QString m_strProgramFolder;
     CAmOutputFile m_file;
     const CColumnCell* m_pCells;
     bool m_bSubfolderRow = false;

@@ -46,10 +46,12 @@ TEST(ExplorerOutput, FactoryChecksTheTemplate) {
     EXPECT_FALSE(QFileInfo::exists(path));
 
     // A template that goes bad after the writer was made ends the listing with the reason.
-    Globals().m_strProgramFolder = QStringLiteral(AM_BIN_DIR);
+    const QString templatePath = program + QStringLiteral("/ExplorerMode/Template.html");
+    const QByteArray bad = ReadAllBytes(templatePath);
+    WriteAllBytes(templatePath, ReadAllBytes(QStringLiteral(AM_BIN_DIR "/ExplorerMode/Template.html")));
     fixture.engine->m_output.m_outputProblems.clear();
     ASSERT_TRUE(CreateOutput(*fixture.engine, path, false));
-    Globals().m_strProgramFolder = program;
+    WriteAllBytes(templatePath, bad);
     EXPECT_FALSE(GenerateListing(fixture.engine->OutputPass()));
     CloseOutput(*fixture.engine);
     ASSERT_EQ(fixture.engine->m_output.m_outputProblems.size(), 1);

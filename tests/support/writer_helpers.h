@@ -3,6 +3,7 @@
 #include "engine/rows/ColumnLayout.h"
 #include "engine/rows/ListingDescriber.h"
 #include "engine/run/ListingEngine.h"
+#include "model/Globals.h"
 #include "tests/support/writer_input.h"
 
 #include <QString>
@@ -41,6 +42,10 @@ inline const ListingOptions& OptionsOf(const CTestEngine& engine) {
 }
 inline FileTime ListingTimeOf(const CTestEngine& engine) {
     return engine.m_counters.m_ftListingTime;
+}
+// The program folder as the run's factory hands it to a writer.
+inline const QString& ProgramFolderOf(const CTestEngine&) {
+    return Globals().m_strProgramFolder;
 }
 inline const CColumnCell* CellsOf(CTestEngine& engine) {
     return engine.m_row.m_cells.data();

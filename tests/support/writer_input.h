@@ -31,6 +31,7 @@ struct CWriterInput {
     QString m_strSummaryLine;
     std::vector<CAmFolderNode> m_folderTree;
     FileTime m_ftListingTime = 0;
+    QString m_strProgramFolder; // where the writer reads templates, scripts and style sheets
 };
 
 // A listing with the given columns enabled (Name always), each column named by the catalog, aligned by
@@ -54,6 +55,9 @@ inline const ListingOptions& OptionsOf(const CWriterInput& input) {
 }
 inline FileTime ListingTimeOf(const CWriterInput& input) {
     return input.m_ftListingTime;
+}
+inline const QString& ProgramFolderOf(const CWriterInput& input) {
+    return input.m_strProgramFolder;
 }
 inline const CColumnCell* CellsOf(CWriterInput& input) {
     return input.m_cells.data();
@@ -84,6 +88,7 @@ template <class Writer> void KeepWidths(const Writer& writer, CWriterInput& inpu
 template <class Base, class Source = CWriterInput> class CFedWriter : public Base {
 public:
     explicit CFedWriter(Source& source) : Base(OptionsOf(source), ListingTimeOf(source)), m_source(source) {
+        this->SetProgramFolder(ProgramFolderOf(source));
         Describe(*this, source);
     }
 

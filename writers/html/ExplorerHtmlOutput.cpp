@@ -1,6 +1,5 @@
 #include "writers/html/ExplorerHtmlOutput.h"
 
-#include "model/Globals.h"
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
 #include "model/ValueFormatting.h"
@@ -89,7 +88,7 @@ QString CExplorerHtmlOutput::GetScript() const {
 
 void CExplorerHtmlOutput::LoadExplorerTemplate() {
     m_strTemplate =
-        ReadProgramTextFile(Globals().m_strProgramFolder + kFolder + QStringLiteral("Template.html"));
+        ReadProgramTextFile(m_strProgramFolder + kFolder + QStringLiteral("Template.html"));
     m_pieces.clear();
     const auto& names = PlaceholderNames();
     std::array<bool, PH_COUNT> found{};
@@ -190,7 +189,7 @@ QString CExplorerHtmlOutput::BuildExplorerStyles() const {
     const int titleLines = (o.m_strTitle.isEmpty() ? 0 : 1) + (o.m_bProgramInfoInHeader ? 1 : 0) +
                            (o.m_bDisplaySummary && o.m_nSummaryPosition == 0 ? 1 : 0);
 
-    QString css = EmbedStyleFiles(Globals().m_strProgramFolder + kFolder);
+    QString css = EmbedStyleFiles(m_strProgramFolder + kFolder);
     css += QStringLiteral("<style type=\"text/css\">\n");
     if (titleLines > 0) {
         const QString height = QString::asprintf("%f", titleLines * lineHeight);

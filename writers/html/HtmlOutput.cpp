@@ -1,6 +1,5 @@
 #include "writers/html/HtmlOutput.h"
 
-#include "model/Globals.h"
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
 #include "writers/html/HtmlEscape.h"
@@ -350,7 +349,7 @@ QString CAmHtmlOutput::MakeFileLink(bool doubleBackslashes) const {
 }
 
 QString CAmHtmlOutput::EmbedScripts(const QString& folder) const {
-    return EmbedScriptFiles(Globals().m_strProgramFolder + folder) + GetScript();
+    return EmbedScriptFiles(m_strProgramFolder + folder) + GetScript();
 }
 
 QString CAmHtmlOutput::GetFooter() {

@@ -1,6 +1,5 @@
 #include "writers/xlsx/ExcelOutput.h"
 
-#include "model/Globals.h"
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
 #include "platform/ErrnoText.h"
@@ -99,7 +98,7 @@ bool ExcelOutput::Open(const QString& path, bool appendExtension) {
     m_strPath = appendExtension ? path + m_strDefaultExtension : path;
 
     // The template is read first, so that nothing is replaced when it is missing.
-    const QString templatePath = JoinPath(Globals().m_strProgramFolder, TemplateName());
+    const QString templatePath = JoinPath(m_strProgramFolder, TemplateName());
     QFile source(templatePath);
     QByteArray package;
     if (source.open(QIODevice::ReadOnly))

@@ -1,11 +1,11 @@
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_input.h"
-#include "tests/writers/html/explorer_page_helpers.h"
+#include "tests/support/explorer_page_helpers.h"
 
 #include "model/Globals.h"
 #include "model/RunMode.h"
 #include "model/TextTable.h"
-#include "tests/writers/html/html_listing_helpers.h"
+#include "tests/support/html_page_helpers.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 
 #include <gtest/gtest.h>

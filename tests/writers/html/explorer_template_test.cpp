@@ -2,7 +2,7 @@
 #include "tests/support/writer_input.h"
 
 #include "model/Globals.h"
-#include "tests/writers/html/html_listing_helpers.h"
+#include "tests/support/html_page_helpers.h"
 #include "writers/html/ExplorerHtmlOutput.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST(ExplorerTemplate, EveryPlaceholderIsRequired) {
         CTestFolder folder;
         QString text = kTemplate;
         text.remove(placeholder);
-        Globals().m_strProgramFolder = ProgramFolderWith(folder, &text);
+        engine->m_strProgramFolder = ProgramFolderWith(folder, &text);
         ExplorerWriter writer(*engine);
         try {
             writer.GetHeader();
@@ -46,7 +46,7 @@ TEST(ExplorerTemplate, EveryPlaceholderIsRequired) {
         }
     }
     CTestFolder folder;
-    Globals().m_strProgramFolder = ProgramFolderWith(folder, nullptr);
+    engine->m_strProgramFolder = ProgramFolderWith(folder, nullptr);
     ExplorerWriter writer(*engine);
     EXPECT_THROW(writer.GetHeader(), std::runtime_error);
     // The listing's start lets the exception through, unlike the other writers.
@@ -57,8 +57,8 @@ TEST(ExplorerTemplate, EveryPlaceholderIsRequired) {
 // template is cut at its own "<%FILES%>" and the line feed after it.
 TEST(ExplorerTemplate, WorksWithoutTheFolderFiles) {
     CTestFolder folder;
-    Globals().m_strProgramFolder = ProgramFolderWith(folder, &kTemplate);
     auto engine = MakeInput({});
+    engine->m_strProgramFolder = ProgramFolderWith(folder, &kTemplate);
     engine->m_options.m_strTitle = QStringLiteral("T <%FILES%>");
     ExplorerWriter writer(*engine);
     const QString header = writer.GetHeader();
@@ -73,8 +73,7 @@ TEST(ExplorerTemplate, WorksWithoutTheFolderFiles) {
     // A template with CR LF line ends reads as with LF.
     QString crlf = kTemplate;
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    WriteAllBytes(Globals().m_strProgramFolder + QStringLiteral("/ExplorerMode/Template.html"),
-                  crlf.toUtf8());
+    WriteAllBytes(engine->m_strProgramFolder + QStringLiteral("/ExplorerMode/Template.html"), crlf.toUtf8());
     ExplorerWriter again(*engine);
     EXPECT_EQ(again.GetHeader(), header);
     EXPECT_EQ(again.GetFooter(), QStringLiteral("};</script></body></html>\n"));
@@ -96,10 +95,11 @@ TEST(ExplorerTemplate, GeneratedStyleHeights) {
          "#main{top: 0;}\n#footer{height: 18.666667px;}\n#main{bottom: 18.666667px;}\n"},
     };
     CTestFolder folder;
-    Globals().m_strProgramFolder = ProgramFolderWith(folder, &kTemplate);
+    const QString program = ProgramFolderWith(folder, &kTemplate);
     const int dpi = Globals().m_nScreenDpi;
     for (const auto& c : cases) {
         auto engine = MakeInput({});
+        engine->m_strProgramFolder = program;
         ListingOptions& o = engine->m_options;
         o.m_htmlStyles[HTML_HEADER].m_nFontSize = 10;
         o.m_strTitle = c.title ? QStringLiteral("t") : QString();

@@ -1,10 +1,16 @@
-#include "tests/writers/xlsx/xlsx_test_helpers.h"
+#include "tests/support/xlsx_test_helpers.h"
 
 #include "archive/ZipReader.h"
 #include "model/Globals.h"
 #include "tests/support/zip_test_helpers.h"
 
 #include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 void UseBuildProgramFolder() {
     if (Globals().m_columns.empty())
@@ -47,4 +53,27 @@ void SetDateAndTimeFormat(ListingOptions& o, int d, int t, bool showTime) {
     o.m_strTimePattern = TimePatternForFormat(t, QLatin1Char('.'));
     o.m_nTimeWidth = TimeWidthForFormat(t);
     o.m_bShowTimeInDates = showTime ? 1 : 0;
+}
+
+QString XmlError(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.hasError() ? reader.errorString() : QString();
+}
+
+FileTime LocalTime(int year, int month, int day, int hour) {
+    SystemTime st;
+    st.year = static_cast<uint16_t>(year);
+    st.month = static_cast<uint16_t>(month);
+    st.day = static_cast<uint16_t>(day);
+    st.hour = static_cast<uint16_t>(hour);
+    FileTime ft = 0;
+    EXPECT_TRUE(LocalSystemTimeToFileTime(st, ft));
+    return ft;
+}
+
+void UseTimeZone(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
 }

@@ -1,7 +1,7 @@
+#include "tests/support/explorer_page_helpers.h"
+#include "tests/support/html_page_helpers.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
-#include "tests/writers/html/explorer_page_helpers.h"
-#include "tests/writers/html/html_listing_helpers.h"
 
 #include "model/Globals.h"
 

@@ -4,8 +4,8 @@
 #include "model/Globals.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
+#include "tests/support/xlsx_test_helpers.h"
 #include "tests/support/zip_test_helpers.h"
-#include "tests/writers/xlsx/xlsx_test_helpers.h"
 #include "writers/xlsx/ExcelOutput.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_helpers.h"
 #include "tests/support/writer_input.h"
-#include "tests/writers/xlsx/xlsx_test_helpers.h"
+#include "tests/support/xlsx_test_helpers.h"
 #include "writers/OutputFile.h"
 #include "writers/xlsx/CoreProperties.h"
 #include "writers/xlsx/ExcelOutput.h"
@@ -49,14 +49,6 @@ QString WriteSheet(ListingFixture& fixture, const QString& path) {
     return QString::fromUtf8(ReadWorkbookPart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
 }
 
-// Text of the error, or empty when the XML is well-formed.
-QString XmlError(const QString& xml) {
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd())
-        reader.readNext();
-    return reader.hasError() ? reader.errorString() : QString();
-}
-
 struct SheetCell {
     QString style; // the s attribute, empty when none
     QString text;  // <t> or <v> content as written
@@ -83,99 +75,7 @@ std::vector<std::vector<SheetCell>> SheetRows(const QString& xml) {
     return rows;
 }
 
-FileTime LocalTime(int year, int month, int day, int hour) {
-    SystemTime st;
-    st.year = static_cast<uint16_t>(year);
-    st.month = static_cast<uint16_t>(month);
-    st.day = static_cast<uint16_t>(day);
-    st.hour = static_cast<uint16_t>(hour);
-    FileTime ft = 0;
-    EXPECT_TRUE(LocalSystemTimeToFileTime(st, ft));
-    return ft;
-}
-
-void UseTimeZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-}
-
 } // namespace
-
-TEST(ExcelSheetText, EscapesEntitiesAndReplacesWhatXmlForbids) {
-    const QString fffd(QChar(0xFFFD));
-    struct Case {
-        QString in;
-        QString out;
-    } cases[] = {
-        {QStringLiteral("a&b\"c'd<e>f"), QStringLiteral("a&amp;b&quot;c&#39;d&lt;e&gt;f")},
-        {QStringLiteral("two  blanks"), QStringLiteral("two  blanks")},
-        {QStringLiteral("tab\tlf\ncr\r"), QStringLiteral("tab\tlf\ncr\r")},
-        {QString::fromUtf8("\x01start\x1F"
-                           "end\x7F"),
-         fffd + QStringLiteral("start") + fffd + QStringLiteral("end\x7F")},
-        {QString(QChar(0xDC80)) + QStringLiteral("lone") + QChar(0xD800),
-         fffd + QStringLiteral("lone") + fffd},
-        {QString(QChar(0xFFFE)) + QChar(0xFFFF), fffd + fffd},
-        {QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9"), QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9")},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EscapeSheetText(c.in), c.out) << c.in.toStdString();
-        EXPECT_EQ(XmlError(QStringLiteral("<t>") + EscapeSheetText(c.in) + QStringLiteral("</t>")),
-                  QString());
-    }
-}
-
-TEST(ExcelDimension, ColumnLettersAndRanges) {
-    const struct {
-        int column;
-        const char* letters;
-    } columns[] = {{1, "A"},   {26, "Z"},   {27, "AA"},   {52, "AZ"},
-                   {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
-    for (const auto& c : columns)
-        EXPECT_EQ(SheetColumnName(c.column), QLatin1String(c.letters)) << c.column;
-    EXPECT_EQ(BuildDimension(0, 0), QStringLiteral("<dimension ref=\"A1\"/>"));
-    EXPECT_EQ(BuildDimension(1, 1), QStringLiteral("<dimension ref=\"A1\"/>"));
-    EXPECT_EQ(BuildDimension(1, 3), QStringLiteral("<dimension ref=\"A1:C1\"/>"));
-    EXPECT_EQ(BuildDimension(1048576, 28), QStringLiteral("<dimension ref=\"A1:AB1048576\"/>"));
-}
-
-TEST(ExcelDaySerial, Y2kMidnightAndNoonInLocalTime) {
-    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
-        UseTimeZone(zone);
-        EXPECT_EQ(FormatDaySerial(LocalTime(2000, 1, 1, 0)), QStringLiteral("36526.000000000000")) << zone;
-        EXPECT_EQ(FormatDaySerial(LocalTime(2000, 1, 1, 12)), QStringLiteral("36526.500000000000")) << zone;
-        EXPECT_EQ(FormatDaySerial(LocalTime(1900, 3, 1, 6)), QStringLiteral("61.250000000000")) << zone;
-        // A time with seconds is not rounded below itself (10:01:05 is 0.417418981481... of a day).
-        const double serial =
-            FormatDaySerial(LocalTime(2024, 3, 1, 10) + 65 * kFileTimeTicksPerSecond).toDouble();
-        EXPECT_DOUBLE_EQ(serial, 45352.0 + (10 * 3600 + 65) / 86400.0) << zone;
-    }
-    UseTimeZone("UTC");
-}
-
-TEST(ExcelColumns, WidthsAndAnEmptyList) {
-    EXPECT_EQ(
-        BuildColumnElement(3, 10),
-        QStringLiteral("<col min=\"3\" max=\"3\" width=\"10.714286\" bestFit=\"1\" customWidth=\"1\"/>"));
-    // A listing with no column shown has no <cols> element at all.
-    auto input = MakeInput({});
-    for (CAmListingColumn& column : input->m_layout)
-        column.m_bEnabled = false;
-    CFedWriter<ExcelOutput> writer(*input);
-    EXPECT_EQ(writer.BuildColumnList(), QString());
-    const QString header = writer.GetHeader();
-    EXPECT_FALSE(header.contains(QStringLiteral("<cols"))) << header.toStdString();
-}
-
-TEST(ExcelCoreProperties, AccountAndTimeAreEscapedAndUtc) {
-    const QString xml =
-        BuildCoreProperties(QStringLiteral("a&b<c>\x01"), FileTimeFromUnixSeconds(1700000000) + 1234567);
-    EXPECT_EQ(XmlError(xml), QString());
-    EXPECT_TRUE(xml.contains(QStringLiteral("<dc:creator>a&amp;b&lt;c&gt;\uFFFD</dc:creator>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral(">2023-11-14T22:13:20.123Z</dcterms:created>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral(">2023-11-14T22:13:20.123Z</dcterms:modified>")));
-    EXPECT_FALSE(CurrentAccountName().isEmpty());
-}
 
 TEST(ExcelOutput, DateCellsHoldLocalDaySerials) {
     CTestFolder folder;

@@ -1,6 +1,6 @@
+#include "tests/support/explorer_page_helpers.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
-#include "tests/writers/html/explorer_page_helpers.h"
 
 #include "engine/rows/ListingSummary.h"
 #include "model/Globals.h"

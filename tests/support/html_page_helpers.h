@@ -37,8 +37,6 @@ public:
     }
 };
 
-struct CTestEngine;
-
 // One folder or file of a fixture tree, in listing order (a folder's row, then its files, then its
 // subfolders).
 struct TreeEntry {
@@ -57,11 +55,6 @@ void MakeHostileTree(const QString& root);
 
 // Walks a tree with readdir: folders in pre-order, each folder's files (by name bytes) after its row.
 std::vector<TreeEntry> WalkTree(const QString& root);
-
-// Writes an HTML listing of the entries; with subdirEntries each folder's subfolders are also listed
-// as subdirectory rows among its files. Path display mode 0 or 2 (then relative to root).
-void WriteHtmlListing(CTestEngine& engine, const std::vector<TreeEntry>& entries, const QString& root,
-                      const QString& outputPath, bool subdirEntries = false);
 
 // Reads written listings with Python's html.parser, one object per page: {"rows": [{"cls", "id", "cells":
 // [texts], "href", "resolved"}...], "head": [column names], "title", "scripts", "styles", "crlf", "lone_lf"}.

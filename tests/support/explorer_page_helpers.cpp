@@ -1,4 +1,4 @@
-#include "tests/writers/html/explorer_page_helpers.h"
+#include "tests/support/explorer_page_helpers.h"
 
 #include "tests/support/tool_helpers.h"
 

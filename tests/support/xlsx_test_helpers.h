@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ListingOptions.h"
+#include "platform/FileTime.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,3 +17,12 @@ QString PythonWithOpenpyxl();
 
 // Date format d and time format t as the format page sets them, with the time shown or not.
 void SetDateAndTimeFormat(ListingOptions& o, int d, int t, bool showTime);
+
+// Text of the error, or empty when the XML is well-formed.
+QString XmlError(const QString& xml);
+
+// The file time of a local date and hour.
+FileTime LocalTime(int year, int month, int day, int hour);
+
+// Sets the time zone of the process (TZ).
+void UseTimeZone(const char* zone);

@@ -1,6 +1,6 @@
+#include "tests/support/html_page_helpers.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_helpers.h"
-#include "tests/writers/html/html_listing_helpers.h"
 
 #include "engine/db/DirInfo.h"
 #include "engine/db/FileInfo.h"
