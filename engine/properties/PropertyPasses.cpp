@@ -16,6 +16,7 @@
 #include "engine/state/RunServices.h"
 #include "engine/state/RunSettings.h"
 #include "media/MediaDispatch.h"
+#include "model/Globals.h"
 #include "model/Utilities.h"
 #include "platform/FileNameCodec.h"
 #include "platform/MountTable.h"
@@ -102,7 +103,7 @@ bool HoldsFileData(const QString& path) {
 }
 
 void NoteStoreFailure(CAmRunServices& services, const CAmRunCounters& counters, CAmListingDb* db) {
-    services.m_problems.Add(counters.m_strCurrentPath, QStringLiteral("storing the properties"),
+    services.m_problems.Add(counters.m_strCurrentPath, Globals().Text(IDS_STEP_STORING_PROPERTIES),
                             QString::fromUtf8(sqlite3_errmsg(db->Connection())));
 }
 
@@ -127,7 +128,7 @@ bool UpdateVersionInfo(const CAmRunSettings& settings, CAmRunServices& services,
         file.m_version.m_strCopyright = texts.legalCopyright;
         file.m_version.m_strLanguage = texts.language;
     } catch (const std::exception& e) {
-        NoteFailure(services, counters, QStringLiteral("reading the version information"), e);
+        NoteFailure(services, counters, Globals().Text(IDS_STEP_READING_VERSION), e);
     }
     file.m_version.m_bExeCounted = 1;
     return true;
@@ -141,7 +142,7 @@ bool UpdateDocumentProperties(const CAmRunSettings& settings, CAmRunServices& se
         ReadDocumentProperties(counters.m_strCurrentPath, file.m_document,
                                MakeReadContext(settings, services, counters));
     } catch (const std::exception& e) {
-        NoteFailure(services, counters, QStringLiteral("reading the document properties"), e);
+        NoteFailure(services, counters, Globals().Text(IDS_STEP_READING_DOCUMENT), e);
     }
     file.m_document.m_bDocCounted = 1;
     return true;
@@ -159,7 +160,7 @@ bool UpdateChecksums(const CAmRunSettings& settings, CAmRunServices& services, C
     ChecksumJob job(counters.m_strCurrentPath, file.m_digests,
                     ChecksumRun::OfContext(MakeReadContext(settings, services, counters)));
     if (!job.Run() && !job.ErrorText().isEmpty())
-        services.m_problems.AddUnread(counters.m_strCurrentPath, QStringLiteral("computing checksums"),
+        services.m_problems.AddUnread(counters.m_strCurrentPath, Globals().Text(IDS_STEP_COMPUTING_CHECKSUMS),
                                       job.ErrorText());
     return true;
 }
@@ -173,7 +174,7 @@ bool UpdateMultimediaProperties(const CAmRunSettings& settings, CAmRunServices& 
         ReadMultimediaProperties(counters.m_strCurrentPath, records,
                                  MakeReadContext(settings, services, counters));
     } catch (const std::exception& e) {
-        NoteFailure(services, counters, QStringLiteral("reading the media properties"), e);
+        NoteFailure(services, counters, Globals().Text(IDS_STEP_READING_MEDIA), e);
     }
     file.m_media.m_bMulCounted = 1;
     return true;
@@ -186,7 +187,7 @@ bool UpdateType(const CAmRunSettings& settings, CAmRunServices& services, CAmRun
     try {
         type = GetTypeName(settings, path, isFolder, true);
     } catch (const std::exception& e) {
-        NoteFailure(services, counters, QStringLiteral("finding the type"), e);
+        NoteFailure(services, counters, Globals().Text(IDS_STEP_FINDING_TYPE), e);
     }
     return true;
 }
@@ -198,7 +199,7 @@ bool UpdateOwner(const CAmRunSettings& settings, CAmRunServices& services, CAmRu
     try {
         owner = GetOwnerName(path);
     } catch (const std::exception& e) {
-        NoteFailure(services, counters, QStringLiteral("finding the owner"), e);
+        NoteFailure(services, counters, Globals().Text(IDS_STEP_FINDING_OWNER), e);
     }
     return true;
 }
@@ -255,13 +256,13 @@ void ReadFolderProperties(const CAmRunSettings& settings, CAmRunServices& servic
                         folder.m_digests, services.m_pDb->ChildDigests())
                 .RunFolder();
         } catch (const std::exception& e) {
-            NoteFailure(services, counters, QStringLiteral("computing the folder checksums"), e);
+            NoteFailure(services, counters, Globals().Text(IDS_STEP_FOLDER_CHECKSUMS), e);
         }
     }
     try {
         ReadVolumeInfo(settings, counters.m_strCurrentPath, folder);
     } catch (const std::exception& e) {
-        NoteFailure(services, counters, QStringLiteral("reading the volume"), e);
+        NoteFailure(services, counters, Globals().Text(IDS_STEP_READING_VOLUME), e);
     }
     UpdateOwner(settings, services, counters, counters.m_strCurrentPath, folder.m_strOwner,
                 folder.m_nOwnerId);

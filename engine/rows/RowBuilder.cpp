@@ -9,7 +9,6 @@
 #include "engine/rows/ColumnCellSetup.h"
 #include "engine/rows/ListingDescriber.h"
 #include "engine/rows/ListingSummary.h"
-#include "model/writer/ListingWriter.h"
 #include "engine/rows/OutputPass.h"
 #include "engine/rows/RowReader.h"
 #include "engine/rows/RowState.h"
@@ -22,6 +21,7 @@
 #include "engine/state/RunSettings.h"
 #include "model/Globals.h"
 #include "model/Utilities.h"
+#include "model/writer/ListingWriter.h"
 #include "platform/Paths.h"
 #include "platform/StagedFile.h"
 
@@ -92,12 +92,11 @@ void ReportPerFolderProblem(const CAmOutputPass& pass, const QString& problem) {
 QString StagingProblem(const CAmStagedFile& staged, const QString& path) {
     switch (staged.LastFailure()) {
     case CAmStagedFile::Failure::NotOwnListing:
-        return QStringLiteral("Not overwritten: \"%1\" exists and is not a listing written by this program")
-            .arg(path);
+        return Globals().Text(IDS_FOLDER_LISTING_NOT_OURS).arg(path);
     case CAmStagedFile::Failure::PartialTaken:
-        return QStringLiteral("Cannot write \"%1\": its temporary file was removed by another run").arg(path);
+        return Globals().Text(IDS_FOLDER_LISTING_PARTIAL_TAKEN).arg(path);
     default:
-        return QStringLiteral("Cannot write \"%1\": %2").arg(path, staged.ErrorText());
+        return Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, staged.ErrorText());
     }
 }
 
@@ -122,7 +121,7 @@ void StepWithId(const CAmOutputPass& pass, ListingStatement which, int64_t id, c
     sqlite3_reset(statement);
     sqlite3_bind_int64(statement, 1, id);
     if (sqlite3_step(statement) != SQLITE_DONE)
-        pass.services.m_problems.Add(path, QStringLiteral("counting the folder's drawn rows"),
+        pass.services.m_problems.Add(path, Globals().Text(IDS_STEP_COUNTING_DRAWN_ROWS),
                                      QString::fromUtf8(sqlite3_errmsg(db.Connection())));
     sqlite3_reset(statement);
 }
@@ -579,9 +578,7 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
 
     bool perFolderWritten = true;
     if (PerFolderListings(pass) && !IsPlainFileName(o.m_strListingName)) {
-        const QString problem = QStringLiteral("No listing written in each folder: "
-                                               "\"%1\" is not a plain file name.")
-                                    .arg(o.m_strListingName);
+        const QString problem = Globals().Text(IDS_FOLDER_LISTING_NAME_NOT_PLAIN).arg(o.m_strListingName);
         pass.output.m_outputProblems.append(problem);
         qWarning().noquote() << problem;
         perFolderWritten = false;
@@ -643,8 +640,7 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
                 });
         }
     } catch (const std::exception& e) {
-        const QString problem =
-            QStringLiteral("The listing ends early: %1").arg(QString::fromLocal8Bit(e.what()));
+        const QString problem = Globals().Text(IDS_LISTING_ENDS_EARLY).arg(QString::fromLocal8Bit(e.what()));
         pass.output.m_outputProblems.append(problem);
         qWarning().noquote() << problem;
         return false;

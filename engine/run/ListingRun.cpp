@@ -5,6 +5,7 @@
 #include "engine/run/ListingPhases.h"
 #include "engine/state/ListingNotifier.h"
 #include "engine/state/ProgressReport.h"
+#include "model/Globals.h"
 
 #include <exception>
 
@@ -32,7 +33,7 @@ bool CreateSchema(CAmListingEngine& engine, const CAmListingPhases& phases) {
         Call(phases.createSchema, engine);
         return true;
     } catch (const std::exception& e) {
-        engine.m_services.m_problems.Add(QString(), QStringLiteral("creating the listing database"),
+        engine.m_services.m_problems.Add(QString(), Globals().Text(IDS_STEP_CREATING_DATABASE),
                                          QString::fromLocal8Bit(e.what()));
         return false;
     }
@@ -134,13 +135,15 @@ int RunListingThread(CAmListingEngine& engine, const CAmListingPhases& phases) {
             if (schemaReady)
                 result = RunListing(engine, phases);
         } catch (const std::exception& e) {
-            engine.m_services.m_problems.Add(engine.m_counters.m_strCurrentPath, QStringLiteral("listing"),
+            engine.m_services.m_problems.Add(engine.m_counters.m_strCurrentPath,
+                                             Globals().Text(IDS_STEP_LISTING),
                                              QString::fromLocal8Bit(e.what()));
             result = LISTING_FAILED;
         } catch (...) {
             // The worker's boundary: nothing may leave the thread.
-            engine.m_services.m_problems.Add(engine.m_counters.m_strCurrentPath, QStringLiteral("listing"),
-                                             QStringLiteral("unexpected error"));
+            engine.m_services.m_problems.Add(engine.m_counters.m_strCurrentPath,
+                                             Globals().Text(IDS_STEP_LISTING),
+                                             Globals().Text(IDS_UNEXPECTED_ERROR));
             result = LISTING_FAILED;
         }
         if (engine.m_services.IsStopRequested())

@@ -10,6 +10,7 @@
 #include "engine/state/RunCounters.h"
 #include "engine/state/RunServices.h"
 #include "engine/state/RunSettings.h"
+#include "model/Globals.h"
 #include "model/Utilities.h"
 #include "platform/ErrnoText.h"
 #include "platform/Paths.h"
@@ -116,7 +117,7 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
                 FoundEntry entry;
                 if (!StatPath(path, entry) && (errno == ENOENT || errno == ENOTDIR)) {
                     // a selected path that does not exist ends the walk
-                    m_services.m_problems.Add(path, QStringLiteral("finding the selected folder"),
+                    m_services.m_problems.Add(path, Globals().Text(IDS_STEP_FINDING_SELECTED_FOLDER),
                                               ErrnoText(errno));
                     return false;
                 }
@@ -131,7 +132,8 @@ bool CAmDirectoryScan::ScanSelectedPaths() {
                 m_archiveScan(*this, path, rootLength, archiveType);
         }
     } catch (const std::exception& e) {
-        m_services.m_problems.Add(m_walkRoot, QStringLiteral("scanning"), QString::fromLocal8Bit(e.what()));
+        m_services.m_problems.Add(m_walkRoot, Globals().Text(IDS_STEP_SCANNING),
+                                  QString::fromLocal8Bit(e.what()));
         return false;
     }
     return !m_services.IsStopRequested();
@@ -239,7 +241,7 @@ void CAmDirectoryScan::WalkFolders(std::unique_ptr<PendingFolder> top) {
                 m_prefetch->Release(done->path); // nothing once claimed; else the walk stopped before it
         } catch (const std::exception& e) {
             // The parent goes on with its next entry.
-            m_services.m_problems.Add(done->path, QStringLiteral("scanning"),
+            m_services.m_problems.Add(done->path, Globals().Text(IDS_STEP_SCANNING),
                                       QString::fromLocal8Bit(e.what()));
         }
         m_walkRoot = stack.back()->walkRoot;
@@ -351,10 +353,10 @@ void CAmDirectoryScan::StartEntries(PendingFolder& pending) {
             pending.more = pending.find.FindNetFile(JoinPath(path, QStringLiteral("*.*")));
         }
         if (!pending.more && errno != 0 && errno != ENOENT)
-            m_services.m_problems.AddUnread(path, QStringLiteral("reading the folder"), ErrnoText(errno));
+            m_services.m_problems.AddUnread(path, Globals().Text(IDS_STEP_READING_FOLDER), ErrnoText(errno));
     } catch (const std::exception& e) {
         pending.more = false;
-        m_services.m_problems.Add(path, QStringLiteral("reading the folder"),
+        m_services.m_problems.Add(path, Globals().Text(IDS_STEP_READING_FOLDER),
                                   QString::fromLocal8Bit(e.what()));
     }
 }
@@ -389,7 +391,7 @@ std::unique_ptr<CAmDirectoryScan::PendingFolder> CAmDirectoryScan::NextEntries(P
     } catch (const std::exception& e) {
         // The rest of this folder is skipped; its record is still written.
         pending.more = false;
-        m_services.m_problems.Add(path, QStringLiteral("reading the folder"),
+        m_services.m_problems.Add(path, Globals().Text(IDS_STEP_READING_FOLDER),
                                   QString::fromLocal8Bit(e.what()));
     }
     return nullptr;
@@ -425,7 +427,7 @@ void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name, con
         BindText(statement, 2, name);
         const bool done = sqlite3_step(statement) == SQLITE_DONE;
         if (!done)
-            m_services.m_problems.Add(path, QStringLiteral("removing the file's rows"),
+            m_services.m_problems.Add(path, Globals().Text(IDS_STEP_REMOVING_FILE_ROWS),
                                       QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
         sqlite3_reset(statement);
         if (!done)
@@ -447,7 +449,7 @@ int64_t CAmDirectoryScan::StoredSize(const CMorFileFind& entry) {
     if (found.error == 0)
         return static_cast<int64_t>(std::min<uint64_t>(found.size, INT64_MAX));
     // Listed, but nothing is known of it: its size and dates stay empty.
-    m_services.m_problems.AddUnread(entry.GetFilePath(), QStringLiteral("examining the file"),
+    m_services.m_problems.AddUnread(entry.GetFilePath(), Globals().Text(IDS_STEP_EXAMINING_FILE),
                                     ErrnoText(found.error));
     return kUnknownSize;
 }
@@ -479,7 +481,7 @@ bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, 
         file.m_digests[DIGEST_CRC32] = BigEndian(*crc);
     if (!file.Store()) {
         // Not in the listing, so not in its totals either.
-        m_services.m_problems.Add(entry.GetFilePath(), QStringLiteral("recording the file"),
+        m_services.m_problems.Add(entry.GetFilePath(), Globals().Text(IDS_STEP_RECORDING_FILE),
                                   QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
         return false;
     }
@@ -516,7 +518,7 @@ void CAmDirectoryScan::WritePendingFiles(const QString& path, CDirInfo& folder) 
             return;
         }
         // Not in the listing, so not in its totals either.
-        m_services.m_problems.Add(JoinPath(path, row.m_strName), QStringLiteral("recording the file"),
+        m_services.m_problems.Add(JoinPath(path, row.m_strName), Globals().Text(IDS_STEP_RECORDING_FILE),
                                   QString::fromUtf8(sqlite3_errmsg(m_services.m_pDb->Connection())));
     });
 }
@@ -557,8 +559,8 @@ CAmDirectoryScan::EnterSubfolder(PendingFolder& parent, const CMorFileFind& entr
         const int64_t parentId = IsFolderOf(parent.folder.m_strPath, child) ? parent.folder.m_nId : 0;
         if (ancestor) {
             // Listed (a link as a file row, a folder as a folder without entries), never walked again.
-            m_services.m_problems.Add(child, QStringLiteral("not entered"),
-                                      QStringLiteral("it leads back into ") + *ancestor);
+            m_services.m_problems.Add(child, Globals().Text(IDS_STEP_NOT_ENTERED),
+                                      Globals().Text(IDS_LEADS_BACK_INTO).arg(*ancestor));
             if (!entry.IsReparsePoint())
                 ScanFolder(child, true, parent.rootLength, level + 1, &entry, false, parentId);
             return nullptr;
@@ -571,10 +573,9 @@ CAmDirectoryScan::EnterSubfolder(PendingFolder& parent, const CMorFileFind& entr
         const bool isFolder = entry.IsDirectoryToEnter(options.m_bDirLinksAsDirs != 0);
         if (isFolder && m_walkPathCharacters + static_cast<size_t>(child.size()) > m_maxWalkPathCharacters) {
             // Listed as a folder without entries: deeper, the walk's paths would outgrow the memory.
-            m_services.m_problems.AddUnread(child, QStringLiteral("not entered"),
-                                            QStringLiteral("the paths of the folders above it hold more than "
-                                                           "%1 characters")
-                                                .arg(m_maxWalkPathCharacters));
+            m_services.m_problems.AddUnread(
+                child, Globals().Text(IDS_STEP_NOT_ENTERED),
+                Globals().Text(IDS_WALK_PATHS_TOO_LONG).arg(m_maxWalkPathCharacters));
             ScanFolder(child, true, parent.rootLength, level + 1, &entry, false, parentId);
         } else if (isFolder) {
             // Walked next, on the walk's stack; the walk root goes back once it is done.
@@ -592,7 +593,7 @@ CAmDirectoryScan::EnterSubfolder(PendingFolder& parent, const CMorFileFind& entr
         }
     } catch (const std::exception& e) {
         // This child is skipped; the parent goes on with its next entry.
-        m_services.m_problems.Add(entry.GetFilePath(), QStringLiteral("scanning"),
+        m_services.m_problems.Add(entry.GetFilePath(), Globals().Text(IDS_STEP_SCANNING),
                                   QString::fromLocal8Bit(e.what()));
     }
     m_walkRoot = parent.walkRoot;

@@ -257,6 +257,72 @@ TEST_F(CommandLineScan, ProblemSummaryIsInTheLanguage) {
     }
 }
 
+// The problems of a German run name their steps, and the engine's own reasons, in German: an unreadable
+// folder, a file that cannot be examined, one that cannot be read for its checksum, a link back into a
+// folder above, and listings in each folder, one refused over a foreign file, one that cannot be written.
+TEST_F(CommandLineScan, ProblemStepsAreInTheLanguage) {
+    WriteFile(m_tree + QStringLiteral("/a.txt"), "a");
+    WriteFile(m_tree + QStringLiteral("/locked/secret.txt"), "s");
+    WriteFile(m_tree + QStringLiteral("/unsearchable/hidden.txt"), "h");
+    WriteFile(m_tree + QStringLiteral("/unread.txt"), "u");
+    WriteFile(m_tree + QStringLiteral("/sub/_thisdir.txt"), "someone else's notes\n");
+    Link(QStringLiteral(".."), m_tree + QStringLiteral("/sub/up"));
+    const struct {
+        const char* path;
+        mode_t mode;
+    } modes[] = {{"/locked", 0}, {"/unsearchable", 0444}, {"/unread.txt", 0}};
+    for (const auto& m : modes)
+        chmod(QFile::encodeName(m_tree + QLatin1String(m.path)).constData(), m.mode);
+    QStringList args = {QStringLiteral("-l"), m_tree, m_runner.Home() + QStringLiteral("/tmp/o.txt")};
+    for (const char* option : {"1411=1", "1426=1", "1219=1", "1689=1"})
+        args << QStringLiteral("-c") << QString::fromLatin1(option);
+    const ProgramResult english = RunUnprivileged(args);
+    const ProgramResult german =
+        RunUnprivileged(QStringList{QStringLiteral("-j"), QStringLiteral("German")} + args);
+    for (const char* path : {"/locked", "/unsearchable"})
+        chmod(QFile::encodeName(m_tree + QLatin1String(path)).constData(), 0755);
+    chmod(QFile::encodeName(m_tree + QStringLiteral("/unread.txt")).constData(), 0644);
+    // Listings refused in some folders make the run's status 3, in either language.
+    ASSERT_FALSE(english.crashed);
+    ASSERT_FALSE(german.crashed);
+    EXPECT_EQ(english.exitCode, 3) << english.err.toStdString();
+    EXPECT_EQ(german.exitCode, 3) << german.err.toStdString();
+
+    const QString t = m_tree;
+    const struct {
+        const char* name;
+        QString english;
+        QString german;
+    } lines[] = {
+        {"unreadable folder", t + QStringLiteral("/locked: reading the folder: Permission denied"),
+         t + QStringLiteral("/locked: Lesen des Ordners: Permission denied")},
+        {"file not examined",
+         t + QStringLiteral("/unsearchable/hidden.txt: examining the file: Permission denied"),
+         t + QStringLiteral("/unsearchable/hidden.txt: Untersuchen der Datei: Permission denied")},
+        {"checksum", t + QStringLiteral("/unread.txt: computing checksums: Permission denied"),
+         t + QStringLiteral("/unread.txt: Berechnen der Pr\u00FCfsummen: Permission denied")},
+        {"loop", t + QStringLiteral("/sub/up: not entered: it leads back into ") + t,
+         t + QStringLiteral("/sub/up: nicht durchsucht: f\u00FChrt zur\u00FCck in ") + t},
+        {"foreign file",
+         QStringLiteral("Not overwritten: \"") + t +
+             QStringLiteral("/sub/_thisdir.txt\" exists and is not a listing written by this program"),
+         QStringLiteral("Nicht \u00FCberschrieben: \u201E") + t +
+             QStringLiteral(
+                 "/sub/_thisdir.txt\u201C existiert und ist keine von diesem Programm geschriebene Liste")},
+        {"listing not written",
+         QStringLiteral("Cannot write \"") + t + QStringLiteral("/locked/_thisdir.txt\": Permission denied"),
+         QStringLiteral("\u201E") + t +
+             QStringLiteral("/locked/_thisdir.txt\u201C kann nicht geschrieben werden: Permission denied")},
+    };
+    const QString englishErr = QString::fromUtf8(english.err);
+    const QString germanErr = QString::fromUtf8(german.err);
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        EXPECT_TRUE(englishErr.contains(line.english)) << english.err.toStdString();
+        EXPECT_TRUE(germanErr.contains(line.german)) << german.err.toStdString();
+    }
+}
+
 // Checksums: a file and a link to it carry what md5sum computes; a link to a folder, a dangling link, a
 // FIFO and the entries of an archive hold no data to read and leave their cells empty without a word; a
 // file that cannot be read is reported with its path and reason, and the listing is still written.
