@@ -206,6 +206,12 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode) {
         return false;
     struct stat st {};
     const bool exists = fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) {
+        // Whether the name is free cannot be told (a folder that cannot be searched, a name too long).
+        const int error = errno;
+        Close();
+        return Fail(Failure::System, error);
+    }
     if (mode == Mode::OwnListingOnly && !FreeOrOwnListing(m_nFolderFd, m_name)) {
         Close();
         return Fail(Failure::NotOwnListing);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <string>
@@ -107,6 +108,17 @@ TEST(StagedFile, OwnListingOnlyReplacesOnlyMarkedRegularFiles) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                   std::string(c.what).starts_with("link") ? 2 : 1);
     }
+}
+
+// A name whose state cannot be told is a failure with its reason, not a file of somebody else's.
+TEST(StagedFile, ANameThatCannotBeLookedAtFailsWithItsReason) {
+    QTemporaryDir dir;
+    const std::string target = dir.path().toStdString() + "/" + std::string(NAME_MAX + 1, 'x');
+    CAmStagedFile staged;
+    EXPECT_FALSE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
+    EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::System);
+    EXPECT_EQ(staged.LastError(), ENAMETOOLONG);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // A killed writer's hidden file (nobody holds its lock) is removed by the next writer of the same target;
