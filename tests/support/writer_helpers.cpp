@@ -7,21 +7,7 @@ std::unique_ptr<CTestEngine> MakeEngine(std::initializer_list<int> columns, int 
         Globals().InitTextTableAndColumns();
     auto engine = std::make_unique<CTestEngine>();
     engine->m_bOwnLayout = true;
-    ListingOptions& o = engine->m_settings.m_options;
-    o.m_columnOn[COL_NAME] = 1;
-    for (int id : columns)
-        o.m_columnOn[static_cast<size_t>(id)] = 1;
-    o.m_strCsvSeparator = QStringLiteral(",");
-    o.m_strDatePattern = QStringLiteral("%Y-%m-%d");
-    o.m_strTimePattern = QStringLiteral("%H:%M");
-    for (int id = 0; id < COLUMN_COUNT; ++id) {
-        CAmListingColumn& column = engine->m_layout[static_cast<size_t>(id)];
-        column.m_bEnabled = o.m_columnOn[static_cast<size_t>(id)] != 0;
-        column.m_nWidth = width;
-        column.m_nType = Globals().Column(id).m_nType;
-        column.m_strSqlName = Globals().Column(id).m_strSqlName;
-        o.m_columnAlign[static_cast<size_t>(id)] = Globals().Column(id).m_nAlign;
-    }
+    SetUpColumns(engine->m_settings.m_options, engine->m_layout, columns, width);
     ResetCellTexts(*engine);
     return engine;
 }

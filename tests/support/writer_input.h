@@ -38,6 +38,9 @@ struct CWriterInput {
 // it, shown in column-id order and not inline (Number, Path and Extension follow their "separate
 // column" options), every column the given width; its cells hold the display names.
 std::unique_ptr<CWriterInput> MakeInput(std::initializer_list<int> columns, int width = 10);
+// The options and the layout of such a listing (the cells left alone).
+void SetUpColumns(ListingOptions& o, std::array<CAmListingColumn, COLUMN_COUNT>& layout,
+                  std::initializer_list<int> columns, int width);
 // Re-reads the display names into the layout and the cells (what a new pass does).
 void ResetCellTexts(CWriterInput& input);
 // The description of the listing: the title is the options' as it stands, the words of the program

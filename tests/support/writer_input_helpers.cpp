@@ -6,7 +6,13 @@ std::unique_ptr<CWriterInput> MakeInput(std::initializer_list<int> columns, int 
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns();
     auto input = std::make_unique<CWriterInput>();
-    ListingOptions& o = input->m_options;
+    SetUpColumns(input->m_options, input->m_layout, columns, width);
+    ResetCellTexts(*input);
+    return input;
+}
+
+void SetUpColumns(ListingOptions& o, std::array<CAmListingColumn, COLUMN_COUNT>& layout,
+                  std::initializer_list<int> columns, int width) {
     o.m_columnOn[COL_NAME] = 1;
     for (int id : columns)
         o.m_columnOn[static_cast<size_t>(id)] = 1;
@@ -14,15 +20,13 @@ std::unique_ptr<CWriterInput> MakeInput(std::initializer_list<int> columns, int 
     o.m_strDatePattern = QStringLiteral("%Y-%m-%d");
     o.m_strTimePattern = QStringLiteral("%H:%M");
     for (int id = 0; id < COLUMN_COUNT; ++id) {
-        CAmListingColumn& column = input->m_layout[static_cast<size_t>(id)];
+        CAmListingColumn& column = layout[static_cast<size_t>(id)];
         column.m_bEnabled = o.m_columnOn[static_cast<size_t>(id)] != 0;
         column.m_nWidth = width;
         column.m_nType = Globals().Column(id).m_nType;
         column.m_strSqlName = Globals().Column(id).m_strSqlName;
         o.m_columnAlign[static_cast<size_t>(id)] = Globals().Column(id).m_nAlign;
     }
-    ResetCellTexts(*input);
-    return input;
 }
 
 void ResetCellTexts(CWriterInput& input) {
