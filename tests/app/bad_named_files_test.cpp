@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -87,8 +87,7 @@ QString CExplorerHtmlOutput::GetScript() const {
 }
 
 void CExplorerHtmlOutput::LoadExplorerTemplate() {
-    m_strTemplate =
-        ReadProgramTextFile(m_strProgramFolder + kFolder + QStringLiteral("Template.html"));
+    m_strTemplate = ReadProgramTextFile(m_strProgramFolder + kFolder + QStringLiteral("Template.html"));
     m_pieces.clear();
     const auto& names = PlaceholderNames();
     std::array<bool, PH_COUNT> found{};

@@ -1,6 +1,6 @@
+#include "tests/support/html_page_helpers.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_input.h"
-#include "tests/support/html_page_helpers.h"
 
 #include "model/Globals.h"
 #include "model/RunMode.h"
