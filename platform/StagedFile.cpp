@@ -84,11 +84,8 @@ bool SameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A name in the folder that is free, or a regular file carrying the listing mark.
-bool FreeOrOwnListing(int folderFd, const std::string& name) {
-    struct stat st {};
-    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
+// A name in the folder, of which st tells what it is, that is a regular file carrying the listing mark.
+bool IsOwnListing(int folderFd, const std::string& name, const struct stat& st) {
     if (!S_ISREG(st.st_mode))
         return false;
     const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -97,6 +94,14 @@ bool FreeOrOwnListing(int folderFd, const std::string& name) {
     const bool marked = IsMarkedListing(fd);
     close(fd);
     return marked;
+}
+
+// A name in the folder that is free, or a regular file carrying the listing mark.
+bool FreeOrOwnListing(int folderFd, const std::string& name) {
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    return IsOwnListing(folderFd, name, st);
 }
 
 } // namespace
@@ -212,7 +217,7 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode) {
         Close();
         return Fail(Failure::System, error);
     }
-    if (mode == Mode::OwnListingOnly && !FreeOrOwnListing(m_nFolderFd, m_name)) {
+    if (mode == Mode::OwnListingOnly && exists && !IsOwnListing(m_nFolderFd, m_name, st)) {
         Close();
         return Fail(Failure::NotOwnListing);
     }

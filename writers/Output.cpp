@@ -40,8 +40,7 @@ CAmColumnWidths CAmOutput::MeasuredWidths() const {
 
 bool CAmOutput::Open(const QString& path, bool appendExtension) {
     const QString target = appendExtension ? path + m_strDefaultExtension : path;
-    return m_file.Open(target, Options().m_nEncoding,
-                       m_replaceOwnOnly ? CAmOutputFile::ReplaceOwnOnly : CAmOutputFile::Replace);
+    return m_file.Open(target, Options().m_nEncoding);
 }
 
 bool CAmOutput::Write(const QString& text) {

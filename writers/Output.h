@@ -43,8 +43,6 @@ public:
     bool Failed() const override { return m_file.Failed(); }
     QString ErrorText() const override { return m_file.ErrorText(); }
     // Per-folder listing files replace only files this program wrote.
-    void SetReplaceOwnFilesOnly(bool ownOnly) override { m_replaceOwnOnly = ownOnly; }
-    bool RefusedForeignFile() const override { return m_file.RefusedForeignFile(); }
     QString DefaultExtension() const { return m_strDefaultExtension; }
     // The program's folder, where the templates, scripts and style sheets of a listing are read from
     // (without a trailing separator); the factory sets it before the writer reads any of them.
@@ -92,5 +90,4 @@ protected:
     CAmOutputFile m_file;
     const CColumnCell* m_pCells;
     bool m_bSubfolderRow = false;
-    bool m_replaceOwnOnly = false;
 };

@@ -3,7 +3,6 @@
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/GivenUpRun.h"
-#include "platform/ListingMark.h"
 #include "platform/PosixFile.h"
 
 #include <QThread>
@@ -125,10 +124,6 @@ CAmOutputFile::~CAmOutputFile() {
     }
 }
 
-const char* CAmOutputFile::ListingMarkAttribute() {
-    return ::ListingMarkAttribute();
-}
-
 QByteArray CAmOutputFile::AnsiCharset() {
     // The environment's locale, read apart from the process's current one (Qt switches LC_CTYPE).
     locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
@@ -173,57 +168,19 @@ void CAmOutputFile::Fail(const QString& what, int error) {
     }
 }
 
-int CAmOutputFile::OpenOnce(const QString& path, OpenMode mode, int& error) {
-    const std::string bytes = EncodeFileName(path);
-    if (mode == Replace) {
-        const int fd = OpenLongPath(bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        error = fd < 0 ? errno : 0;
-        return fd;
-    }
-    // A new file is created exclusively and marked as ours.
-    int fd = OpenLongPath(bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        MarkAsListing(fd);
-        error = 0;
-        return fd;
-    }
-    if (errno != EEXIST) {
-        error = errno;
-        return -1;
-    }
-    // An existing name is replaced only when it is a regular file that carries our mark.
-    fd = OpenLongPath(bytes, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // A symlink, folder or anything else we cannot open in its place is not ours.
-        m_foreign = true;
-        error = EEXIST;
-        return -1;
-    }
-    struct stat st {};
-    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsMarkedListing(fd);
-    if (!ours) {
-        ::close(fd);
-        m_foreign = true;
-        error = EEXIST;
-        return -1;
-    }
-    if (ftruncate(fd, 0) != 0) {
-        error = errno;
-        ::close(fd);
-        return -1;
-    }
-    error = 0;
+int CAmOutputFile::OpenOnce(const QString& path, int& error) {
+    const int fd = OpenLongPath(EncodeFileName(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    error = fd < 0 ? errno : 0;
     return fd;
 }
 
-bool CAmOutputFile::Open(const QString& path, int encoding, OpenMode mode) {
+bool CAmOutputFile::Open(const QString& path, int encoding) {
     if (m_fd >= 0)
         Close(0);
     m_path = path;
     m_encoding = encoding;
     m_buffer.clear();
     m_failed = false;
-    m_foreign = false;
     m_errorText.clear();
     if (GivenUpRun::ThisThreadsRunGivenUp()) {
         m_errorText = GivenUpText(path);
@@ -234,18 +191,13 @@ bool CAmOutputFile::Open(const QString& path, int encoding, OpenMode mode) {
     int error = 0;
     int fd = -1;
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
-        fd = OpenOnce(path, mode, error);
+        fd = OpenOnce(path, error);
         if (fd >= 0 || error != EACCES)
             break;
         QThread::msleep(static_cast<unsigned long>(m_retryDelayMs));
     }
     if (fd < 0) {
-        if (m_foreign)
-            m_errorText = QStringLiteral("Not overwritten: \"") + path +
-                          QStringLiteral("\" exists and is not a listing written by this program");
-        else
-            Fail(QStringLiteral("Cannot open"), error);
-        m_failed = true;
+        Fail(QStringLiteral("Cannot open"), error);
         return false;
     }
     m_fd = fd;

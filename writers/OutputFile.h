@@ -16,20 +16,14 @@ class CAmOutputFile {
 public:
     enum Encoding { EncodingAnsi = 0, EncodingUtf8 = 1, EncodingUtf16 = 2 };
 
-    // How an existing file of the same name is treated by Open.
-    enum OpenMode {
-        Replace,       // create or truncate
-        ReplaceOwnOnly // create; an existing file is truncated only when this program wrote it
-    };
-
     CAmOutputFile() = default;
     ~CAmOutputFile();
     CAmOutputFile(const CAmOutputFile&) = delete;
     CAmOutputFile& operator=(const CAmOutputFile&) = delete;
 
-    // Opens for writing; while access is denied, retries up to five attempts 200 ms apart.
-    // The byte-order mark of the encoding is written at once. A file still open is closed first.
-    bool Open(const QString& path, int encoding, OpenMode mode = Replace);
+    // Creates or truncates path for writing; while access is denied, retries up to five attempts 200 ms
+    // apart. The byte-order mark of the encoding is written at once. A file still open is closed first.
+    bool Open(const QString& path, int encoding);
     bool IsOpen() const { return m_fd >= 0; }
 
     // Appends text (buffered). True when there is no open file; false on a write error.
@@ -53,16 +47,12 @@ public:
     // True once an open or a write failed; ErrorText says what and where.
     bool Failed() const { return m_failed; }
     QString ErrorText() const { return m_errorText; }
-    // For Open in ReplaceOwnOnly mode: the name exists and is not a listing of this program.
-    bool RefusedForeignFile() const { return m_foreign; }
 
     // The wait between two attempts while access is denied (200 ms).
     void SetRetryDelay(int milliseconds) { m_retryDelayMs = milliseconds; }
 
     // The character set of "ANSI": the environment's locale (UTF-8 for the C locale).
     static QByteArray AnsiCharset();
-    // The extended attribute that marks a file as a listing written by this program.
-    static const char* ListingMarkAttribute();
     // Encodes text as the file would (without byte-order mark and without line-break conversion).
     static QByteArray Encode(const QString& text, int encoding);
 
@@ -71,7 +61,7 @@ private:
     bool Flush();
     void AppendUtf8(const QString& text, bool lineFeedMarks);
     void Fail(const QString& what, int error);
-    int OpenOnce(const QString& path, OpenMode mode, int& error);
+    int OpenOnce(const QString& path, int& error);
 
     int m_fd = -1;
     int m_encoding = EncodingAnsi;
@@ -80,6 +70,5 @@ private:
     QString m_path;
     QByteArray m_buffer;
     bool m_failed = false;
-    bool m_foreign = false;
     QString m_errorText;
 };

@@ -35,9 +35,6 @@ public:
     // What went wrong with the output file, empty when nothing did.
     virtual bool Failed() const = 0;
     virtual QString ErrorText() const = 0;
-    // Per-folder listing files replace only files this program wrote.
-    virtual void SetReplaceOwnFilesOnly(bool ownOnly) = 0;
-    virtual bool RefusedForeignFile() const = 0;
     // What a measuring pass found, for the pass that writes.
     virtual CAmColumnWidths MeasuredWidths() const = 0;
     // What the writer noticed that did not fail it (a workbook too long for spreadsheet programs).

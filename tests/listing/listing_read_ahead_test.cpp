@@ -55,8 +55,6 @@ public:
     bool Close() override { return true; }
     bool Failed() const override { return false; }
     QString ErrorText() const override { return {}; }
-    void SetReplaceOwnFilesOnly(bool) override {}
-    bool RefusedForeignFile() const override { return false; }
     CAmColumnWidths MeasuredWidths() const override { return {}; }
 
     QStringList rows;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -225,46 +224,6 @@ TEST(OutputFile, AccessDeniedIsTriedFiveTimes) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadAllBytes(path), QByteArray("old"));
-}
-
-TEST(OutputFile, PerFolderListingNeverReplacesAForeignFile) {
-    CTestFolder folder;
-    const QString ours = folder.File(QStringLiteral("listing.txt"));
-    {
-        CAmOutputFile file;
-        ASSERT_TRUE(file.Open(ours, CAmOutputFile::EncodingUtf8, CAmOutputFile::ReplaceOwnOnly));
-        file.Write(QStringLiteral("first\n"));
-        ASSERT_TRUE(file.Close(0));
-    }
-    char value[8];
-    ASSERT_GE(
-        getxattr(ours.toLocal8Bit().constData(), CAmOutputFile::ListingMarkAttribute(), value, sizeof value),
-        0);
-    {
-        CAmOutputFile file;
-        ASSERT_TRUE(file.Open(ours, CAmOutputFile::EncodingUtf8, CAmOutputFile::ReplaceOwnOnly));
-        file.Write(QStringLiteral("second\n"));
-        ASSERT_TRUE(file.Close(0));
-    }
-    EXPECT_EQ(ReadAllBytes(ours), QByteArray("\xEF\xBB\xBFsecond\r\n"));
-
-    const QString foreign = folder.File(QStringLiteral("index.txt"));
-    WriteAllBytes(foreign, "user data");
-    const QString target = folder.File(QStringLiteral("target.txt"));
-    WriteAllBytes(target, "target data");
-    const QString link = folder.File(QStringLiteral("link.txt"));
-    ASSERT_EQ(symlink(target.toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
-    const QString sub = folder.File(QStringLiteral("sub.txt"));
-    ASSERT_EQ(mkdir(sub.toLocal8Bit().constData(), 0755), 0);
-    for (const QString& path : {foreign, link, sub}) {
-        CAmOutputFile file;
-        EXPECT_FALSE(file.Open(path, CAmOutputFile::EncodingUtf8, CAmOutputFile::ReplaceOwnOnly));
-        EXPECT_TRUE(file.Failed());
-        EXPECT_TRUE(file.RefusedForeignFile()) << path.toStdString();
-        EXPECT_TRUE(file.ErrorText().contains(path));
-    }
-    EXPECT_EQ(ReadAllBytes(foreign), QByteArray("user data"));
-    EXPECT_EQ(ReadAllBytes(target), QByteArray("target data"));
 }
 
 // Plain ASCII goes through in runs; a line feed or any other character at every place within a run

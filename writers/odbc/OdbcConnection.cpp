@@ -1,6 +1,6 @@
 #include "writers/odbc/OdbcConnection.h"
 
-#include "model/Globals.h"
+#include "model/TextTable.h"
 #include "platform/GivenUpRun.h"
 #include "writers/odbc/ConnectionStringGuard.h"
 #include "writers/odbc/OdbcRegistry.h"

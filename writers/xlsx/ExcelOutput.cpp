@@ -108,9 +108,8 @@ bool ExcelOutput::Open(const QString& path, bool appendExtension) {
              0);
         return false;
     }
-    // The copy is a file of our own (new mode bits, the listing mark), replaced as any listing file.
-    if (!m_file.Open(m_strPath, CAmOutputFile::EncodingAnsi,
-                     m_replaceOwnOnly ? CAmOutputFile::ReplaceOwnOnly : CAmOutputFile::Replace))
+    // The workbook starts as a copy of the template, to which the sheets are added.
+    if (!m_file.Open(m_strPath, CAmOutputFile::EncodingAnsi))
         return false;
     m_file.WriteBytes(package);
     if (!m_file.Close(0))

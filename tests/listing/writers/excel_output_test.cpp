@@ -2,6 +2,8 @@
 #include "listing/OutputFactory.h"
 #include "model/Globals.h"
 #include "platform/FileTime.h"
+#include "platform/ListingMark.h"
+#include "platform/StagedFile.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_helpers.h"
@@ -382,33 +384,32 @@ TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
     CTestFolder folder;
     auto fixture = XlsxFixture(folder.File(QStringLiteral("tree")));
     fixture->Fill({{"", {{"a.txt", 1}}}});
-    const QString path = folder.File(QStringLiteral("listing"));
+    const QString path = folder.File(QStringLiteral("listing.xlsx"));
     const QByteArray users = "the user's own workbook";
-    WriteAllBytes(path + QStringLiteral(".xlsx"), users);
+    WriteAllBytes(path, users);
     {
-        ExcelWriter writer(*fixture->engine);
-        writer.SetReplaceOwnFilesOnly(true);
-        EXPECT_FALSE(writer.Open(path, true));
-        EXPECT_TRUE(writer.RefusedForeignFile());
-        EXPECT_FALSE(writer.Close());
+        CAmStagedFile staged;
+        EXPECT_FALSE(staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly));
+        EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::NotOwnListing);
     }
-    EXPECT_EQ(ReadAllBytes(path + QStringLiteral(".xlsx")), users);
+    EXPECT_EQ(ReadAllBytes(path), users);
 
-    QFile::remove(path + QStringLiteral(".xlsx"));
+    // Written as a listing in a folder is: into the staged file, which then replaces the name.
+    QFile::remove(path);
     for (int round = 0; round < 2; ++round) {
+        CAmStagedFile staged;
+        ASSERT_TRUE(staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly)) << round;
         ExcelWriter writer(*fixture->engine);
-        writer.SetReplaceOwnFilesOnly(true);
-        ASSERT_TRUE(writer.Open(path, true)) << round;
+        ASSERT_TRUE(writer.Open(staged.TemporaryPath(), false)) << round;
         writer.BeginListing();
         writer.EndListing();
         EXPECT_TRUE(writer.Close()) << writer.ErrorText().toStdString();
+        ASSERT_TRUE(staged.Commit()) << round;
         char value[8];
-        EXPECT_GT(getxattr(QFile::encodeName(path + QStringLiteral(".xlsx")).constData(),
-                           CAmOutputFile::ListingMarkAttribute(), value, sizeof value),
+        EXPECT_GT(getxattr(QFile::encodeName(path).constData(), ListingMarkAttribute(), value, sizeof value),
                   0);
     }
-    EXPECT_FALSE(ReadWorkbookPart(path + QStringLiteral(".xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"))
-                     .isEmpty());
+    EXPECT_FALSE(ReadWorkbookPart(path, QStringLiteral("xl/worksheets/sheet1.xml")).isEmpty());
 }
 
 namespace {
