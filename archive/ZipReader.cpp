@@ -32,6 +32,12 @@ constexpr size_t kMaxNameBytes = 1040;
 constexpr uint32_t kInputBufferSize = 1048576;
 constexpr uint32_t kLastNumberedVolume = 98; // name.z99
 
+// The central directory, as the end records place it, lies before the end records.
+bool DirectoryFits(const ZipEndRecords& records) {
+    return records.centralOffset <= records.directoryEnd &&
+           records.centralSize <= records.directoryEnd - records.centralOffset;
+}
+
 bool IsUnixLikeHost(uint8_t host) {
     return host == 3 || host == 19; // Unix, OS X
 }
@@ -292,8 +298,7 @@ int ZipReader::PlaceCentralDirectory(const ZipEndRecords& records) {
     // whole archive is taken as shifted by the difference (a program stub in front of it, or an offset
     // written too large), as unzip takes it: the directory is looked for there, then where its offset
     // says. Entries' data are looked for the same two ways.
-    const bool fits = records.centralOffset <= records.directoryEnd &&
-                      records.centralSize <= records.directoryEnd - records.centralOffset;
+    const bool fits = DirectoryFits(records);
     if (records.entryCount == 0 || records.centralDisk != records.thisDisk)
         return fits ? kZipOk : kZipDamaged;
     if (records.centralSize > records.directoryEnd)
@@ -344,9 +349,7 @@ int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& o
     const int code = ReadZipEndRecordsAsStored(target, position, out);
     if (code != kZipOk)
         return code;
-    if (out.centralOffset > out.directoryEnd || out.centralSize > out.directoryEnd - out.centralOffset)
-        return kZipDamaged;
-    return kZipOk;
+    return DirectoryFits(out) ? kZipOk : kZipDamaged;
 }
 
 int ReadZipEndRecordsAsStored(ZipFileTarget& target, uint64_t position, ZipEndRecords& out) {
