@@ -67,7 +67,6 @@ ColumnLayout LayOutColumns(const ListingOptions& options, bool measuringPass,
         column.m_bInline = info.m_bInline;
         column.m_nType = info.m_nType;
         column.m_strSqlName = info.m_strSqlName;
-        column.m_strToken = QLatin1Char('[') + info.m_strSqlName + QLatin1Char(']');
     }
     columns[COL_NUMBER].m_bInline = options.m_bNumberSeparateColumn == 0;
     columns[COL_PATH].m_bInline = options.m_bPathSeparateColumn == 0;

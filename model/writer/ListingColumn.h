@@ -13,7 +13,6 @@ struct CAmListingColumn {
     bool m_bInline = false; // shown inside the Name column, not in a column of its own
     int32_t m_nType = 0;    // the catalog's value type
     QString m_strSqlName;   // the name of its database column
-    QString m_strToken;     // "[" + SQL name + "]"
 
     // True when the column is shown in a column of its own (not inline in the Name column).
     bool IsShown() const { return m_bEnabled && !m_bInline; }

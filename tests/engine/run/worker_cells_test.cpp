@@ -107,14 +107,14 @@ TEST_F(ColumnCellsTest, TextsTokensInlineFlagsAndValuesAreReset) {
 
     const CColumnCell& size = Cell(COL_SIZE);
     EXPECT_EQ(size.m_strText, Globals().Column(COL_SIZE).m_strName);
-    EXPECT_EQ(Column(COL_SIZE).m_strToken, QStringLiteral("[Size]"));
+    EXPECT_EQ(Column(COL_SIZE).m_strSqlName, QStringLiteral("Size"));
     EXPECT_TRUE(size.m_strValue.isEmpty());
     EXPECT_EQ(size.m_llValue, 0);
     EXPECT_FALSE(size.m_bHasValue);
     const CAmListingDescription listing = DescribeListing(engine.OutputPass());
     EXPECT_EQ(listing.Align(COL_SIZE), ALIGN_CENTER);
     EXPECT_EQ(listing.DisplayId(COL_SIZE), 9);
-    EXPECT_EQ(Column(COL_PATH).m_strToken, QStringLiteral("[Path]"));
+    EXPECT_EQ(Column(COL_PATH).m_strSqlName, QStringLiteral("Path"));
     EXPECT_TRUE(Column(COL_NUMBER).m_bInline);
     EXPECT_TRUE(Column(COL_PATH).m_bInline);
     EXPECT_FALSE(Column(COL_EXTENSION).m_bInline);
