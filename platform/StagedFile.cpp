@@ -165,7 +165,7 @@ bool CAmStagedFile::CreateTemporary(const QString& target, bool replacing, const
     for (int attempt = 0, locks = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = hidden.Make();
         const int fd =
-            openat(m_nFolderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -42,6 +42,9 @@ public:
     // The file that Commit replaces: target itself, or the end of its links.
     const QString& Target() const { return m_strTarget; }
     const QString& TemporaryPath() const { return m_strTemp; }
+    // The open file the listing is written into (read and write), kept by this object until Commit or
+    // Discard; writers write through a duplicate of it, never through a name. -1 before Begin.
+    int Descriptor() const { return m_nLockFd; }
 
     // Renames the hidden file over the target. False with LastFailure() set (the hidden file is then
     // removed); OwnListingOnly refuses a name that something else took meanwhile.
