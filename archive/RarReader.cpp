@@ -3,7 +3,6 @@
 #include "archive/ZipReader.h"
 #include "platform/ByteOrder.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 #include <zlib.h>
@@ -161,7 +160,7 @@ QString DecodeRar4Name(const unsigned char* bytes, size_t size, bool unicode, bo
     const auto* end = static_cast<const unsigned char*>(std::memchr(bytes, 0, size));
     QString name;
     if (unicode && end == nullptr) {
-        name = QString::fromUtf8(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        name = DecodeUtf8EntryName(std::string_view(reinterpret_cast<const char*>(bytes), size));
     } else if (unicode) {
         const size_t nameSize = size_t(end - bytes);
         name = DecodeRar4UnicodeName(bytes, nameSize, end + 1, size - nameSize - 1);
@@ -407,7 +406,8 @@ CAmRarReader::Result CAmRarReader::ReadHeader5(RarEntry& entry, bool& isEntry) {
         }
         isEntry = !(flags & kDataFromPreviousVolume);
         if (isEntry) {
-            entry.name = QString::fromUtf8(reinterpret_cast<const char*>(name), qsizetype(nameLength));
+            entry.name =
+                DecodeUtf8EntryName(std::string_view(reinterpret_cast<const char*>(name), nameLength));
             entry.name.remove(QChar(0));
         }
     } else if (type == kMainHead5) {

@@ -165,17 +165,26 @@ FileTime DosTimeToUtcFileTime(uint32_t dosDateTime) {
     return result;
 }
 
+QString DecodeUtf8EntryName(std::string_view bytes, bool* valid) {
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString name = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (valid)
+        *valid = !utf8.hasError();
+    return name;
+}
+
 QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSystem) {
     QString name;
     if (utf8Flag) {
-        name = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        name = DecodeUtf8EntryName(bytes);
     } else {
         bool decoded = false;
         if (IsUnixLikeHost(hostSystem)) {
             // Unix tools store the file system's bytes: UTF-8 on any current system.
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-            if (!utf8.hasError()) {
+            bool valid = false;
+            QString text = DecodeUtf8EntryName(bytes, &valid);
+            if (valid) {
                 name = std::move(text);
                 decoded = true;
             }
@@ -368,13 +377,23 @@ int ReadZipEndRecordsAsStored(ZipFileTarget& target, uint64_t position, ZipEndRe
     if (totalEntries != out.entryCount)
         return kZipDamaged;
 
-    // A zip64 locator right in front of the end record points to the zip64 end record.
-    if (position >= kZip64LocatorSize && target.Seek(position - kZip64LocatorSize, 0) &&
+    // A zip64 locator right in front of the end record points to the zip64 end record. In an archive
+    // with bytes in front of it that its offsets do not count (a program stub), the record is not there
+    // but right in front of the locator, where a record without extensible data ends.
+    const uint64_t locatorPosition = position >= kZip64LocatorSize ? position - kZip64LocatorSize : 0;
+    if (position >= kZip64LocatorSize && target.Seek(locatorPosition, 0) &&
         target.ReadExact(record, kZip64LocatorSize) && Le32(record) == kZip64LocatorSignature) {
-        const uint64_t zip64Position = Le64(record + 8);
-        unsigned char signature[4];
-        out.zip64 = zip64Position != 0 && target.Seek(zip64Position, 0) && target.ReadExact(signature, 4) &&
-                    Le32(signature) == kZip64EndSignature;
+        uint64_t zip64Position = Le64(record + 8);
+        unsigned char head[12];
+        const auto recordAt = [&](uint64_t at) {
+            return target.Seek(at, 0) && target.ReadExact(head, sizeof head) &&
+                   Le32(head) == kZip64EndSignature;
+        };
+        out.zip64 = zip64Position != 0 && recordAt(zip64Position);
+        if (!out.zip64 && locatorPosition >= kZip64EndSize) {
+            zip64Position = locatorPosition - kZip64EndSize;
+            out.zip64 = recordAt(zip64Position) && Le64(head + 4) == kZip64EndSize - 12;
+        }
         if (out.zip64) {
             if (!target.Seek(zip64Position, 0) || !target.ReadExact(record, kZip64EndSize))
                 return kZipIoError;

@@ -30,8 +30,9 @@ struct ZipEndRecords {
 };
 
 // Reads the end record at position and, when a zip64 locator stands in front of it, the zip64 end
-// record: 0, kZipIoError, or kZipDamaged when the counts disagree, a marker value has no zip64
-// record or the central directory does not end before the record that follows it.
+// record (where the locator says, else right in front of the locator): 0, kZipIoError, or kZipDamaged
+// when the counts disagree, a marker value has no zip64 record or the central directory does not end
+// before the record that follows it.
 int ReadZipEndRecords(ZipFileTarget& target, uint64_t position, ZipEndRecords& out);
 // The same without the last check: the directory's offset and size as stored, whatever they say.
 int ReadZipEndRecordsAsStored(ZipFileTarget& target, uint64_t position, ZipEndRecords& out);
@@ -39,6 +40,10 @@ int ReadZipEndRecordsAsStored(ZipFileTarget& target, uint64_t position, ZipEndRe
 // An MS-DOS date (high 16 bits) and time (low 16 bits), taken as local time, as a UTC file time; 0 when
 // the fields name no real time.
 FileTime DosTimeToUtcFileTime(uint32_t dosDateTime);
+
+// UTF-8 bytes of an entry name; a leading U+FEFF is part of the name, not a byte-order mark. Invalid
+// sequences become U+FFFD, and valid (when given) tells whether there were none.
+QString DecodeUtf8EntryName(std::string_view bytes, bool* valid = nullptr);
 
 // An entry name as stored: UTF-8 when the entry is flagged so (bit 11) or comes from a Unix-like
 // host and is valid UTF-8, else code page 437. NUL characters are dropped.

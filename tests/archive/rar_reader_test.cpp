@@ -75,7 +75,7 @@ std::vector<FixtureEntry> WindowsEntries() {
 }
 
 std::vector<FixtureEntry> UnixEntries() {
-    std::vector<FixtureEntry> entries(4);
+    std::vector<FixtureEntry> entries(5);
     entries[0] = {QStringLiteral("src"), {}, true, 040755, true, Dos(2022, 3, 4, 10, 20, 30), 1646389230};
     entries[1] = {QStringLiteral("src/main.c"),
                   "int main() { return 0; }\n",
@@ -93,6 +93,14 @@ std::vector<FixtureEntry> UnixEntries() {
                   true,
                   Dos(2022, 3, 6, 0, 0, 0),
                   1646524800};
+    // U+FEFF at the start of a name is a character, not a byte-order mark.
+    entries[4] = {QStringLiteral(u"\uFEFFzipped.txt"),
+                  "mark",
+                  false,
+                  0100644,
+                  true,
+                  Dos(2022, 3, 7, 0, 0, 0),
+                  1646611200};
     return entries;
 }
 

@@ -278,6 +278,82 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     }
 }
 
+// Names and sizes as `unzip -l` lists them (name from column 30, after length, date and time).
+std::map<QString, uint64_t> UnzipListing(const QString& archive) {
+    int code = -1;
+    const QList<QByteArray> lines =
+        RunProgram(QStringLiteral("unzip"), {QStringLiteral("-l"), archive}, QString(), &code).split('\n');
+    std::map<QString, uint64_t> listed;
+    bool inTable = false;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("---------")) {
+            if (inTable)
+                break;
+            inTable = true;
+            continue;
+        }
+        if (inTable && line.size() > 30)
+            listed[QString::fromUtf8(line.mid(30))] = line.left(9).trimmed().toULongLong();
+    }
+    return listed;
+}
+
+// Zip64 end records with bytes in front of the archive whose offsets do not count them (a program stub):
+// the zip64 end record is not where its locator says, but right in front of the locator.
+TEST_F(ZipReaderTest, Zip64ArchivesBehindAStubListLikeUnzip) {
+    if (!HaveProgram(QStringLiteral("zip")) || !HaveProgram(QStringLiteral("unzip")))
+        GTEST_SKIP() << "zip or unzip missing";
+    MakeTree(m_dir.path());
+    int code = -1;
+    RunProgram(QStringLiteral("zip"),
+               {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-fz"),
+                QStringLiteral("forced.zip"), QStringLiteral("d")},
+               m_dir.path(), &code);
+    ASSERT_EQ(code, 0);
+    const char* const many = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(70000):
+        z.writestr("f/%05d" % i, b"%d" % i)
+)PY";
+    ASSERT_TRUE(RunPython(QString::fromUtf8(many), {Path(QStringLiteral("many.zip"))}));
+
+    const struct {
+        const char* source;
+        int stub;
+        const char* entry; // read back through the shifted offsets
+        QByteArray data;
+    } cases[] = {
+        {"forced.zip", 0, "d/a.txt", QByteArray("all work and no play\n").repeated(300)},
+        {"forced.zip", 3000, "d/a.txt", QByteArray("all work and no play\n").repeated(300)},
+        {"many.zip", 0, "f/69999", "69999"},
+        {"many.zip", 3000, "f/69999", "69999"},
+        {"many.zip", 1, "f/00000", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " behind " + std::to_string(c.stub) + " bytes");
+        const QByteArray original = ReadFile(Path(QLatin1String(c.source)));
+        ASSERT_TRUE(original.contains(QByteArray("PK\x06\x06", 4))) << "no zip64 end record";
+        const QString archive = Path(QStringLiteral("stubbed.zip"));
+        WriteFile(archive, QByteArray(c.stub, 'S') + original);
+        const std::map<QString, uint64_t> expected = UnzipListing(archive);
+        ASSERT_FALSE(expected.empty());
+
+        ZipReader reader;
+        ASSERT_TRUE(reader.Open(archive)) << int(reader.Problem().kind);
+        EXPECT_FALSE(reader.Problem().EntriesMissing()) << int(reader.Problem().kind);
+        std::map<QString, uint64_t> ours;
+        for (const auto& [name, info] : reader.Entries())
+            ours[name] = info.uncompressedSize;
+        EXPECT_EQ(ours, expected);
+        EXPECT_EQ(reader.EntryCount(), expected.size());
+        const ReadBack got = ReadWhole(reader, QLatin1String(c.entry));
+        EXPECT_EQ(got.readCode, 0);
+        EXPECT_EQ(got.closeCode, 0);
+        EXPECT_EQ(got.data, c.data);
+    }
+}
+
 // CRC-32 of count zero bytes, without touching them.
 uint32_t CrcOfZeros(uint64_t count) {
     static const QByteArray zeros(65536, '\0');
@@ -722,14 +798,29 @@ TEST_F(ZipReaderTest, RandomMutationsNeverCrashOrHang) {
 }
 
 TEST(ZipEntryNameTest, DecodesByFlagAndHostSystem) {
-    const std::string utf8 = "\xC3\xA9t\xC3\xA9";
-    EXPECT_EQ(DecodeZipEntryName(utf8, true, 0), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
-    EXPECT_EQ(DecodeZipEntryName(utf8, false, 3), QString::fromUtf8("\xC3\xA9t\xC3\xA9")); // Unix host
-    EXPECT_EQ(DecodeZipEntryName(utf8, false, 0),
-              QString::fromUtf8("\xE2\x94\x9C\xE2\x8C\x90t\xE2\x94\x9C\xE2\x8C\x90"));
-    EXPECT_EQ(DecodeZipEntryName("\x82t\x82", false, 3), QString::fromUtf8("\xC3\xA9t\xC3\xA9")); // not UTF-8
-    EXPECT_EQ(DecodeZipEntryName(std::string("a\0b", 3), false, 0), QStringLiteral("ab"));
-    EXPECT_EQ(DecodeZipEntryName(std::string("a\0b", 3), true, 0), QStringLiteral("ab"));
+    const struct {
+        std::string bytes;
+        bool utf8Flag;
+        uint8_t host;
+        QString name;
+    } cases[] = {
+        {"\xC3\xA9t\xC3\xA9", true, 0, QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
+        {"\xC3\xA9t\xC3\xA9", false, 3, QString::fromUtf8("\xC3\xA9t\xC3\xA9")}, // Unix host
+        {"\xC3\xA9t\xC3\xA9", false, 0,
+         QString::fromUtf8("\xE2\x94\x9C\xE2\x8C\x90t\xE2\x94\x9C\xE2\x8C\x90")},
+        {"\x82t\x82", false, 3, QString::fromUtf8("\xC3\xA9t\xC3\xA9")}, // not UTF-8: code page 437
+        {std::string("a\0b", 3), false, 0, QStringLiteral("ab")},
+        {std::string("a\0b", 3), true, 0, QStringLiteral("ab")},
+        // A leading U+FEFF is a character of the name, not a byte-order mark.
+        {"\xEF\xBB\xBFzipped.txt", true, 0, QStringLiteral(u"\uFEFFzipped.txt")},
+        {"\xEF\xBB\xBFzipped.txt", false, 3, QStringLiteral(u"\uFEFFzipped.txt")},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF", true, 0, QStringLiteral(u"\uFEFF\uFEFF")},
+        {"\xEF\xBF\xBEx", false, 19, QStringLiteral(u"\uFFFEx")},
+        {"\xEF\xBB\xBFzipped.txt", false, 0,
+         QString::fromUtf8("\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90zipped.txt")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeZipEntryName(c.bytes, c.utf8Flag, c.host), c.name) << c.bytes << " " << int(c.host);
 }
 
 TEST(ZipEntryNameTest, CodePage437MatchesPython) {

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringDecoder>
 #include <zlib.h>
 
 namespace rartest {
@@ -173,7 +174,9 @@ std::vector<ListedRarEntry> List7z(const QString& archive, bool* ran) {
             continue;
         const qsizetype eq = line.indexOf(" = ");
         const QByteArray key = eq < 0 ? line : line.left(eq);
-        const QString value = eq < 0 ? QString() : QString::fromUtf8(line.mid(eq + 3));
+        // A value that starts with U+FEFF keeps it: it is part of the name, not a byte-order mark.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString value = eq < 0 ? QString() : QString(utf8(line.mid(eq + 3)));
         if (key == "Path") {
             entries.push_back(ListedRarEntry{});
             entries.back().path = value;
