@@ -278,11 +278,11 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
             // The length size is in the fifth byte of the decoder configuration; without one, 4.
             track->nalLengthSize = data.size() >= 5 ? (data[4] & 3) + 1 : 4;
         } else if (track->trackType == 1 && track->codecId == QLatin1String("V_MS/VFW/FOURCC")) {
-            std::memcpy(track->bitmapHeader.data(), data.data(),
-                        std::min(data.size(), track->bitmapHeader.size()));
+            std::copy_n(data.begin(), std::min(data.size(), track->bitmapHeader.size()),
+                        track->bitmapHeader.begin());
         } else if (track->trackType == 2) {
-            std::memcpy(track->waveFormat.data(), data.data(),
-                        std::min(data.size(), track->waveFormat.size()));
+            std::copy_n(data.begin(), std::min(data.size(), track->waveFormat.size()),
+                        track->waveFormat.begin());
         }
         break;
     }

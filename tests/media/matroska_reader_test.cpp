@@ -206,6 +206,26 @@ TEST_F(MatroskaReaderTest, WindowsCodecTracks) {
              Segment(Info(5000) + El(kTracks, VideoTrack(1, "V_MS/VFW/FOURCC", bitmap.left(10), 40000000))));
     EXPECT_EQ(s.m_nBPP, 0);
     EXPECT_EQ(s.m_nWidth, 1280);
+
+    // Codec data present but empty, on each kind of track whose header is copied from it: nothing is
+    // copied, and the track's own elements still count.
+    const QByteArray empty("");
+    const struct {
+        const char* name;
+        QByteArray tracks;
+    } emptyData[] = {
+        {"video for Windows", VideoTrack(1, "V_MS/VFW/FOURCC", empty, 40000000)},
+        {"audio", AudioTrack(1, "A_MS/ACM", empty)},
+        {"both", VideoTrack(1, "V_MS/VFW/FOURCC", empty, 40000000) + AudioTrack(2, "A_MS/ACM", empty)},
+    };
+    for (const auto& c : emptyData) {
+        SCOPED_TRACE(c.name);
+        const CMultimediaInfo e = Read(Ebml() + Segment(Info(5000) + El(kTracks, c.tracks)));
+        EXPECT_EQ(e.m_nLength, 5000);
+        EXPECT_EQ(e.m_nBPP, 0);
+        EXPECT_EQ(e.m_nWidth, c.tracks.contains("V_MS") ? 1280 : 0);
+        EXPECT_EQ(e.m_nFrequency, c.tracks.contains("A_MS") ? 4800 : 0); // units of 10 Hz
+    }
 }
 
 TEST_F(MatroskaReaderTest, SkippedAndMisplacedElements) {
