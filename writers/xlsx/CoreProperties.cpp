@@ -1,7 +1,7 @@
 #include "writers/xlsx/CoreProperties.h"
 
 #include "platform/FileNameCodec.h"
-#include "writers/xlsx/SheetXml.h"
+#include "writers/MarkupEscape.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -33,7 +33,8 @@ QString BuildCoreProperties(const QString& account, FileTime now) {
     if (now != 0 && FileTimeToUtcSystemTime(now, st))
         time = QString::asprintf("%04hu-%02hu-%02huT%02hu:%02hu:%02hu.%03huZ", st.year, st.month, st.day,
                                  st.hour, st.minute, st.second, st.milliseconds);
-    const QString user = EscapeSheetText(account);
+    // A property, not a cell string: no spreadsheet escapes.
+    const QString user = EscapeMarkup(account, MarkupCharacters::Xml);
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                "<cp:coreProperties"

@@ -11,10 +11,57 @@ constexpr int64_t kTicksPerDay = 864000000000LL;
 constexpr int64_t kDayZero = 109205LL * kTicksPerDay;
 constexpr int kSerialDecimals = 12;
 
+constexpr char16_t kNonCharacter = 0xFFFE;
+constexpr qsizetype kEscapeLength = 7; // _xHHHH_
+
+bool IsHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// Whether an escape "_xHHHH_" begins at i.
+bool EscapeAt(QStringView text, qsizetype i) {
+    if (i + kEscapeLength > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        if (!IsHexDigit(text[k].unicode()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString EscapeSheetText(const QString& text) {
-    return EscapeMarkup(text, MarkupCharacters::Xml);
+    const bool plain = !text.contains(QChar(kNonCharacter)) && !text.contains(QLatin1String("_x"));
+    if (plain)
+        return EscapeMarkup(text, MarkupCharacters::Xml);
+    QString marked;
+    marked.reserve(text.size() + 2 * kEscapeLength);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() == kNonCharacter)
+            marked += QLatin1String("_xFFFE_");
+        else if (EscapeAt(text, i))
+            marked += QLatin1String("_x005F_");
+        else
+            marked += text[i];
+    }
+    return EscapeMarkup(marked, MarkupCharacters::Xml);
+}
+
+QString UnescapeSheetText(const QString& text) {
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (EscapeAt(text, i)) {
+            out += QChar(static_cast<char16_t>(QStringView(text).mid(i + 2, 4).toUShort(nullptr, 16)));
+            i += kEscapeLength;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 QString FormatDaySerial(FileTime utc) {

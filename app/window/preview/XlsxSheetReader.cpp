@@ -3,6 +3,7 @@
 #include "app/window/preview/XlsxNumberFormat.h"
 #include "archive/ZipReader.h"
 #include "model/Globals.h"
+#include "writers/xlsx/SheetXml.h"
 
 #include <QXmlStreamReader>
 
@@ -54,7 +55,8 @@ bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* er
     return true;
 }
 
-// The text of a string item (<si> or <is>): its <t> elements, also inside runs, without phonetic runs.
+// The text of a string item (<si> or <is>): its <t> elements, also inside runs, without phonetic runs, with
+// their "_xHHHH_" escapes resolved.
 QString ReadStringItem(QXmlStreamReader& xml) {
     QString text;
     const QString end = xml.name().toString();
@@ -65,7 +67,7 @@ QString ReadStringItem(QXmlStreamReader& xml) {
             if (xml.name() == u"rPh")
                 ++phonetic;
             else if (xml.name() == u"t" && phonetic == 0)
-                text += xml.readElementText();
+                text += UnescapeSheetText(xml.readElementText());
         } else if (xml.isEndElement()) {
             if (xml.name() == u"rPh")
                 --phonetic;

@@ -119,6 +119,7 @@ TEST_F(XlsxView, CellsEqualWhatOpenpyxlReadsFromALibreOfficeWorkbook) {
                                    "alpha.txt,6,0.25,\"a, quoted\"\n"
                                    "b\xC3\xA9ta <i>.txt,1234567,-3.5,\n"
                                    "#%&.txt,0,1e-7,\xE6\x97\xA5\xE6\x9C\xAC\n"
+                                   "_x0041_.txt,1,2,x_x0009_y\n" // text that reads as escapes
                                    ",,,last\n");
     QProcess office;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -170,7 +171,8 @@ TEST_F(XlsxView, CellsEqualWhatOpenpyxlReadsFromALibreOfficeWorkbook) {
     view.Copy();
     const QStringList lines = QApplication::clipboard()->text().split(u'\n');
     EXPECT_EQ(lines.value(0), QStringLiteral("Name\tSize\tRatio\tNote"));
-    EXPECT_EQ(lines.value(4), QStringLiteral("\t\t\tlast"));
+    EXPECT_EQ(lines.value(4), QStringLiteral("_x0041_.txt\t1\t2\tx_x0009_y"));
+    EXPECT_EQ(lines.value(5), QStringLiteral("\t\t\tlast"));
 }
 
 TEST_F(XlsxView, FirstSheetSharedAndInlineStringsAndLimits) {
@@ -181,7 +183,8 @@ TEST_F(XlsxView, FirstSheetSharedAndInlineStringsAndLimits) {
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c></row>"
         "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>&lt;b&gt;#%</t></is></c><c r=\"C2\"><v>2.5</v></c>"
         "<c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"s\"><v>99</v></c></row>"
-        "<row r=\"3\"><c t=\"inlineStr\"><is><t>no ref</t></is></c><c><v>7</v></c></row>"
+        "<row r=\"3\"><c t=\"inlineStr\"><is><t>no ref</t></is></c><c><v>7</v></c>"
+        "<c t=\"inlineStr\"><is><t>s_xFFFE__x005F_x0041_</t></is></c></row>"
         "<row r=\"4\"><c r=\"XFD4\"><v>1</v></c><c r=\"XFE4\"><v>2</v></c></row>"
         "<row r=\"1048576\"><c r=\"A1048576\"><v>3</v></c></row>"
         "<row r=\"1048577\"><c r=\"A1048577\"><v>4</v></c></row>"
@@ -193,11 +196,11 @@ TEST_F(XlsxView, FirstSheetSharedAndInlineStringsAndLimits) {
     EXPECT_EQ(reader.SheetName(), QStringLiteral("Listing"));
     auto cells = Cells(reader);
     const std::map<std::pair<int, int>, QString> expected{
-        {{0, 0}, QStringLiteral("plain")},   {{0, 2}, QStringLiteral("rich text")},
-        {{1, 1}, QStringLiteral("<b>#%")},   {{1, 2}, QStringLiteral("2.5")},
-        {{1, 3}, QStringLiteral("TRUE")},    {{2, 0}, QStringLiteral("no ref")},
-        {{2, 1}, QStringLiteral("7")},       {{3, 16383}, QStringLiteral("1")},
-        {{1048575, 0}, QStringLiteral("3")},
+        {{0, 0}, QStringLiteral("plain")}, {{0, 2}, QStringLiteral("rich text")},
+        {{1, 1}, QStringLiteral("<b>#%")}, {{1, 2}, QStringLiteral("2.5")},
+        {{1, 3}, QStringLiteral("TRUE")},  {{2, 0}, QStringLiteral("no ref")},
+        {{2, 1}, QStringLiteral("7")},     {{2, 2}, QStringLiteral(u"s\uFFFE_x0041_")},
+        {{3, 16383}, QStringLiteral("1")}, {{1048575, 0}, QStringLiteral("3")},
     };
     EXPECT_EQ(cells, expected);
     EXPECT_EQ(reader.RowCount(), 1048576);

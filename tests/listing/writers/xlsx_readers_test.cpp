@@ -429,6 +429,48 @@ print(json.dumps({"cut": cut, "rows": sheet.max_row, "expected": len(expected), 
     EXPECT_EQ(found, cut);
 }
 
+// Names that XML cannot hold as they are, or that read as the spreadsheet escape "_xHHHH_", reach
+// LibreOffice as they were named.
+TEST_F(XlsxReadersTest, LibreOfficeReadsEscapedNamesAsNamed) {
+    if (!ziptest::HaveProgram(QStringLiteral("soffice")))
+        GTEST_SKIP() << "no LibreOffice (libreoffice-calc-nogui)";
+    const char* const names[] = {
+        "\xEF\xBF\xBEswapped", // U+FFFE
+        "a\xEF\xBF\xBE\xEF\xBF\xBE", "_x0041_", "x_x0009_y", "a_x005F_b", "_xfffe_", "_x00",
+    };
+    FolderSpec root{"", {}};
+    for (const char* name : names)
+        root.files.emplace_back(name, 1);
+    ListingFixture fixture(m_root);
+    fixture.Fill({root});
+    fixture.engine->m_settings.m_options.m_nOutputType = OUTPUT_XLSX;
+    const QString xlsx = m_folder.File(QStringLiteral("escaped.xlsx"));
+    fixture.Write(xlsx);
+
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    soffice.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + m_folder.File(QStringLiteral("profile")),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"),
+                   m_folder.File(QStringLiteral("lo")), xlsx});
+    ASSERT_TRUE(soffice.waitForFinished(480000)) << soffice.readAll().toStdString();
+    ASSERT_EQ(soffice.exitCode(), 0) << soffice.readAll().toStdString();
+    // LibreOffice quotes text fields; these names hold no quote, comma or line break.
+    QStringList fields;
+    for (const QString& line :
+         QString::fromUtf8(ReadAllBytes(m_folder.File(QStringLiteral("lo/escaped.csv"))))
+             .split(QLatin1Char('\n')))
+        for (QString field : line.split(QLatin1Char(','))) {
+            if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
+                field = field.mid(1, field.size() - 2);
+            fields << field;
+        }
+    for (const char* name : names)
+        EXPECT_TRUE(fields.contains(QString::fromUtf8(name))) << name << "\n"
+                                                              << fields.join(u'|').toStdString();
+}
+
 TEST_F(XlsxReadersTest, PreviewWorkbookEndsWithTheNotice) {
     std::vector<std::string> names;
     for (int i = 0; i < 12000; ++i)

@@ -21,14 +21,35 @@ TEST(ExcelSheetText, EscapesEntitiesAndReplacesWhatXmlForbids) {
          fffd + QStringLiteral("start") + fffd + QStringLiteral("end\x7F")},
         {QString(QChar(0xDC80)) + QStringLiteral("lone") + QChar(0xD800),
          fffd + QStringLiteral("lone") + fffd},
-        {QString(QChar(0xFFFE)) + QChar(0xFFFF), fffd + fffd},
+        // U+FFFE by the spreadsheet escape; U+FFFF has none that readers take back.
+        {QString(QChar(0xFFFE)) + QChar(0xFFFF), QStringLiteral("_xFFFE_") + fffd},
+        {QStringLiteral(u"a\uFFFE\uFFFE<"), QStringLiteral("a_xFFFE__xFFFE_&lt;")},
         {QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9"), QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9")},
+        // Text that reads as an escape has its underscore escaped; anything short of one stays.
+        {QStringLiteral("_x0041_"), QStringLiteral("_x005F_x0041_")},
+        {QStringLiteral("a_xfffe_b_x005F_"), QStringLiteral("a_x005F_xfffe_b_x005F_x005F_")},
+        {QStringLiteral("__x0009__"), QStringLiteral("__x005F_x0009__")},
+        {QStringLiteral("_x004_ _X0041_ _x00G1_ _x0041 x0041_ _x"),
+         QStringLiteral("_x004_ _X0041_ _x00G1_ _x0041 x0041_ _x")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeSheetText(c.in), c.out) << c.in.toStdString();
         EXPECT_EQ(XmlError(QStringLiteral("<t>") + EscapeSheetText(c.in) + QStringLiteral("</t>")),
                   QString());
     }
+}
+
+TEST(ExcelSheetText, EscapesReadBackAsTheText) {
+    const QString texts[] = {
+        QStringLiteral(u"\uFFFEswapped.txt"), QStringLiteral("_x0041_"), QStringLiteral("a_x005F_b"),
+        QStringLiteral("_xFFFE__x0009_"),     QStringLiteral("_x004_"),  QStringLiteral(u"plain \u00e9"),
+    };
+    // (None of them holds an entity's character.)
+    for (const QString& text : texts)
+        EXPECT_EQ(UnescapeSheetText(EscapeSheetText(text)), text) << text.toStdString();
+    // Escapes of any unit, in either case of hex digits.
+    EXPECT_EQ(UnescapeSheetText(QStringLiteral("_x0041__x00e9_x_xD83D__xDE00_")),
+              QString::fromUtf8("A\xC3\xA9x\xF0\x9F\x98\x80"));
 }
 
 TEST(ExcelDimension, ColumnLettersAndRanges) {
