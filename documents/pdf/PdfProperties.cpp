@@ -176,14 +176,15 @@ bool PdfReader::ReadReferencedString(int64_t number, QString& text) {
 }
 
 void PdfReader::WaitForEntry(size_t index) {
+    // An offset for the number itself wins over an object stream; for a number in an object stream,
+    // the stream's own offset may still come.
     const int64_t number = m_infoReferences[index].number;
-    if (!m_objectOffsets.count(number)) {
-        const auto compressed = m_compressedObjects.find(number);
-        if (compressed == m_compressedObjects.end())
-            m_waiting[number].push_back(index);
-        else if (!m_objectOffsets.count(compressed->second))
-            m_waiting[compressed->second].push_back(index);
-    }
+    if (m_objectOffsets.count(number))
+        return;
+    m_waiting[number].push_back(index);
+    const auto compressed = m_compressedObjects.find(number);
+    if (compressed != m_compressedObjects.end() && !m_objectOffsets.count(compressed->second))
+        m_waiting[compressed->second].push_back(index);
 }
 
 void PdfReader::ResolveInfoReferences() {
@@ -197,7 +198,9 @@ void PdfReader::ResolveInfoReferences() {
     for (const size_t index : due) {
         if (StopRequested())
             return;
-        const InfoReference& reference = m_infoReferences[index];
+        InfoReference& reference = m_infoReferences[index];
+        if (reference.resolved)
+            continue;
         auto [it, added] = read.try_emplace(reference.number);
         if (added)
             it->second.first = ReadReferencedString(reference.number, it->second.second);
@@ -205,6 +208,7 @@ void PdfReader::ResolveInfoReferences() {
             WaitForEntry(index);
             continue;
         }
+        reference.resolved = true;
         const QString& text = it->second.second;
         // Values met since (XMP text) stay when they are longer, as the metadata's own do.
         if (QString* field = InfoTextField(record, reference.key)) {

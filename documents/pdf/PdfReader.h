@@ -51,10 +51,12 @@ public:
 private:
     friend class PdfReaderTestAccess;
 
-    // An information value given by reference: the key it fills and the object number it names.
+    // An information value given by reference: the key it fills, the object number it names and
+    // whether that object was read.
     struct InfoReference {
         QByteArray key;
         int64_t number = -1;
+        bool resolved = false;
     };
 
     // Where an object was found.
@@ -94,7 +96,7 @@ private:
     // Fills the information fields given by reference that are due: newly queued, or waiting for an
     // entry that the last section stored.
     void ResolveInfoReferences();
-    // Files reference index to wait for the entry that could still resolve it; one that no older
+    // Files reference index under the numbers whose entries could still resolve it; one that no older
     // section can change is dropped.
     void WaitForEntry(size_t index);
     bool ReadCatalog(bool& readMetadata);
