@@ -215,3 +215,27 @@ bool CMorFile::Seek(int64_t offset, SeekOrigin origin) {
     m_position = target;
     return FillBuffer();
 }
+
+bool CMorFile::SeekNear(int64_t offset) {
+    // Bytes kept after offset when the window is laid before it: enough for an object's header and the
+    // start of its dictionary.
+    constexpr int64_t kAhead = 16384;
+    if (!m_file.IsOpen() || offset < 0 || offset > m_size)
+        return false;
+    const int64_t windowStart = m_filePointer - static_cast<int64_t>(m_fill);
+    if (m_fill > 0 && offset >= windowStart && offset < m_filePointer) {
+        m_index = static_cast<uint32_t>(offset - windowStart);
+        m_position = offset;
+        return true;
+    }
+    const int64_t start = offset < windowStart
+                              ? std::max<int64_t>(0, offset + kAhead - static_cast<int64_t>(kWindowSize))
+                              : offset;
+    m_filePointer = start;
+    m_position = start;
+    if (!FillBuffer())
+        return false;
+    m_index = static_cast<uint32_t>(offset - start);
+    m_position = offset;
+    return true;
+}

@@ -28,6 +28,11 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
 
     bool Seek(int64_t offset, SeekOrigin origin);
+    // Moves to the absolute offset (0 to the size) for a reader that jumps about the file: within the
+    // window nothing is read; a window that lies after offset is refilled to end a little past it, so
+    // that moves backwards through the file read each part once. False when offset is out of range or
+    // the refill fails.
+    bool SeekNear(int64_t offset);
     // Reads the next window from the file pointer; true when the read succeeded (also with 0 bytes).
     bool FillBuffer();
 

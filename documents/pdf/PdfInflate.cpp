@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstddef>
+
 bool InflatePdfStream(const uint8_t* data, size_t size, std::vector<uint8_t>& output) {
     if (data == nullptr || size == 0 || size > UINT32_MAX)
         return false;
@@ -20,7 +22,7 @@ bool InflatePdfStream(const uint8_t* data, size_t size, std::vector<uint8_t>& ou
     inflateEnd(&stream);
     if (result != Z_STREAM_END)
         return false;
-    buffer.resize(produced);
-    output = std::move(buffer);
+    // Only the bytes inflated are kept: callers may hold many streams at once.
+    output = std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
     return true;
 }

@@ -3,20 +3,21 @@
 #include "documents/pdf/PdfReader.h"
 #include "documents/pdf/PdfText.h"
 
+#include <algorithm>
 #include <memory>
 
 PdfReader::Found PdfReader::FindObject(int64_t number) {
-    if (const auto it = m_objectOffsets.find(number); it != m_objectOffsets.end())
-        return m_tokens.Seek(it->second) ? Found::kInFile : Found::kSeekFailed;
+    if (const auto it = m_objectOffsets.find(number); it != m_objectOffsets.end()) {
+        if (!m_tokens.Seek(it->second))
+            return Found::kSeekFailed;
+        int64_t header = -1;
+        if (!m_tokens.Next() || !m_tokens.ReadObjectHeader(&header) || header != number)
+            return Found::kNo;
+        return Found::kInFile;
+    }
     if (const auto it = m_compressedObjects.find(number); it != m_compressedObjects.end())
         return LoadFromObjectStream(it->second, number) ? Found::kInObjectStream : Found::kNo;
     return Found::kNo;
-}
-
-bool PdfReader::EnterDictionary(bool fromObjectStream) {
-    if (!fromObjectStream && (!m_tokens.Next() || !m_tokens.ReadObjectHeader()))
-        return false;
-    return m_tokens.Expect("<<");
 }
 
 namespace {
@@ -48,34 +49,30 @@ bool PdfReader::ReadStreamBytes(int64_t length, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-const PdfReader::ObjectStream* PdfReader::ParsedObjectStream(int64_t streamNumber) {
-    if (const auto it = m_objectStreams.find(streamNumber); it != m_objectStreams.end())
-        return it->second.get();
-    // Read once per file, whether it can be used or not.
-    std::unique_ptr<ObjectStream>& slot = m_objectStreams[streamNumber];
-    const auto it = m_objectOffsets.find(streamNumber);
-    if (it == m_objectOffsets.end() || !m_tokens.Seek(it->second))
-        return nullptr;
+PdfObjectStreamCache::Entry PdfReader::ReadObjectStreamAt(int64_t offset) {
+    PdfObjectStreamCache::Entry entry;
+    if (!m_tokens.Seek(offset) || !m_tokens.Next() || !m_tokens.ReadObjectHeader(&entry.number))
+        return entry;
     PdfDictionary dictionary;
-    if (!EnterDictionary(false) ||
-        !m_tokens.ReadPairs([&dictionary](const QByteArray& key, const QString& value) {
+    if (!EnterDictionary() || !m_tokens.ReadPairs([&dictionary](const QByteArray& key, const QString& value) {
             dictionary[key] = value;
             return CAmPdfTokenizer::PairStep::kGoOn;
         }))
-        return nullptr;
+        return entry;
     if (!m_tokens.SkipWhitespace() || !m_tokens.Expect("stream") || !m_tokens.SkipWhitespace())
-        return nullptr;
+        return entry;
     for (const char* key : {"Length", "Type", "First", "N"})
         if (!dictionary.count(key))
-            return nullptr;
+            return entry;
     std::vector<uint8_t> raw;
     if (!ReadStreamBytes(PdfDecimal(dictionary["Length"]), raw))
-        return nullptr;
-    auto stream = std::make_unique<ObjectStream>();
+        return entry;
+    std::vector<uint8_t> data;
     ++m_inflations;
-    if (!InflatePdfStream(raw.data(), raw.size(), stream->data))
-        return nullptr;
-    const int64_t dataSize = static_cast<int64_t>(stream->data.size());
+    if (!InflatePdfStream(raw.data(), raw.size(), data))
+        return entry;
+    auto stream = std::make_shared<PdfObjectStream>();
+    const int64_t dataSize = static_cast<int64_t>(data.size());
     // The pairs (object number, offset) before the first object; a /First outside the data is taken
     // to be where the pairs end.
     const int64_t count = PdfDecimal(dictionary["N"]);
@@ -83,32 +80,49 @@ const PdfReader::ObjectStream* PdfReader::ParsedObjectStream(int64_t streamNumbe
     const bool firstKnown = first >= 0 && first < dataSize;
     size_t at = 0;
     for (int64_t i = 0; i < count && (!firstKnown || static_cast<int64_t>(at) < first); ++i) {
-        const int64_t number = ReadPlainNumber(stream->data, at);
-        const int64_t offset = ReadPlainNumber(stream->data, at);
-        if (number < 0 || offset < 0)
+        const int64_t number = ReadPlainNumber(data, at);
+        const int64_t objectOffset = ReadPlainNumber(data, at);
+        if (number < 0 || objectOffset < 0)
             break;
-        stream->offsets.emplace(number, offset);
+        stream->offsets.emplace_back(number, objectOffset);
     }
+    // By number; of pairs naming one number, the first listed stays first.
+    std::stable_sort(stream->offsets.begin(), stream->offsets.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    stream->offsets.shrink_to_fit();
     if (!firstKnown) {
-        while (at < stream->data.size() && CAmPdfTokenizer::IsWhitespace(stream->data[at]))
+        while (at < data.size() && CAmPdfTokenizer::IsWhitespace(data[at]))
             ++at;
         first = static_cast<int64_t>(at);
     }
     stream->first = first;
     // A blank after the data ends a token at its end; past it the data ends, never the file.
-    stream->data.push_back(' ');
-    slot = std::move(stream);
-    return slot.get();
+    data.reserve(data.size() + 1);
+    data.push_back(' ');
+    stream->data = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+    entry.stream = std::move(stream);
+    return entry;
+}
+
+std::shared_ptr<const PdfObjectStream> PdfReader::ObjectStreamOf(int64_t streamNumber) {
+    // Nothing is kept for a number whose offset is unknown: an older section may still give it.
+    const auto it = m_objectOffsets.find(streamNumber);
+    if (it == m_objectOffsets.end())
+        return nullptr;
+    const PdfObjectStreamCache::Entry* entry = m_objectStreams.Find(it->second);
+    if (!entry)
+        entry = &m_objectStreams.Store(it->second, ReadObjectStreamAt(it->second));
+    return entry->number == streamNumber ? entry->stream : nullptr;
 }
 
 bool PdfReader::LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber) {
-    const ObjectStream* stream = ParsedObjectStream(streamNumber);
+    const std::shared_ptr<const PdfObjectStream> stream = ObjectStreamOf(streamNumber);
     if (!stream)
         return false;
-    const auto it = stream->offsets.find(objectNumber);
-    const int64_t dataSize = static_cast<int64_t>(stream->data.size()) - 1;
-    if (it == stream->offsets.end() || it->second > dataSize - 1 - stream->first)
+    const int64_t offset = stream->OffsetOf(objectNumber);
+    const int64_t dataSize = static_cast<int64_t>(stream->data->size()) - 1;
+    if (offset < 0 || offset > dataSize - 1 - stream->first)
         return false;
     m_tokens.UseBuffer(stream->data);
-    return m_tokens.SetBufferPosition(stream->first + it->second);
+    return m_tokens.SetBufferPosition(stream->first + offset);
 }

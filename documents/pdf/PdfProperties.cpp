@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 using PairStep = CAmPdfTokenizer::PairStep;
 
@@ -14,7 +15,9 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     m_record = &properties;
     m_infoReferences.clear();
     m_queuedReferences.clear();
-    m_objectStreams.clear();
+    m_waiting.clear();
+    m_due.clear();
+    m_objectStreams.Clear();
     m_stopped = false;
     if (!m_file.Open(path))
         return false;
@@ -31,14 +34,17 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     bool catalogRead = false;
     bool readMetadata = true;
 
-    std::set<int64_t> sectionsRead;
-    for (int section = 0; section < kMaxSections; ++section) {
-        // A section already read adds nothing (a /Prev that points back).
+    // The chain is followed as far as the file gives it; a section already read adds nothing (a /Prev
+    // that points back), so each is read once.
+    std::unordered_set<int64_t> sectionsRead;
+    for (;;) {
         if (StopRequested() || !sectionsRead.insert(sectionOffset).second)
             break;
         if (!m_tokens.Seek(sectionOffset))
             return false;
         ReadXrefSection();
+        if (StopRequested())
+            break;
 
         if (encryptObject < 0) {
             if (m_trailer.count("Encrypt"))
@@ -52,7 +58,7 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
                 if (found == Found::kSeekFailed)
                     return false;
                 if (found != Found::kNo)
-                    encryptRead = ReadEncrypt(found == Found::kInObjectStream, blocked);
+                    encryptRead = ReadEncrypt(blocked);
             }
             if (blocked)
                 return false;
@@ -64,7 +70,7 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
             if (found == Found::kSeekFailed)
                 return false;
             if (found != Found::kNo)
-                infoRead = ReadInfo(found == Found::kInObjectStream);
+                infoRead = ReadInfo();
         }
         if (StopRequested())
             break;
@@ -76,7 +82,7 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
             if (found == Found::kSeekFailed)
                 return false;
             if (found != Found::kNo)
-                catalogRead = ReadCatalog(found == Found::kInObjectStream, readMetadata);
+                catalogRead = ReadCatalog(readMetadata);
         }
         const auto prev = m_trailer.find("Prev");
         if (prev == m_trailer.end())
@@ -86,8 +92,8 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     return true;
 }
 
-bool PdfReader::ReadEncrypt(bool fromObjectStream, bool& blocked) {
-    if (!EnterDictionary(fromObjectStream))
+bool PdfReader::ReadEncrypt(bool& blocked) {
+    if (!EnterDictionary())
         return false;
     return m_tokens.ReadPairs([&blocked](const QByteArray& key, const QString& value) {
         if (key == "EncryptMetadata")
@@ -125,8 +131,8 @@ FileTime* InfoDateField(DocumentProperties& record, const QByteArray& key) {
 
 } // namespace
 
-bool PdfReader::ReadInfo(bool fromObjectStream) {
-    if (!EnterDictionary(fromObjectStream))
+bool PdfReader::ReadInfo() {
+    if (!EnterDictionary())
         return false;
     DocumentProperties& record = *m_record;
     uint32_t pairs = 0;
@@ -139,9 +145,11 @@ bool PdfReader::ReadInfo(bool fromObjectStream) {
             return PairStep::kGoOn;
         // A value given by reference is the string that object holds, read once the dictionary ends.
         if (m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kReference) {
-            std::pair<QByteArray, int64_t> reference(key, PdfObjectNumber(value));
-            if (m_queuedReferences.insert(reference).second)
-                m_infoReferences.push_back(std::move(reference));
+            const int64_t number = PdfObjectNumber(value);
+            if (m_queuedReferences.emplace(key, number).second) {
+                m_due.push_back(m_infoReferences.size());
+                m_infoReferences.push_back({key, number});
+            }
         } else if (text)
             *text = value;
         else
@@ -159,44 +167,61 @@ bool PdfReader::ReadReferencedString(int64_t number, QString& text) {
         return false;
     // One level only: an object that holds a reference (or anything but a string) gives nothing.
     QString value;
-    const bool read = where != Found::kSeekFailed &&
-                      (where == Found::kInObjectStream || (m_tokens.Next() && m_tokens.ReadObjectHeader())) &&
-                      m_tokens.SkipWhitespace() && m_tokens.ReadValue(value, nullptr) &&
+    const bool read = where != Found::kSeekFailed && m_tokens.SkipWhitespace() &&
+                      m_tokens.ReadValue(value, nullptr) &&
                       m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kString;
     if (read)
         text = value;
     return true;
 }
 
+void PdfReader::WaitForEntry(size_t index) {
+    // An offset for the number itself wins over an object stream; for a number in an object stream,
+    // the stream's own offset may still come.
+    const int64_t number = m_infoReferences[index].number;
+    if (m_objectOffsets.count(number))
+        return;
+    m_waiting[number].push_back(index);
+    const auto compressed = m_compressedObjects.find(number);
+    if (compressed != m_compressedObjects.end() && !m_objectOffsets.count(compressed->second))
+        m_waiting[compressed->second].push_back(index);
+}
+
 void PdfReader::ResolveInfoReferences() {
     DocumentProperties& record = *m_record;
-    // Each object number read once per section; what is not there yet stays queued for the next one.
+    // In the order the dictionary gave them; each object number read once per resolution.
+    std::vector<size_t> due;
+    due.swap(m_due);
+    std::sort(due.begin(), due.end());
+    due.erase(std::unique(due.begin(), due.end()), due.end());
     std::unordered_map<int64_t, std::pair<bool, QString>> read;
-    std::vector<std::pair<QByteArray, int64_t>> waiting;
-    for (auto& reference : m_infoReferences) {
+    for (const size_t index : due) {
         if (StopRequested())
             return;
-        auto [it, added] = read.try_emplace(reference.second);
+        InfoReference& reference = m_infoReferences[index];
+        if (reference.resolved)
+            continue;
+        auto [it, added] = read.try_emplace(reference.number);
         if (added)
-            it->second.first = ReadReferencedString(reference.second, it->second.second);
+            it->second.first = ReadReferencedString(reference.number, it->second.second);
         if (!it->second.first) {
-            waiting.push_back(std::move(reference));
+            WaitForEntry(index);
             continue;
         }
+        reference.resolved = true;
         const QString& text = it->second.second;
         // Values met since (XMP text) stay when they are longer, as the metadata's own do.
-        if (QString* field = InfoTextField(record, reference.first)) {
+        if (QString* field = InfoTextField(record, reference.key)) {
             if (field->size() < text.size())
                 *field = text;
-        } else if (FileTime* date = InfoDateField(record, reference.first); date && *date == 0) {
+        } else if (FileTime* date = InfoDateField(record, reference.key); date && *date == 0) {
             *date = ParsePdfDate(text);
         }
     }
-    m_infoReferences = std::move(waiting);
 }
 
-bool PdfReader::ReadCatalog(bool fromObjectStream, bool& readMetadata) {
-    if (!EnterDictionary(fromObjectStream))
+bool PdfReader::ReadCatalog(bool& readMetadata) {
+    if (!EnterDictionary())
         return false;
     QString pages;
     QString metadata;
@@ -224,8 +249,7 @@ bool PdfReader::ReadPages(const QString& reference) {
     if (number < 0)
         return false;
     const Found found = FindObject(number);
-    if (found == Found::kNo || found == Found::kSeekFailed ||
-        !EnterDictionary(found == Found::kInObjectStream))
+    if (found == Found::kNo || found == Found::kSeekFailed || !EnterDictionary())
         return false;
     DocumentProperties& record = *m_record;
     bool result = true;
@@ -246,10 +270,11 @@ bool PdfReader::ReadPages(const QString& reference) {
     return result;
 }
 
-int64_t PdfReader::ReadIndirectLength() {
+int64_t PdfReader::ReadIndirectLength(int64_t number) {
     QString value;
-    if (!m_tokens.Next() || !m_tokens.ReadObjectHeader() || !m_tokens.ReadValue(value, nullptr) ||
-        !m_tokens.SkipWhitespace() || !m_tokens.Expect("endobj"))
+    int64_t header = -1;
+    if (!m_tokens.Next() || !m_tokens.ReadObjectHeader(&header) || header != number ||
+        !m_tokens.ReadValue(value, nullptr) || !m_tokens.SkipWhitespace() || !m_tokens.Expect("endobj"))
         return 0;
     return PdfDecimal(value);
 }
@@ -259,8 +284,7 @@ bool PdfReader::ReadMetadata(const QString& reference) {
     if (number < 0)
         return false;
     const Found found = FindObject(number);
-    if (found == Found::kNo || found == Found::kSeekFailed ||
-        !EnterDictionary(found == Found::kInObjectStream))
+    if (found == Found::kNo || found == Found::kSeekFailed || !EnterDictionary())
         return false;
     PdfDictionary dictionary;
     if (!m_tokens.ReadPairs([&dictionary](const QByteArray& key, const QString& value) {
@@ -277,11 +301,12 @@ bool PdfReader::ReadMetadata(const QString& reference) {
     if (lengthText.endsWith(QLatin1Char('R'))) {
         length = 0;
         const CAmPdfTokenizer::Place place = m_tokens.SavePlace();
-        const auto it = m_objectOffsets.find(PdfObjectNumber(lengthText));
+        const int64_t lengthObject = PdfObjectNumber(lengthText);
+        const auto it = m_objectOffsets.find(lengthObject);
         if (it != m_objectOffsets.end()) {
             if (!m_tokens.Seek(it->second))
                 return false;
-            length = ReadIndirectLength();
+            length = ReadIndirectLength(lengthObject);
         }
         if (!m_tokens.RestorePlace(place))
             return false;

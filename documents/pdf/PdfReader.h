@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/pdf/PdfObjectStreamCache.h"
 #include "documents/pdf/PdfTokenizer.h"
 #include "platform/MorFile.h"
 
@@ -30,8 +31,11 @@ public:
     // Polled in the reader's loops: true ends the read at once, with what was read so far.
     void SetStopPoll(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
-    // How many object streams were inflated (for tests: each at most once per file).
+    // How many object streams were inflated (for tests: each at most once per file while the cache
+    // holds it).
     int Inflations() const { return m_inflations; }
+    // The bytes the object stream cache holds now (for tests).
+    size_t ObjectStreamBytes() const { return m_objectStreams.BytesHeld(); }
 
     // The object offsets and compressed objects found so far (for tests and tools).
     const std::unordered_map<int64_t, int64_t>& ObjectOffsets() const { return m_objectOffsets; }
@@ -39,18 +43,20 @@ public:
 
     // Stream data longer than this (compressed or, for metadata, raw) is not used.
     static constexpr int64_t kMaxStreamLength = 16383;
-    static constexpr int kMaxSections = 10;
+    // Entries the offset maps take beyond one for every 20 bytes of the file (what a table entry
+    // takes): room for cross-reference streams, whose entries can be denser.
+    static constexpr int64_t kMapEntriesBeyondTables = 10 * 16384;
     static constexpr int kTailSize = 4096;
 
 private:
     friend class PdfReaderTestAccess;
 
-    // An inflated object stream: its data (a blank appended), where its first object starts and the
-    // offsets of its objects from there.
-    struct ObjectStream {
-        std::vector<uint8_t> data;
-        int64_t first = 0;
-        std::unordered_map<int64_t, int64_t> offsets;
+    // An information value given by reference: the key it fills, the object number it names and
+    // whether that object was read.
+    struct InfoReference {
+        QByteArray key;
+        int64_t number = -1;
+        bool resolved = false;
     };
 
     // Where an object was found.
@@ -65,30 +71,39 @@ private:
     bool ReadXrefTable();
     bool ReadXrefStream();
     bool LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber);
-    // The object stream of that number, read and inflated on first use; nullptr when it cannot be used.
-    const ObjectStream* ParsedObjectStream(int64_t streamNumber);
+    // The object stream of that number, read and inflated on first use of its offset; nullptr when its
+    // offset is not known yet, its header names another number or it cannot be used.
+    std::shared_ptr<const PdfObjectStream> ObjectStreamOf(int64_t streamNumber);
+    // Reads and inflates the object stream whose object starts at offset.
+    PdfObjectStreamCache::Entry ReadObjectStreamAt(int64_t offset);
     // Polls the stop once more; once it was seen, true without polling.
     bool StopRequested() {
         if (!m_stopped && m_stopRequested)
             m_stopped = m_stopRequested();
         return m_stopped;
     }
-    // Moves to object number: at its header in the file, or at its first byte in an object stream.
+    // Moves to object number's first byte: past its header (which must name that number) in the file,
+    // or in an object stream.
     Found FindObject(int64_t number);
-    // At the object found: skips its header when it lies in the file, then expects "<<".
-    bool EnterDictionary(bool fromObjectStream);
+    // At the object found: expects "<<".
+    bool EnterDictionary() { return m_tokens.Expect("<<"); }
 
-    bool ReadEncrypt(bool fromObjectStream, bool& blocked);
-    bool ReadInfo(bool fromObjectStream);
+    bool ReadEncrypt(bool& blocked);
+    bool ReadInfo();
     // Reads the string object number names into text (empty when it holds anything else or cannot be
     // read). False when the object is in none of the sections read so far.
     bool ReadReferencedString(int64_t number, QString& text);
-    // Fills the information fields given by reference whose objects the sections read so far hold.
+    // Fills the information fields given by reference that are due: newly queued, or waiting for an
+    // entry that the last section stored.
     void ResolveInfoReferences();
-    bool ReadCatalog(bool fromObjectStream, bool& readMetadata);
+    // Files reference index under the numbers whose entries could still resolve it; one that no older
+    // section can change is dropped.
+    void WaitForEntry(size_t index);
+    bool ReadCatalog(bool& readMetadata);
     bool ReadPages(const QString& reference);
     bool ReadMetadata(const QString& reference);
-    int64_t ReadIndirectLength();
+    // At the offset of the length object number: its value, 0 on any failure.
+    int64_t ReadIndirectLength(int64_t number);
     // Reads a stream's length bytes from the current byte on. False when length is out of range
     // (1 to kMaxStreamLength) or the file ends first.
     bool ReadStreamBytes(int64_t length, std::vector<uint8_t>& bytes);
@@ -96,6 +111,8 @@ private:
 
     void StoreOffset(int64_t number, int64_t offset);
     void StoreCompressed(int64_t number, int64_t stream);
+    // A new entry for number: the references waiting for it are due.
+    void EntryStored(int64_t number);
     int64_t MaxMapEntries() const;
 
     CMorFile m_file;
@@ -105,11 +122,14 @@ private:
     std::unordered_map<int64_t, int64_t> m_compressedObjects;
     PdfDictionary m_trailer;
     PdfDictionary m_decodeParameters;
-    // Information keys whose values are references not yet read, with the object numbers they name,
-    // each pair once.
-    std::vector<std::pair<QByteArray, int64_t>> m_infoReferences;
+    // Information values given by reference, in the order met, each pair once.
+    std::vector<InfoReference> m_infoReferences;
     std::set<std::pair<QByteArray, int64_t>> m_queuedReferences;
-    std::unordered_map<int64_t, std::unique_ptr<ObjectStream>> m_objectStreams;
+    // Unresolved references by the number whose entry they wait for (their object's or that of the
+    // object stream holding it), and the references to try at the next resolution.
+    std::unordered_map<int64_t, std::vector<size_t>> m_waiting;
+    std::vector<size_t> m_due;
+    PdfObjectStreamCache m_objectStreams;
     int m_inflations = 0;
     std::function<bool()> m_stopRequested;
     bool m_stopped = false;

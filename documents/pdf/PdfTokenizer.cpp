@@ -7,20 +7,20 @@
 
 bool CAmPdfTokenizer::Seek(int64_t offset) {
     m_usingBuffer = false;
-    m_buffer.clear();
+    m_buffer.reset();
     if (offset < 0 || offset >= m_file.Size())
         return false;
-    return m_file.Seek(offset, CMorFile::kBegin) && m_file.Position() == offset;
+    return m_file.SeekNear(offset) && m_file.Position() == offset;
 }
 
-void CAmPdfTokenizer::UseBuffer(std::vector<uint8_t> data) {
-    m_buffer = std::move(data);
+void CAmPdfTokenizer::UseBuffer(std::shared_ptr<const std::vector<uint8_t>> data) {
+    m_buffer = data ? std::move(data) : std::make_shared<const std::vector<uint8_t>>();
     m_bufferIndex = 0;
     m_usingBuffer = true;
 }
 
 bool CAmPdfTokenizer::SetBufferPosition(int64_t position) {
-    if (!m_usingBuffer || position < 0 || position >= static_cast<int64_t>(m_buffer.size()))
+    if (!m_usingBuffer || position < 0 || position >= static_cast<int64_t>(m_buffer->size()))
         return false;
     m_bufferIndex = position;
     return Next();
@@ -43,7 +43,7 @@ bool CAmPdfTokenizer::RestorePlace(const Place& place) {
         // The next byte to read may be the end of the file: seek to the byte before and read it.
         if (place.position <= 0 || place.position > m_file.Size())
             return false;
-        if (!m_file.Seek(place.position - 1, CMorFile::kBegin) || !Next())
+        if (!m_file.SeekNear(place.position - 1) || !Next())
             return false;
     }
     m_current = place.current;
@@ -52,9 +52,9 @@ bool CAmPdfTokenizer::RestorePlace(const Place& place) {
 
 bool CAmPdfTokenizer::Next() {
     if (m_usingBuffer) {
-        if (m_bufferIndex >= static_cast<int64_t>(m_buffer.size()))
+        if (m_bufferIndex >= static_cast<int64_t>(m_buffer->size()))
             return false;
-        m_current = m_buffer[static_cast<size_t>(m_bufferIndex++)];
+        m_current = (*m_buffer)[static_cast<size_t>(m_bufferIndex++)];
         return true;
     }
     uint8_t byte = 0;
@@ -370,11 +370,15 @@ bool CAmPdfTokenizer::ReadValueOfKind(QString& text, PdfDictionary* map, int dep
     return true;
 }
 
-bool CAmPdfTokenizer::ReadObjectHeader() {
-    QString number;
+bool CAmPdfTokenizer::ReadObjectHeader(int64_t* number) {
+    QString numberText;
     QString generation;
-    return ReadNumber(number) && SkipWhitespace() && ReadNumber(generation) && SkipWhitespace() &&
-           Expect("obj") && SkipWhitespace();
+    if (!ReadNumber(numberText) || !SkipWhitespace() || !ReadNumber(generation) || !SkipWhitespace() ||
+        !Expect("obj") || !SkipWhitespace())
+        return false;
+    if (number)
+        *number = PdfDecimal(numberText);
+    return true;
 }
 
 QString CAmPdfTokenizer::DecodeStringBytes(const QByteArray& bytes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CMorFile;
@@ -29,8 +30,8 @@ public:
     // Moves the file to offset, leaving the buffer if one was in use; the next Next() reads the
     // byte at offset. False when offset lies outside the file or the window cannot be filled.
     bool Seek(int64_t offset);
-    // Makes data the input; Next() then reads data[0].
-    void UseBuffer(std::vector<uint8_t> data);
+    // Makes data (shared, not copied) the input; Next() then reads data[0].
+    void UseBuffer(std::shared_ptr<const std::vector<uint8_t>> data);
     // With a buffer in use: makes data[position] the current byte.
     bool SetBufferPosition(int64_t position);
     bool UsingBuffer() const { return m_usingBuffer; }
@@ -77,8 +78,9 @@ public:
     // What the value last read by ReadValue (or handed to a pair handler) was.
     enum class ValueKind { kString, kReference, kOther };
     ValueKind LastValueKind() const { return m_lastValueKind; }
-    // Entered with the object's first byte current: two numbers and "obj", then white space skipped.
-    bool ReadObjectHeader();
+    // Entered with the object's first byte current: two numbers and "obj", then white space skipped. The
+    // object number goes to number when one is given.
+    bool ReadObjectHeader(int64_t* number = nullptr);
 
     // Decodes the bytes of a string: UTF-16 big-endian after FE FF, else UTF-8 when valid, else
     // Windows-1252; ends at the first NUL.
@@ -88,7 +90,7 @@ private:
     bool ReadValueOfKind(QString& text, PdfDictionary* map, int depth, ValueKind& kind);
 
     CMorFile& m_file;
-    std::vector<uint8_t> m_buffer;
+    std::shared_ptr<const std::vector<uint8_t>> m_buffer;
     int64_t m_bufferIndex = 0; // next byte of the buffer to read
     bool m_usingBuffer = false;
     uint8_t m_current = 0;

@@ -28,20 +28,31 @@ uint64_t BigEndian(const uint8_t* p, int64_t width) {
 } // namespace
 
 int64_t PdfReader::MaxMapEntries() const {
-    // A table entry takes 20 bytes of the file; streams add at most their inflated bytes per section.
-    return m_file.Size() / 20 + kMaxSections * static_cast<int64_t>(kMaxInflated);
+    return m_file.Size() / 20 + kMapEntriesBeyondTables;
+}
+
+void PdfReader::EntryStored(int64_t number) {
+    if (m_waiting.empty())
+        return;
+    const auto it = m_waiting.find(number);
+    if (it == m_waiting.end())
+        return;
+    m_due.insert(m_due.end(), it->second.begin(), it->second.end());
+    m_waiting.erase(it);
 }
 
 void PdfReader::StoreOffset(int64_t number, int64_t offset) {
     if (number < 0 || offset < 0 || static_cast<int64_t>(m_objectOffsets.size()) >= MaxMapEntries())
         return;
-    m_objectOffsets.emplace(number, offset);
+    if (m_objectOffsets.emplace(number, offset).second)
+        EntryStored(number);
 }
 
 void PdfReader::StoreCompressed(int64_t number, int64_t stream) {
     if (number < 0 || stream < 0 || static_cast<int64_t>(m_compressedObjects.size()) >= MaxMapEntries())
         return;
-    m_compressedObjects.emplace(number, stream);
+    if (m_compressedObjects.emplace(number, stream).second)
+        EntryStored(number);
 }
 
 bool PdfReader::ReadTail(QByteArray& tail, int64_t& tailStart) {
@@ -129,7 +140,10 @@ bool PdfReader::ReadXrefTable() {
     if (!m_tokens.Expect("xref") || !m_tokens.SkipWhitespace())
         return false;
     // A token that fails ends the table: a huge count near the end of the file costs one failed read.
+    uint32_t entriesRead = 0;
     while (m_tokens.Current() != 't') {
+        if ((++entriesRead & 0xFFF) == 0 && StopRequested())
+            return false;
         QString firstText;
         QString countText;
         if (!m_tokens.ReadNumber(firstText) || !m_tokens.SkipWhitespace() || !m_tokens.ReadNumber(countText))
@@ -141,6 +155,9 @@ bool PdfReader::ReadXrefTable() {
         if (count < 0 || first < 0)
             break;
         for (int64_t i = 0; i < count; ++i) {
+            // A table may hold millions of entries: the stop is polled as they are read.
+            if ((++entriesRead & 0xFFF) == 0 && StopRequested())
+                return false;
             QString offset;
             QString generation;
             if (!m_tokens.SkipWhitespace() || !m_tokens.ReadNumber(offset) || !m_tokens.SkipWhitespace() ||

@@ -185,6 +185,49 @@ TEST_F(MorFileTest, SeeksClampAndSkipsMoveFromTheLogicalPosition) {
 }
 
 // SkipTo goes to an absolute offset, inside the window or by a seek, never back, and stops at the end.
+// Jumps about a file of three windows: each lands on the right byte, reads on across window ends, and
+// a move within the window or back into a window laid before a backward target reads nothing more.
+TEST_F(MorFileTest, SeekNearLandsOnTheByteAndReadsEachPartAboutOnce) {
+    constexpr int64_t kWindow = CMorFile::kWindowSize;
+    const std::vector<uint8_t> bytes = Pattern(3 * kWindow + 100);
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    CMorFile file;
+    ASSERT_TRUE(file.Open(Make("near.bin", bytes)));
+    // Sixteen bytes are read after each move; from the last byte of a window they cross into the next.
+    const struct {
+        int64_t offset;
+        bool readsMore; // the window did not hold the offset
+    } moves[] = {
+        {10, false},
+        {kWindow - 1, false},       // the last byte of the first window; the read goes on into the second
+        {kWindow + 5, false},       // in the second window
+        {3 * kWindow, true},        // forward, past it
+        {2 * kWindow + 900, true},  // backward: a window that ends a little past the target
+        {2 * kWindow + 100, false}, // further back, still inside it
+        {kWindow + 7000, true},     // before that window
+        {100000, false},
+        {0, true},
+        {size - 1, true},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.offset);
+        const uint64_t taken = file.BytesTaken();
+        ASSERT_TRUE(file.SeekNear(m.offset));
+        EXPECT_EQ(file.Position(), m.offset);
+        EXPECT_EQ(file.BytesTaken() != taken, m.readsMore);
+        for (int64_t at = m.offset; at < std::min(size, m.offset + 16); ++at) {
+            uint8_t value = 0;
+            ASSERT_TRUE(file.ReadByte(value)) << at;
+            ASSERT_EQ(value, bytes[static_cast<size_t>(at)]) << at;
+        }
+    }
+    EXPECT_TRUE(file.SeekNear(size));
+    uint8_t value = 0;
+    EXPECT_FALSE(file.ReadByte(value));
+    EXPECT_FALSE(file.SeekNear(size + 1));
+    EXPECT_FALSE(file.SeekNear(-1));
+}
+
 TEST_F(MorFileTest, SkipToNeverMovesBackAndStopsAtTheEnd) {
     const auto big = Pattern(2 * CMorFile::kWindowSize + 10);
     CMorFile file;

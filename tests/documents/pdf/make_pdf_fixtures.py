@@ -220,7 +220,7 @@ def main(folder):
     pdf.data = bytearray(data.replace(b'/Prev 0000000000', b'/Prev %010d' % xref))
     put('ref_repeated_bad_objstm.pdf', pdf)
 
-    # Twelve sections: the catalog in the oldest (never reached), the information in the tenth newest.
+    # Twelve sections: the catalog in the oldest, the information in the tenth newest.
     pdf = Pdf()
     pdf.section({1: CATALOG, 2: pages(5), 3: b'<< /Title (Oldest) >>'}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
     pdf.section({4: b'(filler)'}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
@@ -228,6 +228,38 @@ def main(folder):
     for n in range(9):
         pdf.section({4: b'(filler %d)' % n}, b' /Size 11 /Root 1 0 R /Info 3 0 R')
     put('chain12.pdf', pdf)
+
+    # Twelve updates after the section that holds the information dictionary: the whole chain is read.
+    pdf = Pdf()
+    pdf.section({1: CATALOG, 2: pages(3), 3: b'<< /Title (Twelve updates later) >>'},
+                b' /Size 5 /Root 1 0 R /Info 3 0 R')
+    for n in range(12):
+        pdf.section({4: b'(filler %d)' % n}, b' /Size 5 /Root 1 0 R /Info 3 0 R')
+    put('updates12.pdf', pdf)
+    # Three sections whose oldest names the newest as its /Prev: each is read once.
+    pdf = Pdf()
+    pdf.section({1: CATALOG, 2: pages(2), 3: b'<< /Title (Loop base) >>'},
+                b' /Size 5 /Root 1 0 R /Info 3 0 R /Prev 0000000000')
+    pdf.section({4: b'(filler)'}, b' /Size 5 /Root 1 0 R /Info 3 0 R')
+    pdf.section({4: b'(newest filler)'}, b' /Size 5 /Root 1 0 R /Info 3 0 R')
+    pdf.data = bytearray(bytes(pdf.data).replace(b'/Prev 0000000000', b'/Prev %010d' % pdf.last_xref))
+    put('prev_loop.pdf', pdf)
+
+    # The information dictionary in object stream 9, whose own offset only the older section gives: the
+    # newer section, a cross-reference stream, names the stream but not where it lies.
+    pdf = Pdf(b'1.5')
+    members = b'3 0 '
+    info = b'<< /Title (Found in object stream) /Author (Older section) >>'
+    pdf.section({1: CATALOG, 2: pages(2)}, b' /Size 10 /Root 1 0 R',
+                streams=[(9, b' /Type /ObjStm /N 1 /First %d /Filter /FlateDecode' % len(members),
+                          zlib.compress(members + info))])
+    xref = len(pdf.data)
+    rows = bytes([2, 0, 9, 0]) + bytes([1]) + xref.to_bytes(2, 'big') + b'\x00'
+    payload = zlib.compress(rows)
+    pdf.data += (b'10 0 obj\n<< /Type /XRef /Size 11 /W [1 2 1] /Index [3 1 10 1] /Root 1 0 R /Info 3 0 R'
+                 b' /Prev %d /Filter /FlateDecode /Length %d >>\nstream\n' % (pdf.last_xref, len(payload)) +
+                 payload + b'\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n' % xref)
+    put('info_objstm_in_prev.pdf', pdf)
 
     # An update whose table is one empty subsection ("0 0"): the sections before it are read on. Its
     # trailer repeats the catalog and the information dictionary, or names neither.

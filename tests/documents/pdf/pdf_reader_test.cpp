@@ -27,10 +27,13 @@ CTestFolder* PdfReaderFiles::s_folder = nullptr;
 // Fixtures whose information dictionary poppler reads the same way: every field pdfinfo prints must
 // come out of our reader unchanged (dates compared as UTC).
 TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
-    for (const char* name : {"info_plain.pdf", "updates3.pdf", "startxref_wrong.pdf", "xref_stream.pdf",
-                             "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf", "prev_self.pdf",
-                             "empty_update.pdf", "empty_update_bare.pdf", "ref_plain.pdf", "ref_broken.pdf",
-                             "ref_update.pdf", "ref_update_info.pdf", "ref_objstm.pdf", "info_hex_odd.pdf"}) {
+    for (const char* name : {"info_plain.pdf",        "updates3.pdf",           "startxref_wrong.pdf",
+                             "xref_stream.pdf",       "xref_stream_plain.pdf",  "objstm.pdf",
+                             "inflate_16384.pdf",     "prev_self.pdf",          "empty_update.pdf",
+                             "empty_update_bare.pdf", "ref_plain.pdf",          "ref_broken.pdf",
+                             "ref_update.pdf",        "ref_update_info.pdf",    "ref_objstm.pdf",
+                             "info_hex_odd.pdf",      "updates12.pdf",          "chain12.pdf",
+                             "prev_loop.pdf",         "info_objstm_in_prev.pdf"}) {
         SCOPED_TRACE(name);
         bool ok = false;
         const DocumentProperties p = ReadPdf(File(name), &ok);
@@ -53,6 +56,30 @@ TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
     EXPECT_EQ(plain.m_strAuthor, QStringLiteral(u"\u00c9l\u00e8ne"));
     EXPECT_NE(plain.m_ftCreated, 0);
     EXPECT_EQ(ReadPdf(File("info_hex_odd.pdf")).m_strTitle, QStringLiteral("Hi "));
+}
+
+// The chain of sections is followed as far as the file gives it, each section once; an object stream
+// whose offset only an older section gives is read once that section is.
+TEST_F(PdfReaderFiles, WholeChainOfSectionsIsRead) {
+    const struct {
+        const char* file;
+        const char* title;
+        int pages;
+    } cases[] = {
+        {"updates12.pdf", "Twelve updates later", 3},
+        {"chain12.pdf", "Tenth newest", 5},
+        {"prev_loop.pdf", "Loop base", 2},
+        {"info_objstm_in_prev.pdf", "Found in object stream", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool ok = false;
+        const DocumentProperties p = ReadPdf(File(c.file), &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(p.m_strTitle, QLatin1String(c.title));
+        EXPECT_EQ(p.m_pageCount.m_nValue, c.pages);
+    }
+    EXPECT_EQ(ReadPdf(File("info_objstm_in_prev.pdf")).m_strAuthor, QStringLiteral("Older section"));
 }
 
 // Information values given by reference are the strings those objects hold, the newest section's
@@ -96,8 +123,6 @@ struct Expected {
 // Where the reader differs from pdfinfo on purpose, or the file is damaged: what it reads, and why.
 TEST_F(PdfReaderFiles, ReadsWhatItCanAndStops) {
     const Expected cases[] = {
-        // Only the ten newest sections are read: the catalog lies in the twelfth.
-        {"chain12.pdf", true, "Tenth newest", 0},
         // "%%EOF" not among the last 4,096 bytes: the file is not read at all.
         {"eof_early.pdf", false, "", 0},
         // A negative page count is no page count.
@@ -177,7 +202,7 @@ TEST_F(PdfReaderFiles, OffsetMapsAreBoundedByTheFileSize) {
     PdfReader reader;
     reader.ReadProperties(File("table_dense.pdf"), properties);
     const int64_t size = static_cast<int64_t>(ReadAllBytes(File("table_dense.pdf")).size());
-    const int64_t bound = size / 20 + PdfReader::kMaxSections * 16384;
+    const int64_t bound = size / 20 + PdfReader::kMapEntriesBeyondTables;
     EXPECT_EQ(static_cast<int64_t>(reader.ObjectOffsets().size()), bound);
     EXPECT_LT(bound, 700000);
 }

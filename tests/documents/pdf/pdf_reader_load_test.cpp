@@ -1,0 +1,198 @@
+// Large PDF files made by tests/documents/pdf/make_pdf_load_fixtures.py: memory, reads of the file and
+// the stop.
+#include "documents/pdf/PdfObjectStreamCache.h"
+#include "documents/pdf/PdfReader.h"
+#include "model/DocumentProperties.h"
+#include "platform/Event.h"
+#include "platform/MorFile.h"
+#include "tests/support/tool_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+QString MakeLoadPdf(const CTestFolder& folder, const char* kind, long count = 0) {
+    const QString path = folder.File(QLatin1String(kind) + QStringLiteral(".pdf"));
+    QStringList args{QLatin1String(kind), path};
+    if (count > 0)
+        args << QString::number(count);
+    const QByteArray script =
+        ReadAllBytes(QStringLiteral(AM_SOURCE_DIR "/tests/documents/pdf/make_pdf_load_fixtures.py"));
+    RunPython(QString::fromUtf8(script), args);
+    return path;
+}
+
+// A "Key: N kB" line of /proc/self/status, in KiB; -1 when missing.
+long StatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+struct ChildRead {
+    long peakKiB = -1; // what the read added to the resident peak
+    int inflations = -1;
+    long objectStreamBytes = -1;
+    QString title;
+};
+
+// Reads path in a child process, so that the peak resident size is the read's own: the child resets its
+// peak, reads, and reports how far the peak rose above where it started.
+ChildRead ReadInChild(const QString& path) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs); // resets the peak to the resident size now
+            std::fclose(refs);
+        }
+        const long before = StatusKiB("VmRSS");
+        DocumentProperties properties;
+        long inflations = 0;
+        long cacheBytes = 0;
+        {
+            PdfReader reader;
+            reader.ReadProperties(path, properties);
+            inflations = reader.Inflations();
+            cacheBytes = static_cast<long>(reader.ObjectStreamBytes());
+        }
+        const long peak = StatusKiB("VmHWM");
+        const std::string report = std::to_string(peak - before) + " " + std::to_string(inflations) + " " +
+                                   std::to_string(cacheBytes) + " " + properties.m_strTitle.toStdString();
+        const ssize_t written = write(fds[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ChildRead result;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    const QList<QByteArray> parts = report.split(' ');
+    if (parts.size() < 4)
+        return result;
+    result.peakKiB = parts[0].toLong();
+    result.inflations = parts[1].toInt();
+    result.objectStreamBytes = parts[2].toLong();
+    result.title = QString::fromUtf8(report.mid(parts[0].size() + parts[1].size() + parts[2].size() + 3));
+    return result;
+}
+
+// Object streams are kept by where they lie, with the number their header gives, within a budget of
+// bytes: eleven thousand numbers that lead to one 16 KB stream inflate it once, and thirty-six thousand
+// small streams are not all held at once. Each read stays far below the hundreds of megabytes that
+// keeping every stream whole took.
+TEST(PdfReaderLoad, ObjectStreamsAreReadOncePerOffsetWithinABudget) {
+    CTestFolder folder;
+    const struct {
+        const char* kind;
+        const char* title;
+        int inflations;
+    } cases[] = {
+        // Only stream 7's own number names it: the other 11,000 are refused by its header.
+        {"shared_objstm", "Title in the shared stream", 1},
+        // Each stream holds one value; the longest value met first wins.
+        {"many_objstm", "Value 10002", 36864},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const ChildRead read = ReadInChild(MakeLoadPdf(folder, c.kind));
+        ASSERT_GE(read.peakKiB, 0);
+        EXPECT_EQ(read.title, QLatin1String(c.title));
+        EXPECT_EQ(read.inflations, c.inflations);
+        EXPECT_LE(read.objectStreamBytes, static_cast<long>(PdfObjectStreamCache::kDefaultBudget));
+        EXPECT_LT(read.peakKiB, 64 * 1024);
+    }
+}
+
+// References to 20,000 string objects listed from the last in the file to the first: each object is read
+// from the file's window, not by a refill of the whole window per object.
+TEST(PdfReaderLoad, ReferencesInReverseOrderReadTheFileAboutOnce) {
+    CTestFolder folder;
+    const QString path = MakeLoadPdf(folder, "reverse_refs", 20000);
+    const uint64_t before = CMorFile::TotalBytesTaken();
+    DocumentProperties properties;
+    PdfReader reader;
+    EXPECT_TRUE(reader.ReadProperties(path, properties));
+    const uint64_t taken = CMorFile::TotalBytesTaken() - before;
+    // The longest title met first: the first reference, to the last object.
+    EXPECT_EQ(properties.m_strTitle, QStringLiteral("Title 19999"));
+    EXPECT_EQ(properties.m_pageCount.m_nValue, 1);
+    EXPECT_LT(taken, 4 * static_cast<uint64_t>(QFileInfo(path).size()));
+}
+
+// A stop asked for while a table of 300,000 entries is read ends the read there: the table is not read
+// to its end and the information dictionary after it is not read.
+TEST(PdfReaderLoad, AStopEndsTheReadOfALargeTable) {
+    constexpr long kEntries = 300000;
+    CTestFolder folder;
+    const QString path = MakeLoadPdf(folder, "big_table", kEntries);
+    {
+        // Read whole, it gives its title and every entry.
+        PdfReader reader;
+        DocumentProperties properties;
+        EXPECT_TRUE(reader.ReadProperties(path, properties));
+        EXPECT_EQ(properties.m_strTitle, QStringLiteral("After a large table"));
+        EXPECT_EQ(static_cast<long>(reader.ObjectOffsets().size()), kEntries - 1);
+    }
+    {
+        // Stopped at the second poll, which must come from within the table.
+        PdfReader reader;
+        int polls = 0;
+        reader.SetStopPoll([&polls] { return ++polls > 1; });
+        DocumentProperties properties;
+        reader.ReadProperties(path, properties);
+        EXPECT_EQ(polls, 2);
+        EXPECT_TRUE(properties.m_strTitle.isEmpty());
+        EXPECT_LT(static_cast<long>(reader.ObjectOffsets().size()), kEntries / 10);
+    }
+    {
+        // Stopped from another thread once the read has taken a part of the file, through an event as
+        // the listing run's stop is.
+        CAmEvent stop(true, false);
+        const uint64_t before = CMorFile::TotalBytesTaken();
+        std::atomic<bool> done{false};
+        std::thread stopper([&] {
+            while (!done && CMorFile::TotalBytesTaken() - before < 2 * 1024 * 1024)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (!done)
+                stop.Set();
+        });
+        PdfReader reader;
+        reader.SetStopPoll([&stop] { return stop.IsSet(); });
+        DocumentProperties properties;
+        reader.ReadProperties(path, properties);
+        done = true;
+        stopper.join();
+        if (!stop.IsSet())
+            GTEST_SKIP() << "the stopping thread did not run before the read ended";
+        EXPECT_TRUE(properties.m_strTitle.isEmpty());
+        EXPECT_LT(static_cast<long>(reader.ObjectOffsets().size()), kEntries - 1);
+    }
+}
+
+} // namespace
