@@ -47,7 +47,8 @@ class PrivateHome(unittest.TestCase):
                 before = snapshot(user)
 
                 env = dict(os.environ, HOME=home, QT_QPA_PLATFORM='offscreen')
-                env.pop('XDG_CONFIG_HOME', None)
+                for name in ['XDG_CONFIG_HOME', 'AM_TEST_HOME']:
+                    env.pop(name, None)
                 if config_home:
                     env['XDG_CONFIG_HOME'] = config
                 run = subprocess.run([TEST_PROGRAM, '--gtest_filter=' + FILTER, '--gtest_brief=1'], env=env,

@@ -1,6 +1,7 @@
 // The main of every test program: the tests run with a home folder of their own, so that the windows and
 // command lines they start read and write no file of the user's (the saved settings and folder selection
-// under the configuration home above all). The folder is removed when the tests end.
+// under the configuration home above all). The folder is removed when the tests end. A test program that
+// a test starts (a death test's child, a run of itself) keeps the home of the program that started it.
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,21 @@ std::string MakePrivateHome() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* given = std::getenv("AM_TEST_HOME");
+    std::error_code error;
+    if (given && *given == '/' && std::filesystem::is_directory(given, error)) {
+        testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
     const std::string home = MakePrivateHome();
     if (home.empty())
         return EXIT_FAILURE;
     const std::string config = home + "/.config";
-    std::error_code error;
     if (!std::filesystem::create_directory(config, error)) {
         std::fprintf(stderr, "Cannot make \"%s\": %s\n", config.c_str(), error.message().c_str());
         return EXIT_FAILURE;
     }
+    ::setenv("AM_TEST_HOME", home.c_str(), 1);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     // The other per-user folders follow the home folder.
