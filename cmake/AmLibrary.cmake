@@ -41,7 +41,7 @@ function(am_add_library name)
 endfunction()
 
 # am_add_test_folder(NAME DEPS...): one GoogleTest executable of every *_test.cpp and *_helpers.cpp in
-# tests/NAME and its sub-folders.
+# tests/NAME and its sub-folders, whose main gives the tests a home folder of their own (am_test_main).
 function(am_add_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp
@@ -50,7 +50,7 @@ function(am_add_test_folder name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE am_includes ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE am_includes ${ARG_DEPS} GTest::gtest am_test_main)
   target_compile_definitions(test_${name} PRIVATE
     AM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     AM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The set-up scripts with stand-ins for the package manager and the build tools on PATH: install-deps.sh
 waits while another process holds the package manager's locks and gives up on other failures; AM_JOBS
-limits the jobs of build.sh and test.sh."""
+limits the jobs of build.sh and test.sh. The scripts run from a copy in a folder of their own, whose build/
+the stand-in cmake makes, so that the test needs no build tree beside the sources."""
 import os
+import shutil
 import stat
 import subprocess
 import tempfile
@@ -31,8 +33,18 @@ fi
 '''
 # sleep: logged, not slept.
 SLEEP = '#!/bin/sh\necho "sleep $*" >>"$FAKE/log"\n'
-# cmake, ctest and python3 of test.sh: their arguments logged.
+# ctest and python3 of test.sh: their arguments logged.
 LOGGED = '#!/bin/sh\necho "$(basename "$0") $*" >>"$FAKE/log"\n'
+# cmake: its arguments logged; a configure (-B FOLDER) makes the build folder, as cmake does.
+CMAKE = r'''#!/bin/sh
+echo "cmake $*" >>"$FAKE/log"
+while [ $# -gt 0 ]; do
+  if [ "$1" = -B ]; then mkdir -p "$2"; fi
+  shift
+done
+'''
+# ctest: its arguments and the folder it runs in.
+CTEST = '#!/bin/sh\necho "ctest $*" >>"$FAKE/log"\necho "$PWD" >"$FAKE/ctest-folder"\n'
 
 
 class SetupScripts(unittest.TestCase):
@@ -41,8 +53,10 @@ class SetupScripts(unittest.TestCase):
         self.fake = self.dir.name
         self.bin = os.path.join(self.fake, 'bin')
         os.mkdir(self.bin)
+        self.root = os.path.join(self.fake, 'root')
+        shutil.copytree(SCRIPTS, os.path.join(self.root, 'scripts'))
         for name, text in [('dpkg-query', DPKG_QUERY), ('apt-get', APT_GET), ('sleep', SLEEP),
-                           ('sudo', '#!/bin/sh\nexec "$@"\n'), ('cmake', LOGGED), ('ctest', LOGGED),
+                           ('sudo', '#!/bin/sh\nexec "$@"\n'), ('cmake', CMAKE), ('ctest', CTEST),
                            ('python3', LOGGED), ('nproc', '#!/bin/sh\necho 64\n')]:
             path = os.path.join(self.bin, name)
             with open(path, 'w') as f:
@@ -67,7 +81,7 @@ class SetupScripts(unittest.TestCase):
         environment = dict(os.environ, FAKE=self.fake, PATH=self.bin + ':' + os.environ['PATH'])
         environment.pop('AM_JOBS', None)
         environment.update(env or {})
-        return subprocess.run([os.path.join(SCRIPTS, script), *args], env=environment, capture_output=True,
+        return subprocess.run([os.path.join(self.root, 'scripts', script), *args], env=environment, capture_output=True,
                               text=True, timeout=60)
 
     def test_waits_for_each_lock_then_installs(self):
@@ -128,6 +142,12 @@ class SetupScripts(unittest.TestCase):
                 self.assertIn('--parallel ' + expected + ' ', build[0] + ' ')
                 self.assertEqual(len(tests), 1, log)
                 self.assertIn('-j ' + expected + ' ', tests[0])
+                # The tests run in the tree that was configured and built.
+                configure = [line for line in log if line.startswith('cmake -S')]
+                self.assertEqual(len(configure), 1, log)
+                self.assertIn('-B ' + os.path.join(self.root, 'build') + ' ', configure[0])
+                with open(os.path.join(self.fake, 'ctest-folder')) as f:
+                    self.assertEqual(f.read().strip(), os.path.join(self.root, 'build'))
         for wrong in ['0', 'many', '-2']:
             with self.subTest(wrong=wrong):
                 r = self.run_script('build.sh', env={'AM_JOBS': wrong})
