@@ -152,9 +152,6 @@ QString Refusal(const QString& text, const DriverLookup& isRegistered, DriverPas
         return Said(IDS_ODBC_STRING_TOO_LONG).arg(bytes).arg(kLongestConnectionString);
     if (text.contains(QChar(0)))
         return Said(IDS_ODBC_STRING_HOLDS_NUL);
-    const QString character = CharacterRefusal(text, passage);
-    if (!character.isEmpty())
-        return character;
     // The narrow passage hands the driver manager and the driver the same UTF-8 bytes, read as the text
     // is; the wide one lets the driver manager read the low byte of each character besides.
     QStringList forms{text};
@@ -177,6 +174,11 @@ QString Refusal(const QString& text, const DriverLookup& isRegistered, DriverPas
             }
         }
     }
+    // A driver's name the driver manager would not find is said before the characters that its unknown
+    // passage would not carry.
+    const QString character = CharacterRefusal(text, passage);
+    if (!character.isEmpty())
+        return character;
     // The driver manager connects through the data source or driver it reads first, and assumes no
     // default when there is none; reading the low bytes, it must find the one the text names.
     const CAmConnectionString::Target target = CAmConnectionString::ManagerTarget(text);
