@@ -104,12 +104,15 @@ TEST_F(CommandLineOdbcDrivers, NamesTheDriverManagerLoadsAsLibrariesAreRefused) 
 }
 
 // The named driver is looked up directly, as the driver manager does: among 61 registered drivers
-// (where an enumeration stopped early), and through "Driver" when "Driver64" is empty (where the
-// library was taken as unknown and a name beyond ASCII refused). isql connects with the same strings.
+// (where the driver manager's enumeration, SQLDrivers, stops after the first 25 or so), and through "Driver"
+// when "Driver64" is empty (where the library was taken as unknown and a name beyond ASCII refused). isql
+// connects with the same strings.
 TEST_F(CommandLineOdbcDrivers, ARegisteredDriverIsFoundAsTheDriverManagerFindsIt) {
+    // The driver manager's enumeration reads the drivers' names into a buffer of about 1,000 bytes.
     QByteArray many;
     for (int k = 1; k <= 60; ++k)
-        many += QStringLiteral("[Driver %1]\nDescription=driver number %1\nDriver=/nonexistent/lib%1.so\n\n")
+        many += QStringLiteral(
+                    "[Driver number %1 of the registry of this test]\nDriver=/nonexistent/lib%1.so\n\n")
                     .arg(k)
                     .toUtf8();
     const QByteArray sqlite(kSqliteDriver);
