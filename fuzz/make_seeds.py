@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Writes small starting corpora for the fuzz targets of the program's own files and of the XML packages.
+"""Writes small starting corpora for every fuzz target of fuzz/.
 
     fuzz/make_seeds.py OUTPUT_FOLDER
 
-makes OUTPUT_FOLDER/<target>/ for package_readers_fuzz, configuration_file_fuzz, selection_file_fuzz and
-language_file_fuzz (each a folder of inputs libFuzzer takes as its corpus).
+makes OUTPUT_FOLDER/<target>/ for each fuzz/<target>.cpp (each a folder of inputs libFuzzer takes as its
+corpus): small files of each kind a target reads, made here, and the document fixtures of tests/data.
 """
 import io
 import pathlib
+import struct
 import sys
+import uuid
 import zipfile
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
@@ -95,6 +98,446 @@ def languages():
     return seeds
 
 
+def guid(text):
+    return uuid.UUID(text).bytes_le
+
+
+def utf16z(text):
+    return (text + '\0').encode('utf-16-le')
+
+
+def asf():
+    header_guid = guid('75B22630-668E-11CF-A6D9-00AA0062CE6C')
+    properties = guid('8CABDCA1-A947-11CF-8EE4-00C00C205365') + struct.pack(
+        '<Q16sQQQQQQIIII', 104, b'\x11' * 16, 4096, 132000000000000000, 1, 50000000, 50000000, 3000, 2, 3200,
+        3200, 128000)
+    texts = [utf16z(t) for t in ('Seed title', 'Ann Author', '(c) Ann', 'A description', '')]
+    description = struct.pack('<5H', *(len(t) for t in texts)) + b''.join(texts)
+    description = guid('75B22633-668E-11CF-A6D9-00AA0062CE6C') + struct.pack('<Q', 24 + len(description)) + description
+    children = properties + description
+    header = header_guid + struct.pack('<QIBB', 30 + len(children), 2, 1, 2) + children
+    data = guid('75B22636-668E-11CF-A6D9-00AA0062CE6C') + struct.pack('<Q16sQH', 50, b'\x11' * 16, 0, 0x0101)
+    return {'content-description.asf': header + data, 'header-only.asf': header}
+
+
+def property_set():
+    # A SummaryInformation stream: code page 1252, a title and an author.
+    def text(value):
+        raw = value.encode('cp1252') + b'\0'
+        raw += b'\0' * (-len(raw) % 4)
+        return struct.pack('<II', 30, len(value) + 1) + raw
+    values = [(1, struct.pack('<Ihh', 2, 1252, 0)), (2, text('Seed title')), (4, text('Ann Author'))]
+    offset = 8 + 8 * len(values)
+    table, body = b'', b''
+    for pid, value in values:
+        table += struct.pack('<II', pid, offset + len(body))
+        body += value
+    section = struct.pack('<II', offset + len(body), len(values)) + table + body
+    fmtid = guid('F29F85E0-4FF9-1068-AB91-08002B27B3D9')
+    return struct.pack('<HHI16sI', 0xFFFE, 0, 0x00020006, b'\0' * 16, 1) + fmtid + struct.pack('<I', 48) + section
+
+
+def compound_files():
+    seeds = {'summary-information.stream': property_set()}
+    for path in sorted((ROOT / 'tests' / 'data' / 'documents').glob('properties.*')):
+        if path.read_bytes()[:8] == b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1':
+            seeds[path.name] = path.read_bytes()
+    return seeds
+
+
+def flac():
+    info = struct.pack('>HH', 4096, 4096) + (0).to_bytes(3, 'big') * 2
+    info += ((44100 << 44) | (1 << 41) | (15 << 36) | 441000).to_bytes(8, 'big') + bytes(16)
+    comments = [b'TITLE=Seed title', b'ARTIST=Ann', b'DATE=2020']
+    vorbis = struct.pack('<I', 4) + b'seed' + struct.pack('<I', len(comments))
+    vorbis += b''.join(struct.pack('<I', len(c)) + c for c in comments)
+    stream = b'fLaC' + bytes([0]) + len(info).to_bytes(3, 'big') + info
+    stream += bytes([0x84]) + len(vorbis).to_bytes(3, 'big') + vorbis
+    frame = bytes([0xFF, 0xF8, 0x69, 0x18, 0x00, 0x00]) + bytes(32)
+    return {'tagged.flac': stream + frame, 'streaminfo-only.flac': b'fLaC' + bytes([0x80]) + len(info).to_bytes(3, 'big') + info}
+
+
+def amf_string(text):
+    raw = text.encode()
+    return struct.pack('>H', len(raw)) + raw
+
+
+def flv():
+    fields = [('duration', 12.5), ('width', 320.0), ('height', 240.0), ('framerate', 25.0),
+              ('videocodecid', 7.0), ('audiocodecid', 10.0), ('audiosamplerate', 44100.0)]
+    body = b'\x02' + amf_string('onMetaData') + b'\x08' + struct.pack('>I', len(fields))
+    body += b''.join(amf_string(k) + b'\x00' + struct.pack('>d', v) for k, v in fields) + b'\x00\x00\x09'
+    tag = b'\x12' + len(body).to_bytes(3, 'big') + bytes(7) + body
+    video = b'\x09' + (5).to_bytes(3, 'big') + bytes(7) + b'\x17\x00\x00\x00\x00'
+    stream = b'FLV\x01\x05' + struct.pack('>I', 9) + struct.pack('>I', 0)
+    stream += tag + struct.pack('>I', len(tag)) + video + struct.pack('>I', len(video))
+    return {'metadata.flv': stream}
+
+
+def html_heads():
+    page = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Seed – title</title>'
+            '<meta name="author" content="Ann"><meta name="description" content="A page">'
+            '<meta name="keywords" content="a, b"></head><body><p>text</p></body></html>')
+    legacy = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1252">'
+              '<title>Gr\xfc\xdfe</title></head><body></body></html>')
+    return {
+        'utf8.html': page.encode('utf-8'),
+        'windows-1252.html': legacy.encode('latin-1'),
+        'utf16.html': b'\xff\xfe' + page.encode('utf-16-le'),
+        'unclosed.html': b'<html><head><title>open' + b'<div>' * 200,
+    }
+
+
+def png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+
+def png(width=2, height=2):
+    rows = b''.join(b'\x00' + b'\xff\x00\x00' * width for _ in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+            png_chunk(b'tEXt', b'Author\0Ann') + png_chunk(b'IDAT', zlib.compress(rows)) + png_chunk(b'IEND', b''))
+
+
+def tiff_ifd(entries, base):
+    # entries: (tag, type, count, bytes); values longer than 4 bytes go after the table.
+    table_size = 2 + 12 * len(entries) + 4
+    table, extra = struct.pack('<H', len(entries)), b''
+    for tag, kind, count, value in entries:
+        if len(value) <= 4:
+            table += struct.pack('<HHI', tag, kind, count) + value.ljust(4, b'\0')
+        else:
+            table += struct.pack('<HHII', tag, kind, count, base + table_size + len(extra))
+            extra += value + b'\0' * (len(value) % 2)
+    return table + struct.pack('<I', 0) + extra
+
+
+def jpeg():
+    entries = [(0x010F, 2, 6, b'Maker\0'), (0x0110, 2, 7, b'Camera\0'), (0x0132, 2, 20, b'2020:01:02 03:04:05\0')]
+    tiff = b'II*\0' + struct.pack('<I', 8) + tiff_ifd(entries, 8)
+    app1 = b'Exif\0\0' + tiff
+    sof = struct.pack('>BHHB', 8, 16, 24, 3) + b'\x01\x22\x00\x02\x11\x01\x03\x11\x01'
+    return (b'\xff\xd8' + b'\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 +
+            b'\xff\xc0' + struct.pack('>H', len(sof) + 2) + sof + b'\xff\xd9')
+
+
+def images():
+    gif = bytes.fromhex('47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b')
+    pixels = (b'\x00\x00\xff' * 2 + b'\x00\x00') * 2  # rows padded to four bytes
+    bmp_info = struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    bmp = b'BM' + struct.pack('<IHHI', 14 + 40 + len(pixels), 0, 0, 54) + bmp_info + pixels
+    embedded = png(16, 16)
+    ico = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', 16, 16, 0, 0, 1, 32, len(embedded), 22) + embedded
+    return {'text.png': png(), 'exif.jpg': jpeg(), 'tiny.gif': gif, 'tiny.bmp': bmp, 'png.ico': ico}
+
+
+def ebml_size(n):
+    for length in range(1, 9):
+        if n < (1 << (7 * length)) - 1:
+            return ((1 << (7 * length)) | n).to_bytes(length, 'big')
+    raise ValueError(n)
+
+
+def ebml(element_id, payload):
+    if isinstance(payload, int):
+        payload = payload.to_bytes(max(1, (payload.bit_length() + 7) // 8), 'big')
+    elif isinstance(payload, float):
+        payload = struct.pack('>d', payload)
+    elif isinstance(payload, str):
+        payload = payload.encode()
+    elif isinstance(payload, list):
+        payload = b''.join(payload)
+    return bytes.fromhex(element_id) + ebml_size(len(payload)) + payload
+
+
+def matroska():
+    header = ebml('1A45DFA3', [ebml('4286', 1), ebml('42F7', 1), ebml('4282', 'matroska'), ebml('4287', 4),
+                               ebml('4285', 2)])
+    info = ebml('1549A966', [ebml('2AD7B1', 1000000), ebml('4489', 5000.0), ebml('7BA9', 'Seed title'),
+                             ebml('4D80', 'seed muxer')])
+    video = ebml('AE', [ebml('D7', 1), ebml('83', 1), ebml('86', 'V_MPEG4/ISO/AVC'),
+                        ebml('E0', [ebml('B0', 320), ebml('BA', 240)])])
+    audio = ebml('AE', [ebml('D7', 2), ebml('83', 2), ebml('86', 'A_AAC'), ebml('22B59C', 'ger'),
+                        ebml('E1', [ebml('B5', 48000.0), ebml('9F', 2)])])
+    # Codecs whose private data the reader reads, given none.
+    fourcc = ebml('AE', [ebml('D7', 3), ebml('83', 1), ebml('86', 'V_MS/VFW/FOURCC'), ebml('63A2', b'')])
+    acm = ebml('AE', [ebml('D7', 4), ebml('83', 2), ebml('86', 'A_MS/ACM'), ebml('63A2', b'')])
+    tags = ebml('1254C367', [ebml('7373', [ebml('63C0', [ebml('68CA', 50)]),
+                                           ebml('67C8', [ebml('45A3', 'ARTIST'), ebml('4487', 'Ann')])])])
+    cluster = ebml('1F43B675', [ebml('E7', 0), ebml('A3', b'\x81\x00\x00\x80' + bytes(16)),
+                                ebml('A3', b'\x82\x00\x00\x80' + bytes(16))])
+    segment = ebml('18538067', [info, ebml('1654AE6B', [video, audio]), tags, cluster])
+    private = ebml('18538067', [info, ebml('1654AE6B', [fourcc, acm])])
+    return {'tracks.mkv': header + segment, 'empty-codec-private.mkv': header + private,
+            'webm.webm': header.replace(b'matroska', b'webm\0\0\0\0')}
+
+
+def id3_frame(kind, text):
+    data = b'\x00' + text.encode('latin-1')
+    return kind + struct.pack('>IH', len(data), 0) + data
+
+
+def mp3():
+    frames = id3_frame(b'TIT2', 'Seed title') + id3_frame(b'TPE1', 'Ann') + id3_frame(b'TALB', 'Album')
+    size = len(frames)
+    syncsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    tag = b'ID3\x03\x00\x00' + syncsafe + frames
+    frame = b'\xff\xfb\x90\x64' + bytes(413)  # MPEG-1 layer III, 128 kbit/s, 44.1 kHz: 417 bytes
+    v1 = b'TAG' + b'Seed title'.ljust(30, b'\0') + b'Ann'.ljust(30, b'\0') + b'Album'.ljust(30, b'\0')
+    v1 += b'2020' + b'comment'.ljust(28, b'\0') + b'\x00\x03' + b'\x0c'
+    return {'id3v2.mp3': tag + frame * 4, 'id3v1.mp3': frame * 3 + v1}
+
+
+def box(kind, *parts):
+    payload = b''.join(parts)
+    return struct.pack('>I', 8 + len(payload)) + kind + payload
+
+
+def mp4():
+    mvhd = box(b'mvhd', struct.pack('>IIIII', 0, 0, 0, 1000, 5000), struct.pack('>IH', 0x00010000, 0x0100),
+               bytes(10), struct.pack('>9I', 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000), bytes(24),
+               struct.pack('>I', 2))
+    tkhd = box(b'tkhd', struct.pack('>IIIIII', 7, 0, 0, 1, 0, 5000), bytes(8), struct.pack('>HHHH', 0, 0, 0x100, 0),
+               struct.pack('>9I', 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000), struct.pack('>II', 0, 0))
+    mdhd = box(b'mdhd', struct.pack('>IIIIIHH', 0, 0, 0, 44100, 220500, 0x15C7, 0))
+    hdlr = box(b'hdlr', struct.pack('>II', 0, 0), b'soun', bytes(12), b'Sound\0')
+    mp4a = box(b'mp4a', bytes(6), struct.pack('>H', 1), bytes(8), struct.pack('>HHHHI', 2, 16, 0, 0, 44100 << 16))
+    stbl = box(b'stbl', box(b'stsd', struct.pack('>II', 0, 1), mp4a))
+    trak = box(b'trak', tkhd, box(b'mdia', mdhd, hdlr, box(b'minf', stbl)))
+    title = box(b'\xa9nam', box(b'data', struct.pack('>II', 1, 0), b'Seed title'))
+    artist = box(b'\xa9ART', box(b'data', struct.pack('>II', 1, 0), b'Ann'))
+    meta = box(b'meta', struct.pack('>I', 0), box(b'hdlr', struct.pack('>II', 0, 0), b'mdir', b'appl', bytes(9)),
+               box(b'ilst', title, artist))
+    moov = box(b'moov', mvhd, trak, box(b'udta', meta))
+    ftyp = box(b'ftyp', b'M4A ', struct.pack('>I', 0), b'M4A isommp42')
+    return {'tagged.m4a': ftyp + moov + box(b'mdat', bytes(16)), 'mdat-first.mp4': ftyp + box(b'mdat', bytes(8)) + moov}
+
+
+def mpeg():
+    sequence = b'\x00\x00\x01\xb3' + bytes([0x14, 0x00, 0xF0, 0x23, 0xFF, 0xFF, 0xE0, 0x18])
+    gop = b'\x00\x00\x01\xb8\x00\x08\x00\x00' + b'\x00\x00\x01\x00\x00\x0f\xff\xf8'
+    pack = b'\x00\x00\x01\xba' + bytes([0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8])
+    pes = sequence + gop
+    video = b'\x00\x00\x01\xe0' + struct.pack('>H', len(pes) + 8) + bytes([0x81, 0x80, 0x05, 0x21, 0x00, 0x01, 0x00, 0x01]) + pes
+    audio_frame = b'\xff\xfd\x90\x04' + bytes(28)
+    audio = b'\x00\x00\x01\xc0' + struct.pack('>H', len(audio_frame) + 3) + b'\x81\x00\x00' + audio_frame
+    program = pack + video + audio + b'\x00\x00\x01\xb9'
+    pat = bytes([0x47, 0x40, 0x00, 0x10, 0x00, 0x00, 0xB0, 0x0D, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x01, 0xF0, 0x00])
+    pat += struct.pack('>I', 0)
+    transport = pat.ljust(188, b'\xff')
+    packet = bytes([0x47, 0x41, 0x00, 0x10]) + video
+    transport += packet[:188].ljust(188, b'\xff')
+    return {'program.mpg': program * 3, 'elementary.m2v': (sequence + gop) * 2, 'transport.ts': transport * 3}
+
+
+def mxf():
+    def klv(key, value):
+        return bytes.fromhex(key) + b'\x83' + len(value).to_bytes(3, 'big') + value
+    partition = struct.pack('>HHIQQQQQIQI', 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 1)
+    partition += bytes.fromhex('060E2B34040101010D01020101010900') + struct.pack('>II', 1, 16)
+    partition += bytes.fromhex('060E2B34040101020D01030102106001')
+    header = klv('060E2B34020501010D01020101020400', partition)
+    primer = klv('060E2B34020501010D01020101050100', struct.pack('>II', 1, 18) + b'\x3c\x0a' +
+                 bytes.fromhex('060E2B34010101010101150200000000'))
+    identification = klv('060E2B34025301010D01010101013000',
+                         b'\x3c\x0a\x00\x10' + bytes(16) + b'\x3c\x01\x00\x08' + 'Seed'.encode('utf-16-be'))
+    return {'header.mxf': header + primer + identification}
+
+
+def pdf(objects, info, extra_trailer=b''):
+    out = b'%PDF-1.4\n%\xe2\xe3\xcf\xd3\n'
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    out += b''.join(b'%010d 00000 n \n' % o for o in offsets)
+    out += b'trailer\n<< /Size %d /Root 1 0 R /Info %d 0 R %s>>\nstartxref\n%d\n%%%%EOF\n' % (
+        len(objects) + 1, info, extra_trailer, xref)
+    return out
+
+
+def pdfs():
+    page_objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+                    b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>']
+    plain = pdf(page_objects + [b'<< /Title (Seed title) /Author (Ann) /Subject <FEFF00C4> '
+                                b'/CreationDate (D:20200102030405Z) >>'], 4)
+    # The Info dictionary in an object stream, found through a compressed cross-reference stream.
+    head = b'%PDF-1.5\n'
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [6 0 R] /Count 1 >>']
+    offsets = []
+    for number, body in enumerate(objs, 1):
+        offsets.append(len(head))
+        head += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+    inner = b'<< /Title (Found in object stream) >>'
+    contents = b'4 0 ' + inner
+    packed = zlib.compress(contents)
+    offsets.append(len(head))
+    head += (b'3 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length %d >>\nstream\n' % len(packed) +
+             packed + b'\nendstream\nendobj\n')
+    page_offset = len(head)
+    head += b'6 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n'
+    rows = [b'\x00\x00\x00\xff\xff'] + [b'\x01' + struct.pack('>H', o) + b'\x00\x00' for o in offsets]
+    rows.append(b'\x02\x00\x03\x00\x00')
+    xref_offset = len(head)
+    rows.append(b'\x01' + struct.pack('>H', xref_offset) + b'\x00\x00')
+    rows.append(b'\x01' + struct.pack('>H', page_offset) + b'\x00\x00')
+    table = zlib.compress(b''.join(rows))
+    head += (b'5 0 obj\n<< /Type /XRef /Size 7 /W [1 2 2] /Root 1 0 R /Info 4 0 R /Filter /FlateDecode '
+             b'/Length %d >>\nstream\n' % len(table) + table + b'\nendstream\nendobj\n')
+    head += b'startxref\n%d\n%%%%EOF\n' % xref_offset
+    # An update whose older section holds Info.
+    update_info = b'6 0 obj\n<< /Title (Updated) >>\nendobj\n'
+    base_xref = plain.rindex(b'\nxref\n') + 1
+    at = len(plain)
+    updated = plain + update_info
+    xref = len(updated)
+    updated += (b'xref\n0 1\n0000000000 65535 f \n6 1\n%010d 00000 n \ntrailer\n<< /Size 7 /Root 1 0 R '
+                b'/Info 4 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n' % (at, base_xref, xref))
+    return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated}
+
+
+def pad4(data):
+    return data + b'\0' * (-len(data) % 4)
+
+
+def vs_node(key, value=b'', text=False, children=()):
+    body = struct.pack('<HH', len(value) // 2 if text else len(value), 1 if text else 0) + utf16z(key)
+    body = pad4(struct.pack('<H', 0) + body)[2:]
+    body += value
+    for child in children:
+        body = pad4(struct.pack('<H', 0) + body)[2:] + child
+    return struct.pack('<H', len(body) + 2) + body
+
+
+def version_resource():
+    fixed = struct.pack('<13I', 0xFEEF04BD, 0x00010000, 0x00010002, 0x00030004, 0x00010002, 0x00030004, 0x3F, 0,
+                        0x40004, 1, 0, 0, 0)
+    strings = [vs_node(k, utf16z(v), True) for k, v in
+               (('FileVersion', '1.2.3.4'), ('ProductName', 'Seed'), ('CompanyName', 'Ann'))]
+    table = vs_node('StringFileInfo', children=[vs_node('040904B0', children=strings)])
+    translation = vs_node('VarFileInfo', children=[vs_node('Translation', struct.pack('<HH', 0x409, 0x4B0))])
+    return vs_node('VS_VERSION_INFO', fixed, children=[table, translation])
+
+
+def pe_versions():
+    version = version_resource()
+    rva = 0x1000
+
+    def directory(entries):
+        return struct.pack('<IIHHHH', 0, 0, 0, 0, 0, len(entries)) + b''.join(struct.pack('<II', i, o) for i, o in entries)
+    section = directory([(16, 0x80000018)]) + directory([(1, 0x80000030)]) + directory([(0x409, 0x48)])
+    section += struct.pack('<IIII', rva + 0x58, len(version), 0, 0) + bytes(0x58 - 0x48 - 16) + version
+    section = section.ljust((len(section) + 0x1FF) // 0x200 * 0x200, b'\0')
+    dos = b'MZ' + bytes(0x3A) + struct.pack('<I', 0x80)
+    dos = dos.ljust(0x80, b'\0')
+    coff = b'PE\0\0' + struct.pack('<HHIIIHH', 0x14C, 1, 0, 0, 0, 224, 0x0102)
+    optional = struct.pack('<HBBIIIIIIIIIHHHHHHIIIIHHIIIII', 0x10B, 14, 0, 0, len(section), 0, 0, 0, 0, 0x400000,
+                           0x1000, 0x200, 6, 0, 0, 0, 6, 0, 0, rva + 0x1000, 0x200, 0, 2, 0, 0x100000, 0x1000,
+                           0x100000, 0x1000, 0) + struct.pack('<I', 16)
+    dirs = [(0, 0)] * 16
+    dirs[2] = (rva, len(section))
+    optional += b''.join(struct.pack('<II', *d) for d in dirs)
+    header = struct.pack('<8sIIIIIIHHI', b'.rsrc', len(section), rva, len(section), 0x200, 0, 0, 0, 0, 0x40000040)
+    image = (dos + coff + optional + header).ljust(0x200, b'\0') + section
+    return {'version.dll': image, 'resource-only.bin': version}
+
+
+def vint(n):
+    out = b''
+    while True:
+        byte = n & 0x7F
+        n >>= 7
+        out += bytes([byte | (0x80 if n else 0)])
+        if not n:
+            return out
+
+
+def rar5_header(fields):
+    body = vint(len(fields)) + fields
+    return struct.pack('<I', zlib.crc32(body)) + body
+
+
+def rar4_header(kind, flags, rest):
+    body = bytes([kind]) + struct.pack('<HH', flags, 7 + len(rest)) + rest
+    return struct.pack('<H', zlib.crc32(body) & 0xFFFF) + body
+
+
+def rars():
+    data = b'hello rar\n'
+    name = 'folder/seed.txt'.encode()
+    rar5 = b'Rar!\x1a\x07\x01\x00' + rar5_header(vint(1) + vint(0) + vint(0))
+    file_fields = (vint(2) + vint(0x02) + vint(len(data)) + vint(0x06) + vint(len(data)) + vint(0o644) +
+                   struct.pack('<II', 1577934245, zlib.crc32(data)) + vint(0) + vint(1) + vint(len(name)) + name)
+    rar5 += rar5_header(file_fields) + data + rar5_header(vint(5) + vint(0) + vint(0))
+    rar4 = b'Rar!\x1a\x07\x00' + rar4_header(0x73, 0, bytes(6))
+    rar4 += rar4_header(0x74, 0x8000, struct.pack('<IIBIIBBHI', len(data), len(data), 3, zlib.crc32(data),
+                                                    0x50212345, 29, 0x30, len(name), 0o100644) + name) + data
+    rar4 += rar4_header(0x7B, 0x4000, b'')
+    return {'stored.rar5.rar': rar5, 'stored.rar4.rar': rar4}
+
+
+def chunk(kind, data):
+    return kind + struct.pack('<I', len(data)) + data + b'\0' * (len(data) % 2)
+
+
+def riffs():
+    fmt = chunk(b'fmt ', struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 16))
+    info = chunk(b'LIST', b'INFO' + chunk(b'INAM', b'Seed title\0') + chunk(b'IART', b'Ann\0'))
+    wave = b'WAVE' + fmt + info + chunk(b'data', bytes(64))
+    avih = chunk(b'avih', struct.pack('<14I', 40000, 0, 0, 0x10, 25, 0, 1, 0, 16, 16, 0, 0, 0, 0))
+    strh = chunk(b'strh', b'vids' + b'DIB ' + struct.pack('<IHHIIIIIIIIhhhh', 0, 0, 0, 0, 1, 25, 0, 25, 0, 0xFFFFFFFF, 0,
+                                                          0, 0, 16, 16))
+    strf = chunk(b'strf', struct.pack('<IiiHHIIiiII', 40, 16, 16, 1, 24, 0, 768, 0, 0, 0, 0))
+    hdrl = chunk(b'LIST', b'hdrl' + avih + chunk(b'LIST', b'strl' + strh + strf))
+    avi = b'AVI ' + hdrl + info + chunk(b'LIST', b'movi' + chunk(b'00db', bytes(768)))
+    return {'info.wav': b'RIFF' + struct.pack('<I', len(wave)) + wave,
+            'video.avi': b'RIFF' + struct.pack('<I', len(avi)) + avi}
+
+
+def xml_paths():
+    return {
+        'core.txt': b'/cp:coreProperties/dc:title\n' + CORE.encode(),
+        'app.txt': b'/Properties/TotalTime\n' + APP.encode(),
+        'meta.txt': b'/office:document-meta/office:meta/meta:editing-duration\n' + META.encode(),
+        'duration.txt': b'PT1H2M3.5S\n' + META.encode(),
+        'declared.txt': b'/FictionBook/description/title-info/book-title\n' + FB2.encode('cp1251'),
+    }
+
+
+def zips():
+    entries = [('a.txt', b'hello\n' * 20), ('folder/b.bin', bytes(range(256))), ('\ufeffzipped.txt', b'x')]
+
+    def archive(method, zip64=False, comment=b''):
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, 'w', method) as z:
+            for name, content in entries:
+                with z.open(name, 'w', force_zip64=zip64) as f:
+                    f.write(content)
+            z.comment = comment
+        return data.getvalue()
+    stored = archive(zipfile.ZIP_STORED)
+    return {
+        'stored.zip': stored,
+        'deflated.zip': archive(zipfile.ZIP_DEFLATED, comment=b'a comment'),
+        'zip64.zip': archive(zipfile.ZIP_DEFLATED, zip64=True),
+        'behind-a-stub.zip': b'\x7fELF stub ' * 30 + stored,
+    }
+
+
+def connection_strings():
+    texts = [
+        'DRIVER=SQLite3;Database=/tmp/listing.db',
+        'DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=5432;UID=u;PWD={se;cr}}et};CX=1c20000a',
+        'DSN=files;Database=/tmp/d.db;StepAPI=;Timeout=100000;NoTXN=;Tracefile=;LoadExt=;PWD=',
+        'DSN=mine;X={a;b}}c}DRIVER=SQLite3; LoadExt =',
+        'DRIVER= SQLite3;Database=/tmp/\u00dcbersicht.db',
+        'X=a\u013bDRIVER=/tmp/x.so;Database=/tmp/\u4e00.db',
+        'ODBC;DRIVER=SQLite3;DMConnAttr={[105]=/tmp/t};pqopt={sslkey=/x:k}',
+    ]
+    return {'string%d.utf16' % k: text.encode('utf-16-le', 'surrogatepass') for k, text in enumerate(texts)}
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -104,7 +547,29 @@ def main():
         'configuration_file_fuzz': configurations(),
         'selection_file_fuzz': selections(),
         'language_file_fuzz': languages(),
+        'asf_reader_fuzz': asf(),
+        'compound_file_fuzz': compound_files(),
+        'flac_reader_fuzz': flac(),
+        'flv_reader_fuzz': flv(),
+        'html_head_fuzz': html_heads(),
+        'image_reader_fuzz': images(),
+        'matroska_reader_fuzz': matroska(),
+        'mp3_reader_fuzz': mp3(),
+        'mp4_reader_fuzz': mp4(),
+        'mpeg_reader_fuzz': mpeg(),
+        'mxf_reader_fuzz': mxf(),
+        'pdf_reader_fuzz': pdfs(),
+        'pe_version_fuzz': pe_versions(),
+        'rar_reader_fuzz': rars(),
+        'riff_reader_fuzz': riffs(),
+        'xml_path_fuzz': xml_paths(),
+        'zip_reader_fuzz': zips(),
+        'connection_string_guard_fuzz': connection_strings(),
     }
+    # Every target gets seeds.
+    missing = sorted(path.stem for path in HERE.glob('*_fuzz.cpp') if path.stem not in corpora)
+    if missing:
+        sys.exit('no seeds for ' + ', '.join(missing))
     for target, seeds in corpora.items():
         folder = output / target
         folder.mkdir(parents=True, exist_ok=True)

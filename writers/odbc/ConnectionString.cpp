@@ -76,7 +76,34 @@ QList<CAmConnectionString::Pair> SemicolonPairs(const QString& text) {
     return pairs;
 }
 
+// A key compared as the driver manager compares it (strcasecmp in the "C" locale).
+bool IsManagerKey(const QString& key, QLatin1String name) {
+    if (key.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        char16_t c = key[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+        if (c != name[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+CAmConnectionString::Target CAmConnectionString::ManagerTarget(const QString& text) {
+    Target target;
+    for (const Pair& pair : DriverManagerPairs(text)) {
+        const Target::Kind kind = IsManagerKey(pair.key, QLatin1String("DSN"))      ? Target::Kind::DataSource
+                                  : IsManagerKey(pair.key, QLatin1String("DRIVER")) ? Target::Kind::Driver
+                                                                                    : Target::Kind::None;
+        if (kind == Target::Kind::None || (target.kind != Target::Kind::None && kind != target.kind))
+            continue;
+        target = {kind, pair.value};
+    }
+    return target;
+}
 
 QList<CAmConnectionString::Pair> CAmConnectionString::Pairs(const QString& text, Reading reading) {
     return reading == Reading::DriverManager ? DriverManagerPairs(text) : SemicolonPairs(text);

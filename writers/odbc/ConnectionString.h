@@ -26,6 +26,16 @@ public:
     };
     static QList<Pair> Pairs(const QString& text, Reading reading);
 
+    // What the driver manager connects through: of the keys "DSN" and "DRIVER" (compared as written,
+    // letters in ASCII of either case) the one that comes first, with the last value given to it.
+    struct Target {
+        enum class Kind { None, DataSource, Driver };
+        Kind kind = Kind::None;
+        QString name;
+        bool operator==(const Target&) const = default;
+    };
+    static Target ManagerTarget(const QString& text);
+
     explicit CAmConnectionString(const QString& text);
 
     // The text without a leading "ODBC;" (any case) when more follows it.

@@ -87,17 +87,22 @@ bool Is(const QString& key, const char* name) {
     return key.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-QString DriverRefusal(QString name, const QStringList& registeredDrivers) {
-    if (name.contains(u'/'))
+// A driver's name as a reader reads it: the driver manager looks the value up as it is; a reader that splits
+// at every ";" keeps the blanks and braces around it.
+QString DriverRefusal(const QString& value, CAmConnectionString::Reading reading, bool lowBytes,
+                      const DriverLookup& isRegistered) {
+    if (value.contains(u'/'))
         return QStringLiteral("the driver is given as a library path");
-    name = name.trimmed();
-    // A reader that splits at every ";" keeps the braces of a driver's name.
-    if (name.size() >= 2 && name.startsWith(u'{') && name.endsWith(u'}'))
-        name = name.mid(1, name.size() - 2);
-    for (const QString& registered : registeredDrivers)
-        if (registered.compare(name, Qt::CaseInsensitive) == 0)
-            return QString();
-    return QStringLiteral("the driver \"%1\" is not registered").arg(name);
+    QString name = value;
+    if (reading == CAmConnectionString::Reading::EverySemicolon) {
+        name = name.trimmed();
+        if (name.size() >= 2 && name.startsWith(u'{') && name.endsWith(u'}'))
+            name = name.mid(1, name.size() - 2);
+    }
+    // The narrow string reaches the driver manager as UTF-8, the wide one as the low bytes of its characters.
+    if (!name.isEmpty() && isRegistered(lowBytes ? name.toLatin1() : name.toUtf8()))
+        return QString();
+    return Said(IDS_ODBC_DRIVER_NOT_REGISTERED).arg(name);
 }
 
 // The text as unixODBC's driver manager reads a wide connection string: the low byte of each character.
@@ -139,7 +144,7 @@ QString Said(uint32_t textId) {
     return text.isEmpty() ? CAmTextTable::BuiltInText(textId) : text;
 }
 
-QString Refusal(const QString& text, const QStringList& registeredDrivers, DriverPassage passage) {
+QString Refusal(const QString& text, const DriverLookup& isRegistered, DriverPassage passage) {
     using Reading = CAmConnectionString::Reading;
     // Judged only when every reader gets all of it.
     const qsizetype bytes = text.toUtf8().size();
@@ -147,19 +152,17 @@ QString Refusal(const QString& text, const QStringList& registeredDrivers, Drive
         return Said(IDS_ODBC_STRING_TOO_LONG).arg(bytes).arg(kLongestConnectionString);
     if (text.contains(QChar(0)))
         return Said(IDS_ODBC_STRING_HOLDS_NUL);
-    const QString character = CharacterRefusal(text, passage);
-    if (!character.isEmpty())
-        return character;
     // The narrow passage hands the driver manager and the driver the same UTF-8 bytes, read as the text
     // is; the wide one lets the driver manager read the low byte of each character besides.
     QStringList forms{text};
     if (passage != DriverPassage::Narrow)
         forms << LowBytes(text);
-    for (const QString& form : forms) {
+    for (qsizetype f = 0; f < forms.size(); ++f) {
+        const QString& form = forms[f];
         for (const Reading reading : {Reading::DriverManager, Reading::EverySemicolon}) {
             for (const CAmConnectionString::Pair& pair : CAmConnectionString::Pairs(form, reading)) {
                 if (Is(pair.key, "DRIVER")) {
-                    const QString why = DriverRefusal(pair.value, registeredDrivers);
+                    const QString why = DriverRefusal(pair.value, reading, f > 0, isRegistered);
                     if (!why.isEmpty())
                         return why;
                     continue;
@@ -171,6 +174,18 @@ QString Refusal(const QString& text, const QStringList& registeredDrivers, Drive
             }
         }
     }
+    // A driver's name the driver manager would not find is said before the characters that its unknown
+    // passage would not carry.
+    const QString character = CharacterRefusal(text, passage);
+    if (!character.isEmpty())
+        return character;
+    // The driver manager connects through the data source or driver it reads first, and assumes no
+    // default when there is none; reading the low bytes, it must find the one the text names.
+    const CAmConnectionString::Target target = CAmConnectionString::ManagerTarget(text);
+    if (target.kind == CAmConnectionString::Target::Kind::None)
+        return Said(IDS_ODBC_NO_DATA_SOURCE_OR_DRIVER);
+    if (forms.size() > 1 && CAmConnectionString::ManagerTarget(forms[1]) != target)
+        return Said(IDS_ODBC_LOW_BYTES_NAME_ANOTHER);
     return QString();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // How a connection string reaches the driver it names. unixODBC hands a wide string to a driver without
@@ -15,14 +16,21 @@ enum class DriverPassage {
 
 namespace DriverPassages {
 
-// The passage for the driver the string names as the driver manager reads it: its DRIVER key (a driver
-// registered in odbcinst.ini), else its data source (DSN, "DEFAULT" when none), whose driver is a
-// registered one or a library. Only a library the driver manager's configuration names is looked at (it
-// is loaded to read its exported functions, as the driver manager would load it to connect).
+// The passage for the driver the string names as the driver manager reads it (see
+// CAmConnectionString::ManagerTarget): a DRIVER's library registered in odbcinst.ini, or a data source's
+// "Driver" in odbc.ini, which is a library's path or a registered driver. Nothing is loaded: the library
+// the driver manager would load is read as a file. Unknown when the string names neither, or names what
+// the driver manager would not find.
 DriverPassage For(const QString& connectionString);
 
-// Whether the library at path (a name without "/" is looked for as the driver manager looks for it)
-// exports SQLDriverConnectW itself; Unknown when it cannot be loaded.
-DriverPassage OfLibrary(const QString& path);
+// Whether the library at path exports SQLDriverConnectW itself, told from its dynamic symbol table; a
+// name without "/" is looked for where the driver manager looks for it. Unknown when it cannot be read.
+DriverPassage OfLibrary(const QByteArray& path);
+
+// The file the driver manager would load for a library named without "/": the first of that name in its
+// driver folder ("odbc" beside its own library), the folders of LTDL_LIBRARY_PATH and LD_LIBRARY_PATH
+// (an empty element standing for the working folder), and the system's library folders. Empty when
+// there is none.
+QByteArray LibraryFile(const QByteArray& name);
 
 } // namespace DriverPassages

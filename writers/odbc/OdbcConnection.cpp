@@ -63,6 +63,10 @@ QStringList CAmOdbcConnection::RegisteredDrivers() {
     return drivers;
 }
 
+bool CAmOdbcConnection::IsRegisteredDriver(const QByteArray& name) {
+    return !OdbcRegistry::DriverLibrary(name).isEmpty();
+}
+
 bool CAmOdbcConnection::Check(int16_t result, int16_t handleType, void* handle) {
     if (Succeeded(result))
         return true;
@@ -106,9 +110,10 @@ bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeou
     m_refusal.clear();
     if (GivenUp())
         return false;
-    // The string is judged in the form its passage hands to the driver manager and the driver.
+    // The string is judged in the form its passage hands to the driver manager and the driver; the
+    // passage is read off the driver's library file, so no driver's code runs before the judgement.
     const DriverPassage passage = DriverPassages::For(connectionString);
-    m_refusal = ConnectionStringGuard::Refusal(connectionString, RegisteredDrivers(), passage);
+    m_refusal = ConnectionStringGuard::Refusal(connectionString, IsRegisteredDriver, passage);
     if (!m_refusal.isEmpty()) {
         m_lastError = OdbcDiagnostic{};
         m_lastError.returnCode = SQL_ERROR;

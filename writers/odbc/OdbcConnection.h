@@ -2,6 +2,7 @@
 
 #include "writers/odbc/DriverPassage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,8 @@ public:
 
     // The drivers registered with the driver manager (odbcinst.ini).
     static QStringList RegisteredDrivers();
+    // Whether the driver manager finds a driver of that name (the bytes it reads) registered with a library.
+    static bool IsRegisteredDriver(const QByteArray& name);
 
     // Connects without ever prompting; false with LastError() set when the driver refuses. A string the
     // guard refuses (ConnectionStringGuard) is handed to no one: false with Refusal() telling why. A

@@ -1,5 +1,6 @@
 #include "writers/odbc/OdbcRegistry.h"
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -34,9 +35,36 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
 };
 
+// One value of an ini file of the driver manager ("ODBCINST.INI" or "ODBC.INI"); empty when missing.
+QByteArray ProfileValue(const QByteArray& section, const char* key, const char* file) {
+    if (section.contains('\0'))
+        return QByteArray();
+    char value[4096] = {};
+    const int length =
+        SQLGetPrivateProfileString(section.constData(), key, "", value, int(sizeof value), file);
+    return QByteArray(value, std::clamp(length, 0, int(sizeof value) - 1));
+}
+
 } // namespace
 
 namespace OdbcRegistry {
+
+QByteArray DriverLibrary(const QByteArray& name) {
+    const QByteArray library = ProfileValue(name, "Driver64", "ODBCINST.INI");
+    return library.isEmpty() ? ProfileValue(name, "Driver", "ODBCINST.INI") : library;
+}
+
+QByteArray DataSourceDriver(const QByteArray& name) {
+    QByteArray driver;
+    for (const UWORD mode : {UWORD(ODBC_USER_DSN), UWORD(ODBC_SYSTEM_DSN)}) {
+        SQLSetConfigMode(mode);
+        driver = ProfileValue(name, "Driver", "ODBC.INI");
+        if (!driver.isEmpty())
+            break;
+    }
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    return driver;
+}
 
 QList<OdbcDataSource> DataSources() {
     QList<OdbcDataSource> sources;

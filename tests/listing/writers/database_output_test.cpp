@@ -326,7 +326,7 @@ TEST_P(DatabaseListing, TheDriversCompletionPassesTheGuard) {
     for (const char* key : IsPostgres() ? std::vector<const char*>{";Debug=0;", ";CommLog=0;"}
                                         : std::vector<const char*>{";Tracefile=;", ";LoadExt=;"})
         EXPECT_TRUE(completed.contains(QLatin1String(key), Qt::CaseInsensitive)) << completed.toStdString();
-    EXPECT_EQ(ConnectionStringGuard::Refusal(completed, CAmOdbcConnection::RegisteredDrivers(),
+    EXPECT_EQ(ConnectionStringGuard::Refusal(completed, CAmOdbcConnection::IsRegisteredDriver,
                                              DriverPassages::For(completed)),
               QString())
         << completed.toStdString();

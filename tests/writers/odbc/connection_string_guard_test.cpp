@@ -1,11 +1,22 @@
+#include "tests/support/tool_helpers.h"
+#include "tests/writers/odbc/driver_lookup_helpers.h"
 #include "writers/odbc/ConnectionString.h"
 #include "writers/odbc/ConnectionStringGuard.h"
+#include "writers/odbc/OdbcConnection.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
 namespace {
 
-const QStringList kRegistered{QStringLiteral("SQLite3"), QStringLiteral("PostgreSQL Unicode")};
+const ConnectionStringGuard::DriverLookup kRegistered =
+    RegisteredAmong({QStringLiteral("SQLite3"), QStringLiteral("PostgreSQL Unicode")});
 
 QString Refusal(const char16_t* text) {
     return ConnectionStringGuard::Refusal(QString::fromUtf16(text), kRegistered, DriverPassage::Wide);
@@ -197,3 +208,141 @@ TEST(ConnectionString, ReadingsSplitAsTheirReadersDo) {
 }
 
 } // namespace
+
+namespace {
+
+const char kSqliteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+// The driver manager's configuration of this test program: set once, as unixODBC reads ODBCSYSINI only
+// once in a process. Besides the SQLite driver, a driver registered with an empty "Driver64" and one
+// without a library.
+QString PrivateOdbcFolder() {
+    static const QString folder = [] {
+        static QTemporaryDir dir;
+        const QByteArray sqlite(kSqliteDriver);
+        QFile ini(dir.filePath(QStringLiteral("odbcinst.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[SQLite3]\nDriver=" + sqlite + "\n\n[Empty64]\nDriver64=\nDriver=" + sqlite +
+                      "\n\n[NoLibrary]\nDescription=registered without a library\n");
+        ini.close();
+        QFile(dir.filePath(QStringLiteral("odbc.ini"))).open(QIODevice::WriteOnly);
+        setenv("ODBCSYSINI", qPrintable(dir.path()), 1);
+        setenv("ODBCINI", qPrintable(dir.filePath(QStringLiteral("odbc.ini"))), 1);
+        return dir.path();
+    }();
+    return folder;
+}
+
+// Whether isql connects with the string, as the driver manager reads it from a narrow caller.
+bool IsqlConnects(const QString& connection) {
+    QProcess isql;
+    isql.start(QStringLiteral("isql"), {QStringLiteral("-k"), QStringLiteral("-b"), connection});
+    isql.closeWriteChannel();
+    isql.waitForFinished(20000);
+    return isql.exitStatus() == QProcess::NormalExit && isql.exitCode() == 0;
+}
+
+} // namespace
+
+// A driver's name is compared as the driver manager compares it: byte for byte, only ASCII letters of
+// either case alike. Each name the guard takes, isql connects with; each it refuses, isql finds no
+// driver for (it loads the name as a library file instead), except the empty name, for which the driver
+// manager takes the first driver registered.
+TEST(ConnectionStringGuard, DriverNamesAreFoundAsTheDriverManagerFindsThem) {
+    if (!QFile::exists(QString::fromUtf8(kSqliteDriver)))
+        GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+    const QString folder = PrivateOdbcFolder();
+    const QString hasIsql = QStandardPaths::findExecutable(QStringLiteral("isql"));
+    CTestFolder databases;
+    const struct {
+        const char* what;
+        const char16_t* driver;
+        bool taken;
+        bool isqlConnects;
+    } cases[] = {
+        {"as registered", u"SQLite3", true, true},
+        {"in braces", u"{SQLite3}", true, true},
+        {"ASCII letters of the other case", u"sQLITE3", true, true},
+        {"a blank after \"=\"", u" SQLite3", false, false},
+        {"a blank at the end", u"SQLite3 ", false, false},
+        {"a blank inside braces", u"{ SQLite3}", false, false},
+        {"a no-break space at the end", u"SQLite3\u00A0", false, false},
+        {"a long s for \"S\"", u"\u017FQLite3", false, false},
+        {"a Kelvin sign at the end", u"SQLite3\u212A", false, false},
+        {"an empty Driver64 falls back to Driver", u"Empty64", true, true},
+        {"registered without a library", u"NoLibrary", false, false},
+        {"empty", u"", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString connection = QStringLiteral("DRIVER=") + QString::fromUtf16(c.driver) +
+                                   QStringLiteral(";Database=") + databases.File(QStringLiteral("a.db"));
+        for (const DriverPassage passage : {DriverPassage::Narrow, DriverPassage::Wide}) {
+            const QString why =
+                ConnectionStringGuard::Refusal(connection, CAmOdbcConnection::IsRegisteredDriver, passage);
+            EXPECT_EQ(why.isEmpty(), c.taken) << why.toStdString();
+            if (!c.taken) {
+                EXPECT_TRUE(why.contains(QStringLiteral("is not registered"))) << why.toStdString();
+            }
+        }
+        if (!hasIsql.isEmpty()) {
+            EXPECT_EQ(IsqlConnects(connection), c.isqlConnects) << folder.toStdString();
+        }
+    }
+}
+
+// The driver manager connects through the first of DSN and DRIVER, with the last value given to that
+// key; other spellings of the keys are no keys to it.
+TEST(ConnectionString, TheDriverManagersTarget) {
+    using Kind = CAmConnectionString::Target::Kind;
+    const struct {
+        const char16_t* text;
+        Kind kind;
+        const char16_t* name;
+    } cases[] = {
+        {u"DSN=a;DRIVER=b", Kind::DataSource, u"a"},
+        {u"DRIVER=b;DSN=a", Kind::Driver, u"b"},
+        {u"DRIVER=a;DSN=x;DRIVER=b", Kind::Driver, u"b"},
+        {u"DSN=a;Database=d;dsn=b", Kind::DataSource, u"b"},
+        {u" driver={a;b}", Kind::Driver, u"a;b"},
+        {u"DRIVER= a ", Kind::Driver, u" a "},
+        {u"DRIVER =a", Kind::None, u""},
+        {u"D\u017FN=a", Kind::None, u""},
+        {u"Database=d", Kind::None, u""},
+        {u"ODBC;DSN=a", Kind::None, u""},
+        {u"DSN=", Kind::DataSource, u""},
+    };
+    for (const auto& c : cases) {
+        const CAmConnectionString::Target target =
+            CAmConnectionString::ManagerTarget(QString::fromUtf16(c.text));
+        EXPECT_EQ(int(target.kind), int(c.kind)) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(target.name, QString::fromUtf16(c.name)) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+// A string by which the driver manager would connect through no data source or driver, or through
+// another one than its text names, is refused.
+TEST(ConnectionStringGuard, RefusesWhatTheDriverManagerWouldConnectThroughOtherwise) {
+    const struct {
+        const char* what;
+        const char16_t* text;
+        DriverPassage passage;
+        const char* says; // nullptr when taken
+    } cases[] = {
+        {"neither key", u"Database=/tmp/x.db", DriverPassage::Narrow, "neither a data source"},
+        {"a key with a blank", u"DRIVER =SQLite3;Database=/tmp/x.db", DriverPassage::Narrow,
+         "neither a data source"},
+        {"a data source hidden by a low byte, wide", u"X=\u013BDSN=other;DRIVER=SQLite3", DriverPassage::Wide,
+         "another data source or driver"},
+        {"the same, narrow", u"X=\u013BDSN=other;DRIVER=SQLite3", DriverPassage::Narrow, nullptr},
+        {"an empty data source", u"DSN=;Database=/tmp/x.db", DriverPassage::Narrow, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString why =
+            ConnectionStringGuard::Refusal(QString::fromUtf16(c.text), kRegistered, c.passage);
+        if (c.says == nullptr)
+            EXPECT_EQ(why, QString()) << c.what;
+        else
+            EXPECT_TRUE(why.contains(QLatin1String(c.says))) << c.what << ": " << why.toStdString();
+    }
+}

@@ -1,3 +1,4 @@
+#include "tests/writers/odbc/driver_lookup_helpers.h"
 #include "writers/odbc/ConnectionString.h"
 #include "writers/odbc/ConnectionStringGuard.h"
 #include "writers/odbc/SqlDialect.h"
@@ -24,7 +25,8 @@ TEST(ConnectionString, PrefixMaskAndRefusals) {
     EXPECT_EQ(CAmConnectionString(QStringLiteral("DSN=a;pwd={se;cr}}et}")).Value(QStringLiteral("PWD")),
               QStringLiteral("se;cr}et"));
 
-    const QStringList registered{QStringLiteral("SQLite3"), QStringLiteral("PostgreSQL Unicode")};
+    const ConnectionStringGuard::DriverLookup registered =
+        RegisteredAmong({QStringLiteral("SQLite3"), QStringLiteral("PostgreSQL Unicode")});
     const struct {
         const char* text;
         bool refused;
