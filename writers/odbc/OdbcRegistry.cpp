@@ -45,6 +45,26 @@ QByteArray ProfileValue(const QByteArray& section, const char* key, const char* 
     return QByteArray(value, std::clamp(length, 0, int(sizeof value) - 1));
 }
 
+// The sections of an ini file (section empty), or the keys of one section, in the file's order.
+QList<QByteArray> ProfileNames(const QByteArray& section, const char* file) {
+    if (section.contains('\0'))
+        return {};
+    // Each name ends with a NUL; a list that fills the buffer may have been cut, so it grows.
+    for (int size = 64 * 1024; size <= 16 * 1024 * 1024; size *= 4) {
+        QByteArray names(size, '\0');
+        const int length = SQLGetPrivateProfileString(section.isEmpty() ? nullptr : section.constData(),
+                                                      nullptr, "", names.data(), size, file);
+        if (length < 0)
+            return {};
+        if (length < size - 2) {
+            QList<QByteArray> list = names.left(length).split('\0');
+            list.removeAll(QByteArray());
+            return list;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 namespace OdbcRegistry {
@@ -92,24 +112,17 @@ QList<OdbcDataSource> DataSources() {
 }
 
 QList<OdbcDriver> Drivers() {
+    // Read off odbcinst.ini's sections: the driver manager's own enumeration (SQLDrivers) stops early
+    // where the names are long.
     QList<OdbcDriver> drivers;
-    const Environment odbc;
-    if (odbc.Handle() == SQL_NULL_HENV)
-        return drivers;
-    constexpr int kName = 512;
-    constexpr int kAttributes = 4096;
-    SQLWCHAR name[kName];
-    SQLWCHAR attributes[kAttributes];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT attributesLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDriversW(odbc.Handle(), direction, name, kName, &nameLength, attributes,
-                                     kAttributes, &attributesLength))) {
-        direction = SQL_FETCH_NEXT;
-        // The pairs are each ended by a NUL.
-        drivers.append(
-            {FromWide(name, nameLength, kName),
-             FromWide(attributes, attributesLength, kAttributes).split(QChar(0), Qt::SkipEmptyParts)});
+    for (const QByteArray& section : ProfileNames(QByteArray(), "ODBCINST.INI")) {
+        if (section == "ODBC") // the driver manager's own settings
+            continue;
+        OdbcDriver driver{QString::fromUtf8(section), {}};
+        for (const QByteArray& key : ProfileNames(section, "ODBCINST.INI"))
+            driver.attributes.append(
+                QString::fromUtf8(key + '=' + ProfileValue(section, key.constData(), "ODBCINST.INI")));
+        drivers.append(driver);
     }
     return drivers;
 }

@@ -1,0 +1,72 @@
+#include "writers/odbc/OdbcRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+// A private odbcinst.ini and odbc.ini for the time of a test.
+class OdbcRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        setenv("ODBCSYSINI", qPrintable(m_dir.path()), 1);
+        setenv("ODBCINI", qPrintable(m_dir.path() + QStringLiteral("/odbc.ini")), 1);
+    }
+    void TearDown() override {
+        unsetenv("ODBCSYSINI");
+        unsetenv("ODBCINI");
+    }
+    void Write(const char* name, const QByteArray& text) {
+        QFile file(m_dir.path() + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The picker lists every registered driver, however many and however long their names (the driver
+// manager's own enumeration stops after about a thousand bytes of names).
+TEST_F(OdbcRegistryTest, EveryRegisteredDriverIsListedWithItsSettings) {
+    QByteArray drivers = "[ODBC]\nTrace=No\n\n";
+    for (int k = 1; k <= 60; ++k)
+        drivers +=
+            QStringLiteral("[Driver number %1 of the registry of this test]\nDriver=/nonexistent/lib%1.so\n"
+                           "Description=number %1\n\n")
+                .arg(k)
+                .toUtf8();
+    drivers += "[SQLite3]\nDriver64=\nDriver=/usr/lib/libsqlite3odbc.so\n";
+    Write("odbcinst.ini", drivers);
+    Write("odbc.ini", "");
+    const QList<OdbcDriver> listed = OdbcRegistry::Drivers();
+    ASSERT_EQ(listed.size(), 61);
+    EXPECT_EQ(listed[0].name, QStringLiteral("Driver number 1 of the registry of this test"));
+    EXPECT_EQ(listed[0].attributes, QStringList({QStringLiteral("Driver=/nonexistent/lib1.so"),
+                                                 QStringLiteral("Description=number 1")}));
+    EXPECT_EQ(listed[59].name, QStringLiteral("Driver number 60 of the registry of this test"));
+    EXPECT_EQ(listed[60].name, QStringLiteral("SQLite3"));
+}
+
+// Likewise the data sources of the user's odbc.ini.
+TEST_F(OdbcRegistryTest, EveryDataSourceIsListed) {
+    Write("odbcinst.ini", "[SQLite3]\nDriver=/usr/lib/libsqlite3odbc.so\n");
+    QByteArray sources;
+    for (int k = 1; k <= 61; ++k)
+        sources += QStringLiteral("[Data source number %1 of the registry of this test]\nDriver=SQLite3\n"
+                                  "Description=number %1\n\n")
+                       .arg(k)
+                       .toUtf8();
+    Write("odbc.ini", sources);
+    int user = 0;
+    for (const OdbcDataSource& source : OdbcRegistry::DataSources())
+        if (!source.system && source.name.startsWith(QStringLiteral("Data source number ")))
+            ++user;
+    EXPECT_EQ(user, 61);
+}
+
+} // namespace
