@@ -18,8 +18,10 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -322,16 +324,23 @@ TEST(StagedFile, CommitRenamesOnlyTheFileWritten) {
 }
 
 // A FIFO or a character device is written into as a shell's ">" would: the reader gets the listing and the
-// FIFO or device stays what it was, with nothing made beside it.
+// FIFO or device stays what it was, with nothing made beside it. (The device is a null device node of the
+// test's own, never the system's.)
 TEST(StagedFile, FifosAndDevicesAreWrittenInPlace) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
     const std::string fifo = folder + "out.csv";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(symlink("out.csv", (folder + "link.csv").c_str()), 0);
-    for (const std::string& given : {fifo, folder + "link.csv", std::string("/dev/null")}) {
+    std::vector<std::string> targets = {fifo, folder + "link.csv"};
+    QStringList names = {QStringLiteral("link.csv"), QStringLiteral("out.csv")};
+    if (mknod((folder + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        targets.push_back(folder + "null");
+        names << QStringLiteral("null");
+    }
+    for (const std::string& given : targets) {
         SCOPED_TRACE(given);
-        const bool isFifo = given != "/dev/null";
+        const bool isFifo = !given.ends_with("null");
         std::string received;
         std::thread reader([&] {
             if (isFifo)
@@ -347,8 +356,11 @@ TEST(StagedFile, FifosAndDevicesAreWrittenInPlace) {
             EXPECT_TRUE(staged.Commit());
         } else {
             ADD_FAILURE() << staged.ErrorText().toStdString();
-            if (isFifo) // let the reader go
-                close(open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+        }
+        if (isFifo) { // a reader still waiting for a writer is let go
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                close(fd);
         }
         reader.join();
         if (isFifo) {
@@ -359,7 +371,8 @@ TEST(StagedFile, FifosAndDevicesAreWrittenInPlace) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
     }
-    EXPECT_EQ(Names(dir.path()), (QStringList{QStringLiteral("link.csv"), QStringLiteral("out.csv")}));
+    names.sort();
+    EXPECT_EQ(Names(dir.path()), names);
 }
 
 // Whether the listing mark could be set is known, so that a file system without extended attributes can
