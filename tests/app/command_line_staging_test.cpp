@@ -114,14 +114,18 @@ TEST(CommandLineStaging, AFifoGetsTheListing) {
     const QByteArray expected = PlainListing(runner, kCsv);
     const QString fifo = home + QStringLiteral("/out.csv");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Kept to let a reader go that still waits when the program never opened the FIFO (even when the FIFO
+    // lost its name).
+    const int kept = open(QFile::encodeName(fifo).constData(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(kept, 0);
     QByteArray received;
     std::thread reader([&] { received = ReadFile(fifo); });
     const ProgramResult r =
         runner.Run(QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), fifo} + kCsv, 30000);
-    // A reader still waiting (the program never opened the FIFO) is let go.
-    const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(("/proc/self/fd/" + std::to_string(kept)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0)
         close(fd);
+    close(kept);
     reader.join();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(received, expected);

@@ -341,6 +341,9 @@ TEST(StagedFile, FifosAndDevicesAreWrittenInPlace) {
     for (const std::string& given : targets) {
         SCOPED_TRACE(given);
         const bool isFifo = !given.ends_with("null");
+        // Kept to let a reader go that still waits when nothing opened the FIFO (even one that lost its
+        // name).
+        const int kept = isFifo ? open(fifo.c_str(), O_PATH | O_CLOEXEC) : -1;
         std::string received;
         std::thread reader([&] {
             if (isFifo)
@@ -357,10 +360,12 @@ TEST(StagedFile, FifosAndDevicesAreWrittenInPlace) {
         } else {
             ADD_FAILURE() << staged.ErrorText().toStdString();
         }
-        if (isFifo) { // a reader still waiting for a writer is let go
-            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (kept >= 0) {
+            const int fd =
+                open(("/proc/self/fd/" + std::to_string(kept)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 close(fd);
+            close(kept);
         }
         reader.join();
         if (isFifo) {
