@@ -288,6 +288,8 @@ const TextRow kBuiltInTexts[] = {
     {5177, u"\"%1\" is no language: a language is named by its file NAME.lng in the program folder \"%2\"."},
     {5178, u"The file \"%1\" is no language file: it holds no line of an English text and its translation."},
     {5179, u"It is a link to a file in \"%1\", a folder that does not exist."},
+    {5300, u"It is a link that the system does not follow for this user (%1)."},
+    {5301, u"The file being written was replaced by something else meanwhile."},
     {5190, u"reading the archive"},
     {5191, u"stored more than once in the archive: only the last is listed"},
     {5192, u"the archive cannot be opened: %1"},

@@ -1,8 +1,9 @@
 #include "platform/OwnerLock.h"
 
+#include "platform/FolderRemoval.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +58,8 @@ bool RemoveUnowned(const std::string& path) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAtPath(fd, path)) {
         struct stat opened {};
         if (fstat(fd, &opened) == 0 && SameObject(opened, st)) {
-            std::error_code error;
             if (S_ISDIR(st.st_mode))
-                removed = std::filesystem::remove_all(std::filesystem::path(path), error) > 0 && !error;
+                removed = RemoveFolderContents(fd) && rmdir(path.c_str()) == 0;
             else
                 removed = unlink(path.c_str()) == 0;
         }

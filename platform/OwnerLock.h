@@ -12,8 +12,8 @@
 // unlocked: nothing then ever takes the object for a leftover.
 int TakeOwnerLock(const std::string& path);
 
-// Removes path, a regular file or a folder with its contents, when it belongs to this user and nobody
-// holds its lock. True when it was removed.
+// Removes path, a regular file or a folder with its contents (no link followed), when it belongs to this
+// user and nobody holds its lock. True when it was removed.
 bool RemoveUnowned(const std::string& path);
 
 // The same for the regular file name in the open folder folderFd (for folders past PATH_MAX).

@@ -5,16 +5,20 @@
 #include <string>
 #include <sys/stat.h>
 
-// A file written under a hidden name beside its target ("." + name + "-" + six letters or digits + the
-// name's extension) and renamed over the target only once it is complete: a stop or a failure leaves the
-// target as it was and nothing beside it. The hidden file is locked while its writer lives, so that a
-// later writer of the same target removes it only when this one was killed before it could. Paths of any
-// length are taken (the folder is opened once and the names are used within it).
+// A file written under a hidden name beside its target (CAmStagingName: the name, a random part with a
+// check code, the extension) and renamed over the target only once it is complete and on disk: a stop, a
+// failure or a crash leaves the target as it was and nothing beside it. The hidden file is locked while its
+// writer lives, so that a later writer of the same target removes it only when this one was killed before
+// it could. Paths of any length are taken (the folder is opened once and the names are used within it).
+//
+// FollowLinks writes some targets in place, without a hidden file, as a shell's redirection would: a FIFO
+// or a character device, and a regular file that this user may write in a folder where no file can be
+// made (a stop then leaves that file cut short).
 class CAmStagedFile {
 public:
     enum class Mode {
-        // A symbolic link, or a chain of them, is written through: its end is staged and replaced, the
-        // link stays. A target that is a folder is refused.
+        // A symbolic link, or a chain of them, is written through where the system would follow it for
+        // this user: its end is staged and replaced, the link stays. A target that is a folder is refused.
         FollowLinks,
         // Only a free name or a regular file carrying the listing mark is replaced; the new file carries
         // the mark.
@@ -28,6 +32,8 @@ public:
         PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
         System,         // a call failed: LastError() holds its errno
         GivenUp,        // the calling thread's run was given up: it creates and renames nothing
+        LinkRefused,    // FollowLinks: a link on the way that the system does not follow for this user
+        Replaced,       // the hidden file (or the links to the target) changed under this writer
     };
 
     CAmStagedFile() = default;
@@ -41,15 +47,23 @@ public:
     bool Begin(const QString& target, Mode mode);
     // The file that Commit replaces: target itself, or the end of its links.
     const QString& Target() const { return m_strTarget; }
+    // The hidden file's path; the target's when it is written in place.
     const QString& TemporaryPath() const { return m_strTemp; }
-    // The open file the listing is written into (read and write), kept by this object until Commit or
-    // Discard; writers write through a duplicate of it, never through a name. -1 before Begin.
+    // The open file the listing is written into, kept by this object until Commit or Discard; writers
+    // write through a duplicate of it, never through a name. The hidden file (read and write), or the
+    // target itself (write only) when it is written in place. -1 before Begin.
     int Descriptor() const { return m_nLockFd; }
+    // The target is written in place: no hidden file, nothing is renamed.
+    bool InPlace() const { return m_bInPlace; }
+    // The hidden file carries the listing mark (OwnListingOnly, where the file system keeps it).
+    bool Marked() const { return m_bMarked; }
 
-    // Renames the hidden file over the target. False with LastFailure() set (the hidden file is then
-    // removed); OwnListingOnly refuses a name that something else took meanwhile.
+    // Brings the hidden file's data to disk, renames it over the target and brings the folder to disk.
+    // False with LastFailure() set (the hidden file is then removed when it is still ours);
+    // OwnListingOnly refuses a name that something else took meanwhile. In place: the data are brought
+    // to disk (a regular file) and the file is closed.
     bool Commit();
-    // Removes the hidden file.
+    // Removes the hidden file (when its name still leads to it); in place, closes the target.
     void Discard();
 
     Failure LastFailure() const { return m_failure; }
@@ -61,7 +75,10 @@ private:
     bool Fail(Failure failure, int error = 0);
     bool OpenFolder(const QString& path);
     bool ResolveLinks(const QString& target);
+    bool KernelFollowsTo(const QString& target);
+    bool OpenInPlace(const struct stat& st, bool truncate);
     bool CreateTemporary(const QString& target, bool replacing, const struct stat& replaced);
+    bool StillOurs(const std::string& name) const;
     void Close();
 
     Mode m_mode = Mode::FollowLinks;
@@ -71,6 +88,8 @@ private:
     std::string m_tempName; // the hidden file's
     int m_nFolderFd = -1;
     int m_nLockFd = -1;
+    bool m_bInPlace = false;
+    bool m_bMarked = false;
     Failure m_failure = Failure::None;
     int m_nError = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
+#include "platform/FolderRemoval.h"
+#include "platform/OwnNames.h"
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
 
@@ -10,15 +12,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr char kFolderPrefix[] = "ambrelon-";
 
 std::string TempBase() {
     const char* base = getenv("TMPDIR");
@@ -33,28 +32,35 @@ void RemoveAtExit() {
     RemovePrivateTempFolder();
 }
 
+// Names tried when a new folder's name is taken.
+constexpr int kNameAttempts = 100;
+// New folders that a starting run took for leftovers (before our lock) before we give up.
+constexpr int kLockAttempts = 8;
+
 QString MakePrivateFolder() {
     // A run that starts meanwhile may take the new folder for a leftover before it is locked: the lock
     // then fails, and another name is tried.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string tmpl = TempBase() + "/" + kFolderPrefix + "XXXXXX";
-        if (!mkdtemp(tmpl.data()))
+    for (int attempt = 0, locks = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string path = TempBase() + "/" + MakeTempFolderName();
+        if (mkdir(path.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
             return QString();
+        }
         // The lock lives as long as the process: a folder nobody holds locked was left behind.
-        const int fd = TakeOwnerLock(tmpl);
-        if (fd < 0)
+        const int fd = TakeOwnerLock(path);
+        if (fd < 0) {
+            if (++locks == kLockAttempts)
+                return QString();
             continue;
+        }
+        fchmod(fd, 0700); // whatever the umask: the cleanup takes only folders of exactly this mode
         g_lockFd = fd;
-        g_folderBytes = tmpl;
+        g_folderBytes = path;
         std::atexit(RemoveAtExit);
-        return DecodeFileName(tmpl);
+        return DecodeFileName(path);
     }
     return QString();
-}
-
-void RemoveTree(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(path), ignored);
 }
 
 } // namespace
@@ -69,7 +75,8 @@ QString PrivateTempFolder() {
 void RemovePrivateTempFolder() {
     if (g_folderBytes.empty())
         return;
-    RemoveTree(g_folderBytes);
+    if (g_lockFd >= 0 && RemoveFolderContents(g_lockFd))
+        rmdir(g_folderBytes.c_str());
     g_folderBytes.clear();
     if (g_lockFd >= 0)
         close(g_lockFd);
@@ -84,13 +91,15 @@ int RemoveAbandonedTempFolders() {
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.rfind(kFolderPrefix, 0) != 0 || name.size() != sizeof(kFolderPrefix) - 1 + 6)
+        if (!IsTempFolderName(name))
             continue;
         const std::string path = base + "/" + name;
         if (path == g_folderBytes)
             continue;
+        // Only a folder such as this program makes: this user's, private, not a link.
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0)
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 0700 ||
+            st.st_uid != geteuid())
             continue;
         if (RemoveUnowned(path))
             ++removed;

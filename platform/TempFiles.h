@@ -2,16 +2,17 @@
 
 #include <QString>
 
-// The process's private temporary folder (mode 0700, created on first use below $TMPDIR or /tmp, named
-// "ambrelon-" and six random characters); empty when it cannot be created. It is locked for the life of
+// The process's private temporary folder (mode 0700, created on first use below $TMPDIR or /tmp, named by
+// MakeTempFolderName); empty when it cannot be created. It is locked for the life of
 // the process and removed, with what the program put in it, when the process ends.
 QString PrivateTempFolder();
 
 // Removes the private temporary folder and its contents now (also called at exit).
 void RemovePrivateTempFolder();
 
-// Removes the private temporary folders below $TMPDIR (or /tmp) that belong to this user and to no running
-// program (nobody holds their lock), left behind by a program that was killed. Returns how many.
+// Removes the private temporary folders below $TMPDIR (or /tmp) that a killed program left behind: those
+// whose name IsTempFolderName takes, of mode 0700, that belong to this user and to no running program
+// (nobody holds their lock); their contents are removed without following a link. Returns how many.
 int RemoveAbandonedTempFolders();
 
 // Creates a new file exclusively (mode 0600) in folder (the private folder when empty), named

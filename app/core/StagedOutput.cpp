@@ -9,6 +9,10 @@ QString CAmStagedOutput::FailureText() const {
         return Globals().Text(IDS_IS_FOLDER);
     case CAmStagedFile::Failure::PartialTaken:
         return Globals().Text(IDS_PARTIAL_TAKEN);
+    case CAmStagedFile::Failure::LinkRefused:
+        return Globals().Text(IDS_LINK_NOT_FOLLOWED).arg(m_file.ErrorText());
+    case CAmStagedFile::Failure::Replaced:
+        return Globals().Text(IDS_STAGED_FILE_REPLACED);
     case CAmStagedFile::Failure::FolderMissing:
         if (m_bThroughLink)
             return Globals().Text(IDS_LINK_FOLDER_MISSING).arg(ParentPath(m_file.Target()));

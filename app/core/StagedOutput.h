@@ -7,14 +7,20 @@
 // The output file of a command-line save, written under a temporary name beside it and renamed over it
 // only when the run completed (CAmStagedFile): a stopped or failed run leaves no half-written listing, and
 // an older listing of that name stays as it was. An output that is a symbolic link is written through, as
-// a shell's redirection would: the file it leads to (resolved once, here) gets the listing, the link stays.
+// a shell's redirection would: the file it leads to (resolved once, here) gets the listing, the link stays;
+// a link that the system would not follow for this user is refused. A FIFO or a device, and a file that
+// can be written where nothing can be made beside it, are written in place.
 class CAmStagedOutput {
 public:
     // Removes the temporary files of target that killed runs left, then creates this run's beside it.
     // False with errorText set (in the user's language) when target is a folder, leads to a folder that
-    // does not exist, or no file can be created in its folder.
+    // does not exist, is a link that is not followed, or can neither be created nor written in place.
     bool Begin(const QString& target, QString* errorText);
     const QString& TemporaryPath() const { return m_file.TemporaryPath(); }
+    // The open file the listing goes into (CAmStagedFile::Descriptor).
+    int Descriptor() const { return m_file.Descriptor(); }
+    // The target is written in place: a stop leaves it cut short.
+    bool InPlace() const { return m_file.InPlace(); }
     // The file the listing replaces: the end of the output's links.
     const QString& Target() const { return m_file.Target(); }
 

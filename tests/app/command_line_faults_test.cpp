@@ -1,5 +1,6 @@
 // What a new user meets on the command line: messages that name what was given, switches checked,
 // temporary folders removed, the program folder found, problems reported, volume rows filled.
+#include "platform/OwnNames.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -154,8 +155,9 @@ assert b'\r\nf\xef\xbf\xbd.txt;;5;' in rows, rows
 // removed by the next start, one that a running program holds is kept.
 TEST_F(CommandLineFaults, TemporaryFoldersAreRemoved) {
     const QString temp = m_runner.Home() + QStringLiteral("/tmp");
-    const QString abandoned = temp + QStringLiteral("/ambrelon-Ab12Cd");
-    const QString held = temp + QStringLiteral("/ambrelon-Ef34Gh");
+    const QString heldName = QString::fromStdString(MakeTempFolderName());
+    const QString abandoned = temp + u'/' + QString::fromStdString(MakeTempFolderName());
+    const QString held = temp + u'/' + heldName;
     for (const QString& folder : {abandoned, held}) {
         ASSERT_TRUE(QDir().mkpath(folder));
         WriteFile(folder + QStringLiteral("/AMQ1234.csv"), "old");
@@ -170,7 +172,7 @@ TEST_F(CommandLineFaults, TemporaryFoldersAreRemoved) {
     const ProgramResult r = m_runner.Run(
         {QStringLiteral("-l"), m_tree, Path("out.csv"), QStringLiteral("-c"), QStringLiteral("1414=1")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(TempFolders(), QStringList{QStringLiteral("ambrelon-Ef34Gh")});
+    EXPECT_EQ(TempFolders(), QStringList{heldName});
 
     // A run that fails, and one that is stopped by SIGTERM, leave nothing behind either.
     m_runner.Run({QStringLiteral("-l"), Path("none"), Path("out.csv")});
@@ -186,7 +188,7 @@ TEST_F(CommandLineFaults, TemporaryFoldersAreRemoved) {
     SignalProgram(process, SIGTERM);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_EQ(TempFolders(), QStringList{QStringLiteral("ambrelon-Ef34Gh")});
+    EXPECT_EQ(TempFolders(), QStringList{heldName});
     close(lock);
 }
 

@@ -1,4 +1,5 @@
 // What a run killed with SIGKILL leaves behind, and the next run removes.
+#include "platform/OwnNames.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ TEST(CommandLineLeftovers, TheNextRunRemovesWhatAKilledRunLeft) {
     ASSERT_FALSE(tempFolders().empty());
 
     // The partial listing of a run that still runs, named as the program names them.
-    const QString live = home + QStringLiteral("/.out.csv-Live01.csv");
+    const QString liveName = QString::fromStdString(CAmStagingName("out.csv").Make());
+    const QString live = home + u'/' + liveName;
     WriteFile(live, "partial");
     const int lock = open(live.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
@@ -61,7 +63,7 @@ TEST(CommandLineLeftovers, TheNextRunRemovesWhatAKilledRunLeft) {
                                         QStringLiteral("-c"), QStringLiteral("1414=1")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(ReadFile(output).contains("a.txt"));
-    EXPECT_EQ(partials(), ".out.csv-Live01.csv");
+    EXPECT_EQ(partials(), liveName.toStdString());
     EXPECT_EQ(tempFolders(), "");
     close(lock);
 

@@ -1,3 +1,4 @@
+#include "platform/OwnNames.h"
 #include "platform/OwnerLock.h"
 #include "platform/TempFiles.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -65,42 +67,92 @@ TEST(OwnerLock, WhatIsLockedStaysWhatIsNotGoes) {
 }
 
 // The private temporary folders that a killed program left are removed by the next start at once, however
-// recent; one that a running program holds locked stays, as do folders of another shape.
-TEST(TempFiles, AbandonedPrivateFoldersAreRemovedAtOnce) {
+// recent, without following a link inside them; one that a running program holds locked stays, as does
+// every folder the program did not make: a user's folders of the same shape, another user's, a link.
+TEST(TempFiles, OnlyAbandonedFoldersOfTheProgramAreRemoved) {
     QTemporaryDir base;
     const std::string root = base.path().toStdString();
-    const struct {
-        const char* name;
-        mode_t mode;
-        bool held;
+    const std::string outside = root + "/outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    std::ofstream(outside + "/precious.txt") << "PRECIOUS";
+    const std::string tmp = root + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    enum Shape { Empty, Full, Held, Open, OtherUser, Link, UserSource };
+    struct Case {
+        std::string name;
+        Shape shape;
         bool removed;
-    } cases[] = {
-        {"ambrelon-Ab12Cd", 0700, false, true},   // left empty by a killed run
-        {"ambrelon-Ef34Gh", 0700, false, true},   // with a file in it
-        {"ambrelon-Held01", 0700, true, false},   // a running program's
-        {"ambrelon-Open01", 0755, false, false},  // not a private folder
-        {"ambrelon-Longer1", 0700, false, false}, // not a name the program gives
-        {"other-Ab12Cd", 0700, false, false},
     };
+    std::vector<Case> cases = {
+        {MakeTempFolderName(), Empty, true},    // left empty by a killed run
+        {MakeTempFolderName(), Full, true},     // with files, a folder and links to the outside in it
+        {MakeTempFolderName(), Held, false},    // a running program's
+        {MakeTempFolderName(), Open, false},    // not private
+        {MakeTempFolderName(), Link, false},    // a link to a folder
+        {"ambrelon-master", UserSource, false}, // a user's folders of the same shape
+        {"ambrelon-backup", Empty, false},
+        {"ambrelon-Ab12Cd", Empty, false},
+        {"other-" + MakeTempFolderName().substr(9), Empty, false},
+    };
+    if (geteuid() == 0)
+        cases.push_back({MakeTempFolderName(), OtherUser, false}); // another user's
     std::vector<int> locks;
     for (const auto& c : cases) {
-        const std::string path = root + "/" + c.name;
-        ASSERT_EQ(mkdir(path.c_str(), c.mode), 0) << c.name;
-        chmod(path.c_str(), c.mode);
-        if (std::string(c.name) == "ambrelon-Ef34Gh")
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp + "/" + c.name;
+        if (c.shape == Link) {
+            ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+            continue;
+        }
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        switch (c.shape) {
+        case Full:
             std::ofstream(path + "/AMQ1234.csv") << "old";
-        if (c.held) {
+            ASSERT_EQ(mkdir((path + "/sub").c_str(), 0700), 0);
+            std::ofstream(path + "/sub/part.bin") << "part";
+            ASSERT_EQ(symlink((outside + "/precious.txt").c_str(), (path + "/file-link").c_str()), 0);
+            ASSERT_EQ(symlink(outside.c_str(), (path + "/sub/folder-link").c_str()), 0);
+            break;
+        case Held: {
             const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
             locks.push_back(fd);
+            break;
+        }
+        case Open:
+            ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+            break;
+        case OtherUser:
+            ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
+            break;
+        case UserSource:
+            ASSERT_EQ(mkdir((path + "/src").c_str(), 0700), 0);
+            std::ofstream(path + "/src/main.c") << "int main() { return 0; }\n";
+            break;
+        default:
+            break;
         }
     }
     {
-        TempBaseOverride tmpdir(root);
+        TempBaseOverride tmpdir(tmp);
         EXPECT_EQ(RemoveAbandonedTempFolders(), 2);
     }
     for (const auto& c : cases)
-        EXPECT_EQ(Exists(root + "/" + c.name), !c.removed) << c.name;
+        EXPECT_EQ(Exists(tmp + "/" + c.name), !c.removed) << c.name;
+    std::ifstream source(tmp + "/ambrelon-master/src/main.c");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(source), {}), "int main() { return 0; }\n");
+    std::ifstream precious(outside + "/precious.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "PRECIOUS");
     for (const int fd : locks)
         close(fd);
+}
+
+// The process's own folder carries a name and a mode that its cleanup takes for one of the program's.
+TEST(TempFiles, ThePrivateFolderIsOneTheCleanupRecognises) {
+    const std::string folder = PrivateTempFolder().toStdString();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(IsTempFolderName(folder.substr(folder.rfind('/') + 1))) << folder;
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }

@@ -1,10 +1,12 @@
 #include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
+#include "platform/OwnNames.h"
 #include "platform/StagedFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -14,9 +16,12 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,6 +52,15 @@ bool Marked(const std::string& path) {
     if (fd >= 0)
         close(fd);
     return marked;
+}
+
+QStringList Names(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 // Writes "new" through a staged file and commits it.
@@ -127,11 +141,12 @@ TEST(StagedFile, LeftoversOfKilledWritersGoRunningOnesStay) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const std::string target = folder + "/_thisdir.txt";
-    WriteText(folder + "/._thisdir.txt-Ab3dE9.txt", "left", false); // killed: no lock
+    const std::string left = folder + "/" + CAmStagingName("_thisdir.txt").Make();
+    WriteText(left, "left", false); // killed: no lock
     CAmStagedFile running;
     ASSERT_TRUE(running.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
     const std::string runningTemp = running.TemporaryPath().toStdString();
-    EXPECT_NE(access((folder + "/._thisdir.txt-Ab3dE9.txt").c_str(), F_OK), 0);
+    EXPECT_NE(access(left.c_str(), F_OK), 0);
     CAmStagedFile second;
     ASSERT_TRUE(second.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
     EXPECT_EQ(access(runningTemp.c_str(), F_OK), 0) << "a running writer's file was taken";
@@ -201,4 +216,200 @@ TEST(StagedFile, AGivenUpRunCreatesAndRenamesNothing) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("files.txt")});
     }
+}
+
+// The hidden name fits the file system's limit however long the target's name is.
+TEST(StagedFile, NamesUpToTheFileSystemsLimitAreStaged) {
+    for (const size_t length : {250u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        QTemporaryDir dir;
+        const std::string name = std::string(length - 4, 'n') + ".txt";
+        const std::string target = dir.path().toStdString() + "/" + name;
+        WriteText(target, "old", false);
+        CAmStagedFile staged;
+        ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks))
+            << staged.ErrorText().toStdString();
+        EXPECT_FALSE(staged.InPlace());
+        ASSERT_TRUE(WriteAll(staged.Descriptor(), "new"));
+        ASSERT_TRUE(staged.Commit()) << staged.ErrorText().toStdString();
+        EXPECT_EQ(ReadText(target), "new");
+        EXPECT_EQ(Names(dir.path()), QStringList{QString::fromStdString(name)});
+    }
+}
+
+// A starting writer removes only what killed writers of the same target left: regular files of this user
+// under a name the program made, never a user's file that merely looks alike, a link, another user's file
+// or a leftover of another target.
+TEST(StagedFile, OnlyTheProgramsOwnLeftoversAreRemoved) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    WriteText(folder + "private.txt", "PRIVATE", false);
+    const CAmStagingName out("out.txt");
+    struct Case {
+        std::string name;
+        const char* what; // "file", "link" or "foreign"
+        bool removed;
+    };
+    std::vector<Case> cases = {
+        {".out.txt-backup.txt", "file", false},
+        {".out.txt-Ab3dE9.txt", "file", false},
+        {out.Make(), "file", true},
+        {out.Make(), "link", false},
+        {CAmStagingName("other.txt").Make(), "file", false},
+    };
+    if (geteuid() == 0)
+        cases.push_back({out.Make(), "foreign", false});
+    for (const Case& c : cases) {
+        const std::string path = folder + c.name;
+        if (std::string(c.what) == "link") {
+            ASSERT_EQ(symlink("private.txt", path.c_str()), 0);
+            continue;
+        }
+        WriteText(path, "KEEP-ME", false);
+        if (std::string(c.what) == "foreign") {
+            ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
+        }
+    }
+    CAmStagedFile staged;
+    ASSERT_TRUE(staged.Begin(QString::fromStdString(folder + "out.txt"), CAmStagedFile::Mode::FollowLinks));
+    ASSERT_TRUE(WriteAll(staged.Descriptor(), "listing"));
+    ASSERT_TRUE(staged.Commit());
+    for (const Case& c : cases) {
+        struct stat st {};
+        EXPECT_EQ(lstat((folder + c.name).c_str(), &st) == 0, !c.removed) << c.name;
+        if (!c.removed) {
+            EXPECT_EQ(ReadText(folder + c.name), std::string(c.what) == "link" ? "PRIVATE" : "KEEP-ME")
+                << c.name;
+        }
+    }
+    EXPECT_EQ(ReadText(folder + "private.txt"), "PRIVATE");
+    EXPECT_EQ(ReadText(folder + "out.txt"), "listing");
+}
+
+// Between Begin and Commit the hidden name may be made to lead elsewhere (a folder that others may write):
+// Commit then renames nothing, removes nothing that is not its own and fails.
+TEST(StagedFile, CommitRenamesOnlyTheFileWritten) {
+    struct Case {
+        const char* what;
+        bool link; // the hidden file replaced by a link to the private file, else by another file
+    };
+    for (const Case& c : {Case{"link to a private file", true}, Case{"another file", false}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/";
+        WriteText(folder + "private.txt", "PRIVATE", false);
+        WriteText(folder + "out.txt", "old", false);
+        CAmStagedFile staged;
+        ASSERT_TRUE(
+            staged.Begin(QString::fromStdString(folder + "out.txt"), CAmStagedFile::Mode::FollowLinks));
+        ASSERT_TRUE(WriteAll(staged.Descriptor(), "listing"));
+        const std::string hidden = staged.TemporaryPath().toStdString();
+        ASSERT_EQ(unlink(hidden.c_str()), 0);
+        if (c.link) {
+            ASSERT_EQ(symlink((folder + "private.txt").c_str(), hidden.c_str()), 0);
+        } else {
+            WriteText(hidden, "THEIRS", false);
+        }
+        EXPECT_FALSE(staged.Commit());
+        EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Replaced);
+        struct stat st {};
+        ASSERT_EQ(lstat((folder + "out.txt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadText(folder + "out.txt"), "old");
+        EXPECT_EQ(ReadText(folder + "private.txt"), "PRIVATE");
+        // What stands under the hidden name now is not the writer's to remove.
+        ASSERT_EQ(lstat(hidden.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+    }
+}
+
+// A FIFO or a character device is written into as a shell's ">" would: the reader gets the listing and the
+// FIFO or device stays what it was, with nothing made beside it. (The device is a null device node of the
+// test's own, never the system's.)
+TEST(StagedFile, FifosAndDevicesAreWrittenInPlace) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string fifo = folder + "out.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("out.csv", (folder + "link.csv").c_str()), 0);
+    std::vector<std::string> targets = {fifo, folder + "link.csv"};
+    QStringList names = {QStringLiteral("link.csv"), QStringLiteral("out.csv")};
+    if (mknod((folder + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        targets.push_back(folder + "null");
+        names << QStringLiteral("null");
+    }
+    for (const std::string& given : targets) {
+        SCOPED_TRACE(given);
+        const bool isFifo = !given.ends_with("null");
+        // Kept to let a reader go that still waits when nothing opened the FIFO (even one that lost its
+        // name).
+        const int kept = isFifo ? open(fifo.c_str(), O_PATH | O_CLOEXEC) : -1;
+        std::string received;
+        std::thread reader([&] {
+            if (isFifo)
+                received = ReadText(fifo);
+        });
+        struct stat before {};
+        ASSERT_EQ(stat(given.c_str(), &before), 0);
+        CAmStagedFile staged;
+        const bool begun = staged.Begin(QString::fromStdString(given), CAmStagedFile::Mode::FollowLinks);
+        if (begun) {
+            EXPECT_TRUE(staged.InPlace());
+            EXPECT_TRUE(WriteAll(staged.Descriptor(), "a;b\r\n"));
+            EXPECT_TRUE(staged.Commit());
+        } else {
+            ADD_FAILURE() << staged.ErrorText().toStdString();
+        }
+        if (kept >= 0) {
+            const int fd =
+                open(("/proc/self/fd/" + std::to_string(kept)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                close(fd);
+            close(kept);
+        }
+        reader.join();
+        if (isFifo) {
+            EXPECT_EQ(received, "a;b\r\n");
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(given.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    }
+    names.sort();
+    EXPECT_EQ(Names(dir.path()), names);
+}
+
+// Whether the listing mark could be set is known, so that a file system without extended attributes can
+// be told apart; ramfs keeps none.
+TEST(StagedFile, WhetherTheMarkWasSetIsKnown) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    {
+        CAmStagedFile staged;
+        ASSERT_TRUE(staged.Begin(dir.path() + QStringLiteral("/a.txt"), CAmStagedFile::Mode::FollowLinks));
+        EXPECT_FALSE(staged.Marked());
+    }
+    const int probe = open((folder + "/probe").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool attributesHere = MarkAsListing(probe);
+    close(probe);
+    unlink((folder + "/probe").c_str());
+    if (attributesHere) {
+        CAmStagedFile staged;
+        ASSERT_TRUE(
+            staged.Begin(dir.path() + QStringLiteral("/_thisdir.txt"), CAmStagedFile::Mode::OwnListingOnly));
+        EXPECT_TRUE(staged.Marked());
+    }
+    const std::string ramfs = folder + "/ramfs";
+    ASSERT_EQ(mkdir(ramfs.c_str(), 0700), 0);
+    if (mount("ramfs", ramfs.c_str(), "ramfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "ramfs cannot be mounted here";
+    {
+        CAmStagedFile staged;
+        EXPECT_TRUE(staged.Begin(QString::fromStdString(ramfs + "/_thisdir.txt"),
+                                 CAmStagedFile::Mode::OwnListingOnly));
+        EXPECT_FALSE(staged.Marked());
+        EXPECT_TRUE(staged.Commit());
+    }
+    umount(ramfs.c_str());
 }

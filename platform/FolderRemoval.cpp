@@ -1,0 +1,56 @@
+#include "platform/FolderRemoval.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Names(int folderFd) {
+    std::vector<std::string> names;
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return names;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return names;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+} // namespace
+
+bool RemoveFolderContents(int folderFd) {
+    bool emptied = true;
+    for (const std::string& name : Names(folderFd)) {
+        struct stat st {};
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = emptied && errno == ENOENT;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            emptied = (unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) && emptied;
+            continue;
+        }
+        const int sub = openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            emptied = false;
+            continue;
+        }
+        RemoveFolderContents(sub);
+        close(sub);
+        emptied = (unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) && emptied;
+    }
+    return emptied;
+}

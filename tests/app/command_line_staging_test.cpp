@@ -1,0 +1,222 @@
+// What a command-line save makes and removes beside OUTPUT and in the temporary folder, checked on the
+// built program.
+#include "platform/OwnNames.h"
+#include "tests/app/app_e2e_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kCsv = {QStringLiteral("-c"), QStringLiteral("1414=1"), QStringLiteral("-c"),
+                          QStringLiteral("1519=0")};
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A small tree to list, and the CSV listing the run writes into a plain file.
+QByteArray PlainListing(const ProgramRunner& runner, const QStringList& options) {
+    const QString home = runner.Home();
+    WriteFile(home + QStringLiteral("/tree/a.txt"), "a");
+    WriteFile(home + QStringLiteral("/tree/sub/b.txt"), "bb");
+    const ProgramResult r = runner.Run(QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"),
+                                                   home + QStringLiteral("/plain.csv")} +
+                                       options);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return ReadFile(home + QStringLiteral("/plain.csv"));
+}
+
+bool IsFifo(const QString& path) {
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// /proc/sys/fs/protected_symlinks set for the life of the object, and put back after.
+class ProtectedSymlinks {
+public:
+    bool Set(char value) {
+        const int fd = open("/proc/sys/fs/protected_symlinks", O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (m_old == 0 && read(fd, &m_old, 1) != 1)
+            m_old = 0;
+        const bool set = pwrite(fd, &value, 1, 0) == 1;
+        close(fd);
+        return set;
+    }
+    ~ProtectedSymlinks() {
+        if (m_old != 0)
+            Set(m_old);
+    }
+
+private:
+    char m_old = 0;
+};
+
+} // namespace
+
+// An OUTPUT name as long as the file system takes is written; the user's file beside it that looks like a
+// leftover of the program stays.
+TEST(CommandLineStaging, LongNamesAndTheUsersLookAlikes) {
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    const QByteArray expected = PlainListing(runner, kCsv);
+    ASSERT_TRUE(expected.contains("b.txt"));
+    const QString out = home + QStringLiteral("/out");
+    QDir().mkpath(out);
+    WriteFile(out + QStringLiteral("/.out.csv-backup.csv"), "KEEP-ME");
+    for (const QString& name : {QStringLiteral("out.csv"), QString(246, u'n') + QStringLiteral(".csv")}) {
+        SCOPED_TRACE(name.size());
+        const ProgramResult r = runner.Run(
+            QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), out + u'/' + name} + kCsv);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(ReadFile(out + u'/' + name), expected);
+    }
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/.out.csv-backup.csv")), "KEEP-ME");
+    EXPECT_EQ(Entries(out).size(), 3);
+}
+
+// At start-up the program removes the temporary folders that killed runs of it left, and no folder of the
+// user's that looks like one.
+TEST(CommandLineStaging, StartUpRemovesOnlyTheProgramsTemporaryFolders) {
+    ProgramRunner runner;
+    const QString tmp = runner.Home() + QStringLiteral("/tmp");
+    const QString master = tmp + QStringLiteral("/ambrelon-master");
+    WriteFile(master + QStringLiteral("/src/main.c"), "int main() { return 0; }\n");
+    QDir().mkpath(tmp + QStringLiteral("/ambrelon-backup"));
+    const QString leftover = tmp + u'/' + QString::fromStdString(MakeTempFolderName());
+    WriteFile(leftover + QStringLiteral("/AMQ1234.csv"), "old");
+    for (const QString& folder : {master, tmp + QStringLiteral("/ambrelon-backup"), leftover})
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    PlainListing(runner, kCsv);
+    EXPECT_EQ(ReadFile(master + QStringLiteral("/src/main.c")), "int main() { return 0; }\n");
+    EXPECT_TRUE(QDir(tmp + QStringLiteral("/ambrelon-backup")).exists());
+    EXPECT_FALSE(QDir(leftover).exists());
+}
+
+// A FIFO named as OUTPUT is written into, as a shell's ">" would: its reader gets the listing and it stays
+// a FIFO.
+TEST(CommandLineStaging, AFifoGetsTheListing) {
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    const QByteArray expected = PlainListing(runner, kCsv);
+    const QString fifo = home + QStringLiteral("/out.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Kept to let a reader go that still waits when the program never opened the FIFO (even when the FIFO
+    // lost its name).
+    const int kept = open(QFile::encodeName(fifo).constData(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(kept, 0);
+    QByteArray received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    const ProgramResult r =
+        runner.Run(QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), fifo} + kCsv, 30000);
+    const int fd = open(("/proc/self/fd/" + std::to_string(kept)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+    close(kept);
+    reader.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_FALSE(Entries(home).join(u' ').contains(QStringLiteral(".out.csv-")));
+}
+
+// A link that another user planted in a sticky, world-writable folder is refused where the kernel refuses
+// it (root included), with a message and status 3, and the file it leads to stays as it was; with the
+// protection off it is followed, as the shell's ">" follows it.
+TEST(CommandLineStaging, ALinkTheKernelRefusesIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to set protected_symlinks";
+    ProtectedSymlinks setting;
+    if (!setting.Set('1'))
+        GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
+    for (const char value : {'1', '0'}) {
+        SCOPED_TRACE(value);
+        ProgramRunner runner;
+        const QString home = runner.Home();
+        const QByteArray expected = PlainListing(runner, kCsv);
+        const QString sticky = home + QStringLiteral("/sticky");
+        QDir().mkpath(sticky);
+        ASSERT_EQ(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+        WriteFile(home + QStringLiteral("/precious.csv"), "PRECIOUS");
+        const QByteArray link = QFile::encodeName(sticky + QStringLiteral("/listing.csv"));
+        ASSERT_EQ(symlink("../precious.csv", link.constData()), 0);
+        ASSERT_EQ(lchown(link.constData(), 12345, 12345), 0);
+        ASSERT_TRUE(setting.Set(value));
+        const ProgramResult r = runner.Run(
+            QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), QString::fromUtf8(link)} +
+            kCsv);
+        ASSERT_TRUE(setting.Set('1'));
+        if (value == '1') {
+            EXPECT_EQ(r.exitCode, 3);
+            EXPECT_TRUE(r.err.contains("does not follow")) << r.err.toStdString();
+            EXPECT_EQ(ReadFile(home + QStringLiteral("/precious.csv")), "PRECIOUS");
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(ReadFile(home + QStringLiteral("/precious.csv")), expected);
+        }
+        EXPECT_EQ(Entries(sticky), QStringList{QStringLiteral("listing.csv")});
+    }
+}
+
+// A listing reported done is on disk: strace of a run shows the staged file synced before it is renamed
+// over OUTPUT, and the folder synced after.
+TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    PlainListing(runner, kCsv);
+    const QString log = home + QStringLiteral("/trace.log");
+    ProgramRunner traced;
+    traced.SetProgram(strace);
+    const ProgramResult r = traced.Run(
+        QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                    QStringLiteral("trace=openat,fsync,fdatasync,renameat,renameat2"), runner.Program(),
+                    QStringLiteral("-l"), home + QStringLiteral("/tree"), home + QStringLiteral("/out.csv")} +
+        kCsv);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(ReadFile(log)).split(u'\n');
+    // openat(FOLDER, ".out.csv-…", O_RDWR|O_CREAT|O_EXCL…) = FILE, then fsync(FILE),
+    // renameat(FOLDER, ".out.csv-…", FOLDER, "out.csv") = 0, then fsync(FOLDER).
+    const QRegularExpression created(
+        QStringLiteral(R"(openat\((\d+), "\.out\.csv-[^"]+", O_RDWR\|O_CREAT\|O_EXCL.*= (\d+)$)"));
+    const QRegularExpression renamed(
+        QStringLiteral(R"(renameat2?\((\d+), "\.out\.csv-[^"]+", (\d+), "out\.csv".*= 0$)"));
+    int createdAt = -1, syncedAt = -1, renamedAt = -1, folderSyncedAt = -1;
+    QString folderFd, fileFd;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (const QRegularExpressionMatch m = created.match(line); m.hasMatch() && createdAt < 0) {
+            createdAt = i;
+            folderFd = m.captured(1);
+            fileFd = m.captured(2);
+        } else if (createdAt >= 0 && renamedAt < 0 &&
+                   line.contains(QStringLiteral("fsync(") + fileFd + u')')) {
+            syncedAt = i;
+        } else if (const QRegularExpressionMatch m = renamed.match(line); m.hasMatch() && createdAt >= 0) {
+            EXPECT_EQ(m.captured(1), folderFd);
+            renamedAt = i;
+        } else if (renamedAt >= 0 && line.contains(QStringLiteral("fsync(") + folderFd + u')')) {
+            folderSyncedAt = i;
+            break;
+        }
+    }
+    EXPECT_GE(createdAt, 0) << "the staged file was not created";
+    EXPECT_GT(syncedAt, createdAt) << "the staged file was not synced before the rename";
+    EXPECT_GT(renamedAt, syncedAt) << "it was not renamed over OUTPUT";
+    EXPECT_GT(folderSyncedAt, renamedAt) << "the folder was not synced after the rename";
+}

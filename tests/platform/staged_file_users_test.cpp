@@ -1,0 +1,177 @@
+// The staging as another user sees it: run in a child process with that user's ids.
+#include "platform/StagedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+// The owner of planted links: a user id that needs no account.
+constexpr uid_t kSecondUser = 12345;
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[256];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    if (fd >= 0)
+        close(fd);
+    return text;
+}
+
+void WriteText(const std::string& path, const std::string& text, mode_t mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+// Runs body in a child process as uid (0: as this process); body's result is the child's status.
+int RunAs(uid_t uid, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+enum Outcome : int { kWritten = 0, kInPlace = 1, kLinkRefused = 2, kOtherFailure = 3 };
+
+// Stages "new" for target and commits it; the outcome as a status.
+int StageNew(const std::string& target) {
+    CAmStagedFile staged;
+    if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks))
+        return staged.LastFailure() == CAmStagedFile::Failure::LinkRefused ? kLinkRefused : kOtherFailure;
+    const bool inPlace = staged.InPlace();
+    if (write(staged.Descriptor(), "new", 3) != 3 || !staged.Commit())
+        return kOtherFailure;
+    return inPlace ? kInPlace : kWritten;
+}
+
+// /proc/sys/fs/protected_symlinks set for the life of the object, and put back after.
+class ProtectedSymlinks {
+public:
+    bool Set(char value) {
+        const int fd = open(kPath, O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (m_old == 0 && read(fd, &m_old, 1) != 1)
+            m_old = 0;
+        const bool set = pwrite(fd, &value, 1, 0) == 1;
+        close(fd);
+        return set;
+    }
+    ~ProtectedSymlinks() {
+        if (m_old != 0)
+            Set(m_old);
+    }
+
+private:
+    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+    char m_old = 0;
+};
+
+} // namespace
+
+// A regular file that this user may write, in a folder where nothing can be made, is written in place (as
+// a shell's ">" would write it); one that this user may not write is refused with the reason.
+TEST(StagedFileUsers, AWritableFileInAFolderOfAnotherUserIsWrittenInPlace) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string folder = dir.path().toStdString() + "/";
+    const struct {
+        const char* name;
+        mode_t mode;
+        int outcome;
+    } cases[] = {{"open.txt", 0666, kInPlace}, {"closed.txt", 0644, kOtherFailure}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder + c.name;
+        WriteText(target, "an older and longer listing", c.mode);
+        struct stat before {};
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        EXPECT_EQ(RunAs(kNobody, [&] { return StageNew(target); }), c.outcome);
+        EXPECT_EQ(ReadText(target), c.outcome == kInPlace ? "new" : "an older and longer listing");
+        struct stat after {};
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// A link planted in a sticky, world-writable folder by another user is followed only where the kernel
+// follows it: with protected_symlinks on, not for a third user and not for root either; with it off, or
+// in a folder that is not sticky, or for a link of the folder's owner, it is. The kernel's own open of the
+// link, as the same user, must agree.
+TEST(StagedFileUsers, LinksAreFollowedOnlyWhereTheKernelWould) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to set protected_symlinks and act as other users";
+    ProtectedSymlinks setting;
+    if (!setting.Set('1'))
+        GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
+    const struct {
+        const char* what;
+        char setting;
+        uid_t runner;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"a third user", '1', kNobody, 01777, kSecondUser, false},
+        {"root", '1', 0, 01777, kSecondUser, false},
+        {"protection off", '0', 0, 01777, kSecondUser, true},
+        {"folder not sticky", '1', 0, 0777, kSecondUser, true},
+        {"link of the folder's owner", '1', 0, 01777, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+        const std::string root = dir.path().toStdString();
+        const std::string sticky = root + "/sticky";
+        ASSERT_EQ(mkdir(sticky.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(sticky.c_str(), c.folderMode), 0);
+        WriteText(root + "/precious.txt", "PRECIOUS", 0666);
+        const std::string link = sticky + "/listing.txt";
+        ASSERT_EQ(symlink("../precious.txt", link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_TRUE(setting.Set(c.setting));
+        const int kernel = RunAs(c.runner, [&] {
+            const int fd = open(link.c_str(), O_WRONLY | O_CLOEXEC);
+            return fd >= 0 ? 0 : errno == EACCES ? 1 : 2;
+        });
+        EXPECT_EQ(kernel, c.followed ? 0 : 1) << "the kernel's verdict";
+        EXPECT_EQ(RunAs(c.runner, [&] { return StageNew(link); }), c.followed ? kWritten : kLinkRefused);
+        ASSERT_TRUE(setting.Set('1'));
+        EXPECT_EQ(ReadText(root + "/precious.txt"), c.followed ? "new" : "PRECIOUS");
+        EXPECT_EQ(QDir(QString::fromStdString(sticky))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("listing.txt")});
+        if (!c.followed) {
+            struct stat st {};
+            ASSERT_EQ(stat((root + "/precious.txt").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u);
+        }
+    }
+}
