@@ -15,6 +15,8 @@ public:
     // does not exist, or no file can be created in its folder.
     bool Begin(const QString& target, QString* errorText);
     const QString& TemporaryPath() const { return m_file.TemporaryPath(); }
+    // The open temporary file the run writes through (kept until Commit or Discard).
+    int Descriptor() const { return m_file.Descriptor(); }
     // The file the listing replaces: the end of the output's links.
     const QString& Target() const { return m_file.Target(); }
 
