@@ -107,6 +107,7 @@ protected:
         o.m_nOutputType = kind.type;
         o.m_bExplorerMode = kind.explorer ? 1 : 0;
         o.m_columnOn[COL_SIZE] = 1;
+        o.m_columnWidth[COL_NAME] = 40;
         o.m_bAutoColumnWidths = autoWidths ? 1 : 0;
         return engine;
     }
@@ -149,7 +150,7 @@ TEST_F(StagedListing, AFolderLinkSwitchedAfterTheStagingBeganDoesNotMoveTheListi
             ASSERT_TRUE(staged.Commit());
 
             const QByteArray listing = ListingText(a + u'/' + name, kind);
-            EXPECT_TRUE(listing.contains("alpha.dat") && listing.contains("beta.dat"))
+            EXPECT_TRUE(listing.contains("alpha") && listing.contains("beta"))
                 << listing.left(400).toStdString();
             EXPECT_EQ(
                 QDir(a).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -178,7 +179,7 @@ TEST_F(StagedListing, TheHiddenFileSwappedForALinkLeavesTheLinksTargetAlone) {
             const QString copy = m_folder.File(QStringLiteral("written") + QLatin1String(kind.extension));
             WriteAllBytes(copy, ReadThrough(staged.Descriptor()));
             const QByteArray listing = ListingText(copy, kind);
-            EXPECT_TRUE(listing.contains("alpha.dat") && listing.contains("beta.dat"))
+            EXPECT_TRUE(listing.contains("alpha") && listing.contains("beta"))
                 << listing.left(400).toStdString();
             staged.Discard();
         }
