@@ -116,6 +116,14 @@ TEST(CommandLineOutputLink, TheListingGoesToTheEndOfTheLinks) {
 
 namespace {
 
+// The names in a folder, hidden ones too.
+std::string Entries(const QString& folder) {
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .join(u' ')
+        .toStdString();
+}
+
 // How many of the process's open files are the file at path.
 int OpenCount(qint64 pid, const QString& path) {
     const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
@@ -181,10 +189,8 @@ TEST(CommandLineOutputLink, AFolderLinkSwitchedDuringTheRunDoesNotMoveTheListing
         EXPECT_TRUE(listing.contains("f0.dat") &&
                     listing.contains(QByteArray("f") + QByteArray::number(files - 1)))
             << listing.left(300).toStdString();
-        EXPECT_EQ(QDir(a).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("out.txt")});
-        EXPECT_EQ(QDir(b).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList());
+        EXPECT_EQ(Entries(a), "out.txt");
+        EXPECT_EQ(Entries(b), "");
         return;
     }
     GTEST_SKIP() << "the run began to write before it could be stopped, every time";

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -268,6 +269,44 @@ TEST_F(StagedListing, TheHiddenFileOfAListingInAFolderSwappedForALinkLeavesTheLi
                                                               QDir::AllEntries | QDir::Hidden | QDir::System))
                 QFile::remove(folder + u'/' + name);
     }
+}
+
+// A file that cannot be emptied or read back (a FIFO, as a shell's redirection would hand it over) gets the
+// listing once, as a regular file gets it, also where a measuring pass comes first.
+TEST_F(StagedListing, AFifoGetsTheListingOnce) {
+    for (const OutputKind& kind : kKinds)
+        for (bool autoWidths : {false, true}) {
+            SCOPED_TRACE(std::string(kind.what) + (autoWidths ? ", auto widths" : ""));
+            const QString regular = m_folder.File(QStringLiteral("regular") + QLatin1String(kind.extension));
+            CAmStagedFile staged;
+            ASSERT_TRUE(staged.Begin(regular, CAmStagedFile::Mode::FollowLinks));
+            auto engine = Engine(kind, autoWidths);
+            ASSERT_EQ(RunInto(*engine, staged), LISTING_DONE);
+            ASSERT_TRUE(staged.Commit());
+
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            QByteArray received;
+            std::thread reader([&] {
+                char buffer[4096];
+                ssize_t n;
+                while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+                    received.append(buffer, n);
+            });
+            auto piped = Engine(kind, autoWidths);
+            piped->m_settings.m_strOutputPath = QStringLiteral("pipe");
+            piped->m_settings.m_nOutputFd = ends[1];
+            CAmListingPhases phases = StandardListingPhases();
+            phases.createSchema(*piped);
+            const ListingResult result = RunListing(*piped, phases);
+            close(ends[1]);
+            reader.join();
+            close(ends[0]);
+            EXPECT_EQ(result, LISTING_DONE) << piped->m_output.m_outputProblems.join(u'\n').toStdString();
+            const QString copy = m_folder.File(QStringLiteral("piped") + QLatin1String(kind.extension));
+            WriteAllBytes(copy, received);
+            EXPECT_EQ(ListingText(copy, kind), ListingText(regular, kind));
+        }
 }
 
 } // namespace
