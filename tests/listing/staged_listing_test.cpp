@@ -309,4 +309,22 @@ TEST_F(StagedListing, AFifoGetsTheListingOnce) {
         }
 }
 
+// The run's own output file in a folder it lists is known by the open file, not by a name that a switched
+// link now leads elsewhere.
+TEST_F(StagedListing, TheOutputFileIsNotListedWhereTheRunLists) {
+    const QString cur = m_folder.File(QStringLiteral("cur"));
+    const QString b = m_folder.File(QStringLiteral("b"));
+    QDir().mkpath(b);
+    Relink(cur, m_tree);
+    CAmStagedFile staged;
+    ASSERT_TRUE(staged.Begin(cur + QStringLiteral("/out.txt"), CAmStagedFile::Mode::FollowLinks));
+    Relink(cur, b);
+    auto engine = Engine(kKinds[0], false);
+    ASSERT_EQ(RunInto(*engine, staged), LISTING_DONE);
+    ASSERT_TRUE(staged.Commit());
+    const QByteArray listing = ReadAllBytes(m_tree + QStringLiteral("/out.txt"));
+    EXPECT_TRUE(listing.contains("alpha")) << listing.toStdString();
+    EXPECT_FALSE(listing.contains(".out")) << listing.toStdString();
+}
+
 } // namespace
