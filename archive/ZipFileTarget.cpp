@@ -176,6 +176,15 @@ bool ZipFileTarget::OpenAppend(const QString& folder, const QString& name) {
     return OpenForWriting(folder, name, false) && Seek(0, 2);
 }
 
+bool ZipFileTarget::OpenAppendDescriptor(int fd, const QString& path) {
+    m_writeMode = true;
+    m_path = path;
+    m_fd = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0)
+        errno = EBADF;
+    return m_fd >= 0 && Seek(0, 2);
+}
+
 bool ZipFileTarget::OpenRead(const QString& folder, const QString& name) {
     m_writeMode = false;
     m_path = JoinPath(folder, name);

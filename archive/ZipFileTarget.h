@@ -45,6 +45,9 @@ public:
     virtual bool MakeDirs(const QString& folder, const QString& relativePath);
     virtual bool Create(const QString& folder, const QString& name);
     virtual bool OpenAppend(const QString& folder, const QString& name);
+    // Opens for reading and writing, at its end, a file that is open already: through a duplicate of fd
+    // (fd stays the caller's); path only names it.
+    bool OpenAppendDescriptor(int fd, const QString& path);
     virtual bool OpenRead(const QString& folder, const QString& name);
     virtual bool CloseAndDelete();
     virtual bool Delete(const QString& folder, const QString& name);

@@ -111,19 +111,36 @@ int ZipWriter::AppendToCentralDirectory(const unsigned char* bytes, size_t count
     return kZipOk;
 }
 
-bool ZipWriter::OpenAppend(const QString& folder, const QString& fileName) {
+void ZipWriter::Reset() {
     EndDeflate();
     m_blocks.clear();
     m_entryCount = 0;
     m_prefix = 0;
     m_entryOpen = false;
     m_lastErrno = 0;
+}
+
+bool ZipWriter::OpenAppend(const QString& folder, const QString& fileName) {
+    Reset();
     if (!m_target.OpenAppend(folder, fileName)) {
         NoteSystemError();
         m_target.Close();
         return false;
     }
+    return ReadCentralDirectory();
+}
 
+bool ZipWriter::OpenAppend(int fd, const QString& path) {
+    Reset();
+    if (!m_target.OpenAppendDescriptor(fd, path)) {
+        NoteSystemError();
+        m_target.Close();
+        return false;
+    }
+    return ReadCentralDirectory();
+}
+
+bool ZipWriter::ReadCentralDirectory() {
     uint64_t size = 0;
     uint64_t position = 0;
     ZipEndRecords end;

@@ -35,6 +35,8 @@ public:
     // True when the archive is open, its central directory held in memory and the position is where
     // new entries go. A file that is no archive, or a damaged one, gives false and is left unchanged.
     bool OpenAppend(const QString& folder, const QString& fileName);
+    // The same with a file that is open already (fd stays the caller's; the writer uses a duplicate).
+    bool OpenAppend(int fd, const QString& path);
     // Starts a deflated entry (an entry still open is closed first; its failure is returned).
     int AddEntry(const QString& name, const ZipFileInfo& info, const QString& comment);
     // Deflates the text as UTF-8 into the open entry; without an open entry the text is dropped (0).
@@ -60,6 +62,8 @@ private:
         unsigned char data[kBlockSize];
     };
 
+    void Reset();
+    bool ReadCentralDirectory();
     int AppendToCentralDirectory(const unsigned char* bytes, size_t count);
     int WriteBytes(const void* bytes, size_t count);
     int WriteLittleEndian(uint64_t value, int byteCount);

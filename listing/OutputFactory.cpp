@@ -62,7 +62,14 @@ bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtensi
         qWarning().noquote() << error;
         return false;
     }
-    output->Open(path, addExtension);
+    // A measuring pass writes into no file: the writing pass writes it once, from its start (a FIFO or a
+    // device gets the listing only once).
+    if (!engine.m_row.m_bMeasuringPass) {
+        if (engine.m_settings.m_nOutputFd >= 0)
+            output->OpenFile(engine.m_settings.m_nOutputFd, path);
+        else
+            output->Open(path, addExtension);
+    }
     engine.m_output.m_pOutput = output.release();
     engine.m_output.m_makeWriter = [&engine](QString* errorText) -> std::unique_ptr<CAmListingWriter> {
         return MakeOutput(engine, errorText);

@@ -13,9 +13,11 @@ class CAmOutput;
 std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText = nullptr);
 
 // Creates the writer for the engine's output type into the engine's output
-// member and opens it on the path (the default extension appended when asked).
-// False when no writer exists; a writer whose file did not open stays in place
-// and writes nothing (CloseOutput then reports the failure).
+// member and opens it on the path (the default extension appended when asked),
+// or on the run's lent output file when it has one (path then only names it).
+// A measuring pass opens no file. False when no writer exists; a writer whose
+// file did not open stays in place and writes nothing (CloseOutput then
+// reports the failure).
 bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtension);
 
 // Finishes and deletes the engine's writer (the file flushed, stamped with the

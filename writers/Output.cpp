@@ -43,6 +43,10 @@ bool CAmOutput::Open(const QString& path, bool appendExtension) {
     return m_file.Open(target, Options().m_nEncoding);
 }
 
+bool CAmOutput::OpenFile(int fd, const QString& path) {
+    return m_file.OpenDescriptor(fd, path, Options().m_nEncoding);
+}
+
 bool CAmOutput::Write(const QString& text) {
     return m_file.Write(text);
 }

@@ -27,6 +27,7 @@ public:
     bool Write(const QString& text) override;
     // Opens the output file (with the default extension appended when asked).
     bool Open(const QString& path, bool appendExtension) override;
+    bool OpenFile(int fd, const QString& path) override;
     virtual QString GetHeader() = 0;
     virtual QString GetFooter() = 0;
 

@@ -174,7 +174,7 @@ int CAmOutputFile::OpenOnce(const QString& path, int& error) {
     return fd;
 }
 
-bool CAmOutputFile::Open(const QString& path, int encoding) {
+bool CAmOutputFile::Start(const QString& path, int encoding) {
     if (m_fd >= 0)
         Close(0);
     m_path = path;
@@ -187,7 +187,22 @@ bool CAmOutputFile::Open(const QString& path, int encoding) {
         m_failed = true;
         return false;
     }
+    return true;
+}
 
+void CAmOutputFile::Begin(int fd, int encoding) {
+    m_fd = fd;
+    m_bUtf8 = encoding == EncodingUtf8 || (encoding == EncodingAnsi && IsUtf8Name(AnsiCharset()));
+    m_buffer.reserve(kFlushThreshold + 4096);
+    if (encoding == EncodingUtf8)
+        m_buffer.append("\xEF\xBB\xBF");
+    else if (encoding == EncodingUtf16)
+        m_buffer.append("\xFF\xFE");
+}
+
+bool CAmOutputFile::Open(const QString& path, int encoding) {
+    if (!Start(path, encoding))
+        return false;
     int error = 0;
     int fd = -1;
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
@@ -200,13 +215,27 @@ bool CAmOutputFile::Open(const QString& path, int encoding) {
         Fail(QStringLiteral("Cannot open"), error);
         return false;
     }
-    m_fd = fd;
-    m_bUtf8 = encoding == EncodingUtf8 || (encoding == EncodingAnsi && IsUtf8Name(AnsiCharset()));
-    m_buffer.reserve(kFlushThreshold + 4096);
-    if (encoding == EncodingUtf8)
-        m_buffer.append("\xEF\xBB\xBF");
-    else if (encoding == EncodingUtf16)
-        m_buffer.append("\xFF\xFE");
+    Begin(fd, encoding);
+    return true;
+}
+
+bool CAmOutputFile::OpenDescriptor(int fd, const QString& path, int encoding) {
+    if (!Start(path, encoding))
+        return false;
+    const int own = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) {
+        Fail(QStringLiteral("Cannot open"), fd >= 0 ? errno : EBADF);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(own, &st) != 0 ||
+        (S_ISREG(st.st_mode) && (ftruncate(own, 0) != 0 || lseek(own, 0, SEEK_SET) != 0))) {
+        const int error = errno;
+        ::close(own);
+        Fail(QStringLiteral("Cannot open"), error);
+        return false;
+    }
+    Begin(own, encoding);
     return true;
 }
 

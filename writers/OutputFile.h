@@ -24,6 +24,10 @@ public:
     // Creates or truncates path for writing; while access is denied, retries up to five attempts 200 ms
     // apart. The byte-order mark of the encoding is written at once. A file still open is closed first.
     bool Open(const QString& path, int encoding);
+    // Writes into an open file through a duplicate of fd (fd stays the caller's); path only names it in
+    // messages. A regular file is emptied and written from its start; any other (a FIFO, a device) is
+    // written as it stands. The byte-order mark is written at once.
+    bool OpenDescriptor(int fd, const QString& path, int encoding);
     bool IsOpen() const { return m_fd >= 0; }
 
     // Appends text (buffered). True when there is no open file; false on a write error.
@@ -62,6 +66,8 @@ private:
     void AppendUtf8(const QString& text, bool lineFeedMarks);
     void Fail(const QString& what, int error);
     int OpenOnce(const QString& path, int& error);
+    bool Start(const QString& path, int encoding);
+    void Begin(int fd, int encoding);
 
     int m_fd = -1;
     int m_encoding = EncodingAnsi;

@@ -503,7 +503,7 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
         ReportPerFolderProblem(pass, StagingProblem(staged, path));
         return staged.LastFailure() == CAmStagedFile::Failure::NotOwnListing;
     }
-    if (!writer->Open(staged.TemporaryPath(), false)) {
+    if (!writer->OpenFile(staged.Descriptor(), staged.TemporaryPath())) {
         ReportPerFolderProblem(pass, writer->ErrorText());
         return false;
     }

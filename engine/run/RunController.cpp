@@ -51,10 +51,11 @@ void CAmRunController::CopyRunState(CAmListingEngine& target) const {
     target.m_settings.m_selection = m_engine.m_settings.m_selection;
     target.m_settings.m_nRunMode = m_engine.m_settings.m_nRunMode;
     target.m_settings.m_strOutputPath = m_engine.m_settings.m_strOutputPath;
+    target.m_settings.m_nOutputFd = m_engine.m_settings.m_nOutputFd;
     target.m_services.m_pNotifyWindow = m_engine.m_services.m_pNotifyWindow;
 }
 
-bool CAmRunController::StartListing(int runMode, const QString& target) {
+bool CAmRunController::StartListing(int runMode, const QString& target, int targetFd) {
     if (!IsIdle())
         return false;
     // A worker whose last run was stopped leaves its loop: it is replaced.
@@ -68,10 +69,13 @@ bool CAmRunController::StartListing(int runMode, const QString& target) {
     if (m_collectOptions)
         m_collectOptions(m_engine);
     const int outputType = m_engine.m_settings.m_options.m_nOutputType;
-    if (!target.isEmpty() && outputType != OUTPUT_DATABASE)
+    m_engine.m_settings.m_nOutputFd = -1;
+    if (!target.isEmpty() && outputType != OUTPUT_DATABASE) {
         m_engine.m_settings.m_strOutputPath = target;
-    else
+        m_engine.m_settings.m_nOutputFd = targetFd;
+    } else {
         m_engine.m_settings.m_strOutputPath = MakeTempFile(outputType);
+    }
     m_engine.m_services.m_pNotifyWindow = m_pTarget;
 
     if (!m_pWorker)

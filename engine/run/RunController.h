@@ -45,7 +45,9 @@ public:
 
     // Starts a run for mode, writing to target (a new temporary file when target is empty or the
     // output type is the database). Returns false, doing nothing, while a run is under way.
-    bool StartListing(int runMode, const QString& target);
+    // targetFd, when not -1, is target opened already: the run writes through it and never opens target
+    // by its name; the caller keeps it open until the run has ended and closes it.
+    bool StartListing(int runMode, const QString& target, int targetFd = -1);
 
     // Stops the worker if it runs: waits for it up to the time-out, then gives it up and posts the
     // end of the run in its place. Afterwards the controller holds no worker.

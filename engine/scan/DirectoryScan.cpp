@@ -24,6 +24,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,9 +100,13 @@ bool CAmDirectoryScan::ScanSelection() {
     m_prefetch = prefetch.get();
     // The run's own output file, which may lie in a folder it lists, is known by its identity.
     m_outputFile.reset();
-    if (FoundEntry output; IsAbsolutePath(m_settings.m_strOutputPath) &&
-                           StatPath(m_settings.m_strOutputPath, output) && output.inode != 0)
+    if (struct stat lent{}; m_settings.m_nOutputFd >= 0) {
+        if (fstat(m_settings.m_nOutputFd, &lent) == 0)
+            m_outputFile = std::make_pair(lent.st_dev, lent.st_ino);
+    } else if (FoundEntry output; IsAbsolutePath(m_settings.m_strOutputPath) &&
+                                  StatPath(m_settings.m_strOutputPath, output) && output.inode != 0) {
         m_outputFile = std::make_pair(output.device, output.inode);
+    }
     return ScanSelectedPaths();
 }
 

@@ -11,7 +11,7 @@
 
 // What a run is asked to do, fixed before it starts and read-only while it runs: the listing
 // options, the texts and tables derived from them, the selection to scan, the run mode and the
-// output path.
+// output file.
 struct CAmRunSettings {
     CAmRunSettings();
 
@@ -26,4 +26,8 @@ struct CAmRunSettings {
     SelectionMap m_selection;
     int32_t m_nRunMode = RUN_PREVIEW;
     QString m_strOutputPath;
+    // The output file opened already (the staged file of a command-line save), lent for the run: written
+    // through, never closed by the run, and never reopened by m_strOutputPath, which then only names it.
+    // -1 when the output is opened by its path.
+    int m_nOutputFd = -1;
 };

@@ -10,10 +10,11 @@
 #include <memory>
 
 // What row building needs of a listing writer. A writer lives for one output pass and one output file:
-// it is opened, gets BeginListing with the description of the listing, every row (GetFileRow or
-// GetFolderRow with the row's value and its finished cells, Write), EndListing, and Close, which
-// finishes the file. A writer formats what it is given: it never reads the listing's database nor
-// changes the cells or the run; what it measures it returns.
+// it is opened (a measuring pass leaves it without a file: what it writes is dropped), gets BeginListing
+// with the description of the listing, every row (GetFileRow or GetFolderRow with the row's value and its
+// finished cells, Write), EndListing, and Close, which finishes the file. A writer formats what it is
+// given: it never reads the listing's database nor changes the cells or the run; what it measures it
+// returns.
 class CAmListingWriter {
 public:
     CAmListingWriter() = default;
@@ -21,8 +22,11 @@ public:
     CAmListingWriter(const CAmListingWriter&) = delete;
     CAmListingWriter& operator=(const CAmListingWriter&) = delete;
 
-    // Opens the output file (with the default extension appended when asked).
+    // Opens the output file by its name (with the default extension appended when asked).
     virtual bool Open(const QString& path, bool appendExtension) = 0;
+    // Writes into a file that is open already, through a duplicate of fd (fd stays the caller's); path
+    // only names it in messages. A regular file is written from its start, replacing what it held.
+    virtual bool OpenFile(int fd, const QString& path) = 0;
     virtual bool BeginListing(const CAmListingDescription& listing) = 0;
     virtual QString GetFileRow(const CAmListingRow& row) = 0;
     virtual QString GetFolderRow(const CAmListingRow& row) = 0;

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,4 +112,86 @@ TEST(CommandLineOutputLink, TheListingGoesToTheEndOfTheLinks) {
             EXPECT_EQ(LinkText(home + u'/' + QString::fromUtf8(link)), Expand(text, home)) << link;
         EXPECT_EQ(HiddenLeftovers(home), QStringList());
     }
+}
+
+namespace {
+
+// The names in a folder, hidden ones too.
+std::string Entries(const QString& folder) {
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .join(u' ')
+        .toStdString();
+}
+
+// How many of the process's open files are the file at path.
+int OpenCount(qint64 pid, const QString& path) {
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    int count = 0;
+    QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System);
+    while (it.hasNext()) {
+        char buffer[4096];
+        const ssize_t n = readlink(QFile::encodeName(it.next()).constData(), buffer, sizeof buffer);
+        if (n > 0 && QByteArray(buffer, n) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The folder of OUTPUT, reached through a link that is switched to another folder once the run has made its
+// hidden file there (and before it writes): the listing goes where the run began, replacing the earlier one,
+// and the other folder gets nothing.
+TEST(CommandLineOutputLink, AFolderLinkSwitchedDuringTheRunDoesNotMoveTheListing) {
+    for (int files = 3000, attempt = 0; attempt < 4; ++attempt, files *= 2) {
+        ProgramRunner runner;
+        const QString home = runner.Home();
+        const QString a = home + QStringLiteral("/a");
+        const QString b = home + QStringLiteral("/b");
+        const QString cur = home + QStringLiteral("/cur");
+        for (int i = 0; i < files; ++i)
+            WriteFile(home + QStringLiteral("/tree/d%1/f%2.dat").arg(i / 500).arg(i), "x");
+        WriteFile(a + QStringLiteral("/out.txt"), "earlier listing\r\n");
+        QDir().mkpath(b);
+        ASSERT_EQ(symlink("a", QFile::encodeName(cur).constData()), 0);
+
+        QProcess process;
+        runner.Start(process,
+                     {QStringLiteral("-l"), home + QStringLiteral("/tree"), cur + QStringLiteral("/out.txt"),
+                      QStringLiteral("-c"), QStringLiteral("1411=1")});
+        ASSERT_TRUE(process.waitForStarted());
+        QString hidden;
+        for (int waited = 0; hidden.isEmpty() && waited < 30000 && process.state() == QProcess::Running;
+             ++waited) {
+            const QStringList found =
+                QDir(a).entryList({QStringLiteral(".out.txt-*")}, QDir::Files | QDir::Hidden);
+            if (!found.isEmpty())
+                hidden = a + u'/' + found.first();
+            else
+                usleep(1000);
+        }
+        ASSERT_FALSE(hidden.isEmpty()) << process.readAllStandardError().toStdString();
+        SignalProgram(process, SIGSTOP);
+        // Only the staging holds the hidden file open: nothing has begun to write it yet.
+        const bool inTime = OpenCount(process.processId(), hidden) == 1;
+        if (inTime) {
+            const QString fresh = cur + QStringLiteral(".new");
+            ASSERT_EQ(symlink("b", QFile::encodeName(fresh).constData()), 0);
+            ASSERT_EQ(rename(QFile::encodeName(fresh).constData(), QFile::encodeName(cur).constData()), 0);
+        }
+        SignalProgram(process, SIGCONT);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        if (!inTime)
+            continue; // the run was quicker than the look: again over more files
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QByteArray listing = ReadFile(a + QStringLiteral("/out.txt"));
+        EXPECT_TRUE(listing.contains("f0.dat") &&
+                    listing.contains(QByteArray("f") + QByteArray::number(files - 1)))
+            << listing.left(300).toStdString();
+        EXPECT_EQ(Entries(a), "out.txt");
+        EXPECT_EQ(Entries(b), "");
+        return;
+    }
+    GTEST_SKIP() << "the run began to write before it could be stopped, every time";
 }

@@ -30,6 +30,7 @@ public:
     explicit RecordingWriter(CAmListingEngine& engine) : m_engine(engine) {}
 
     bool Open(const QString&, bool) override { return true; }
+    bool OpenFile(int, const QString&) override { return true; }
     bool BeginListing(const CAmListingDescription&) override {
         rows.append(QStringLiteral("begin"));
         return true;

@@ -2,6 +2,7 @@
 
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
+#include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
 #include "platform/Paths.h"
 #include "writers/xlsx/CoreProperties.h"
@@ -10,7 +11,11 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +71,38 @@ ExcelOutput::ExcelOutput(const ListingOptions& options, FileTime listingTime)
 ExcelOutput::~ExcelOutput() {
     if (m_bArchiveOpen)
         Close();
+    for (int fd : {m_nBuildFd, m_nDeliverFd})
+        if (fd >= 0)
+            close(fd);
+}
+
+// Copies the workbook made aside into the file it was asked for.
+bool ExcelOutput::Deliver() {
+    char buffer[64 * 1024];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = pread(m_nBuildFd, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Fail(QStringLiteral("its temporary copy cannot be read: ") + ErrnoText(errno), 0);
+            return false;
+        }
+        if (n == 0)
+            break;
+        offset += n;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(m_nDeliverFd, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                Fail(ErrnoText(w < 0 ? errno : ENOSPC), 0);
+                return false;
+            }
+            done += w;
+        }
+    }
+    return true;
 }
 
 const QString& ExcelOutput::TemplateName() {
@@ -94,13 +131,9 @@ bool ExcelOutput::Measuring() const {
     return Options().m_bAutoColumnWidths && MeasuringPass();
 }
 
-bool ExcelOutput::Open(const QString& path, bool appendExtension) {
-    m_strPath = appendExtension ? path + m_strDefaultExtension : path;
-
-    // The template is read first, so that nothing is replaced when it is missing.
+bool ExcelOutput::ReadTemplate(QByteArray& package) {
     const QString templatePath = JoinPath(m_strProgramFolder, TemplateName());
     QFile source(templatePath);
-    QByteArray package;
     if (source.open(QIODevice::ReadOnly))
         package = source.readAll();
     if (package.isEmpty()) {
@@ -108,14 +141,52 @@ bool ExcelOutput::Open(const QString& path, bool appendExtension) {
              0);
         return false;
     }
-    // The workbook starts as a copy of the template, to which the sheets are added.
-    if (!m_file.Open(m_strPath, CAmOutputFile::EncodingAnsi))
+    return true;
+}
+
+// The workbook starts as a copy of the template, to which the sheets are added.
+bool ExcelOutput::Open(const QString& path, bool appendExtension) {
+    m_strPath = appendExtension ? path + m_strDefaultExtension : path;
+    // The template is read first, so that nothing is replaced when it is missing.
+    QByteArray package;
+    if (!ReadTemplate(package) || !m_file.Open(m_strPath, CAmOutputFile::EncodingAnsi))
         return false;
     m_file.WriteBytes(package);
     if (!m_file.Close(0))
         return false;
+    return StartArchive(m_archive.OpenAppend(ParentPath(m_strPath), PathFileName(m_strPath)));
+}
 
-    if (!m_archive.OpenAppend(ParentPath(m_strPath), PathFileName(m_strPath))) {
+bool ExcelOutput::OpenFile(int fd, const QString& path) {
+    m_strPath = path;
+    QByteArray package;
+    if (!ReadTemplate(package))
+        return false;
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        QString reason;
+        m_nBuildFd = CreateAnonymousTempFile(&reason);
+        if (m_nBuildFd < 0) {
+            Fail(QStringLiteral("the temporary copy of the workbook cannot be created: ") + reason, 0);
+            return false;
+        }
+        m_nDeliverFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (m_nDeliverFd < 0) {
+            Fail(ErrnoText(errno), 0);
+            return false;
+        }
+        fd = m_nBuildFd;
+    }
+    if (!m_file.OpenDescriptor(fd, m_strPath, CAmOutputFile::EncodingAnsi))
+        return false;
+    m_file.WriteBytes(package);
+    if (!m_file.Close(0))
+        return false;
+    return StartArchive(m_archive.OpenAppend(fd, m_strPath));
+}
+
+bool ExcelOutput::StartArchive(bool opened) {
+    if (!opened) {
         Fail(QStringLiteral("the copy of the template is no archive that can be added to"), 0);
         return false;
     }
@@ -152,8 +223,9 @@ bool ExcelOutput::WriteCoreProperties() {
 bool ExcelOutput::Write(const QString& text) {
     if (text.isEmpty())
         return true;
+    // Nothing open: a measuring pass, or an open that failed.
     if (!m_bArchiveOpen || !m_sheet.IsOpen())
-        return false;
+        return !Failed();
     const QByteArray bytes = text.toUtf8();
     if (!m_sheet.Append(bytes.constData(), static_cast<size_t>(bytes.size()))) {
         Fail(m_sheet.ErrorText(), 0);
@@ -209,6 +281,8 @@ bool ExcelOutput::Close() {
         const int code = m_archive.Close(QString());
         if (code != kZipOk)
             Fail(QStringLiteral("the central directory"), code);
+        if (m_nDeliverFd >= 0 && !m_bFailed)
+            Deliver();
         if (!m_bFailed && m_nRowCount > kSheetRowLimit)
             m_notices.append(
                 QStringLiteral(

@@ -13,7 +13,8 @@
 // strings, numbers and date serial numbers, whose cell formats the template carries by index: 1 to
 // 16 for the date and time formats, 17 onwards one indent per tree depth for the Name cell. The sheet
 // opens with its dimension, known only after the rows: they are kept aside and the sheet is added to
-// the workbook on Close. Both parts carry the listing time as their date.
+// the workbook on Close. Both parts carry the listing time as their date. A workbook for a file that
+// cannot be read back and added to (a FIFO, a device) is made in a temporary file and copied there on Close.
 class ExcelOutput : public CAmOutput {
 public:
     ExcelOutput(const ListingOptions& options, FileTime listingTime);
@@ -21,6 +22,7 @@ public:
     ~ExcelOutput() override;
 
     bool Open(const QString& path, bool appendExtension) override;
+    bool OpenFile(int fd, const QString& path) override;
     bool Write(const QString& text) override;
     QStringList Notices() const override { return m_notices; }
     QString GetHeader() override;
@@ -61,6 +63,9 @@ private:
     bool Measuring() const;
     bool WriteCoreProperties();
     bool WriteSheet();
+    bool ReadTemplate(QByteArray& package);
+    bool StartArchive(bool opened);
+    bool Deliver();
     ZipFileInfo PartInfo() const;
     void Fail(const QString& what, int code);
 
@@ -70,6 +75,8 @@ private:
     mutable uint32_t m_cutCells = 0; // texts cut to the cell limit
     QStringList m_notices;           // what Close found worth telling
     QString m_strPath;
+    int m_nBuildFd = -1;   // the temporary file the workbook is made in, when it is not made in place
+    int m_nDeliverFd = -1; // the file it is copied to then
     bool m_bArchiveOpen = false;
     bool m_bFailed = false;
     QString m_strError;

@@ -1,8 +1,7 @@
 #include "writers/xlsx/SheetSpool.h"
 
+#include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
-#include "platform/FileNameCodec.h"
-#include "platform/TempFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,15 +49,9 @@ bool CAmSheetSpool::Open() {
     Close();
     m_error.clear();
     QString reason;
-    const QString path = CreateTempFile(QStringLiteral("sheet-"), QString(), QString(), &reason);
-    if (path.isEmpty())
-        return Fail(QStringLiteral("cannot be created: ") + reason, 0);
-    const std::string bytes = EncodeFileName(path);
-    m_fd = open(bytes.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    const int error = errno;
-    unlink(bytes.c_str());
+    m_fd = CreateAnonymousTempFile(&reason);
     if (m_fd < 0)
-        return Fail(QStringLiteral("cannot be opened"), error);
+        return Fail(QStringLiteral("cannot be created: ") + reason, 0);
     if (deflateInit2(&m_stream, Z_BEST_SPEED, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         Close();
         return Fail(QStringLiteral("no memory for compression"), 0);

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 // Text kept aside until it can be written where it belongs: deflated as it comes (fastest level) into a
-// temporary file of the program's private folder, removed from the folder as soon as it is open, then
+// temporary file of the program's private folder that has no name (only its descriptor reaches it), then
 // read back in order. Failures keep the system's reason in ErrorText.
 class CAmSheetSpool {
 public:
