@@ -1,6 +1,7 @@
 #include "writers/Output.h"
 
 #include "model/ListingOptions.h"
+#include "platform/ListingMark.h"
 
 #include <exception>
 
@@ -116,10 +117,16 @@ bool CAmOutput::EndListing() {
         const QString footer = GetFooter();
         if (!footer.isEmpty())
             Write(footer + QLatin1Char('\n'));
+        if (m_listing.m_bListingMarkInside)
+            WriteListingMark();
     } catch (const std::exception&) {
         return false;
     }
     return true;
+}
+
+void CAmOutput::WriteListingMark() {
+    Write(ListingMarkText(ListingMarkForm::Blanks));
 }
 
 void CAmOutput::AppendColumnTexts(QString& line) const {

@@ -66,6 +66,9 @@ public:
     void UseColumnTitles();
 
 protected:
+    // Ends a listing whose file cannot carry the listing mark as an attribute with the mark, in the
+    // form this writer's type lets pass unseen.
+    virtual void WriteListingMark();
     const ListingOptions& Options() const { return m_options; }
     bool MeasuringPass() const { return m_listing.m_bMeasuringPass; }
     // The layout of a column by id (width, whether shown); measuring widens its copy here.

@@ -400,20 +400,23 @@ bool CAmCommandLineRun::event(QEvent* event) {
 }
 
 void CAmCommandLineRun::ReportUnread(const CAmListingDoneEvent& done) {
-    // The listing holds what could be read; what could not is said on standard error.
-    if (done.UnreadCount() == 0 && done.Problems().isEmpty())
-        return;
+    // The listing holds what could be read; what could not is said on standard error, each count
+    // above the lines it counts.
     const CAmGlobals& globals = Globals();
-    QString text = QStringLiteral("ambrelon: ");
-    if (done.UnreadCount() == 0)
-        text += globals.Text(IDS_WRITTEN_WITH_PROBLEMS);
-    else if (done.UnreadCount() == 1)
-        text += globals.Text(IDS_UNREAD_ONE);
-    else
-        text += globals.Text(IDS_UNREAD_MANY).arg(done.UnreadCount());
-    text += u'\n';
-    for (const QString& line : done.Problems())
-        text += QStringLiteral("  ") + line + u'\n';
+    QString text;
+    auto append = [&text](const QString& heading, const QStringList& lines) {
+        text += QStringLiteral("ambrelon: ") + heading + u'\n';
+        for (const QString& line : lines)
+            text += QStringLiteral("  ") + line + u'\n';
+    };
+    if (done.UnreadCount() == 1)
+        append(globals.Text(IDS_UNREAD_ONE), done.UnreadProblems());
+    else if (done.UnreadCount() > 1)
+        append(globals.Text(IDS_UNREAD_MANY).arg(done.UnreadCount()), done.UnreadProblems());
+    if (!done.OtherProblems().isEmpty())
+        append(globals.Text(IDS_WRITTEN_WITH_PROBLEMS), done.OtherProblems());
+    if (text.isEmpty())
+        return;
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);

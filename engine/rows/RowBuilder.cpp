@@ -7,6 +7,7 @@
 #include "engine/rows/CellFormatting.h"
 #include "engine/rows/CellSetters.h"
 #include "engine/rows/ColumnCellSetup.h"
+#include "engine/rows/FolderInArchive.h"
 #include "engine/rows/ListingDescriber.h"
 #include "engine/rows/ListingSummary.h"
 #include "engine/rows/OutputPass.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
 
@@ -500,9 +502,16 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
                  o.m_strListingName + (extension.isEmpty() ? GetOutputExtension(OUTPUT_TEXT) : extension));
     CAmStagedFile staged;
     if (!staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly)) {
+        // An archive listed like a folder, and the folders within it, are no place to write.
+        if (staged.LastFailure() == CAmStagedFile::Failure::FolderMissing && staged.LastError() == ENOTDIR &&
+            IsFolderInArchive(folder.m_strPath))
+            return true;
+        // A folder that refuses its listing is a problem of the run; the other listings go on.
         ReportPerFolderProblem(pass, StagingProblem(staged, path));
-        return staged.LastFailure() == CAmStagedFile::Failure::NotOwnListing;
+        return staged.LastFailure() != CAmStagedFile::Failure::GivenUp;
     }
+    // Where the file system keeps no extended attributes, the listing carries its mark in itself.
+    const bool markInside = !staged.Marked();
     if (!writer->OpenFile(staged.Descriptor(), staged.TemporaryPath())) {
         ReportPerFolderProblem(pass, writer->ErrorText());
         return false;
@@ -510,7 +519,9 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
                  static_cast<uint32_t>(folder.m_nDirCount), static_cast<uint32_t>(folder.m_nFileCount),
                  static_cast<uint64_t>(folder.m_nSize));
-    writer->BeginListing(DescribeListing(pass));
+    CAmListingDescription listing = DescribeListing(pass);
+    listing.m_bListingMarkInside = markInside;
+    writer->BeginListing(listing);
     CAmRowTarget target(*writer);
     BuildFolderRow(pass, folder, target);
     WriteFolderFiles(pass, folder, target);

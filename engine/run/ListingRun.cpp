@@ -153,9 +153,10 @@ int RunListingThread(CAmListingEngine& engine, const CAmListingPhases& phases) {
         // What the receiver acts on is taken before the idle event lets the next run change it.
         auto* done =
             new CAmListingDoneEvent(engine.m_settings.m_nRunMode, result, engine.m_settings.m_strOutputPath);
-        QStringList problems = engine.m_output.m_outputProblems;
-        problems += engine.m_services.m_problems.FirstLines(kProblemLinesShown);
-        done->SetProblems(problems, engine.m_services.m_problems.UnreadCount());
+        const CAmProblemLog& log = engine.m_services.m_problems;
+        done->SetProblems(log.FirstLines(kProblemLinesShown, true),
+                          engine.m_output.m_outputProblems + log.FirstLines(kProblemLinesShown, false),
+                          log.UnreadCount());
         engine.m_services.m_hIdleEvent->Set();
         if (engine.m_services.m_pNotifier)
             engine.m_services.m_pNotifier->Post(done);

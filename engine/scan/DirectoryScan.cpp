@@ -13,6 +13,8 @@
 #include "model/Globals.h"
 #include "model/Utilities.h"
 #include "platform/ErrnoText.h"
+#include "platform/FileNameCodec.h"
+#include "platform/OwnNames.h"
 #include "platform/Paths.h"
 
 #include <QSet>
@@ -27,6 +29,14 @@
 #include <sys/stat.h>
 
 namespace {
+
+// A hidden file that this program staged a listing in and a killed run left behind (an entry on disk:
+// a file inside an archive has no inode).
+bool IsStagingLeftover(const FoundEntry& found) {
+    return found.name.startsWith(QLatin1Char('.')) && found.inode != 0 && !found.special &&
+           !(found.attributes & (kAttrDirectory | kAttrReparsePoint)) &&
+           IsStagingName(EncodeFileName(found.name));
+}
 
 // The part of a path before its last separator (the whole path when it has none).
 QString BeforeLastSeparator(const QString& path) {
@@ -444,7 +454,7 @@ CAmDirectoryScan::EntryRow CAmDirectoryScan::RowOfEntry(const CMorFileFind& entr
     const FoundEntry& found = entry.Found();
     if (IsRunOutput(found))
         return EntryRow::None; // being written by this run: neither listed nor counted
-    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType))
+    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType) || IsStagingLeftover(found))
         return EntryRow::Deleted;
     return EntryRow::Written;
 }

@@ -54,11 +54,15 @@ public:
     bool IsStopped() const { return m_result == LISTING_STOPPED; }
     bool IsFailed() const { return m_result == LISTING_FAILED; }
     const QString& OutputPath() const { return m_strOutputPath; }
-    // The first lines of the run's problem log, and how many files and folders could not be read.
-    const QStringList& Problems() const { return m_problems; }
+    // The first lines of the run's problems: those of the files and folders that could not be read,
+    // and the others; how many files and folders could not be read.
+    QStringList Problems() const { return m_unreadProblems + m_otherProblems; }
+    const QStringList& UnreadProblems() const { return m_unreadProblems; }
+    const QStringList& OtherProblems() const { return m_otherProblems; }
     int UnreadCount() const { return m_nUnread; }
-    void SetProblems(const QStringList& problems, int unread) {
-        m_problems = problems;
+    void SetProblems(const QStringList& unreadLines, const QStringList& otherLines, int unread) {
+        m_unreadProblems = unreadLines;
+        m_otherProblems = otherLines;
         m_nUnread = unread;
     }
 
@@ -66,7 +70,8 @@ private:
     int m_nRunMode;
     ListingResult m_result;
     QString m_strOutputPath;
-    QStringList m_problems;
+    QStringList m_unreadProblems;
+    QStringList m_otherProblems;
     int m_nUnread = 0;
 };
 

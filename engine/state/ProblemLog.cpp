@@ -47,16 +47,33 @@ QString CAmProblemLog::Line(const Entry& entry) {
     return line;
 }
 
-QStringList CAmProblemLog::FirstLines(int count) const {
-    std::lock_guard lock(m_mutex);
+namespace {
+
+template <typename Keep>
+QStringList FirstLinesOf(const std::vector<CAmProblemLog::Entry>& entries, int count, Keep keep) {
     QStringList lines;
-    for (const Entry& entry : m_entries) {
-        if (lines.size() >= count)
-            break;
-        lines << Line(entry);
+    int rest = 0;
+    for (const CAmProblemLog::Entry& entry : entries) {
+        if (!keep(entry))
+            continue;
+        if (lines.size() < count)
+            lines << CAmProblemLog::Line(entry);
+        else
+            ++rest;
     }
-    const int rest = static_cast<int>(m_entries.size()) - static_cast<int>(lines.size());
     if (rest > 0)
         lines << Globals().Text(IDS_MORE_PROBLEMS).arg(rest);
     return lines;
+}
+
+} // namespace
+
+QStringList CAmProblemLog::FirstLines(int count) const {
+    std::lock_guard lock(m_mutex);
+    return FirstLinesOf(m_entries, count, [](const Entry&) { return true; });
+}
+
+QStringList CAmProblemLog::FirstLines(int count, bool unread) const {
+    std::lock_guard lock(m_mutex);
+    return FirstLinesOf(m_entries, count, [unread](const Entry& entry) { return entry.unread == unread; });
 }

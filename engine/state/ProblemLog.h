@@ -32,6 +32,9 @@ public:
     // The first entries as lines "path: step: reason" (no path: "step: reason"), at most count of them,
     // followed by "... and N more" when there are more.
     QStringList FirstLines(int count) const;
+    // The same of only the entries of files and folders that could not be read (unread true), or of
+    // only the others.
+    QStringList FirstLines(int count, bool unread) const;
 
     static QString Line(const Entry& entry);
 

@@ -34,6 +34,9 @@ struct CAmListingDescription {
     QString m_strBy;
     QString m_strPreviewTruncated;
     int32_t m_nScreenDpi = 96; // the screen's dots per inch, for sizes given in points
+    // The file cannot carry the mark of a listing written by this program as an extended attribute: the
+    // writer ends it with the mark instead (a listing in each folder only).
+    bool m_bListingMarkInside = false;
     // The listed folders as a tree (Explorer mode only); owned by the run, alive until the listing ends.
     const std::vector<CAmFolderNode>* m_pFolderTree = nullptr;
 

@@ -282,11 +282,11 @@ TEST_F(CommandLineScan, ProblemStepsAreInTheLanguage) {
     for (const char* path : {"/locked", "/unsearchable"})
         chmod(QFile::encodeName(m_tree + QLatin1String(path)).constData(), 0755);
     chmod(QFile::encodeName(m_tree + QStringLiteral("/unread.txt")).constData(), 0644);
-    // Listings refused in some folders make the run's status 3, in either language.
+    // Listings refused in some folders are problems of the run, which ends as done, in either language.
     ASSERT_FALSE(english.crashed);
     ASSERT_FALSE(german.crashed);
-    EXPECT_EQ(english.exitCode, 3) << english.err.toStdString();
-    EXPECT_EQ(german.exitCode, 3) << german.err.toStdString();
+    EXPECT_EQ(english.exitCode, 0) << english.err.toStdString();
+    EXPECT_EQ(german.exitCode, 0) << german.err.toStdString();
 
     const QString t = m_tree;
     const struct {

@@ -1,6 +1,7 @@
 // Listings in each folder of a command-line run: written as before when the run is left alone, and at any
 // moment of a stopped run each one is the earlier listing or the complete new one, with nothing beside it.
 #include "platform/ListingMark.h"
+#include "platform/OwnNames.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,15 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
 #include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +61,16 @@ bool Catches(qint64 pid, int signalNumber) {
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
     }
     return false;
+}
+
+// The listing files below root, by path relative to it, with the given name.
+QStringList ListingsNamed(const QString& root, const QString& name) {
+    QStringList found;
+    QDirIterator it(root, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
 }
 
 } // namespace
@@ -167,5 +182,250 @@ TEST_F(PerFolderStopMoments, ASignalAtAnyMomentLeavesEachListingOldOrNew) {
             EXPECT_EQ(old, 0);
         }
         EXPECT_EQ(HiddenLeftovers(m_tree), QStringList());
+    }
+}
+
+// A folder that refuses its listing (a user who may not write it) is a problem of the run: every other
+// folder's listing and the main listing are written, and the run ends as a run with problems does.
+TEST(PerFolderListings, AFolderThatRefusesItsListingIsAProblemOfTheRun) {
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    const QString tree = home + QStringLiteral("/tree");
+    const QString output = home + QStringLiteral("/main.txt");
+    WriteFile(tree + QStringLiteral("/top.txt"), "1");
+    WriteFile(tree + QStringLiteral("/open/a.txt"), "22");
+    WriteFile(tree + QStringLiteral("/locked/b.txt"), "333");
+    WriteFile(tree + QStringLiteral("/locked/under/c.txt"), "4444");
+
+    // Root writes every folder: the program runs as an unprivileged user then, who owns all but the
+    // locked folder's write permission.
+    QStringList args = Arguments(tree, output);
+    QString program = runner.Program();
+    if (geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "setpriv is needed to run the program as another user";
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"),
+                                    {QStringLiteral("-R"), QStringLiteral("65534:65534"), home}),
+                  0);
+        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups"), program} +
+               args;
+        program = setpriv;
+    }
+    const QByteArray locked = (tree + QStringLiteral("/locked")).toLocal8Bit();
+    ASSERT_EQ(chmod(locked.constData(), 0555), 0);
+    QProcess process;
+    process.setProcessEnvironment(runner.Environment());
+    process.setWorkingDirectory(home);
+    process.start(program, args);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    chmod(locked.constData(), 0755);
+    const QByteArray err = process.readAllStandardError();
+
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    const QByteArray problem =
+        "Cannot write \"" + tree.toUtf8() + "/locked/_thisdir.txt\": Permission denied";
+    EXPECT_TRUE(err.contains("ambrelon: the listing was written, with these problems:\n  " + problem + "\n"))
+        << err.toStdString();
+    EXPECT_EQ(ListingsNamed(tree, kListing),
+              QStringList({kListing, QStringLiteral("locked/under/") + kListing,
+                           QStringLiteral("open/") + kListing}));
+    const QByteArray main = ReadFile(output);
+    for (const char* name : {"top.txt", "a.txt", "b.txt", "c.txt"})
+        EXPECT_TRUE(main.contains(name)) << name << "\n" << main.toStdString();
+    EXPECT_EQ(HiddenLeftovers(tree), QStringList());
+}
+
+// An archive listed like a folder, and the folders within it, get no listing and cause no problem; the
+// real folders get theirs.
+TEST(PerFolderListings, ArchivesListedAsFoldersAreNoPlaceToWrite) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    const QString output = runner.Home() + QStringLiteral("/main.txt");
+    WriteFile(tree + QStringLiteral("/sub/f.txt"), "x");
+    QDir().mkpath(tree + QStringLiteral("/deeper/still"));
+    const QString archive = tree + QStringLiteral("/deeper/arc.zip");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import sys, zipfile\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                "    z.writestr('top.txt', '1')\n"
+                                                "    z.writestr('inner/deep.txt', '22')\n"
+                                                "    z.writestr('inner/more/deepest.txt', '333')\n"),
+                                 archive}),
+              0);
+    const QByteArray archiveBytes = ReadFile(archive);
+    const ProgramResult r = runner.Run(
+        {QStringLiteral("-l"), tree, output, QStringLiteral("-c"), QStringLiteral("1411=1"),
+         QStringLiteral("-c"), QStringLiteral("1426=1"), QStringLiteral("-c"), QStringLiteral("1518=1")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QByteArray());
+    const QByteArray main = ReadFile(output);
+    EXPECT_TRUE(main.contains("deepest.txt")) << "the archive is listed like a folder\n"
+                                              << main.toStdString();
+    EXPECT_EQ(ListingsNamed(tree, kListing),
+              QStringList({kListing, QStringLiteral("deeper/") + kListing,
+                           QStringLiteral("deeper/still/") + kListing, QStringLiteral("sub/") + kListing}));
+    EXPECT_EQ(ReadFile(archive), archiveBytes);
+}
+
+// On a file system without user extended attributes (ramfs) the listings carry their mark in
+// themselves: a second run replaces every listing the first wrote, of every type, while a user's file
+// of the listing's name is still refused. Readers of each type take the marked file as before.
+TEST(PerFolderListings, ListingsOnAFileSystemWithoutAttributesAreRecognised) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a ramfs needs root";
+    ProgramRunner runner;
+    const QString mountPoint = runner.Home() + QStringLiteral("/ramfs");
+    QDir().mkpath(mountPoint);
+    const QByteArray mountPath = mountPoint.toLocal8Bit();
+    if (mount("none", mountPath.constData(), "ramfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "ramfs cannot be mounted here: " << strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPath};
+    WriteFile(mountPoint + QStringLiteral("/probe"), "x");
+    if (setxattr((mountPoint + QStringLiteral("/probe")).toLocal8Bit().constData(), "user.probe", "1", 1,
+                 0) == 0)
+        GTEST_SKIP() << "this ramfs keeps user extended attributes";
+
+    struct Type {
+        const char* name;
+        QStringList options;
+        QString extension;
+    };
+    const Type types[] = {
+        {"text", {QStringLiteral("1411=1")}, QStringLiteral(".txt")},
+        {"text UTF-16", {QStringLiteral("1411=1"), QStringLiteral("1490=2")}, QStringLiteral(".txt")},
+        {"CSV", {QStringLiteral("1414=1")}, QStringLiteral(".csv")},
+        {"HTML", {QStringLiteral("1413=1")}, QStringLiteral(".html")},
+        {"Explorer mode", {QStringLiteral("1413=1"), QStringLiteral("1685=1")}, QStringLiteral(".html")},
+        {"XLSX", {QStringLiteral("1713=1")}, QStringLiteral(".xlsx")},
+    };
+    for (const Type& type : types) {
+        SCOPED_TRACE(type.name);
+        const QString tree = mountPoint + QStringLiteral("/") + QString::fromLatin1(type.name);
+        const QString name = QStringLiteral("_thisdir") + type.extension;
+        WriteFile(tree + QStringLiteral("/a/one.dat"), "1");
+        WriteFile(tree + QStringLiteral("/b/two.dat"), "22");
+        WriteFile(tree + QStringLiteral("/user/") + name, "KEEP-ME\r\n");
+        QStringList args = {QStringLiteral("-l"), tree,
+                            runner.Home() + QStringLiteral("/main") + type.extension, QStringLiteral("-c"),
+                            QStringLiteral("1426=1")};
+        for (const QString& option : type.options)
+            args << QStringLiteral("-c") << option;
+        const QStringList ours = {name, QStringLiteral("a/") + name, QStringLiteral("b/") + name};
+        const QString refused = "Not overwritten: \"" + tree + QStringLiteral("/user/") + name + u'"';
+
+        std::map<QString, ino_t> first;
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            if (run == 2)
+                WriteFile(tree + QStringLiteral("/a/fresh-file.dat"), "333");
+            const ProgramResult r = runner.Run(args);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const QString err = QString::fromUtf8(r.err);
+            EXPECT_TRUE(err.contains(refused)) << r.err.toStdString();
+            EXPECT_FALSE(
+                err.contains(QStringLiteral("Not overwritten: \"") + tree + QStringLiteral("/_thisdir")))
+                << r.err.toStdString();
+            EXPECT_FALSE(err.contains(QStringLiteral("/a/_thisdir"))) << r.err.toStdString();
+            EXPECT_FALSE(err.contains(QStringLiteral("/b/_thisdir"))) << r.err.toStdString();
+            EXPECT_EQ(ReadFile(tree + QStringLiteral("/user/") + name), QByteArray("KEEP-ME\r\n"));
+            EXPECT_EQ(ListingsNamed(tree, name), ours + QStringList{QStringLiteral("user/") + name});
+            for (const QString& listing : ours) {
+                struct stat st {};
+                ASSERT_EQ(stat((tree + u'/' + listing).toLocal8Bit().constData(), &st), 0);
+                if (run == 1)
+                    first[listing] = st.st_ino;
+                else
+                    EXPECT_NE(st.st_ino, first[listing]) << listing.toStdString() << " is replaced";
+            }
+        }
+        // The second run's listing of a holds the file added between the runs.
+        const QString folderA = tree + QStringLiteral("/a/") + name;
+        if (type.extension == QLatin1String(".xlsx")) {
+            EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), folderA}), 0);
+            const QByteArray listed = RunTool(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import sys, openpyxl\n"
+                     "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+                     "    print(row)\n"),
+                 folderA});
+            // Read by a spreadsheet library where one is installed.
+            if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0) {
+                EXPECT_TRUE(listed.contains("fresh-file")) << listed.toStdString();
+            }
+        } else {
+            const QByteArray bytes = ReadFile(folderA);
+            const QByteArray expected = type.options.contains(QStringLiteral("1490=2"))
+                                            ? QByteArray("f\0r\0e\0s\0h\0-\0f\0i\0l\0e\0", 20)
+                                            : QByteArray("fresh-file");
+            EXPECT_TRUE(bytes.contains(expected));
+        }
+    }
+}
+
+// On a file system that keeps the attribute, a listing holds no mark in itself.
+TEST(PerFolderListings, ListingsWhereTheAttributeIsKeptHoldNoMark) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    WriteFile(tree + QStringLiteral("/one.dat"), "1");
+    if (setxattr((tree + QStringLiteral("/one.dat")).toLocal8Bit().constData(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the test folder keeps no user extended attributes";
+    const std::pair<const char*, const char*> types[] = {
+        {"1411=1", ".txt"}, {"1414=1", ".csv"}, {"1413=1", ".html"}, {"1713=1", ".xlsx"}};
+    for (const auto& [option, extension] : types) {
+        SCOPED_TRACE(option);
+        const ProgramResult r = runner.Run(
+            {QStringLiteral("-l"), tree,
+             runner.Home() + QStringLiteral("/main") + QString::fromLatin1(extension), QStringLiteral("-c"),
+             QStringLiteral("1426=1"), QStringLiteral("-c"), QString::fromLatin1(option)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray bytes =
+            ReadFile(tree + QStringLiteral("/_thisdir") + QString::fromLatin1(extension));
+        ASSERT_FALSE(bytes.isEmpty());
+        for (const ListingMarkForm form : {ListingMarkForm::Comment, ListingMarkForm::ArchiveComment})
+            EXPECT_FALSE(bytes.contains(ListingMarkText(form).trimmed().toLatin1()));
+        EXPECT_FALSE(bytes.endsWith(
+            ListingMarkText(ListingMarkForm::Blanks).replace(u'\n', QStringLiteral("\r\n")).toLatin1()));
+    }
+}
+
+// A hidden file in which a killed run staged a listing is no row of a later listing, whatever its
+// target; a user's file of the same shape is.
+TEST(PerFolderListings, LeftoversOfKilledRunsAreNotListed) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    const QString leftover = QString::fromStdString(CAmStagingName("_thisdir.csv").Make());
+    const QString otherLeftover = QString::fromStdString(CAmStagingName("report.txt").Make());
+    const struct {
+        QString name;
+        bool listed;
+    } files[] = {
+        {QStringLiteral("plain.txt"), true},
+        {QStringLiteral(".x.txt-backup.txt"), true},
+        {QStringLiteral("._thisdir.csv-KK2WAl.csv"), true},
+        {leftover, false},
+        {otherLeftover, false},
+    };
+    for (const auto& file : files)
+        WriteFile(tree + QStringLiteral("/sub/") + file.name, "leftover or not");
+    const QString output = runner.Home() + QStringLiteral("/main.csv");
+    const ProgramResult r =
+        runner.Run({QStringLiteral("-l"), tree, output, QStringLiteral("-c"), QStringLiteral("1414=1"),
+                    QStringLiteral("-c"), QStringLiteral("1426=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& listing : {output, tree + QStringLiteral("/sub/_thisdir.csv")}) {
+        const QByteArray bytes = ReadFile(listing);
+        for (const auto& file : files)
+            EXPECT_EQ(bytes.contains(file.name.left(file.name.lastIndexOf(u'.')).toUtf8()), file.listed)
+                << file.name.toStdString() << " in " << listing.toStdString() << "\n"
+                << bytes.toStdString();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
+#include "platform/ListingMark.h"
 #include "writers/html/HtmlEscape.h"
 #include "writers/html/HtmlScripts.h"
 #include "writers/html/HtmlStyle.h"
@@ -350,6 +351,10 @@ QString CAmHtmlOutput::MakeFileLink(bool doubleBackslashes) const {
 
 QString CAmHtmlOutput::EmbedScripts(const QString& folder) const {
     return EmbedScriptFiles(m_strProgramFolder + folder) + GetScript();
+}
+
+void CAmHtmlOutput::WriteListingMark() {
+    Write(ListingMarkText(ListingMarkForm::Comment));
 }
 
 QString CAmHtmlOutput::GetFooter() {

@@ -32,6 +32,7 @@ public:
     QString FolderRowFor(int64_t folderId, uint32_t level);
 
 protected:
+    void WriteListingMark() override;
     // Counts the row; true when it is replaced by the preview limit (the notice, or nothing).
     bool LimitPreviewRows(QString& row);
     QString GetCharsetName() const;

@@ -4,6 +4,7 @@
 #include "model/RunMode.h"
 #include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
+#include "platform/ListingMark.h"
 #include "platform/Paths.h"
 #include "writers/xlsx/CoreProperties.h"
 #include "writers/xlsx/SheetXml.h"
@@ -278,7 +279,8 @@ bool ExcelOutput::Close() {
         if (m_sheet.IsOpen() && !m_bFailed)
             WriteSheet();
         m_sheet.Close();
-        const int code = m_archive.Close(QString());
+        const int code = m_archive.Close(
+            m_listing.m_bListingMarkInside ? ListingMarkText(ListingMarkForm::ArchiveComment) : QString());
         if (code != kZipOk)
             Fail(QStringLiteral("the central directory"), code);
         if (m_nDeliverFd >= 0 && !m_bFailed)

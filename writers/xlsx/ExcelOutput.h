@@ -54,6 +54,10 @@ public:
     QString BuildSheetRow(int depth, bool header, bool subfolder, const QString& name);
     QString BuildColumnList() const;
 
+protected:
+    // The mark is the archive's comment, set on Close.
+    void WriteListingMark() override {}
+
 private:
     QString BuildTextRow(const QString& text);
     QString OpenSheetRow();

@@ -1,0 +1,73 @@
+#include "platform/ListingMark.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+// The mark as the output file writes it: line feeds as CR LF, in one byte a character or UTF-16LE.
+QByteArray Written(ListingMarkForm form, bool utf16) {
+    QString text = ListingMarkText(form);
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    if (!utf16)
+        return text.toLatin1();
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Whether a file holding bytes (and the attribute, when asked) is taken for a marked listing.
+bool Marked(const QTemporaryDir& dir, const QByteArray& bytes, bool attribute = false) {
+    const QByteArray path = (dir.path() + QStringLiteral("/listing")).toLocal8Bit();
+    unlink(path.constData());
+    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        return false;
+    if (attribute && !MarkAsListing(fd)) {
+        close(fd);
+        return false;
+    }
+    const bool marked = IsMarkedListing(fd);
+    close(fd);
+    return marked;
+}
+
+} // namespace
+
+// Only the end of the file counts: a mark at the end in any form and either encoding, never a mark
+// elsewhere, a part of one or a file of the user's.
+TEST(ListingMark, AMarkAtTheEndIsRecognisedAndNothingElse) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray body = QByteArray("# Ambrelon listing\r\n").repeated(50);
+    for (const ListingMarkForm form :
+         {ListingMarkForm::Comment, ListingMarkForm::ArchiveComment, ListingMarkForm::Blanks}) {
+        for (const bool utf16 : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(form) * 2 + utf16);
+            const QByteArray mark = Written(form, utf16);
+            EXPECT_TRUE(Marked(dir, body + mark));
+            EXPECT_TRUE(Marked(dir, mark)) << "a file no longer than its mark";
+            EXPECT_FALSE(Marked(dir, body + mark + "x")) << "the mark must end the file";
+            EXPECT_FALSE(Marked(dir, mark + body)) << "a mark at the start is none";
+            EXPECT_FALSE(Marked(dir, body + mark.mid(2))) << "nor is a part of one";
+        }
+    }
+    EXPECT_FALSE(Marked(dir, QByteArray()));
+    EXPECT_FALSE(Marked(dir, "KEEP-ME\r\n"));
+    EXPECT_FALSE(Marked(dir, body + "\r\n \t \r\n"));
+}
+
+// Where the file system keeps the attribute, it marks the file by itself.
+TEST(ListingMark, TheAttributeMarksTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray probe = (dir.path() + QStringLiteral("/probe")).toLocal8Bit();
+    close(open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
+    EXPECT_TRUE(Marked(dir, "KEEP-ME\r\n", true));
+}
