@@ -97,6 +97,10 @@ QString StagingProblem(const CAmStagedFile& staged, const QString& path) {
         return Globals().Text(IDS_FOLDER_LISTING_NOT_OURS).arg(path);
     case CAmStagedFile::Failure::PartialTaken:
         return Globals().Text(IDS_FOLDER_LISTING_PARTIAL_TAKEN).arg(path);
+    case CAmStagedFile::Failure::Replaced:
+        return Globals()
+            .Text(IDS_FOLDER_LISTING_NOT_WRITTEN)
+            .arg(path, Globals().Text(IDS_STAGED_FILE_REPLACED));
     default:
         return Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, staged.ErrorText());
     }
