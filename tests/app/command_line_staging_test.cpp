@@ -3,6 +3,8 @@
 #include "platform/OwnNames.h"
 #include "tests/app/app_e2e_helpers.h"
 
+#include "tests/support/protected_symlinks.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -42,28 +44,6 @@ bool IsFifo(const QString& path) {
     struct stat st {};
     return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
-
-// /proc/sys/fs/protected_symlinks set for the life of the object, and put back after.
-class ProtectedSymlinks {
-public:
-    bool Set(char value) {
-        const int fd = open("/proc/sys/fs/protected_symlinks", O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (m_old == 0 && read(fd, &m_old, 1) != 1)
-            m_old = 0;
-        const bool set = pwrite(fd, &value, 1, 0) == 1;
-        close(fd);
-        return set;
-    }
-    ~ProtectedSymlinks() {
-        if (m_old != 0)
-            Set(m_old);
-    }
-
-private:
-    char m_old = 0;
-};
 
 } // namespace
 
@@ -139,7 +119,7 @@ TEST(CommandLineStaging, AFifoGetsTheListing) {
 TEST(CommandLineStaging, ALinkTheKernelRefusesIsRefused) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to set protected_symlinks";
-    ProtectedSymlinks setting;
+    CProtectedSymlinks setting;
     if (!setting.Set('1'))
         GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
     for (const char value : {'1', '0'}) {

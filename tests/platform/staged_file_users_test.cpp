@@ -1,6 +1,8 @@
 // The staging as another user sees it: run in a child process with that user's ids.
 #include "platform/StagedFile.h"
 
+#include "tests/support/protected_symlinks.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -66,29 +68,6 @@ int StageNew(const std::string& target) {
     return inPlace ? kInPlace : kWritten;
 }
 
-// /proc/sys/fs/protected_symlinks set for the life of the object, and put back after.
-class ProtectedSymlinks {
-public:
-    bool Set(char value) {
-        const int fd = open(kPath, O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (m_old == 0 && read(fd, &m_old, 1) != 1)
-            m_old = 0;
-        const bool set = pwrite(fd, &value, 1, 0) == 1;
-        close(fd);
-        return set;
-    }
-    ~ProtectedSymlinks() {
-        if (m_old != 0)
-            Set(m_old);
-    }
-
-private:
-    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
-    char m_old = 0;
-};
-
 } // namespace
 
 // A regular file that this user may write, in a folder where nothing can be made, is written in place (as
@@ -127,7 +106,7 @@ TEST(StagedFileUsers, AWritableFileInAFolderOfAnotherUserIsWrittenInPlace) {
 TEST(StagedFileUsers, LinksAreFollowedOnlyWhereTheKernelWould) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to set protected_symlinks and act as other users";
-    ProtectedSymlinks setting;
+    CProtectedSymlinks setting;
     if (!setting.Set('1'))
         GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
     const struct {
