@@ -1,7 +1,8 @@
 #include "platform/FolderRemoval.h"
 
+#include "platform/DirectoryReader.h"
+
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -12,20 +13,13 @@ namespace {
 
 std::vector<std::string> Names(int folderFd) {
     std::vector<std::string> names;
-    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return names;
-    DIR* dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return names;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
+    CAmDirectoryReader reader;
+    reader.Open(openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (CAmDirectoryReader::Entry entry; reader.Next(entry);) {
+        const std::string name = entry.name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
-    closedir(dir);
     return names;
 }
 

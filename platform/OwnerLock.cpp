@@ -78,10 +78,16 @@ bool RemoveUnownedFileAt(int folderFd, const std::string& name) {
         return false;
     bool removed = false;
     struct stat opened {};
-    struct stat named {};
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && SameObject(opened, st) &&
-        fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameObject(opened, named))
+        NamesOpenFile(folderFd, name, fd))
         removed = unlinkat(folderFd, name.c_str(), 0) == 0;
     close(fd);
     return removed;
+}
+
+bool NamesOpenFile(int folderFd, const std::string& name, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return fd >= 0 && folderFd >= 0 && fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
+           fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameObject(opened, named);
 }

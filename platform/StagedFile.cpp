@@ -219,12 +219,8 @@ bool CAmStagedFile::CreateTemporary(const QString& target, bool replacing, const
         }
         // A starting writer may take the new file for a leftover before it is locked (and remove it):
         // it is then given up for another name.
-        struct stat opened {};
-        struct stat named {};
         const bool locked = (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
-                            fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
-                            fstatat(m_nFolderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                            SameObject(opened, named);
+                            NamesOpenFile(m_nFolderFd, name, fd);
         if (!locked) {
             close(fd);
             if (++locks == kLockAttempts)
@@ -247,10 +243,7 @@ bool CAmStagedFile::CreateTemporary(const QString& target, bool replacing, const
 }
 
 bool CAmStagedFile::StillOurs(const std::string& name) const {
-    struct stat opened {};
-    struct stat named {};
-    return m_nLockFd >= 0 && m_nFolderFd >= 0 && fstat(m_nLockFd, &opened) == 0 &&
-           fstatat(m_nFolderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameObject(opened, named);
+    return NamesOpenFile(m_nFolderFd, name, m_nLockFd);
 }
 
 bool CAmStagedFile::Begin(const QString& target, Mode mode) {
