@@ -291,11 +291,11 @@ bool CAmCommandLineRun::Start() {
         if (m_nOutputType == OUTPUT_DATABASE && !m_cmdLine.m_strSecond.isEmpty())
             engine.m_settings.m_options.m_strTableName = m_cmdLine.m_strSecond;
     });
-    // A save writes through the staged file's descriptor; its path only names it.
-    const bool staged = !m_bMail && m_nOutputType != OUTPUT_DATABASE;
+    // A save writes through the staged file's descriptor (-1 where nothing was staged: a mail, a
+    // database); its path only names it.
     if (!m_pController->StartListing(m_bMail ? RUN_MAIL : RUN_SAVE,
                                      m_bMail ? m_strMailFile : m_output.TemporaryPath(),
-                                     staged ? m_output.Descriptor() : -1)) {
+                                     m_output.Descriptor())) {
         AmMessageBox(Globals().Text(IDS_LISTING_NOT_STARTED), MessageIcon::Error);
         CAmMailSystem::RemoveMailFile(m_strMailFile);
         m_nExitCode = EXIT_FAILED;
