@@ -53,6 +53,8 @@ public:
     // write through a duplicate of it, never through a name. The hidden file (read and write), or the
     // target itself (write only) when it is written in place. -1 before Begin.
     int Descriptor() const { return m_nLockFd; }
+    // The folder the file is written in (opened once by Begin; every name is used within it), -1 before.
+    int FolderDescriptor() const { return m_nFolderFd; }
     // The target is written in place: no hidden file, nothing is renamed.
     bool InPlace() const { return m_bInPlace; }
     // The hidden file carries the listing mark (OwnListingOnly, where the file system keeps it).
