@@ -3,25 +3,24 @@
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/GivenUpRun.h"
+#include "platform/KeptAttributes.h"
 #include "platform/ListingMark.h"
 #include "platform/OwnNames.h"
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
+#include "platform/RedirectTarget.h"
 
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// As many links as the kernel follows in one path before it gives ELOOP.
-constexpr int kMaxLinks = 40;
 // Hidden names tried before a folder full of them is given up.
 constexpr int kNameAttempts = 100;
 // Hidden files that another run took for leftovers (before our lock) before we give up.
@@ -32,29 +31,17 @@ bool SyncToDisk(int fd) {
     return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-// fs.protected_symlinks: 0 off, 1 on (the kernel's default); on when it cannot be read.
-int ProtectedSymlinks() {
-    const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+// Brings the folder's names to disk. A folder that may not be read (a drop box: write and search only)
+// cannot be opened to sync: its whole file system is synced through the file in it.
+bool SyncFolder(int folderFd, int fileFd) {
+    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return 1;
-    char value = '1';
-    const bool read1 = read(fd, &value, 1) == 1;
+        return errno == EACCES && syncfs(fileFd) == 0;
+    const bool synced = SyncToDisk(fd);
+    const int error = errno;
     close(fd);
-    return read1 && value == '0' ? 0 : 1;
-}
-
-// Whether the kernel follows the link link in the folder folder for this process as the last name of a
-// path: with protected_symlinks on, a link in a sticky, world-writable folder only when it belongs to the
-// follower (its file-system user) or to the folder's owner.
-bool KernelWouldFollow(const struct stat& folder, const struct stat& link, int protectedSymlinks) {
-    if (protectedSymlinks == 0)
-        return true;
-    const uid_t fsuid = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
-    if (link.st_uid == fsuid)
-        return true;
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
-        return true;
-    return folder.st_uid == link.st_uid;
+    errno = error;
+    return synced;
 }
 
 // Removes the hidden files of this name that a writer left behind when it was killed: those whose writer
@@ -74,10 +61,6 @@ void RemoveAbandoned(int folderFd, const CAmStagingName& hidden) {
             RemoveUnownedFileAt(folderFd, name);
     }
     closedir(dir);
-}
-
-bool SameObject(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // A name in the folder, of which st tells what it is, that is a regular file carrying the listing mark.
@@ -129,85 +112,11 @@ bool CAmStagedFile::OpenFolder(const QString& path) {
     return true;
 }
 
-bool CAmStagedFile::ResolveLinks(const QString& target) {
-    QString path = target;
-    int protectedSymlinks = -1;
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        if (!OpenFolder(path))
-            return false;
-        struct stat st {};
-        if (fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT || Fail(Failure::System, errno);
-        if (!S_ISLNK(st.st_mode))
-            return true;
-        // Each link of the chain is the last name of the path the kernel would walk.
-        struct stat folder {};
-        if (fstat(m_nFolderFd, &folder) != 0)
-            return Fail(Failure::System, errno);
-        if (protectedSymlinks < 0)
-            protectedSymlinks = ProtectedSymlinks();
-        if (!KernelWouldFollow(folder, st, protectedSymlinks))
-            return Fail(Failure::LinkRefused, EACCES);
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t n = readlinkat(m_nFolderFd, m_name.c_str(), link.data(), link.size());
-        if (n < 0)
-            return Fail(Failure::System, errno);
-        if (static_cast<size_t>(n) >= link.size())
-            return Fail(Failure::System, ENAMETOOLONG); // the link changed while it was read
-        link.resize(static_cast<size_t>(n));
-        const QString next = DecodeFileName(link);
-        path = IsAbsolutePath(next) ? next : JoinPath(ParentPath(path), next);
-    }
-    return Fail(Failure::System, ELOOP);
-}
-
-bool CAmStagedFile::KernelFollowsTo(const QString& target) {
-    // The kernel's own walk of the links, by its rules for this user, must end at the file resolved.
-    const int fd = OpenLongPath(EncodeFileName(target), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EACCES || errno == ELOOP)
-            return Fail(Failure::LinkRefused, errno);
-        return true; // gone meanwhile, or a path it cannot walk: the rules above decided
-    }
-    struct stat walked {};
-    struct stat resolved {};
-    const bool same = fstat(fd, &walked) == 0 &&
-                      fstatat(m_nFolderFd, m_name.c_str(), &resolved, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      SameObject(walked, resolved);
-    close(fd);
-    return same || Fail(Failure::Replaced);
-}
-
-bool CAmStagedFile::OpenInPlace(const struct stat& st, bool truncate) {
-    // A regular file is opened without waiting (it might have become a FIFO meanwhile) and emptied only
-    // once it is known to be the file looked at; a FIFO waits for its reader, as a shell's ">" does.
-    const int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_NONBLOCK : 0);
-    const int fd = openat(m_nFolderFd, m_name.c_str(), flags);
-    if (fd < 0)
-        return Fail(Failure::System, errno);
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !SameObject(opened, st) ||
-        (opened.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) {
-        close(fd);
-        return Fail(Failure::Replaced);
-    }
-    if (S_ISREG(st.st_mode) && ((truncate && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, 0) != 0)) {
-        const int error = errno;
-        close(fd);
-        return Fail(Failure::System, error);
-    }
-    m_nLockFd = fd;
-    m_bInPlace = true;
-    m_strTemp = m_strTarget;
-    return true;
-}
-
-bool CAmStagedFile::CreateTemporary(const QString& target, bool replacing, const struct stat& replaced) {
+bool CAmStagedFile::CreateTemporary() {
     const CAmStagingName hidden(m_name);
     RemoveAbandoned(m_nFolderFd, hidden);
-    // A new listing is created with the permissions of any new file; one that replaces a file is private
-    // until it has that file's.
-    const mode_t mode = replacing ? 0600 : 0666;
+    // Created with the permissions of any new file; a caller that replaces a file gives it that file's.
+    const mode_t mode = 0666;
     for (int attempt = 0, locks = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = hidden.Make();
         const int fd =
@@ -227,16 +136,9 @@ bool CAmStagedFile::CreateTemporary(const QString& target, bool replacing, const
                 return Fail(Failure::PartialTaken);
             continue;
         }
-        if (replacing) {
-            if (replaced.st_gid != getegid())
-                (void)fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
-            fchmod(fd, replaced.st_mode & 0777);
-        }
-        if (m_mode == Mode::OwnListingOnly)
-            m_bMarked = MarkAsListing(fd);
         m_nLockFd = fd;
         m_tempName = name;
-        m_strTemp = JoinPath(ParentPath(target), DecodeFileName(name));
+        m_strTemp = JoinPath(ParentPath(m_strTarget), DecodeFileName(name));
         return true;
     }
     return Fail(Failure::System, EEXIST);
@@ -254,51 +156,105 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode) {
     m_bMarked = false;
     if (GivenUpRun::ThisThreadsRunGivenUp())
         return Fail(Failure::GivenUp);
-    if (mode == Mode::FollowLinks ? !ResolveLinks(target) : !OpenFolder(target)) {
-        Close();
-        return false;
-    }
-    struct stat st {};
-    const bool exists = fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) {
-        // Whether the name is free cannot be told (a folder that cannot be searched, a name too long).
-        const int error = errno;
-        Close();
-        return Fail(Failure::System, error);
-    }
-    if (mode == Mode::OwnListingOnly && exists && !IsOwnListing(m_nFolderFd, m_name, st)) {
-        Close();
-        return Fail(Failure::NotOwnListing);
-    }
-    if (exists && S_ISDIR(st.st_mode)) {
-        Close();
-        return Fail(Failure::TargetIsFolder);
-    }
-    if (mode == Mode::FollowLinks && exists && m_strTarget != target && !KernelFollowsTo(target)) {
-        Close();
-        return false;
-    }
-    // A FIFO or a device is written into as it is: it cannot be staged beside.
-    if (mode == Mode::FollowLinks && exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
-        if (!OpenInPlace(st, false)) {
-            Close();
-            return false;
-        }
-        return true;
-    }
-    if (!CreateTemporary(m_strTarget, exists && S_ISREG(st.st_mode), st)) {
-        // Nothing can be made beside a file that this user may write: it is written in place.
+    const bool begun = mode == Mode::FollowLinks ? BeginRedirect(target) : BeginOwnListing(target);
+    if (!begun) {
         const Failure failure = m_failure;
         const int error = m_nError;
-        const bool refused =
-            failure == Failure::System && (error == EACCES || error == EPERM || error == EROFS);
-        if (mode == Mode::FollowLinks && refused && exists && S_ISREG(st.st_mode) && OpenInPlace(st, true))
-            return true;
-        Fail(failure, error); // the reason nothing could be made beside it
-        Close();
+        Discard();
+        Fail(failure, error);
+    }
+    return begun;
+}
+
+bool CAmStagedFile::BeginOwnListing(const QString& target) {
+    if (!OpenFolder(target))
+        return false;
+    struct stat st {};
+    const bool exists = fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) // whether the name is free cannot be told
+        return Fail(Failure::System, errno);
+    if (exists && !IsOwnListing(m_nFolderFd, m_name, st))
+        return Fail(Failure::NotOwnListing);
+    if (!CreateTemporary())
+        return false;
+    if (exists) {
+        // The replaced listing's permissions (and group, where allowed) go to the new one.
+        if (st.st_gid != getegid())
+            (void)fchown(m_nLockFd, static_cast<uid_t>(-1), st.st_gid);
+        fchmod(m_nLockFd, st.st_mode & 0777);
+    }
+    m_bMarked = MarkAsListing(m_nLockFd);
+    return true;
+}
+
+bool CAmStagedFile::BeginRedirect(const QString& target) {
+    CAmRedirectTarget redirect;
+    if (!redirect.Open(EncodeFileName(target))) {
+        switch (redirect.LastFailure()) {
+        case CAmRedirectTarget::Failure::FolderMissing:
+            m_strTarget = DecodeFileName(redirect.Place().Path());
+            return Fail(Failure::FolderMissing, redirect.Error());
+        case CAmRedirectTarget::Failure::IsFolder:
+            return Fail(Failure::TargetIsFolder, redirect.Error());
+        case CAmRedirectTarget::Failure::LinkRefused:
+            return Fail(Failure::LinkRefused, redirect.Error());
+        case CAmRedirectTarget::Failure::Changed:
+            return Fail(Failure::Replaced);
+        default:
+            return Fail(Failure::System, redirect.Error());
+        }
+    }
+    m_strTarget = target;
+    if (!redirect.PlaceKnown())
+        return WriteInPlace(redirect.TakeDescriptor());
+    m_nFolderFd = fcntl(redirect.Place().Folder(), F_DUPFD_CLOEXEC, 0);
+    if (m_nFolderFd < 0)
+        return Fail(Failure::System, errno);
+    m_name = redirect.Place().Name();
+    m_strTarget = DecodeFileName(redirect.Place().Path());
+    if (!redirect.Exists())
+        return CreateTemporary(); // a new file, made as ">" would make it once it is complete
+    const struct stat& st = redirect.Stat();
+    // A file with other names, a FIFO, a device: only writing into it keeps what ">" keeps.
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
+        return WriteInPlace(redirect.TakeDescriptor());
+    if (!CreateTemporary()) {
+        // Nothing can be made beside a file that this user may write: it is written in place.
+        const int error = m_nError;
+        if (m_failure == Failure::System && (error == EACCES || error == EPERM || error == EROFS))
+            return WriteInPlace(redirect.TakeDescriptor());
         return false;
     }
+    // The new file replaces the old one only where it can take its owner, group, mode and attributes.
+    if (!TakeOverAttributes(redirect.Descriptor(), m_nLockFd)) {
+        DropTemporary();
+        return WriteInPlace(redirect.TakeDescriptor());
+    }
     return true;
+}
+
+bool CAmStagedFile::WriteInPlace(int fd) {
+    // Emptied as ">" empties it; the descriptor then waits where writes wait (it was opened without).
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        return Fail(Failure::System, error);
+    }
+    m_nLockFd = fd;
+    m_bInPlace = true;
+    m_strTemp = m_strTarget;
+    return true;
+}
+
+void CAmStagedFile::DropTemporary() {
+    if (!m_tempName.empty() && StillOurs(m_tempName))
+        unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
+    m_tempName.clear();
+    m_strTemp.clear();
+    if (m_nLockFd >= 0)
+        close(m_nLockFd);
+    m_nLockFd = -1;
 }
 
 bool CAmStagedFile::Commit() {
@@ -342,7 +298,7 @@ bool CAmStagedFile::Commit() {
         Discard();
         return Fail(Failure::Replaced);
     }
-    const bool synced = SyncToDisk(m_nFolderFd);
+    const bool synced = SyncFolder(m_nFolderFd, m_nLockFd);
     const int error = errno;
     Discard();
     return synced || Fail(Failure::System, error);

@@ -9,30 +9,31 @@
 // check code, the extension) and renamed over the target only once it is complete and on disk: a stop, a
 // failure or a crash leaves the target as it was and nothing beside it. The hidden file is locked while its
 // writer lives, so that a later writer of the same target removes it only when this one was killed before
-// it could. Paths of any length are taken (the folder is opened once and the names are used within it).
+// it could.
 //
-// FollowLinks writes some targets in place, without a hidden file, as a shell's redirection would: a FIFO
-// or a character device, and a regular file that this user may write in a folder where no file can be
-// made (a stop then leaves that file cut short).
+// FollowLinks writes where a shell's ">" would and refuses what it refuses, before anything is written
+// (CAmRedirectTarget asks the kernel). A file is replaced by a rename only where the new one keeps what
+// ">" keeps (owner, group, mode, extended attributes, no other name); otherwise, and for a FIFO or a
+// device, the target is written in place (a stop then leaves it cut short).
 class CAmStagedFile {
 public:
     enum class Mode {
-        // A symbolic link, or a chain of them, is written through where the system would follow it for
-        // this user: its end is staged and replaced, the link stays. A target that is a folder is refused.
+        // The file that ">" would write: a link is written through where the kernel follows it for this
+        // user, its end is staged or written in place, the link stays.
         FollowLinks,
         // Only a free name or a regular file carrying the listing mark is replaced; the new file carries
-        // the mark.
+        // the mark. Paths of any length are taken (the folder is opened once, names used within it).
         OwnListingOnly,
     };
     enum class Failure {
         None,
         FolderMissing,  // the target's folder does not exist (the resolved target's, through a link)
-        TargetIsFolder, // FollowLinks: the target is a folder
+        TargetIsFolder, // FollowLinks: the target is a folder (or a name ending in "/")
         NotOwnListing,  // OwnListingOnly: the name is taken by something that is not a marked listing
         PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
         System,         // a call failed: LastError() holds its errno
         GivenUp,        // the calling thread's run was given up: it creates and renames nothing
-        LinkRefused,    // FollowLinks: a link on the way that the system does not follow for this user
+        LinkRefused,    // FollowLinks: a link at the end that the kernel does not follow for this user
         Replaced,       // the hidden file (or the links to the target) changed under this writer
     };
 
@@ -41,9 +42,9 @@ public:
     CAmStagedFile(const CAmStagedFile&) = delete;
     CAmStagedFile& operator=(const CAmStagedFile&) = delete;
 
-    // Resolves target by mode, removes the hidden files of it that killed writers left and creates this
-    // one's. A replaced file's permissions (and group, where allowed) go to the new file; a new file gets
-    // those of any new file. False with LastFailure() set.
+    // Finds target by mode, removes the hidden files of it that killed writers left and creates this
+    // one's, or opens the target to be written in place. False with LastFailure() set (System with
+    // EINTR when the process is asked to stop while a FIFO waits for its reader).
     bool Begin(const QString& target, Mode mode);
     // The file that Commit replaces: target itself, or the end of its links.
     const QString& Target() const { return m_strTarget; }
@@ -51,7 +52,7 @@ public:
     const QString& TemporaryPath() const { return m_strTemp; }
     // The open file the listing is written into, kept by this object until Commit or Discard; writers
     // write through a duplicate of it, never through a name. The hidden file (read and write), or the
-    // target itself (write only) when it is written in place. -1 before Begin.
+    // target itself (write only, emptied if a regular file) when it is written in place. -1 before Begin.
     int Descriptor() const { return m_nLockFd; }
     // The folder the file is written in (opened once by Begin; every name is used within it), -1 before.
     int FolderDescriptor() const { return m_nFolderFd; }
@@ -76,10 +77,11 @@ public:
 private:
     bool Fail(Failure failure, int error = 0);
     bool OpenFolder(const QString& path);
-    bool ResolveLinks(const QString& target);
-    bool KernelFollowsTo(const QString& target);
-    bool OpenInPlace(const struct stat& st, bool truncate);
-    bool CreateTemporary(const QString& target, bool replacing, const struct stat& replaced);
+    bool BeginOwnListing(const QString& target);
+    bool BeginRedirect(const QString& target);
+    bool WriteInPlace(int fd);
+    bool CreateTemporary();
+    void DropTemporary();
     bool StillOurs(const std::string& name) const;
     void Close();
 

@@ -18,29 +18,43 @@
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
 #include "platform/PathKind.h"
+#include "platform/Paths.h"
 #include "platform/PosixFile.h"
 #include "platform/StopRequest.h"
 #include "platform/TempFiles.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QProcess>
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The current folder as the kernel names it, of any length; empty when it cannot be told (the path then
+// stays relative and is walked from the current folder itself).
+QString CurrentFolder() {
+    char* folder = get_current_dir_name();
+    if (!folder)
+        return QString();
+    const QString path = DecodeFileName(folder);
+    std::free(folder);
+    return path;
+}
+
+// The path from the current folder, as the kernel would walk it: "lnk/.." is where the link leads, so
+// nothing is tidied as text.
 QString AbsolutePath(const QString& path) {
     if (path.startsWith(u'/'))
         return path;
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return JoinPath(CurrentFolder(), path);
 }
 
 // A failure message followed by the first lines of the run's problem log.
