@@ -6,7 +6,8 @@
 QString CAmStagedOutput::FailureText() const {
     switch (m_file.LastFailure()) {
     case CAmStagedFile::Failure::TargetIsFolder:
-        return Globals().Text(IDS_IS_FOLDER);
+        // The system's own reason where it gave one ("Is a directory", as a shell says it).
+        return m_file.LastError() != 0 ? m_file.ErrorText() : Globals().Text(IDS_IS_FOLDER);
     case CAmStagedFile::Failure::PartialTaken:
         return Globals().Text(IDS_PARTIAL_TAKEN);
     case CAmStagedFile::Failure::LinkRefused:

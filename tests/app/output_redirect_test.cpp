@@ -1,0 +1,457 @@
+// Where a command-line save writes its OUTPUT, checked against a shell's ">" run by the same user on the
+// same fixture: where ">" writes, the program writes (into the same file, keeping owner, mode, links and
+// attributes as ">" keeps them); where ">" refuses, the program refuses with the same reason and changes
+// nothing.
+#include "tests/app/app_e2e_helpers.h"
+
+#include "tests/support/protected_symlinks.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kStranger = 12345; // a user who owns links and files but never runs anything
+
+// What a fixture holds at one path.
+struct Entry {
+    mode_t type = 0;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    nlink_t links = 0;
+    std::string link;
+    std::string attributes;
+    std::string content;
+
+    // Everything but the content, which the shell and the program write differently.
+    bool SameKeeping(const Entry& other) const {
+        return type == other.type && mode == other.mode && uid == other.uid && gid == other.gid &&
+               links == other.links && link == other.link && attributes == other.attributes;
+    }
+    bool operator==(const Entry& other) const { return SameKeeping(other) && content == other.content; }
+    std::string Describe() const {
+        std::ostringstream text;
+        text << "type " << std::oct << type << " mode " << mode << std::dec << " owner " << uid << ':' << gid
+             << " links " << links << (link.empty() ? "" : " -> " + link) << " attributes [" << attributes
+             << "]";
+        return text.str();
+    }
+};
+using Snapshot = std::map<std::string, Entry>;
+
+std::string UserAttributes(const std::string& path) {
+    char names[4096];
+    const ssize_t size = llistxattr(path.c_str(), names, sizeof names);
+    std::string text;
+    for (ssize_t pos = 0; pos < size;) {
+        const std::string name(names + pos);
+        pos += static_cast<ssize_t>(name.size()) + 1;
+        char value[256];
+        const ssize_t n = lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+        text += name + '=' + std::string(value, n > 0 ? static_cast<size_t>(n) : 0) + ';';
+    }
+    return text;
+}
+
+Snapshot Take(const std::string& folder) {
+    Snapshot snapshot;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        Entry entry;
+        entry.type = st.st_mode & S_IFMT;
+        entry.mode = st.st_mode & 07777;
+        entry.uid = st.st_uid;
+        entry.gid = st.st_gid;
+        entry.links = S_ISDIR(st.st_mode) ? 0 : st.st_nlink;
+        if (S_ISLNK(st.st_mode)) {
+            entry.link = std::filesystem::read_symlink(it->path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            std::ifstream in(path, std::ios::binary);
+            entry.content.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        entry.attributes = UserAttributes(path);
+        snapshot[path.substr(folder.size())] = entry;
+    }
+    return snapshot;
+}
+
+// What changed from before to after: each path's new entry, or none where it went.
+std::map<std::string, std::optional<Entry>> Changes(const Snapshot& before, const Snapshot& after) {
+    std::map<std::string, std::optional<Entry>> changes;
+    for (const auto& [path, entry] : before) {
+        const auto now = after.find(path);
+        if (now == after.end())
+            changes[path] = std::nullopt;
+        else if (!(now->second == entry))
+            changes[path] = now->second;
+    }
+    for (const auto& [path, entry] : after)
+        if (before.count(path) == 0)
+            changes[path] = entry;
+    return changes;
+}
+
+void Write(const std::string& path, const std::string& text, mode_t mode, uid_t owner) {
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+}
+
+void Folder(const std::string& path, mode_t mode, uid_t owner) {
+    std::filesystem::create_directories(path);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+}
+
+void Link(const std::string& text, const std::string& path, uid_t owner) {
+    ASSERT_EQ(symlink(text.c_str(), path.c_str()), 0) << path;
+    ASSERT_EQ(lchown(path.c_str(), owner, owner), 0) << path;
+}
+
+// A block device number that no driver of this machine serves (the majors kept for local use).
+dev_t UnservedBlockDevice() {
+    std::ifstream devices("/proc/devices");
+    std::string text((std::istreambuf_iterator<char>(devices)), {});
+    const std::string block = text.substr(text.find("Block devices:"));
+    for (const unsigned major : {60u, 61u, 62u, 63u, 120u, 121u, 122u})
+        if (block.find('\n' + std::to_string(major) + ' ') == std::string::npos &&
+            block.find(' ' + std::to_string(major) + ' ') == std::string::npos)
+            return makedev(major, 0);
+    return makedev(63, 0);
+}
+
+// A Unix socket with a name and nobody listening: the test's own process holds it.
+class NamedSocket {
+public:
+    explicit NamedSocket(const std::string& path) {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        EXPECT_EQ(listen(m_fd, 1), 0);
+    }
+    ~NamedSocket() { close(m_fd); }
+    NamedSocket(const NamedSocket&) = delete;
+    NamedSocket& operator=(const NamedSocket&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+struct RedirectCase {
+    const char* name;
+    // Makes the fixture in a folder of its own (C: that folder, holding the current folder C/cwd, owned by
+    // the user); returns OUTPUT, relative to C/cwd or absolute.
+    std::function<std::string(const std::string& c, std::vector<std::unique_ptr<NamedSocket>>& sockets)> make;
+    uid_t user = kNobody;
+    // fs.protected_symlinks for the run, 0 to leave it.
+    char protectedSymlinks = 0;
+};
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+    std::map<std::string, std::optional<Entry>> changes;
+};
+
+class OutputRedirect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root to make the fixtures of other users";
+        m_setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        m_bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (m_setpriv.isEmpty() || m_bash.isEmpty())
+            GTEST_SKIP() << "setpriv and bash are needed";
+        char pattern[] = "/tmp/am-redirect-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_base = pattern;
+        ASSERT_EQ(chmod(m_base.c_str(), 0755), 0);
+        Folder(m_base + "/tree", 0755, 0);
+        Write(m_base + "/tree/listed-file.txt", "a", 0644, 0);
+        // The program's home, configuration and temporary folder belong to the user it runs as.
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"),
+                                    {QStringLiteral("-R"), QStringLiteral("65534:65534"), m_runner.Home()}),
+                  0);
+        ASSERT_EQ(chmod(QFile::encodeName(m_runner.Home()).constData(), 0755), 0);
+    }
+    void TearDown() override {
+        if (!m_base.empty())
+            std::filesystem::remove_all(m_base);
+    }
+
+    // Makes the case's fixture anew, runs the command as the case's user in C/cwd and tells what changed.
+    Outcome Run(const RedirectCase& c, const QString& program,
+                const std::function<QStringList(QString)>& args) {
+        const std::string folder = m_base + "/case";
+        std::filesystem::remove_all(folder);
+        Folder(folder, 0755, 0);
+        Folder(folder + "/cwd", 0755, c.user);
+        std::vector<std::unique_ptr<NamedSocket>> sockets;
+        const std::string output = c.make(folder, sockets);
+        const Snapshot before = Take(folder);
+        std::optional<CProtectedSymlinks> setting;
+        if (c.protectedSymlinks != 0) {
+            setting.emplace();
+            if (!setting->Set(c.protectedSymlinks))
+                return Outcome{};
+        }
+        QProcess process;
+        process.setProcessEnvironment(m_runner.Environment());
+        process.setWorkingDirectory(QString::fromStdString(folder + "/cwd"));
+        const QStringList user = {QStringLiteral("--reuid=%1").arg(c.user),
+                                  QStringLiteral("--regid=%1").arg(c.user), QStringLiteral("--clear-groups"),
+                                  program};
+        process.start(m_setpriv, user + args(QString::fromStdString(output)));
+        process.closeWriteChannel();
+        Outcome outcome;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = process.readAllStandardOutput();
+        outcome.err = process.readAllStandardError();
+        setting.reset();
+        outcome.changes = Changes(before, Take(folder));
+        return outcome;
+    }
+
+    Outcome Shell(const RedirectCase& c) {
+        return Run(c, m_bash, [](const QString& output) {
+            return QStringList{QStringLiteral("-c"), QStringLiteral("echo x > \"$1\""),
+                               QStringLiteral("bash"), output};
+        });
+    }
+    Outcome Program(const RedirectCase& c) {
+        const QString tree = QString::fromStdString(m_base + "/tree");
+        return Run(c, m_runner.Program(), [tree](const QString& output) {
+            return QStringList{QStringLiteral("-c"),
+                               QStringLiteral("1414=1"),
+                               QStringLiteral("-c"),
+                               QStringLiteral("1519=0"),
+                               QStringLiteral("-l"),
+                               tree,
+                               output};
+        });
+    }
+
+    ProgramRunner m_runner;
+    QString m_setpriv;
+    QString m_bash;
+    std::string m_base;
+};
+
+// The reason a shell gives, the last part of its message ("bash: line 1: out.csv: Permission denied").
+QString ShellReason(const QByteArray& err) {
+    const QString text = QString::fromUtf8(err).trimmed();
+    return text.mid(text.lastIndexOf(QStringLiteral(": ")) + 2);
+}
+
+std::string Describe(const std::map<std::string, std::optional<Entry>>& changes) {
+    std::string text;
+    for (const auto& [path, entry] : changes)
+        text += "  " + path + ": " + (entry ? entry->Describe() : std::string("removed")) + "\n";
+    return text.empty() ? "  nothing\n" : text;
+}
+
+// The program did what the shell did: the same status (3 for any refusal, with the shell's reason) and the
+// same changes, each written file keeping what the shell's kept.
+void ExpectTheSame(const Outcome& shell, const Outcome& program) {
+    ASSERT_GE(shell.status, 0) << "the shell did not end";
+    const std::string expected = "the shell: status " + std::to_string(shell.status) + ", " +
+                                 shell.err.toStdString() + "changes:\n" + Describe(shell.changes) +
+                                 "the program: status " + std::to_string(program.status) + ", " +
+                                 program.err.toStdString() + "changes:\n" + Describe(program.changes);
+    if (shell.status == 0) {
+        EXPECT_EQ(program.status, 0) << expected;
+    } else {
+        EXPECT_EQ(program.status, 3) << expected;
+        EXPECT_TRUE(program.err.contains(ShellReason(shell.err).toUtf8())) << expected;
+    }
+    ASSERT_EQ(program.changes.size(), shell.changes.size()) << expected;
+    for (const auto& [path, entry] : shell.changes) {
+        const auto written = program.changes.find(path);
+        ASSERT_NE(written, program.changes.end()) << path << '\n' << expected;
+        ASSERT_EQ(written->second.has_value(), entry.has_value()) << path << '\n' << expected;
+        if (!entry)
+            continue;
+        EXPECT_TRUE(written->second->SameKeeping(*entry)) << path << '\n' << expected;
+        if (entry->type == S_IFREG) {
+            EXPECT_TRUE(written->second->content.find("listed-file.txt") != std::string::npos) << path << '\n'
+                                                                                               << expected;
+        }
+    }
+    // What went into a pipe.
+    if (shell.out == "x\n") {
+        EXPECT_TRUE(program.out.contains("listed-file.txt")) << expected;
+    }
+}
+
+} // namespace
+
+TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
+    const std::string deep(20, 'x');
+    std::string manyLinks;
+    for (int i = 0; i < 25; ++i)
+        manyLinks += "d/";
+    const std::vector<RedirectCase> cases = {
+        {"a new file", [](const std::string&, auto&) { return std::string("out.csv"); }},
+        {"the user's own file",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/out.csv", "old", 0640, kNobody);
+             return std::string("out.csv");
+         }},
+        {"a link, then .. (the kernel's parent of where it leads)",
+         [](const std::string& c, auto&) {
+             Folder(c + "/elsewhere", 0755, kNobody);
+             Folder(c + "/elsewhere/deep", 0755, kNobody);
+             Link("../elsewhere/deep", c + "/cwd/lnk", kNobody);
+             return std::string("lnk/../out.csv");
+         }},
+        {"a missing folder, then ..",
+         [](const std::string&, auto&) { return std::string("missing/../o2.csv"); }},
+        {"a file, then ..",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/file.csv", "file", 0644, kNobody);
+             return std::string("file.csv/../o3.csv");
+         }},
+        {"a link ending in / to a file",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/real.csv", "real", 0644, kNobody);
+             Link("real.csv/", c + "/cwd/o4.csv", kNobody);
+             return std::string("o4.csv");
+         }},
+        {"a link ending in / to nothing",
+         [](const std::string& c, auto&) {
+             Link("new.csv/", c + "/cwd/o5.csv", kNobody);
+             return std::string("o5.csv");
+         }},
+        {"a drop box (write and search, no read)",
+         [](const std::string& c, auto&) {
+             Folder(c + "/box", 0733, 0);
+             return c + "/box/out.csv";
+         }},
+        {"more links on the way than the kernel follows",
+         [&](const std::string& c, auto&) {
+             Link(".", c + "/cwd/d", kNobody);
+             std::string text;
+             for (int i = 0; i < 20; ++i)
+                 text += "d/";
+             Link(text + "none.csv", c + "/cwd/end.csv", kNobody);
+             return manyLinks + "end.csv";
+         }},
+        {"/dev/stdout, a pipe",
+         [](const std::string& c, auto&) {
+             Link("/dev/stdout", c + "/cwd/s.csv", 0);
+             return std::string("s.csv");
+         },
+         0},
+        {"the user's own read-only file",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/ro.csv", "read only", 0444, kNobody);
+             return std::string("ro.csv");
+         }},
+        {"root's file in a folder open to all, without sticky bit",
+         [](const std::string& c, auto&) {
+             Folder(c + "/open", 0777, 0);
+             Write(c + "/open/r.csv", "root's", 0644, 0);
+             return c + "/open/r.csv";
+         }},
+        {"a Unix socket",
+         [](const std::string& c, auto& sockets) {
+             sockets.push_back(std::make_unique<NamedSocket>(c + "/cwd/sock.csv"));
+             chown((c + "/cwd/sock.csv").c_str(), kNobody, kNobody);
+             return std::string("sock.csv");
+         }},
+        {"a block device node without device",
+         [](const std::string& c, auto&) {
+             const std::string node = c + "/cwd/blk.csv";
+             EXPECT_EQ(mknod(node.c_str(), S_IFBLK | 0666, UnservedBlockDevice()), 0);
+             return std::string("blk.csv");
+         }},
+        {"another user's writable file in a sticky folder",
+         [](const std::string& c, auto&) {
+             Folder(c + "/sticky", 01777, 0);
+             Write(c + "/sticky/f.csv", "theirs", 0666, kStranger);
+             return c + "/sticky/f.csv";
+         }},
+        {"another user's file, run as root",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/theirs.csv", "theirs", 0644, kStranger);
+             return std::string("theirs.csv");
+         },
+         0},
+        {"a file with a second name",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/h.csv", "old", 0644, kNobody);
+             EXPECT_EQ(link((c + "/cwd/h.csv").c_str(), (c + "/cwd/h2.csv").c_str()), 0);
+             return std::string("h.csv");
+         }},
+        {"a file with an extended attribute",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/x.csv", "old", 0644, kNobody);
+             EXPECT_EQ(setxattr((c + "/cwd/x.csv").c_str(), "user.origin", "kept", 4, 0), 0);
+             return std::string("x.csv");
+         }},
+    };
+    // Links of another user in a sticky folder open to all, at the end of OUTPUT and on its way, with the
+    // kernel's protection on and off.
+    std::vector<RedirectCase> linkCases;
+    for (const char setting : {'1', '0'}) {
+        linkCases.push_back({"another user's link on the way in a sticky folder",
+                             [](const std::string& c, auto&) {
+                                 Folder(c + "/st", 01777, 0);
+                                 Folder(c + "/target", 0777, 0);
+                                 Link("../target", c + "/st/md", kStranger);
+                                 return c + "/st/md/out.csv";
+                             },
+                             kNobody, setting});
+        linkCases.push_back({"another user's link at the end in a sticky folder",
+                             [](const std::string& c, auto&) {
+                                 Folder(c + "/st", 01777, 0);
+                                 Folder(c + "/target", 0777, 0);
+                                 Write(c + "/target/t.csv", "target", 0666, kNobody);
+                                 Link("../target/t.csv", c + "/st/lk.csv", kStranger);
+                                 return c + "/st/lk.csv";
+                             },
+                             kNobody, setting});
+    }
+    std::vector<RedirectCase> all = cases;
+    if (CProtectedSymlinks probe; probe.Set('1'))
+        all.insert(all.end(), linkCases.begin(), linkCases.end());
+
+    for (const RedirectCase& c : all) {
+        SCOPED_TRACE(std::string(c.name) + (c.protectedSymlinks
+                                                ? std::string(" protected_symlinks=") + c.protectedSymlinks
+                                                : std::string()));
+        const Outcome shell = Shell(c);
+        const Outcome program = Program(c);
+        ExpectTheSame(shell, program);
+    }
+}
