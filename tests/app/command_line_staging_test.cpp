@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -113,6 +114,35 @@ TEST(CommandLineStaging, AFifoGetsTheListing) {
     EXPECT_FALSE(Entries(home).join(u' ').contains(QStringLiteral(".out.csv-")));
 }
 
+// A stop while a FIFO waits for its reader ends the run, as it ends a shell's ">" waiting there, and no
+// reader ever gets a listing.
+TEST(CommandLineStaging, AStopEndsTheWaitForAFifosReader) {
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    WriteFile(home + QStringLiteral("/tree/a.txt"), "a");
+    const QString fifo = home + QStringLiteral("/out.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess process;
+    runner.Start(process, QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), fifo} + kCsv);
+    ASSERT_TRUE(process.waitForStarted());
+    // Time to reach the FIFO; a stop that comes earlier is seen there too.
+    EXPECT_FALSE(process.waitForFinished(2000)) << "the run did not wait for the reader";
+    SignalProgram(process, SIGTERM);
+    const bool ended = process.waitForFinished(30000);
+    if (!ended) {
+        SignalProgram(process, SIGKILL);
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the stop did not end the wait";
+    const QByteArray err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(process.exitCode(), 3) << err.toStdString();
+        EXPECT_TRUE(err.contains("Interrupted system call")) << err.toStdString();
+    }
+    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_EQ(Entries(home).filter(QStringLiteral(".out.csv-")), QStringList());
+}
+
 // A link that another user planted in a sticky, world-writable folder is refused where the kernel refuses
 // it (root included), with a message and status 3, and the file it leads to stays as it was; with the
 // protection off it is followed, as the shell's ">" follows it.
@@ -171,13 +201,14 @@ TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = QString::fromUtf8(ReadFile(log)).split(u'\n');
     // openat(FOLDER, ".out.csv-…", O_RDWR|O_CREAT|O_EXCL…) = FILE, then fsync(FILE),
-    // renameat(FOLDER, ".out.csv-…", FOLDER, "out.csv") = 0, then fsync(FOLDER).
+    // renameat(FOLDER, ".out.csv-…", FOLDER, "out.csv") = 0, then the folder opened for reading
+    // (openat(FOLDER, ".", O_RDONLY|O_DIRECTORY…) = DIR) and fsync(DIR).
     const QRegularExpression created(
         QStringLiteral(R"(openat\((\d+), "\.out\.csv-[^"]+", O_RDWR\|O_CREAT\|O_EXCL.*= (\d+)$)"));
     const QRegularExpression renamed(
         QStringLiteral(R"(renameat2?\((\d+), "\.out\.csv-[^"]+", (\d+), "out\.csv".*= 0$)"));
     int createdAt = -1, syncedAt = -1, renamedAt = -1, folderSyncedAt = -1;
-    QString folderFd, fileFd;
+    QString folderFd, fileFd, readFolderFd;
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (const QRegularExpressionMatch m = created.match(line); m.hasMatch() && createdAt < 0) {
@@ -190,7 +221,13 @@ TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
         } else if (const QRegularExpressionMatch m = renamed.match(line); m.hasMatch() && createdAt >= 0) {
             EXPECT_EQ(m.captured(1), folderFd);
             renamedAt = i;
-        } else if (renamedAt >= 0 && line.contains(QStringLiteral("fsync(") + folderFd + u')')) {
+        } else if (const QRegularExpressionMatch m =
+                       QRegularExpression(QStringLiteral(R"(openat\()") + folderFd +
+                                          QStringLiteral(R"(, "\.", O_RDONLY\|.*O_DIRECTORY.*= (\d+)$)"))
+                           .match(line);
+                   renamedAt >= 0 && m.hasMatch()) {
+            readFolderFd = m.captured(1);
+        } else if (!readFolderFd.isEmpty() && line.contains(QStringLiteral("fsync(") + readFolderFd + u')')) {
             folderSyncedAt = i;
             break;
         }
