@@ -419,6 +419,22 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
              EXPECT_EQ(setxattr((c + "/cwd/x.csv").c_str(), "user.origin", "kept", 4, 0), 0);
              return std::string("x.csv");
          }},
+        {"a file with an access list",
+         [](const std::string& c, auto&) {
+             Write(c + "/cwd/acl.csv", "old", 0664, kNobody);
+             // POSIX access list, version 2: owner rw, user 12345 rw, group r, mask rw, others r.
+             struct {
+                 uint16_t tag, perm;
+                 uint32_t id;
+             } entries[] = {
+                 {0x01, 6, ~0u}, {0x02, 6, kStranger}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+             std::string acl("\x02\0\0\0", 4);
+             acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+             EXPECT_EQ(
+                 setxattr((c + "/cwd/acl.csv").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
+                 0);
+             return std::string("acl.csv");
+         }},
     };
     // Links of another user in a sticky folder open to all, at the end of OUTPUT and on its way, with the
     // kernel's protection on and off.
