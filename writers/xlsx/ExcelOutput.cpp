@@ -4,6 +4,7 @@
 #include "model/RunMode.h"
 #include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
+#include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
 #include "platform/Paths.h"
 #include "writers/xlsx/CoreProperties.h"
@@ -62,6 +63,15 @@ QString ZipCodeText(int code, int systemError) {
     }
 }
 
+// Whether the archive can be added to in the file itself: a regular file open for reading and writing
+// whose writes go where it is positioned.
+bool AddableInPlace(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    struct stat st {};
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDWR && (flags & O_APPEND) == 0 && fstat(fd, &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 ExcelOutput::ExcelOutput(const ListingOptions& options, FileTime listingTime)
@@ -72,13 +82,30 @@ ExcelOutput::ExcelOutput(const ListingOptions& options, FileTime listingTime)
 ExcelOutput::~ExcelOutput() {
     if (m_bArchiveOpen)
         Close();
-    for (int fd : {m_nBuildFd, m_nDeliverFd})
-        if (fd >= 0)
-            close(fd);
+    CloseAside();
 }
 
-// Copies the workbook made aside into the file it was asked for.
+void ExcelOutput::CloseAside() {
+    for (int* fd : {&m_nBuildFd, &m_nDeliverFd})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+// Copies the workbook made aside into the file it was asked for, from its start: a regular file is
+// emptied first, anything else (a FIFO, a device) is written as it stands.
 bool ExcelOutput::Deliver() {
+    if (GivenUpRun::ThisThreadsRunGivenUp()) {
+        Fail(QStringLiteral("its run was given up"), 0);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(m_nDeliverFd, &st) != 0 ||
+        (S_ISREG(st.st_mode) && (ftruncate(m_nDeliverFd, 0) != 0 || lseek(m_nDeliverFd, 0, SEEK_SET) != 0))) {
+        Fail(ErrnoText(errno), 0);
+        return false;
+    }
     char buffer[64 * 1024];
     off_t offset = 0;
     for (;;) {
@@ -163,8 +190,7 @@ bool ExcelOutput::OpenFile(int fd, const QString& path) {
     QByteArray package;
     if (!ReadTemplate(package))
         return false;
-    struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (fd >= 0 && !AddableInPlace(fd)) {
         QString reason;
         m_nBuildFd = CreateAnonymousTempFile(&reason);
         if (m_nBuildFd < 0) {
@@ -285,6 +311,7 @@ bool ExcelOutput::Close() {
             Fail(QStringLiteral("the central directory"), code);
         if (m_nDeliverFd >= 0 && !m_bFailed)
             Deliver();
+        CloseAside();
         if (!m_bFailed && m_nRowCount > kSheetRowLimit)
             m_notices.append(
                 QStringLiteral(

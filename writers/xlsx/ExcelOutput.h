@@ -14,7 +14,9 @@
 // 16 for the date and time formats, 17 onwards one indent per tree depth for the Name cell. The sheet
 // opens with its dimension, known only after the rows: they are kept aside and the sheet is added to
 // the workbook on Close. Both parts carry the listing time as their date. A workbook for a file that
-// cannot be read back and added to (a FIFO, a device) is made in a temporary file and copied there on Close.
+// cannot be read back and added to where it is positioned (a FIFO, a device, a file open only for writing
+// or for appending) is made in a temporary file and copied there on Close, the file emptied first when it
+// is a regular one.
 class ExcelOutput : public CAmOutput {
 public:
     ExcelOutput(const ListingOptions& options, FileTime listingTime);
@@ -70,6 +72,7 @@ private:
     bool ReadTemplate(QByteArray& package);
     bool StartArchive(bool opened);
     bool Deliver();
+    void CloseAside();
     ZipFileInfo PartInfo() const;
     void Fail(const QString& what, int code);
 
