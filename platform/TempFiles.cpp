@@ -7,6 +7,8 @@
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
 
+#include <QRandomGenerator>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,17 @@ QString MakePrivateFolder() {
     return QString();
 }
 
+// The random part of a temporary file's name: six letters or digits, as mkstemp makes them.
+constexpr int kTempFileLetters = 6;
+
+std::string RandomLetters(int count) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string letters;
+    for (int i = 0; i < count; ++i)
+        letters += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
+    return letters;
+}
+
 } // namespace
 
 QString PrivateTempFolder() {
@@ -108,21 +121,34 @@ int RemoveAbandonedTempFolders() {
     return removed;
 }
 
-QString CreateTempFile(const QString& prefix, const QString& suffix, const QString& folder,
-                       QString* errorText) {
+CreatedTempFile CreateOpenTempFile(const QString& prefix, const QString& suffix, const QString& folder,
+                                   QString* errorText) {
     const QString dir = folder.isEmpty() ? PrivateTempFolder() : folder;
     if (dir.isEmpty()) {
         if (errorText)
             *errorText = QStringLiteral("Cannot create the temporary folder.");
-        return QString();
+        return {};
     }
-    std::string tmpl = EncodeFileName(JoinPath(dir, prefix)) + "XXXXXX" + EncodeFileName(suffix);
-    const int fd = mkostemps(tmpl.data(), static_cast<int>(EncodeFileName(suffix).size()), O_CLOEXEC);
-    if (fd < 0) {
-        if (errorText)
-            *errorText = ErrnoText(errno);
-        return QString();
+    const std::string head = EncodeFileName(JoinPath(dir, prefix));
+    const std::string tail = EncodeFileName(suffix);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const std::string path = head + RandomLetters(kTempFileLetters) + tail;
+        // O_EXCL: an existing name, a link among them, is never opened.
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return {DecodeFileName(path), fd};
+        error = errno;
     }
-    close(fd);
-    return DecodeFileName(tmpl);
+    if (errorText)
+        *errorText = ErrnoText(error);
+    return {};
+}
+
+QString CreateTempFile(const QString& prefix, const QString& suffix, const QString& folder,
+                       QString* errorText) {
+    const CreatedTempFile file = CreateOpenTempFile(prefix, suffix, folder, errorText);
+    if (file.fd >= 0)
+        close(file.fd);
+    return file.path;
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/MailSystem.h"
 #include "app/core/MessageBox.h"
+#include "app/core/StagedOutput.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
@@ -26,8 +27,18 @@ CAmbrelonDoc::CAmbrelonDoc(const bool* suppressOptionChange, CAmListingPhases ph
 
 CAmbrelonDoc::~CAmbrelonDoc() {
     m_pController->StopListingThread();
+    // A save whose end was not reported leaves the earlier file as it was.
+    m_pSavedOutput.reset();
+    RemoveTempListingFile();
+}
+
+void CAmbrelonDoc::RemoveTempListingFile() {
+    if (m_nTempListingFd >= 0)
+        close(m_nTempListingFd);
+    m_nTempListingFd = -1;
     if (!m_strTempListingFile.isEmpty())
         unlink(EncodeFileName(m_strTempListingFile).c_str());
+    m_strTempListingFile.clear();
 }
 
 void CAmbrelonDoc::SetNotifyTarget(QObject* target) {
@@ -48,6 +59,46 @@ bool CAmbrelonDoc::StartListing(int mode, const QString& target) {
     if (m_runStarted)
         m_runStarted();
     return true;
+}
+
+bool CAmbrelonDoc::StartSave(const QString& target) {
+    if (target.isEmpty() || m_config.m_state.OutputType() == OUTPUT_DATABASE)
+        return StartListing(RUN_SAVE, target);
+    // A save whose end has not been taken yet still holds its file.
+    if (IsRunning() || m_pSavedOutput)
+        return false;
+    auto output = std::make_unique<CAmStagedOutput>();
+    QString error;
+    if (!output->Begin(target, &error)) {
+        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(target, error), MessageIcon::Error);
+        return false;
+    }
+    // The run writes through the staged file's descriptor, which stays open until EndSave.
+    if (!m_pController->StartListing(RUN_SAVE, output->TemporaryPath(), output->Descriptor())) {
+        output->Discard();
+        return false;
+    }
+    m_pSavedOutput = std::move(output);
+    if (m_runStarted)
+        m_runStarted();
+    return true;
+}
+
+QString CAmbrelonDoc::EndSave(bool completed) {
+    const std::unique_ptr<CAmStagedOutput> output = std::move(m_pSavedOutput);
+    if (!output)
+        return QString();
+    if (!completed) {
+        output->Discard();
+        return QString();
+    }
+    QString error;
+    if (!output->Commit(&error)) {
+        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output->Target(), error),
+                     MessageIcon::Error);
+        return QString();
+    }
+    return output->Target();
 }
 
 void CAmbrelonDoc::StopListingThread() {
@@ -139,22 +190,25 @@ void CAmbrelonDoc::OnOptionChanged(int id) {
         SetModifiedFlag(true);
 }
 
-QString CAmbrelonDoc::CreateTempOutputFile(int outputType) {
+CreatedTempFile CAmbrelonDoc::CreateTempOutputFile(int outputType) {
     const QString ext = GetOutputExtension(outputType);
-    if (!m_strTempListingFile.isEmpty())
-        unlink(EncodeFileName(m_strTempListingFile).c_str());
+    // The run that wrote the previous file has ended.
+    RemoveTempListingFile();
     const QString folder = m_strTempFolder.isEmpty() ? PrivateTempFolder() + u'/' : m_strTempFolder;
     for (int n = 1; n <= 100; ++n) {
         const QString name = folder + QStringLiteral("AMQ%1").arg(n, 4, 16, QLatin1Char('0')) + ext;
-        const int fd = open(EncodeFileName(name).c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // The folder may be the current one, which others may write: the file is written through this
+        // descriptor, never opened again by its name.
+        const int fd =
+            open(EncodeFileName(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            close(fd);
             m_strTempListingFile = name;
-            return name;
+            m_nTempListingFd = fd;
+            return {name, fd};
         }
     }
     AmMessageBox(Globals().Text(IDS_TEMP_FILE_FAILED), MessageIcon::Error);
-    return m_strTempListingFile;
+    return {};
 }
 
 bool CAmbrelonDoc::DoFileSave(QString* errorText) {

@@ -3,6 +3,7 @@
 #include "app/core/Configuration.h"
 #include "engine/run/ListingPhases.h"
 #include "options/model/DocumentOptions.h"
+#include "platform/TempFiles.h"
 
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class CAmRunController;
+class CAmStagedOutput;
 
 // View-update hints of the document.
 enum DocumentHint : int {
@@ -46,6 +48,16 @@ public:
 
     // Starts a run unless one is under way (then the request is dropped); true when it started.
     bool StartListing(int mode, const QString& target);
+    // Save listing: target is written under a temporary name beside it (CAmStagedOutput) and replaced when
+    // the run has completed (EndSave). A target that cannot be written is reported and starts nothing. An
+    // empty target or a database run saves as StartListing(RUN_SAVE, target). False when nothing started.
+    bool StartSave(const QString& target);
+    // True from a started StartSave until its EndSave.
+    bool IsSavePending() const { return m_pSavedOutput != nullptr; }
+    // The end of the pending save: a completed run replaces the target and returns its path (a failure to
+    // replace it is reported, and returns an empty text); a stopped or failed one leaves the earlier file
+    // as it was and returns an empty text. Nothing happens when no save is pending.
+    QString EndSave(bool completed);
     void StopListingThread();
     bool IsRunning() const;
     void OnRefreshListing();
@@ -65,9 +77,11 @@ public:
     // An option control changed (id 0: a loader; 1442: the column-order list).
     void OnOptionChanged(int id);
 
-    // A new empty temporary listing file "AMQnnnn" + the output type's extension; the previous one is
-    // deleted.
-    QString CreateTempOutputFile(int outputType);
+    // A new empty temporary listing file "AMQnnnn" + the output type's extension, created exclusively and
+    // kept open (a link of that name is never followed); the previous one is closed and deleted. Its
+    // descriptor stays the document's: the run writes through it. Path empty and fd -1 when none could be
+    // made (reported).
+    CreatedTempFile CreateTempOutputFile(int outputType);
     const QString& TempListingFile() const { return m_strTempListingFile; }
 
     // Writes the configuration to the document's path; false with errorText on failure.
@@ -87,6 +101,7 @@ public:
 
 private:
     void CollectOptions(class CAmListingEngine& engine);
+    void RemoveTempListingFile();
 
     const bool* m_pSuppressOptionChange;
     std::unique_ptr<CAmRunController> m_pController;
@@ -94,6 +109,8 @@ private:
     std::function<void(const QString&)> m_titleChanged;
     std::function<void()> m_runStarted;
     QString m_strTempListingFile;
+    int m_nTempListingFd = -1;
+    std::unique_ptr<CAmStagedOutput> m_pSavedOutput;
     QString m_strMailFile;
     bool m_bMailPending = false;
     QString m_strTempFolder;

@@ -104,6 +104,9 @@ CAmCommandLineRun::~CAmCommandLineRun() {
 }
 
 void CAmCommandLineRun::RemoveTempListing() {
+    if (m_nTempListingFd >= 0)
+        close(m_nTempListingFd);
+    m_nTempListingFd = -1;
     if (!m_strTempListing.isEmpty())
         unlink(EncodeFileName(m_strTempListing).c_str());
     m_strTempListing.clear();
@@ -292,10 +295,15 @@ bool CAmCommandLineRun::Start() {
 
     m_pController = std::make_unique<CAmRunController>(StandardListingPhases());
     m_pController->SetNotifyTarget(this);
+    // The temporary folder may be the current one: the run writes through the descriptor, kept open
+    // until the file is removed.
     m_pController->SetTempFileMaker([this](int type) {
         RemoveTempListing();
-        m_strTempListing = CreateTempFile(QStringLiteral("AMQ"), GetOutputExtension(type), m_strTempFolder);
-        return m_strTempListing;
+        const CreatedTempFile file =
+            CreateOpenTempFile(QStringLiteral("AMQ"), GetOutputExtension(type), m_strTempFolder);
+        m_strTempListing = file.path;
+        m_nTempListingFd = file.fd;
+        return file;
     });
     m_pController->SetCollectOptions([this](CAmListingEngine& engine) {
         CollectOptions(m_config.m_state, engine.m_settings.m_options, *m_pDocOptions);

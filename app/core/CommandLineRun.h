@@ -72,5 +72,6 @@ private:
     // The temporary file a run without an output file of its own writes (the log of a database run);
     // removed when the run ends, however it ends.
     QString m_strTempListing;
+    int m_nTempListingFd = -1; // the open temporary file, written by the run through this descriptor
     QObject* m_pDisplay = nullptr;
 };

@@ -265,19 +265,23 @@ void CMainFrame::ShowListing(int hint, const QString& path) {
 void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) {
     if (result == LISTING_STOPPED) {
         m_doc.EndMailRun(false);
+        m_doc.EndSave(false);
         ResetProgress();
         return;
     }
     if (result == LISTING_FAILED) {
         m_doc.EndMailRun(false);
+        m_doc.EndSave(false);
         ResetProgress();
         AmMessageBox(Globals().Text(IDS_LISTING_INCOMPLETE), MessageIcon::Error);
         return;
     }
     switch (mode) {
-    case RUN_SAVE:
-        if (m_doc.m_config.m_bOpenAfterCreation && !outputPath.isEmpty())
-            OpenWithDesktop(outputPath, this);
+    case RUN_SAVE: {
+        // A staged listing takes its place only now; what is opened is that place.
+        const QString saved = m_doc.IsSavePending() ? m_doc.EndSave(true) : outputPath;
+        if (m_doc.m_config.m_bOpenAfterCreation && !saved.isEmpty())
+            OpenWithDesktop(saved, this);
         if (m_bCommandLineRun) {
             close();
             return;
@@ -285,6 +289,7 @@ void CMainFrame::OnListingDone(int mode, int result, const QString& outputPath) 
         if (m_doc.m_config.m_state.OutputType() == OUTPUT_DATABASE)
             ShowListing(HINT_AM_SHOW_LISTING, outputPath);
         break;
+    }
     case RUN_PREVIEW:
         ShowListing(HINT_AM_SHOW_LISTING, outputPath);
         break;

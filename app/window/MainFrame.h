@@ -79,6 +79,8 @@ public:
     // The commands.
     void OnRefreshListing();
     void OnCancelListing();
+    // Save listing into path (CAmbrelonDoc::StartSave): a stopped or failed run leaves an earlier file of
+    // that name as it was. False when nothing started.
     bool OnSaveListing(const QString& path);
     // Copy listing: the preview's selection, or all of it when nothing is selected.
     void OnCopyListing();

@@ -60,7 +60,7 @@ QString CMainFrame::ProposedListingName(const SelectionMap& selection, int outpu
 bool CMainFrame::OnSaveListing(const QString& path) {
     if (m_bRunning)
         return false;
-    return m_doc.StartListing(RUN_SAVE, path);
+    return m_doc.StartSave(path);
 }
 
 void CMainFrame::ConnectCommands() {

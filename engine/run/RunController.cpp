@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <unistd.h>
 
 CAmRunController::CAmRunController(CAmListingPhases phases) : m_phases(std::move(phases)) {
     CreateWorker();
@@ -16,6 +17,7 @@ CAmRunController::CAmRunController(CAmListingPhases phases) : m_phases(std::move
 
 CAmRunController::~CAmRunController() {
     StopListingThread();
+    CloseOwnTempFile();
 }
 
 void CAmRunController::CreateWorker() {
@@ -40,10 +42,20 @@ const CAmListingEngine* CAmRunController::WorkerEngine() const {
     return m_pWorker ? &m_pWorker->Engine() : nullptr;
 }
 
-QString CAmRunController::MakeTempFile(int outputType) const {
+CreatedTempFile CAmRunController::MakeTempFile(int outputType) {
     if (m_tempFileMaker)
         return m_tempFileMaker(outputType);
-    return CreateTempFile(QStringLiteral("AMQ"), GetOutputExtension(outputType));
+    // The run before has ended: its file is closed (and stays in the private folder until the end).
+    CloseOwnTempFile();
+    CreatedTempFile file = CreateOpenTempFile(QStringLiteral("AMQ"), GetOutputExtension(outputType));
+    m_nOwnTempFd = file.fd;
+    return file;
+}
+
+void CAmRunController::CloseOwnTempFile() {
+    if (m_nOwnTempFd >= 0)
+        close(m_nOwnTempFd);
+    m_nOwnTempFd = -1;
 }
 
 void CAmRunController::CopyRunState(CAmListingEngine& target) const {
@@ -74,7 +86,9 @@ bool CAmRunController::StartListing(int runMode, const QString& target, int targ
         m_engine.m_settings.m_strOutputPath = target;
         m_engine.m_settings.m_nOutputFd = targetFd;
     } else {
-        m_engine.m_settings.m_strOutputPath = MakeTempFile(outputType);
+        const CreatedTempFile temp = MakeTempFile(outputType);
+        m_engine.m_settings.m_strOutputPath = temp.path;
+        m_engine.m_settings.m_nOutputFd = temp.fd;
     }
     m_engine.m_services.m_pNotifyWindow = m_pTarget;
 

@@ -2,6 +2,7 @@
 
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingPhases.h"
+#include "platform/TempFiles.h"
 
 #include <QString>
 
@@ -34,8 +35,12 @@ public:
     void SetCollectOptions(std::function<void(CAmListingEngine&)> collect) {
         m_collectOptions = std::move(collect);
     }
-    // Makes the temporary output file of a run that has no target (empty when none could be made).
-    void SetTempFileMaker(std::function<QString(int outputType)> maker) {
+    // Makes the temporary output file of a run that has no target (a preview, the log of a database run),
+    // open: the run writes through its descriptor and never opens the path by name. The maker's owner keeps
+    // the descriptor open until the run has ended, then closes it. Path empty and fd -1 when none could be
+    // made; fd -1 with a path: the run opens that path itself. Without a maker, a file in the private
+    // temporary folder whose descriptor the controller keeps until the next run or its destruction.
+    void SetTempFileMaker(std::function<CreatedTempFile(int outputType)> maker) {
         m_tempFileMaker = std::move(maker);
     }
     // The object that receives the run's events (the main frame); null receives nothing.
@@ -66,14 +71,16 @@ public:
 private:
     void CreateWorker();
     void CopyRunState(CAmListingEngine& target) const;
-    QString MakeTempFile(int outputType) const;
+    CreatedTempFile MakeTempFile(int outputType);
+    void CloseOwnTempFile();
 
     CAmListingEngine m_engine;
     CAmListingPhases m_phases;
     std::shared_ptr<CAmListingWorker> m_pWorker;
     std::vector<std::weak_ptr<CAmListingWorker>> m_abandoned;
     std::function<void(CAmListingEngine&)> m_collectOptions;
-    std::function<QString(int)> m_tempFileMaker;
+    std::function<CreatedTempFile(int)> m_tempFileMaker;
+    int m_nOwnTempFd = -1; // the descriptor of the last file made without a maker
     QObject* m_pTarget = nullptr;
     uint32_t m_nStopTimeoutMs = kStopTimeoutMs;
 };

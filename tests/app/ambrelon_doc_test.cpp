@@ -65,10 +65,10 @@ protected:
 };
 
 TEST_F(Document, TemporaryListingFilesReplaceEachOther) {
-    const QString first = m_doc->CreateTempOutputFile(2);
+    const QString first = m_doc->CreateTempOutputFile(2).path;
     EXPECT_EQ(first, m_dir.path() + QStringLiteral("/AMQ0001.csv"));
     EXPECT_TRUE(QFileInfo::exists(first));
-    const QString second = m_doc->CreateTempOutputFile(3);
+    const QString second = m_doc->CreateTempOutputFile(3).path;
     EXPECT_EQ(second, m_dir.path() + QStringLiteral("/AMQ0001.txt"));
     EXPECT_FALSE(QFileInfo::exists(first)); // the previous one is deleted first
     EXPECT_EQ(m_doc->TempListingFile(), second);

@@ -54,7 +54,9 @@ protected:
         phases.closeOutput = [](CAmListingEngine&) { return true; };
         controller = std::make_unique<CAmRunController>(phases);
         controller->SetNotifyTarget(&recorder);
-        controller->SetTempFileMaker([this](int) { return tempDir.filePath(QStringLiteral("out.txt")); });
+        controller->SetTempFileMaker([this](int) {
+            return CreatedTempFile{tempDir.filePath(QStringLiteral("out.txt")), -1};
+        });
     }
 
     ListingResult Run() {

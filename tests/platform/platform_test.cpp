@@ -154,6 +154,31 @@ TEST(TempFiles, CreatesPrivateExclusiveFiles) {
     unlink(EncodeFileName(b).c_str());
 }
 
+// The descriptor is the file of the returned name, open for reading and writing; a folder that cannot
+// hold it gives no descriptor and says why.
+TEST(TempFiles, AnOpenTemporaryFileIsItsNamesFile) {
+    const CreatedTempFile file = CreateOpenTempFile("open", ".txt");
+    ASSERT_GE(file.fd, 0);
+    EXPECT_TRUE(file.path.endsWith(".txt"));
+    struct stat byName {};
+    struct stat byFd {};
+    ASSERT_EQ(lstat(EncodeFileName(file.path).c_str(), &byName), 0);
+    ASSERT_EQ(fstat(file.fd, &byFd), 0);
+    EXPECT_EQ(byName.st_ino, byFd.st_ino);
+    EXPECT_EQ(byName.st_dev, byFd.st_dev);
+    EXPECT_EQ(byFd.st_mode & 07777, 0600u);
+    EXPECT_EQ(fcntl(file.fd, F_GETFL) & O_ACCMODE, O_RDWR);
+    EXPECT_NE(fcntl(file.fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(file.fd);
+    unlink(EncodeFileName(file.path).c_str());
+
+    QString error;
+    const CreatedTempFile none = CreateOpenTempFile("open", ".txt", PrivateTempFolder() + "/missing", &error);
+    EXPECT_EQ(none.fd, -1);
+    EXPECT_TRUE(none.path.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("No such file or directory")) << error.toStdString();
+}
+
 TEST(PosixFile, ReadsRegularFilesOnly) {
     const QString path = CreateTempFile("read", ".bin");
     const std::string bytes = EncodeFileName(path);

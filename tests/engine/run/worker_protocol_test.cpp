@@ -157,7 +157,8 @@ protected:
         auto controller = std::make_unique<CAmRunController>(fake.Phases());
         controller->SetNotifyTarget(&recorder);
         controller->SetTempFileMaker([this](int type) {
-            return tempDir.filePath(QStringLiteral("temp%1-%2").arg(++tempCount).arg(type));
+            return CreatedTempFile{tempDir.filePath(QStringLiteral("temp%1-%2").arg(++tempCount).arg(type)),
+                                   -1};
         });
         return controller;
     }
