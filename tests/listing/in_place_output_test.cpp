@@ -180,8 +180,9 @@ TEST_F(InPlaceOutput, EveryTypeWritesItsWholeListingIntoWhatCannotBeReadBack) {
                 EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
             }
             EXPECT_EQ(problems, QString()) << problems.toStdString();
-            if (target.target != Target::DevNull)
+            if (target.target != Target::DevNull) {
                 EXPECT_EQ(ListingText(out, kind), expected);
+            }
         }
     }
 }
