@@ -56,16 +56,21 @@ void CAmCmdLineInfo::ParseSwitch(QChar letter) {
         m_target = Target::Overrides;
         break;
     case 'e':
+        m_target = m_bMail ? Target::Repeated : Target::Mail;
+        m_listingSwitch = letter;
         m_bMail = true;
-        m_target = Target::Mail;
         break;
     case 'j':
         m_bLanguage = true;
         m_target = Target::Language;
         break;
     case 'l':
+        m_target = m_bList ? Target::Repeated : Target::List;
+        m_listingSwitch = letter;
         m_bList = true;
-        m_target = Target::List;
+        // A listing never reads the third value: a subject given to -e before it would be lost.
+        if (!m_strThird.isEmpty())
+            m_errors << ListingTakesTwo(m_strThird);
         break;
     case 'o':
         m_bConfig = true;
@@ -97,11 +102,21 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
             m_strSelectionGiven = value;
             if (!IsFolderPath(value) && !value.contains(u'.'))
                 m_strSelection += QStringLiteral(".ams");
-        } else if (!m_strSecond.isEmpty()) {
-            m_strThird = value;
-        } else {
+        } else if (m_strSecond.isEmpty()) {
             m_strSecond = value;
+        } else if (!m_strThird.isEmpty()) {
+            m_errors << QStringLiteral(
+                            "\"%1\": -e takes a selection, a recipient and a subject, nothing more")
+                            .arg(value);
+        } else if (m_bList) {
+            m_errors << ListingTakesTwo(value);
+        } else {
+            m_strThird = value;
         }
+        break;
+    case Target::Repeated:
+        m_errors << QStringLiteral("\"%1\" follows a second -%2: one selection per run")
+                        .arg(value, m_listingSwitch);
         break;
     case Target::Language:
         m_strLanguage = value;
@@ -110,7 +125,7 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
         const qsizetype eq = value.indexOf(u'=');
         const QString key = eq < 0 ? value : value.left(eq);
         const QString setting = eq < 0 ? QString() : value.mid(eq + 1);
-        const QString problem = CheckOverride(key, setting);
+        const QString problem = CheckOverride(key, setting, eq >= 0);
         if (!problem.isEmpty())
             m_errors << problem;
         m_overrides.insert(key, setting);
@@ -119,6 +134,10 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
         break;
     }
     }
+}
+
+QString CAmCmdLineInfo::ListingTakesTwo(const QString& value) {
+    return QStringLiteral("\"%1\": -l takes a selection and an output file, nothing more").arg(value);
 }
 
 bool CAmCmdLineInfo::FindOverride(const QString& key, QString& value) const {

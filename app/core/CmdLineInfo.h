@@ -40,14 +40,18 @@ public:
     bool m_bHelp = false;    // -h or --help
     bool m_bVersion = false; // --version
     // What the command line holds that cannot be acted on: unknown switches, values that follow no
-    // switch, -c pairs that name no option or give it a value it cannot take.
+    // switch or that no switch would read (a third value with -l, a fourth with -e, values after a
+    // second -l or -e), -c pairs that name no option or give it a value it cannot take.
     QStringList m_errors;
 
 private:
-    enum class Target { None, Config, List, Mail, Language, Overrides };
+    // Repeated: the values of a second -l or -e, which no run reads.
+    enum class Target { None, Config, List, Mail, Language, Overrides, Repeated };
     void ParseSwitch(QChar letter);
     void ParseValue(const QString& value);
+    static QString ListingTakesTwo(const QString& value);
 
     Target m_target = Target::None;
+    QChar m_listingSwitch; // the letter of the last -l or -e
     QStringList m_overrideKeys;
 };

@@ -50,8 +50,26 @@ QString Allowed(const OptionDef& def) {
         return QStringLiteral("column,alignment pairs joined by |");
     case OptionKind::Edit:
         return QStringLiteral("a text of at most %1 characters").arg(def.maxLength);
+    case OptionKind::Record:
+        return QStringLiteral("a number");
     default:
         return QString();
+    }
+}
+
+// Whether loading an empty value changes the control: a box, a list or a number would stay as it is, so a
+// pair without a value would be dropped.
+bool TakesEmpty(const OptionDef& def) {
+    switch (def.kind) {
+    case OptionKind::Edit:
+    case OptionKind::DropCombo:
+    case OptionKind::SpinEdit:
+        return true;
+    case OptionKind::Record:
+        return def.id != IDC_HTML_FRAME_COLOR && def.id != IDC_HTML_BACKGROUND &&
+               def.id != IDC_HTML_FRAME_WIDTH;
+    default:
+        return false;
     }
 }
 
@@ -84,22 +102,25 @@ bool Fits(const OptionDef& def, const QString& value) {
 
 } // namespace
 
-QString CheckOverride(const QString& key, const QString& value) {
+QString CheckOverride(const QString& key, const QString& value, bool hasEquals) {
     if (kNamedKeys.contains(key))
         return QString();
     bool numeric = false;
     const int id = key.toInt(&numeric);
     numeric = numeric && key == QString::number(id);
+    // The pair as given, to name it.
+    const QString given = hasEquals ? key + u'=' + value : key;
     if (numeric && IsNumberedKey(id)) {
         qint64 n = 0;
-        if (value.isEmpty() || IsInteger(value, n))
+        // The save dialog's box keeps its state for an empty value; the older keys read it as 0.
+        if (IsInteger(value, n) || (value.isEmpty() && id != IDC_OPEN_AFTER_CREATION))
             return QString();
-        return QStringLiteral("-c %1=%2: the key takes a whole number").arg(key, value);
+        return QStringLiteral("-c %1: the key takes a whole number").arg(given);
     }
     const OptionDef* def = numeric ? FindOption(id) : nullptr;
     if (!def)
-        return QStringLiteral("-c %1: \"%1\" names no option or configuration key").arg(key);
-    if (value.isEmpty() || Fits(*def, value))
+        return QStringLiteral("-c %1: \"%2\" names no option or configuration key").arg(given, key);
+    if (value.isEmpty() ? TakesEmpty(*def) : Fits(*def, value))
         return QString();
-    return QStringLiteral("-c %1=%2: the option takes %3").arg(key, value, Allowed(*def));
+    return QStringLiteral("-c %1: the option takes %2").arg(given, Allowed(*def));
 }

@@ -33,8 +33,15 @@ TEST(CmdLineInfo, SwitchesAndValues) {
         // A selection that is no folder and has no "." gets ".ams"; an existing folder stays.
         {{"-l", "sel"}, "", "sel.ams", "", "", "", true, false, false},
         {{"-l", folder, "out"}, "", folder, "out", "", "", true, false, false},
-        // Four values: the fourth replaces the third.
-        {{"-l", "s.ams", "out.html", "x", "y"}, "", "s.ams", "out.html", "y", "", true, false, false},
+        // A listing reads two values, a mail three: more, or the values of a second -l or -e, are refused.
+        {{"-l", "s.ams", "out.html", "x"}, "", "s.ams", "out.html", "", "", true, false, false, true},
+        {{"-l", "s.ams", "a", "-l", "t", "b"}, "", "s.ams", "a", "", "", true, false, false, true},
+        {{"-l", "s.ams", "-l", "out.csv"}, "", "s.ams", "", "", "", true, false, false, true},
+        {{"-e", "s.ams", "a@b.c", "Re", "x"}, "", "s.ams", "a@b.c", "Re", "", false, true, false, true},
+        {{"-e", "s.ams", "a@b.c", "Re", "-l"}, "", "s.ams", "a@b.c", "Re", "", true, true, false, true},
+        {{"-l", "s.ams", "out.csv", "-e", "a@b.c"}, "", "s.ams", "out.csv", "", "", true, true, false, true},
+        // The file manager's line.
+        {{"-l", "/s.ams", "-o", "/q.amc", "-r"}, "/q.amc", "/s.ams", "", "", "", true, false, true},
         // An upper case switch is unknown; only the first letter counts.
         {{"-L", "s.ams"}, "", "", "", "", "", false, false, false, true},
         {{"-list", "s.ams"}, "", "s.ams", "", "", "", true, false, false},
@@ -84,7 +91,11 @@ TEST(CmdLineInfo, ErrorsHelpAndVersion) {
         {{"-c", "1414=2"}, "1414=2", false, false},     // a check box is 0 or 1
         {{"-c", "99999=1"}, "99999", false, false},     // no such option
         {{"-c", "Caption=x"}, "Caption", false, false}, // no configuration key
-        {{"-c", "1414"}, nullptr, false, false},        // no value: the control stays as it is
+        // A box, a list or a date would stay as it is without a value; an edit's text becomes empty.
+        {{"-c", "1414"}, "-c 1414: the option takes 0 or 1", false, false},
+        {{"-c", "1414="}, "-c 1414=: the option takes 0 or 1", false, false},
+        {{"-c", "1420="}, nullptr, false, false},
+        {{"-c", "1420"}, nullptr, false, false},
         {{"-l", "x", "--help"}, nullptr, true, false},
         {{"-h"}, nullptr, true, false},
         {{"-l", "x", "out", "--version"}, nullptr, false, true},

@@ -12,14 +12,12 @@
 
 namespace {
 
-// The shared objects read: ODBC drivers with and without wide functions, the driver manager and the C
+// The shared objects read: ODBC drivers with and without wide functions, the driver manager, SQLite and the C
 // library; those that are not installed are left out.
 const char* const kLibraries[] = {
-    "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so",
-    "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so",
-    "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
-    "/usr/lib/x86_64-linux-gnu/libodbc.so.2",
-    "/usr/lib/x86_64-linux-gnu/libc.so.6",
+    "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so",      "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so",
+    "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/x86_64-linux-gnu/libodbc.so.2",
+    "/usr/lib/x86_64-linux-gnu/libsqlite3.so.0",        "/usr/lib/x86_64-linux-gnu/libc.so.6",
 };
 
 // "nm -D --defined-only": its names, and those of the functions ("T", "W", "i": text, weak, indirect).
@@ -59,7 +57,9 @@ TEST(ElfDynamicSymbols, AgreesWithNm) {
         CAmElfDynamicSymbols symbols;
         ASSERT_TRUE(symbols.Read(path)) << symbols.Error().toStdString();
         const NmSymbols nm = ReadWithNm(path);
-        const QSet<QByteArray> ours(symbols.Defined().begin(), symbols.Defined().end());
+        QSet<QByteArray> ours;
+        for (const QByteArrayView name : symbols.Defined())
+            ours.insert(name.toByteArray());
         EXPECT_EQ(ours, nm.defined);
         for (const QByteArray& name : {QByteArray("SQLDriverConnectW"), QByteArray("SQLDriverConnect"),
                                        QByteArray("SQLAllocHandle"), QByteArray("malloc")})

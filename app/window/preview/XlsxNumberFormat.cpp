@@ -11,13 +11,7 @@ namespace XlsxNumberFormat {
 
 namespace {
 
-// One part of a date code: a run of one letter, or literal text.
-struct Token {
-    QChar
-        letter; // 'y', 'm', 'd', 'h', 's', 'M' (minutes), 'f' (fraction of a second), 'a' (AM/PM); 0 literal
-    int count = 0;
-    QString text;
-};
+using Token = DateCode::Token;
 
 // The code's first section (up to an unquoted ';') split into tokens; bracketed parts ([$-409], colours)
 // are left out.
@@ -135,31 +129,28 @@ QString BuiltinCode(int id) {
     }
 }
 
-bool IsDateCode(const QString& code) {
-    if (code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
-        return false;
-    for (const Token& token : Tokens(code))
-        if (!token.letter.isNull())
-            return true;
-    return false;
+DateCode::DateCode(const QString& code) : m_tokens(Tokens(code)) {
+    const bool general = code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+    for (const Token& t : m_tokens) {
+        if (!t.letter.isNull() && !general)
+            m_date = true;
+        if (t.letter == u'h')
+            m_smallest = std::max(m_smallest, 1);
+        else if (t.letter == u'M')
+            m_smallest = std::max(m_smallest, 2);
+        else if (t.letter == u's')
+            m_smallest = std::max(m_smallest, 3);
+        else if (t.letter == u'f')
+            m_smallest = std::max(m_smallest, 4 + t.count);
+        else if (t.letter == u'a')
+            m_twelveHours = true;
+    }
 }
 
-QString FormatDate(double serial, const QString& code) {
+QString DateCode::Format(double serial) const {
     // 1900-01-01 to 9999-12-31, as spreadsheet programs allow.
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return QString();
-    const std::vector<Token> tokens = Tokens(code);
-    int smallest = 0; // 0 days, 1 hours, 2 minutes, 3 seconds, 4 + n: n fraction digits
-    for (const Token& t : tokens) {
-        if (t.letter == u'h')
-            smallest = std::max(smallest, 1);
-        else if (t.letter == u'M')
-            smallest = std::max(smallest, 2);
-        else if (t.letter == u's')
-            smallest = std::max(smallest, 3);
-        else if (t.letter == u'f')
-            smallest = std::max(smallest, 4 + t.count);
-    }
     // Milliseconds of the day, rounded to the millisecond, then cut to the smallest unit shown.
     int64_t days = static_cast<int64_t>(std::floor(serial));
     int64_t ms = std::llround((serial - static_cast<double>(days)) * 86400000.0);
@@ -168,52 +159,66 @@ QString FormatDate(double serial, const QString& code) {
         ms -= 86400000;
     }
     static const int64_t unit[] = {86400000, 3600000, 60000, 1000, 1000, 100, 10, 1};
-    ms -= ms % unit[std::min(smallest, 7)];
+    ms -= ms % unit[std::min(m_smallest, 7)];
     const QDate date = QDate(1899, 12, 30).addDays(days);
-    const bool twelveHours =
-        std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.letter == u'a'; });
     const int64_t hour = ms / 3600000;
     QString out;
-    for (const Token& t : tokens) {
-        switch (t.letter.unicode()) {
+    // Every letter shows at least one character: the text reaches its limit within about twice as many
+    // parts, however long the code.
+    for (auto t = m_tokens.begin(); t != m_tokens.end() && out.size() < kMaxDateText; ++t) {
+        switch (t->letter.unicode()) {
         case 0:
-            out += t.text;
+            out += QStringView(t->text).left(kMaxDateText - out.size());
             break;
         case u'y':
-            out += t.count <= 2 ? Digits(date.year() % 100, 2) : Digits(date.year(), 4);
+            out += t->count <= 2 ? Digits(date.year() % 100, 2) : Digits(date.year(), 4);
             break;
         case u'm':
-            if (t.count >= 3)
+            if (t->count >= 3)
                 out += QLocale::c().monthName(date.month(),
-                                              t.count == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                                              t->count == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             else
-                out += Digits(date.month(), t.count);
+                out += Digits(date.month(), t->count);
             break;
         case u'd':
-            if (t.count >= 3)
+            if (t->count >= 3)
                 out += QLocale::c().dayName(date.dayOfWeek(),
-                                            t.count == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                                            t->count == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             else
-                out += Digits(date.day(), t.count);
+                out += Digits(date.day(), t->count);
             break;
         case u'h':
-            out += Digits(twelveHours ? (hour % 12 == 0 ? 12 : hour % 12) : hour, std::min(t.count, 2));
+            out += Digits(m_twelveHours ? (hour % 12 == 0 ? 12 : hour % 12) : hour, std::min(t->count, 2));
             break;
         case u'M':
-            out += Digits(ms / 60000 % 60, std::min(t.count, 2));
+            out += Digits(ms / 60000 % 60, std::min(t->count, 2));
             break;
         case u's':
-            out += Digits(ms / 1000 % 60, std::min(t.count, 2));
+            out += Digits(ms / 1000 % 60, std::min(t->count, 2));
             break;
         case u'f':
-            out += u'.' + Digits(ms % 1000, 3).left(std::min(t.count, 3));
+            out += u'.' + Digits(ms % 1000, 3).left(std::min(t->count, 3));
             break;
         case u'a':
             out += hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
             break;
         }
     }
+    if (out.size() >= kMaxDateText) {
+        out.truncate(kMaxDateText);
+        if (out.back().isHighSurrogate())
+            out.chop(1);
+        out.squeeze(); // a cell keeps only what it shows
+    }
     return out;
+}
+
+bool IsDateCode(const QString& code) {
+    return DateCode(code).IsDate();
+}
+
+QString FormatDate(double serial, const QString& code) {
+    return DateCode(code).Format(serial);
 }
 
 } // namespace XlsxNumberFormat

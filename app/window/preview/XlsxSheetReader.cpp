@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -91,10 +92,12 @@ QString PartName(const QString& target) {
     return name;
 }
 
-// The date codes of the cell formats, by cell-format index (the "s" of a cell); empty for the others.
-std::vector<QString> ReadDateCodes(const QByteArray& styles) {
+// The date codes of the cell formats, by cell-format index (the "s" of a cell); null for the others. Each
+// number format is parsed once, however many cell formats use it.
+std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> ReadDateCodes(const QByteArray& styles) {
     std::map<int, QString> custom;
-    std::vector<QString> codes;
+    std::map<int, std::shared_ptr<const XlsxNumberFormat::DateCode>> parsed; // by number format id
+    std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> codes;
     QXmlStreamReader xml(styles);
     bool inCellFormats = false;
     while (!xml.atEnd()) {
@@ -104,15 +107,21 @@ std::vector<QString> ReadDateCodes(const QByteArray& styles) {
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"numFmt") {
-            custom[xml.attributes().value(QStringLiteral("numFmtId")).toInt()] =
-                xml.attributes().value(QStringLiteral("formatCode")).toString();
+            const int id = xml.attributes().value(QStringLiteral("numFmtId")).toInt();
+            custom[id] = xml.attributes().value(QStringLiteral("formatCode")).toString();
+            parsed.erase(id);
         } else if (xml.name() == u"cellXfs") {
             inCellFormats = true;
         } else if (inCellFormats && xml.name() == u"xf") {
             const int id = xml.attributes().value(QStringLiteral("numFmtId")).toInt();
-            const auto it = custom.find(id);
-            const QString code = it != custom.end() ? it->second : XlsxNumberFormat::BuiltinCode(id);
-            codes.push_back(XlsxNumberFormat::IsDateCode(code) ? code : QString());
+            auto found = parsed.find(id);
+            if (found == parsed.end()) {
+                const auto it = custom.find(id);
+                auto code = std::make_shared<const XlsxNumberFormat::DateCode>(
+                    it != custom.end() ? it->second : XlsxNumberFormat::BuiltinCode(id));
+                found = parsed.emplace(id, code->IsDate() ? std::move(code) : nullptr).first;
+            }
+            codes.push_back(found->second);
             xml.skipCurrentElement();
         }
     }
@@ -211,7 +220,7 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
     }
 
     // Cell formats: a number shown as a date is turned into that date's text.
-    std::vector<QString> dateCodes;
+    std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> dateCodes;
     if (zip.Entries().count(QStringLiteral("xl/styles.xml")) &&
         ReadPart(zip, QStringLiteral("xl/styles.xml"), data, nullptr))
         dateCodes = ReadDateCodes(data);
@@ -285,12 +294,10 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
         } else if (type == u"b") {
             value = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else if ((type.isEmpty() || type == u"n") && style > 0 &&
-                   static_cast<size_t>(style) < dateCodes.size() &&
-                   !dateCodes[static_cast<size_t>(style)].isEmpty()) {
+                   static_cast<size_t>(style) < dateCodes.size() && dateCodes[static_cast<size_t>(style)]) {
             bool ok = false;
             const double serial = value.toDouble(&ok);
-            const QString date =
-                ok ? XlsxNumberFormat::FormatDate(serial, dateCodes[static_cast<size_t>(style)]) : QString();
+            const QString date = ok ? dateCodes[static_cast<size_t>(style)]->Format(serial) : QString();
             if (!date.isEmpty())
                 value = date;
         }

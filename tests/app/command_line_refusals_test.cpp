@@ -1,0 +1,90 @@
+// Command lines whose values the program would not act on are refused with status 2 and a message naming
+// the value, and nothing is listed; the lines that the file manager's menu builds are taken.
+#include "tests/app/app_e2e_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class CommandLineRefusals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(Path("tree/a.txt"), "hello\n");
+        WriteFile(Path("quick.amc"), "[Settings]\r\n1414=1\r\n");
+    }
+    QString Path(const char* name) const { return m_runner.Home() + u'/' + QString::fromUtf8(name); }
+    // Listings written beside the tree: none is expected from a refused line.
+    QStringList Listings() const {
+        return QDir(m_runner.Home())
+            .entryList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files);
+    }
+
+    ProgramRunner m_runner;
+};
+
+TEST_F(CommandLineRefusals, ValuesNoSwitchReadsAreRefused) {
+    const QString tree = Path("tree");
+    const struct {
+        QStringList args;
+        const char* message; // a part of what standard error says
+    } cases[] = {
+        // A listing reads a selection and an output: a third value would land in the mail's subject.
+        {{"-l", tree, Path("out.csv"), "extra", "-c", "1414=1"},
+         "\"extra\": -l takes a selection and an output file"},
+        // One listing per run: the second would be dropped.
+        {{"-l", tree, Path("a.csv"), "-l", tree, Path("b.csv"), "-c", "1414=1"},
+         "b.csv\" follows a second -l"},
+        {{"-l", tree, Path("out.csv"), "-e", "a@b.c", "-c", "1414=1"}, "\"a@b.c\": -l takes a selection"},
+        {{"-e", tree, "a@b.c", "Subject", "extra", "-c", "1414=1"}, "\"extra\": -e takes a selection"},
+        // A check box left as it is: no value, or no "=".
+        {{"-l", tree, Path("out.csv"), "-c", "1414="}, "-c 1414=: the option takes 0 or 1"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414"}, "-c 1414: the option takes 0 or 1"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "1413"}, "-c 1413: the option takes 0 or 1"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=abc"}, "-c 1414=abc: the option takes 0 or 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramResult r = m_runner.Run(c.args);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Try 'ambrelon --help'")) << r.err.toStdString();
+        EXPECT_TRUE(Listings().isEmpty()) << Listings().join(u' ').toStdString();
+    }
+}
+
+TEST_F(CommandLineRefusals, LinesThatAreActedOnAreTaken) {
+    const QString tree = Path("tree");
+    // The file manager's line: the selection, its quick configuration and -r. Without a display no save
+    // dialog can ask for the file, which the run (not the command line) says.
+    WriteFile(Path("sel.ams"), "\xEF\xBB\xBF"
+                               "3|" +
+                                   tree.toUtf8() + "\r\n");
+    ProgramResult r = m_runner.Run({"-l", Path("sel.ams"), "-o", Path("quick.amc"), "-r"});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the save dialog cannot be shown")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Try 'ambrelon --help'")) << r.err.toStdString();
+
+    const struct {
+        QStringList args;
+        const char* listing;
+    } cases[] = {
+        {{"-l", tree, Path("out"), "-o", Path("quick.amc"), "-r"}, "out.csv"},
+        {{"-o", Path("quick.amc"), "-l", tree, "-r", Path("plain.csv")}, "plain.csv"},
+        // An edit's empty text is a value: the title becomes empty.
+        {{"-l", tree, Path("titled.txt"), "-c", "1411=1", "1420="}, "titled.txt"},
+        {{"-l", tree, Path("again.csv"), "-l", "-c", "1414=1"}, "again.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        r = m_runner.Run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(Listings(), QStringList{QString::fromUtf8(c.listing)});
+        QFile::remove(Path(c.listing));
+    }
+}
+
+} // namespace
