@@ -9,8 +9,6 @@
 #include "writers/text/TextOutput.h"
 #include "writers/xlsx/ExcelOutput.h"
 
-#include <QDebug>
-
 #include <stdexcept>
 
 namespace {
@@ -59,7 +57,6 @@ bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtensi
     std::unique_ptr<CAmOutput> output = MakeOutput(engine, &error);
     if (!output) {
         engine.m_output.m_outputProblems.append(error);
-        qWarning().noquote() << error;
         return false;
     }
     // A measuring pass writes into no file: the writing pass writes it once, from its start (a FIFO or a
@@ -83,10 +80,8 @@ bool CloseOutput(CAmListingEngine& engine) {
     if (!output)
         return true;
     const bool done = output->Close();
-    if (!done) {
+    if (!done)
         engine.m_output.m_outputProblems.append(output->ErrorText());
-        qWarning().noquote() << output->ErrorText();
-    }
     engine.m_output.m_outputProblems.append(output->Notices());
     return done;
 }

@@ -356,6 +356,7 @@ const TextRow kBuiltInTexts[] = {
     {5264, u"Cannot write \"%1\": %2"},
     {5265, u"No listing written in each folder: \"%1\" is not a plain file name."},
     {5266, u"The listing ends early: %1"},
+    {5267, u"the folder listed is no longer there (moved or replaced meanwhile)"},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

@@ -204,6 +204,7 @@ enum TextId : uint32_t {
     IDS_FOLDER_LISTING_NOT_WRITTEN = 5264,
     IDS_FOLDER_LISTING_NAME_NOT_PLAIN = 5265,
     IDS_LISTING_ENDS_EARLY = 5266,
+    IDS_FOLDER_REPLACED = 5267,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

@@ -65,21 +65,27 @@ QString ListingMarkText(ListingMarkForm form) {
     case ListingMarkForm::ArchiveComment:
         return QStringLiteral("Listing written by Ambrelon");
     case ListingMarkForm::Blanks:
+    case ListingMarkForm::QuotedBlanks:
         break;
     }
     QString blanks;
     for (int bit = 31; bit >= 0; --bit)
         blanks += (kBlankBits >> bit) & 1 ? QLatin1Char('\t') : QLatin1Char(' ');
+    if (form == ListingMarkForm::QuotedBlanks)
+        blanks = QLatin1Char('"') + blanks + QLatin1Char('"');
     return blanks + QLatin1Char('\n');
 }
 
 bool IsMarkedListing(int fd) {
     char value[8];
-    if (fgetxattr(fd, ListingMarkAttribute(), value, sizeof value) >= 0)
+    // ERANGE: the attribute is there, with a longer value.
+    if (fgetxattr(fd, ListingMarkAttribute(), value, sizeof value) >= 0 || errno == ERANGE)
         return true;
+    if (errno != ENOTSUP)
+        return false; // the file system keeps attributes (ENODATA), or cannot tell
     const QByteArray tail = Tail(fd);
-    for (const ListingMarkForm form :
-         {ListingMarkForm::Comment, ListingMarkForm::ArchiveComment, ListingMarkForm::Blanks})
+    for (const ListingMarkForm form : {ListingMarkForm::Comment, ListingMarkForm::ArchiveComment,
+                                       ListingMarkForm::Blanks, ListingMarkForm::QuotedBlanks})
         for (const bool utf16 : {false, true})
             if (tail.endsWith(MarkBytes(form, utf16)))
                 return true;

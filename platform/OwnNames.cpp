@@ -104,21 +104,6 @@ bool CAmStagingName::Matches(const std::string& name) const {
     return ValidStagingCode(m_head, name.substr(m_head.size(), kCodeLength), m_tail);
 }
 
-bool IsStagingName(const std::string& name) {
-    if (name.size() < 2 + kCodeLength || name[0] != '.')
-        return false;
-    // The code ends the name or stands before its extension.
-    auto validAt = [&name](size_t codeEnd) {
-        if (codeEnd < 2 + kCodeLength || name[codeEnd - kCodeLength - 1] != '-')
-            return false;
-        const size_t codeStart = codeEnd - kCodeLength;
-        return ValidStagingCode(name.substr(0, codeStart), name.substr(codeStart, kCodeLength),
-                                name.substr(codeEnd));
-    };
-    const size_t dot = name.rfind('.');
-    return validAt(name.size()) || (dot != std::string::npos && dot > 0 && validAt(dot));
-}
-
 std::string MakeTempFolderName() {
     const std::string random = RandomLetters();
     return kTempPrefix + random + CheckCode(Hash("temporary folder", random, {}, {}));

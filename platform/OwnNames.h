@@ -24,9 +24,6 @@ private:
     std::string m_tail; // the extension
 };
 
-// Any target's hidden staging name (a leftover that a listing must not show).
-bool IsStagingName(const std::string& name);
-
 // The name of a private temporary folder: "ambrelon-" + six random letters or digits + four check
 // characters.
 std::string MakeTempFolderName();

@@ -16,6 +16,7 @@
 #include "engine/rows/RowTarget.h"
 #include "engine/rows/RunOutput.h"
 #include "engine/rows/TreeBranches.h"
+#include "engine/state/PerFolderListing.h"
 #include "engine/state/ProgressReport.h"
 #include "engine/state/RunCounters.h"
 #include "engine/state/RunServices.h"
@@ -26,7 +27,6 @@
 #include "platform/Paths.h"
 #include "platform/StagedFile.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -86,9 +86,9 @@ bool PerFolderListings(const CAmOutputPass& pass) {
            o.m_nOutputType != OUTPUT_DATABASE && !pass.row.m_bMeasuringPass;
 }
 
+// A problem of the run, reported with the others once the run ends.
 void ReportPerFolderProblem(const CAmOutputPass& pass, const QString& problem) {
     pass.output.m_outputProblems.append(problem);
-    qWarning().noquote() << problem;
 }
 
 QString StagingProblem(const CAmStagedFile& staged, const QString& path) {
@@ -176,11 +176,6 @@ void SetDateCells(const CAmOutputPass& pass, FileTime created, FileTime written,
 }
 
 } // namespace
-
-bool IsPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
 
 const CDirInfo& CAmRowFolder::Of(int64_t folderId, CAmListingDb& db) {
     if (!m_folder || m_folder->m_nId != folderId)
@@ -488,37 +483,41 @@ void WriteFolderFiles(const CAmOutputPass& pass, const CDirInfo& folder, CAmRowT
 }
 
 bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
-    const ListingOptions& o = pass.settings.m_options;
     if (!PerFolderListings(pass))
         return true;
-    if (!IsPlainFileName(o.m_strListingName))
-        return true; // refused once for the whole run by GenerateListing
+    const QString name = PerFolderListingName(pass.settings);
+    if (name.isEmpty())
+        return true; // a name that is no plain file name: refused once for the whole run by GenerateListing
     InitColumnCells(pass.row);
     std::unique_ptr<CAmListingWriter> writer =
         pass.output.m_makeWriter ? pass.output.m_makeWriter(nullptr) : nullptr;
     if (!writer)
         return true;
-    // Written beside its place and put there once complete: a stop leaves the earlier listing.
-    // (A type without a writer of its own is written as text.)
-    const QString extension = GetOutputExtension(o.m_nOutputType);
-    const QString path =
-        JoinPath(folder.m_strPath,
-                 o.m_strListingName + (extension.isEmpty() ? GetOutputExtension(OUTPUT_TEXT) : extension));
+    // Written beside its place and put there once complete: a stop leaves the earlier listing. Whatever
+    // keeps one folder from its listing is a problem of the run: the other listings go on.
+    const QString path = JoinPath(folder.m_strPath, name);
     CAmStagedFile staged;
     if (!staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly)) {
         // An archive listed like a folder, and the folders within it, are no place to write.
         if (staged.LastFailure() == CAmStagedFile::Failure::FolderMissing && staged.LastError() == ENOTDIR &&
             IsFolderInArchive(folder.m_strPath))
             return true;
-        // A folder that refuses its listing is a problem of the run; the other listings go on.
         ReportPerFolderProblem(pass, StagingProblem(staged, path));
         return staged.LastFailure() != CAmStagedFile::Failure::GivenUp;
     }
+    // The path leads to the folder listed, not to one put in its place since (a link to another folder).
+    if (!pass.services.m_folderIdentities.IsFolder(folder.m_nId, staged.FolderDescriptor())) {
+        staged.Discard();
+        ReportPerFolderProblem(
+            pass,
+            Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, Globals().Text(IDS_FOLDER_REPLACED)));
+        return true;
+    }
     // Where the file system keeps no extended attributes, the listing carries its mark in itself.
     const bool markInside = !staged.Marked();
-    if (!writer->OpenFile(staged.Descriptor(), staged.TemporaryPath())) {
+    if (!writer->OpenFile(staged.Descriptor(), path)) {
         ReportPerFolderProblem(pass, writer->ErrorText());
-        return false;
+        return true;
     }
     BuildSummary(pass.counters, pass.settings.m_options, pass.services.m_problems,
                  static_cast<uint32_t>(folder.m_nDirCount), static_cast<uint32_t>(folder.m_nFileCount),
@@ -530,7 +529,7 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     BuildFolderRow(pass, folder, target);
     WriteFolderFiles(pass, folder, target);
     writer->EndListing();
-    bool written = writer->Close();
+    const bool written = writer->Close();
     if (!written)
         ReportPerFolderProblem(pass, writer->ErrorText());
     pass.output.m_outputProblems.append(writer->Notices());
@@ -539,9 +538,9 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     // A walk that a stop cut short may have left rows out.
     if (written && !Db(pass).StopRequested() && !staged.Commit()) {
         ReportPerFolderProblem(pass, StagingProblem(staged, path));
-        written = staged.LastFailure() == CAmStagedFile::Failure::NotOwnListing;
+        return staged.LastFailure() != CAmStagedFile::Failure::GivenUp;
     }
-    return written;
+    return true;
 }
 
 namespace {
@@ -593,9 +592,8 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
 
     bool perFolderWritten = true;
     if (PerFolderListings(pass) && !IsPlainFileName(o.m_strListingName)) {
-        const QString problem = Globals().Text(IDS_FOLDER_LISTING_NAME_NOT_PLAIN).arg(o.m_strListingName);
-        pass.output.m_outputProblems.append(problem);
-        qWarning().noquote() << problem;
+        pass.output.m_outputProblems.append(
+            Globals().Text(IDS_FOLDER_LISTING_NAME_NOT_PLAIN).arg(o.m_strListingName));
         perFolderWritten = false;
     }
 
@@ -655,9 +653,8 @@ bool GenerateListing(const CAmOutputPass& pass, RowWalk rowWalk) {
                 });
         }
     } catch (const std::exception& e) {
-        const QString problem = Globals().Text(IDS_LISTING_ENDS_EARLY).arg(QString::fromLocal8Bit(e.what()));
-        pass.output.m_outputProblems.append(problem);
-        qWarning().noquote() << problem;
+        pass.output.m_outputProblems.append(
+            Globals().Text(IDS_LISTING_ENDS_EARLY).arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
     PostPhaseMessage(pass.services, WM_AM_PROGRESS_RESET, 0, 0);

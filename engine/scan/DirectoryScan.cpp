@@ -6,6 +6,8 @@
 #include "engine/scan/ArchiveScan.h"
 #include "engine/scan/FolderPrefetch.h"
 #include "engine/scan/MorNetFind.h"
+#include "engine/scan/StagingLeftover.h"
+#include "engine/state/PerFolderListing.h"
 #include "engine/state/ProgressReport.h"
 #include "engine/state/RunCounters.h"
 #include "engine/state/RunServices.h"
@@ -29,14 +31,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// A hidden file that this program staged a listing in and a killed run left behind (an entry on disk:
-// a file inside an archive has no inode).
-bool IsStagingLeftover(const FoundEntry& found) {
-    return found.name.startsWith(QLatin1Char('.')) && found.inode != 0 && !found.special &&
-           !(found.attributes & (kAttrDirectory | kAttrReparsePoint)) &&
-           IsStagingName(EncodeFileName(found.name));
-}
 
 // The part of a path before its last separator (the whole path when it has none).
 QString BeforeLastSeparator(const QString& path) {
@@ -117,6 +111,13 @@ bool CAmDirectoryScan::ScanSelection() {
                                   StatPath(m_settings.m_strOutputPath, output) && output.inode != 0) {
         m_outputFile = std::make_pair(output.device, output.inode);
     }
+    // A listing written in each folder: the folders' identities, and its hidden files that killed runs
+    // left, which the run removes.
+    const QString perFolderListing = PerFolderListingName(m_settings);
+    m_perFolderStaging.reset();
+    if (!perFolderListing.isEmpty())
+        m_perFolderStaging.emplace(EncodeFileName(perFolderListing));
+    m_services.m_folderIdentities.Clear();
     return ScanSelectedPaths();
 }
 
@@ -206,8 +207,9 @@ CAmDirectoryScan::BeginFolder(const QString& path, bool withSubfolders, int32_t 
     folder.m_nDirDrawed = 0;
     folder.m_nFileDrawed = 0;
     UpdateDisplayDepthRange(folder);
-    if (scanEntries) {
-        // The folder's identity, so that no link below leads back into it.
+    if (scanEntries || m_perFolderStaging) {
+        // The folder's identity, so that no link below leads back into it, and that its listing goes
+        // into this folder.
         dev_t device = 0;
         ino_t inode = 0;
         if (found && found->Found().inode != 0) {
@@ -217,6 +219,10 @@ CAmDirectoryScan::BeginFolder(const QString& path, bool withSubfolders, int32_t 
             device = self.device;
             inode = self.inode;
         }
+        if (m_perFolderStaging && inode != 0 && folder.m_nId != 0)
+            m_services.m_folderIdentities.Record(folder.m_nId, device, inode);
+        if (!scanEntries)
+            return pending;
         pending->above = m_chain;
         if (inode != 0) {
             m_chain = std::make_shared<const FolderChain>(FolderChain{device, inode, m_chain, path});
@@ -454,7 +460,7 @@ CAmDirectoryScan::EntryRow CAmDirectoryScan::RowOfEntry(const CMorFileFind& entr
     const FoundEntry& found = entry.Found();
     if (IsRunOutput(found))
         return EntryRow::None; // being written by this run: neither listed nor counted
-    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType) || IsStagingLeftover(found))
+    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType) || IsRemovedLeftover(entry))
         return EntryRow::Deleted;
     return EntryRow::Written;
 }
@@ -541,6 +547,17 @@ void CAmDirectoryScan::WritePendingFiles(const QString& path, CDirInfo& folder) 
 bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
     return m_outputFile && found.inode != 0 && !(found.attributes & kAttrReparsePoint) &&
            std::make_pair(found.device, found.inode) == *m_outputFile;
+}
+
+bool CAmDirectoryScan::IsRemovedLeftover(const CMorFileFind& entry) const {
+    const FoundEntry& found = entry.Found();
+    // An entry on disk (a file inside an archive has no inode), by its name first: the rest is asked of
+    // the file system.
+    return m_perFolderStaging && found.inode != 0 && !found.special &&
+           !(found.attributes & (kAttrDirectory | kAttrReparsePoint)) &&
+           found.name.startsWith(QLatin1Char('.')) &&
+           m_perFolderStaging->Matches(EncodeFileName(found.name)) &&
+           IsAbandonedStagedFile(entry.GetFilePath());
 }
 
 const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {

@@ -3,6 +3,7 @@
 #include "engine/db/FileRowBatch.h"
 #include "engine/scan/FileFilters.h"
 #include "engine/scan/SubfolderRule.h"
+#include "platform/OwnNames.h"
 
 #include <QString>
 #include <cstdint>
@@ -121,6 +122,9 @@ private:
     bool IsLoopLink(const FoundEntry& entry) const;
     // Whether the entry is the file this run writes its listing to.
     bool IsRunOutput(const FoundEntry& found) const;
+    // Whether the entry is a hidden file of the listing in each folder that a killed run of this user
+    // left, which the run removes when it writes that listing (no other file named like one is left out).
+    bool IsRemovedLeftover(const CMorFileFind& entry) const;
     // Deletes the rows of a name in the folder (its properties first); a refused delete is a problem of the
     // run under path, and leaves the rest.
     void DeleteFileRows(int64_t folderId, const QString& name, const QString& path);
@@ -150,6 +154,8 @@ private:
     QString m_walkRoot;
     // (device, inode) of the run's output file while the walk runs, when it exists.
     std::optional<std::pair<dev_t, ino_t>> m_outputFile;
+    // The hidden names of the listing written in each folder, when the run writes one.
+    std::optional<CAmStagingName> m_perFolderStaging;
     CAmFolderPrefetch* m_prefetch = nullptr; // during ScanSelection when folders are read ahead
     CAmFileRowBatch m_pendingFiles;          // file rows of the folder being scanned, not yet written
     uint64_t m_foldersPrefetched = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/state/FolderIdentities.h"
 #include "engine/state/ProblemLog.h"
 #include "platform/Event.h"
 
@@ -27,4 +28,6 @@ struct CAmRunServices {
 
     std::shared_ptr<CAmListingDb> m_pDb; // the private listing database; lives as long as its owner
     CAmProblemLog m_problems;            // what could not be read or done this run, with its reason
+    // The folders the scan listed, where the run writes a listing into each of them.
+    CAmFolderIdentities m_folderIdentities;
 };

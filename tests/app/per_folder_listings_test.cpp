@@ -14,7 +14,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -397,29 +399,50 @@ TEST(PerFolderListings, ListingsWhereTheAttributeIsKeptHoldNoMark) {
     }
 }
 
-// A hidden file in which a killed run staged a listing is no row of a later listing, whatever its
-// target; a user's file of the same shape is.
-TEST(PerFolderListings, LeftoversOfKilledRunsAreNotListed) {
+// Only the hidden files that the run removes are no rows of its listings: those of the listing in each
+// folder that a killed run of this user left (nobody holds their lock). Every other file is listed: one of
+// the same shape that a running writer holds, another user's (the check code is no secret), a leftover of
+// another target, a user's look-alike.
+TEST(PerFolderListings, OnlyTheLeftoversTheRunRemovesAreNotListed) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of another user are made by root";
     ProgramRunner runner;
     const QString tree = runner.Home() + QStringLiteral("/tree");
-    const QString leftover = QString::fromStdString(CAmStagingName("_thisdir.csv").Make());
-    const QString otherLeftover = QString::fromStdString(CAmStagingName("report.txt").Make());
+    const CAmStagingName thisDir("_thisdir.csv");
+    enum class Holder { Me, Nobody, RunningWriter };
     const struct {
         QString name;
+        Holder holder;
         bool listed;
     } files[] = {
-        {QStringLiteral("plain.txt"), true},
-        {QStringLiteral(".x.txt-backup.txt"), true},
-        {QStringLiteral("._thisdir.csv-KK2WAl.csv"), true},
-        {leftover, false},
-        {otherLeftover, false},
+        {QStringLiteral("plain.txt"), Holder::Me, true},
+        {QStringLiteral(".x.txt-backup.txt"), Holder::Me, true},
+        {QStringLiteral("._thisdir.csv-KK2WAl.csv"), Holder::Me, true},
+        {QString::fromStdString(thisDir.Make()), Holder::Me, false},
+        {QString::fromStdString(thisDir.Make()), Holder::Nobody, true},
+        {QString::fromStdString(thisDir.Make()), Holder::RunningWriter, true},
+        {QString::fromStdString(CAmStagingName("report.txt").Make()), Holder::Me, true},
+        {QString::fromStdString(CAmStagingName("payroll.xlsx").Make()), Holder::Nobody, true},
     };
-    for (const auto& file : files)
-        WriteFile(tree + QStringLiteral("/sub/") + file.name, "leftover or not");
+    std::vector<int> locks;
+    for (const auto& file : files) {
+        const QString path = tree + QStringLiteral("/sub/") + file.name;
+        WriteFile(path, "leftover or not");
+        const QByteArray bytes = path.toLocal8Bit();
+        if (file.holder == Holder::Nobody) {
+            ASSERT_EQ(chown(bytes.constData(), 65534, 65534), 0);
+        }
+        if (file.holder == Holder::RunningWriter) {
+            locks.push_back(open(bytes.constData(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+        }
+    }
     const QString output = runner.Home() + QStringLiteral("/main.csv");
     const ProgramResult r =
         runner.Run({QStringLiteral("-l"), tree, output, QStringLiteral("-c"), QStringLiteral("1414=1"),
                     QStringLiteral("-c"), QStringLiteral("1426=1")});
+    for (const int fd : locks)
+        close(fd);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const QString& listing : {output, tree + QStringLiteral("/sub/_thisdir.csv")}) {
         const QByteArray bytes = ReadFile(listing);
@@ -428,4 +451,8 @@ TEST(PerFolderListings, LeftoversOfKilledRunsAreNotListed) {
                 << file.name.toStdString() << " in " << listing.toStdString() << "\n"
                 << bytes.toStdString();
     }
+    // What is listed stays; what is not was removed.
+    for (const auto& file : files)
+        EXPECT_EQ(QFile::exists(tree + QStringLiteral("/sub/") + file.name), file.listed)
+            << file.name.toStdString();
 }

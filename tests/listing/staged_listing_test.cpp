@@ -202,11 +202,19 @@ public:
     }
 
 private:
+    // The hidden file written into: the path the writer is told, or the one beside the listing it names.
     void Swap(const QString& path) {
-        if (QFileInfo(path).fileName().startsWith(u'.')) {
-            SwapForLink(path, m_target);
-            ++m_swaps;
+        const QFileInfo told(path);
+        QString hidden = path;
+        if (!told.fileName().startsWith(u'.')) {
+            const QStringList staged = told.dir().entryList({u'.' + told.fileName() + QStringLiteral("-*")},
+                                                            QDir::Files | QDir::Hidden | QDir::System);
+            if (staged.size() != 1)
+                return;
+            hidden = told.dir().filePath(staged.first());
         }
+        SwapForLink(hidden, m_target);
+        ++m_swaps;
     }
     QString m_target;
     int& m_swaps;

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -21,8 +23,8 @@ QByteArray Written(ListingMarkForm form, bool utf16) {
 }
 
 // Whether a file holding bytes (and the attribute, when asked) is taken for a marked listing.
-bool Marked(const QTemporaryDir& dir, const QByteArray& bytes, bool attribute = false) {
-    const QByteArray path = (dir.path() + QStringLiteral("/listing")).toLocal8Bit();
+bool Marked(const QString& folder, const QByteArray& bytes, bool attribute = false) {
+    const QByteArray path = (folder + QStringLiteral("/listing")).toLocal8Bit();
     unlink(path.constData());
     const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
@@ -36,29 +38,68 @@ bool Marked(const QTemporaryDir& dir, const QByteArray& bytes, bool attribute = 
     return marked;
 }
 
+// A ramfs mounted in a folder for one test (it keeps no user extended attributes), unmounted however the
+// test ends; not mounted where the test may not mount.
+struct Ramfs {
+    explicit Ramfs(const QString& path) : path(path.toLocal8Bit()) {
+        mounted = mkdir(this->path.constData(), 0700) == 0 &&
+                  mount("ramfs", this->path.constData(), "ramfs", 0, nullptr) == 0;
+    }
+    ~Ramfs() {
+        if (mounted)
+            umount2(path.constData(), MNT_DETACH);
+    }
+    QByteArray path;
+    bool mounted = false;
+};
+
+const ListingMarkForm kForms[] = {ListingMarkForm::Comment, ListingMarkForm::ArchiveComment,
+                                  ListingMarkForm::Blanks, ListingMarkForm::QuotedBlanks};
+
 } // namespace
 
-// Only the end of the file counts: a mark at the end in any form and either encoding, never a mark
-// elsewhere, a part of one or a file of the user's.
-TEST(ListingMark, AMarkAtTheEndIsRecognisedAndNothingElse) {
+// Where the file system keeps no user extended attributes, only the end of the file counts: a mark at the
+// end in any form and either encoding, never a mark elsewhere, a part of one or a file of the user's.
+TEST(ListingMark, WithoutAttributesAMarkAtTheEndIsRecognisedAndNothingElse) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const Ramfs ramfs(dir.path() + QStringLiteral("/ramfs"));
+    if (!ramfs.mounted)
+        GTEST_SKIP() << "ramfs cannot be mounted here";
+    const QString folder = QString::fromLocal8Bit(ramfs.path);
     const QByteArray body = QByteArray("# Ambrelon listing\r\n").repeated(50);
-    for (const ListingMarkForm form :
-         {ListingMarkForm::Comment, ListingMarkForm::ArchiveComment, ListingMarkForm::Blanks}) {
+    for (const ListingMarkForm form : kForms) {
         for (const bool utf16 : {false, true}) {
             SCOPED_TRACE(static_cast<int>(form) * 2 + utf16);
             const QByteArray mark = Written(form, utf16);
-            EXPECT_TRUE(Marked(dir, body + mark));
-            EXPECT_TRUE(Marked(dir, mark)) << "a file no longer than its mark";
-            EXPECT_FALSE(Marked(dir, body + mark + "x")) << "the mark must end the file";
-            EXPECT_FALSE(Marked(dir, mark + body)) << "a mark at the start is none";
-            EXPECT_FALSE(Marked(dir, body + mark.mid(2))) << "nor is a part of one";
+            EXPECT_TRUE(Marked(folder, body + mark));
+            EXPECT_TRUE(Marked(folder, mark)) << "a file no longer than its mark";
+            EXPECT_FALSE(Marked(folder, body + mark + "x")) << "the mark must end the file";
+            EXPECT_FALSE(Marked(folder, mark + body)) << "a mark at the start is none";
+            EXPECT_FALSE(Marked(folder, body + mark.mid(2))) << "nor is a part of one";
         }
     }
-    EXPECT_FALSE(Marked(dir, QByteArray()));
-    EXPECT_FALSE(Marked(dir, "KEEP-ME\r\n"));
-    EXPECT_FALSE(Marked(dir, body + "\r\n \t \r\n"));
+    EXPECT_FALSE(Marked(folder, QByteArray()));
+    EXPECT_FALSE(Marked(folder, "KEEP-ME\r\n"));
+    EXPECT_FALSE(Marked(folder, body + "\r\n \t \r\n"));
+}
+
+// Where the file system keeps user extended attributes, a file without the attribute is no listing of ours
+// however it ends (a copy of a listing, an edited one).
+TEST(ListingMark, WhereAttributesAreKeptAMarkAtTheEndIsNone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray probe = (dir.path() + QStringLiteral("/probe")).toLocal8Bit();
+    close(open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
+    const QByteArray body = QByteArray("# Ambrelon listing\r\n").repeated(50);
+    for (const ListingMarkForm form : kForms) {
+        for (const bool utf16 : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(form) * 2 + utf16);
+            EXPECT_FALSE(Marked(dir.path(), body + Written(form, utf16)));
+        }
+    }
 }
 
 // Where the file system keeps the attribute, it marks the file by itself.
@@ -69,5 +110,5 @@ TEST(ListingMark, TheAttributeMarksTheFile) {
     close(open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     if (setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0)
         GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
-    EXPECT_TRUE(Marked(dir, "KEEP-ME\r\n", true));
+    EXPECT_TRUE(Marked(dir.path(), "KEEP-ME\r\n", true));
 }

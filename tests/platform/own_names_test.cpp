@@ -31,14 +31,12 @@ TEST(OwnNames, MadeStagingNamesAreRecognisedAndLookAlikesAreNot) {
         EXPECT_EQ(name.rfind(c.expectedStart, 0), 0u) << name;
         EXPECT_EQ(name.substr(name.size() - c.expectedEnd.size()), c.expectedEnd) << name;
         EXPECT_TRUE(staging.Matches(name)) << name;
-        EXPECT_TRUE(IsStagingName(name)) << name;
         EXPECT_FALSE(CAmStagingName(c.target + "x").Matches(name)) << name;
         // One character changed breaks the check.
         std::string changed = name;
         char& letter = changed[c.expectedStart.size()];
         letter = letter == 'A' ? 'B' : 'A';
         EXPECT_FALSE(staging.Matches(changed)) << changed;
-        EXPECT_FALSE(IsStagingName(changed)) << changed;
     }
 }
 
@@ -53,7 +51,6 @@ TEST(OwnNames, UsersNamesOfTheSameShapeAreNotTakenForOurs) {
     const CAmStagingName staging("out.txt");
     for (const char* name : names) {
         EXPECT_FALSE(staging.Matches(name)) << name;
-        EXPECT_FALSE(IsStagingName(name)) << name;
     }
 }
 
@@ -65,7 +62,6 @@ TEST(OwnNames, AHiddenNameFitsTheFileSystemsLimit) {
         const std::string name = staging.Make();
         EXPECT_LE(name.size(), 255u) << length;
         EXPECT_TRUE(staging.Matches(name));
-        EXPECT_TRUE(IsStagingName(name));
         EXPECT_EQ(name.substr(name.size() - 4), ".txt");
     }
     // Shortened at a character boundary: a name of two-byte characters loses whole characters.

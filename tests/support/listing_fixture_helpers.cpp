@@ -139,6 +139,10 @@ void ListingFixture::Store(const std::vector<Folder>& folders) {
         for (const auto& file : recipe.files)
             folder.m_nSize += file.second;
         ASSERT_TRUE(folder.Store());
+        // What the scan keeps of a folder on disk, for the listing written into it.
+        struct stat st {};
+        if (stat(EncodeFileName(recipe.path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            engine->m_services.m_folderIdentities.Record(folder.m_nId, st.st_dev, st.st_ino);
         for (size_t i = 0; i < recipe.files.size(); ++i) {
             CFileInfo file(recipe.files[i].first, folder.m_nId, &db);
             file.m_nSize = recipe.files[i].second;

@@ -2,6 +2,7 @@
 
 #include "model/ListingOptions.h"
 #include "platform/FileNameCodec.h"
+#include "platform/ListingMark.h"
 #include "writers/text/CsvField.h"
 
 CAmCsvOutput::CAmCsvOutput(const ListingOptions& options, FileTime listingTime)
@@ -11,6 +12,10 @@ CAmCsvOutput::CAmCsvOutput(const ListingOptions& options, FileTime listingTime)
 
 bool CAmCsvOutput::Write(const QString& text) {
     return m_file.Write(text, true);
+}
+
+void CAmCsvOutput::WriteListingMark() {
+    Write(ListingMarkText(ListingMarkForm::QuotedBlanks));
 }
 
 void CAmCsvOutput::AppendField(int id, int depth) {

@@ -18,6 +18,10 @@ public:
     // One line ending in "\n"; depth -1 builds the column-name line.
     QString BuildCsvRow(int depth);
 
+protected:
+    // The blanks of the mark as one quoted field: a reader of any separator sees one blank row.
+    void WriteListingMark() override;
+
 private:
     // Appends the field of the enabled column id to the row being built.
     void AppendField(int id, int depth);
