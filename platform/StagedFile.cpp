@@ -148,7 +148,8 @@ bool CAmStagedFile::StillOurs(const std::string& name) const {
     return NamesOpenFile(m_nFolderFd, name, m_nLockFd);
 }
 
-bool CAmStagedFile::Begin(const QString& target, Mode mode) {
+bool CAmStagedFile::Begin(const QString& target, Mode mode,
+                          const std::function<bool(int folderFd)>& folderIs) {
     Discard();
     m_mode = mode;
     m_failure = Failure::None;
@@ -156,7 +157,7 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode) {
     m_bMarked = false;
     if (GivenUpRun::ThisThreadsRunGivenUp())
         return Fail(Failure::GivenUp);
-    const bool begun = mode == Mode::FollowLinks ? BeginRedirect(target) : BeginOwnListing(target);
+    const bool begun = mode == Mode::FollowLinks ? BeginRedirect(target) : BeginOwnListing(target, folderIs);
     if (!begun) {
         const Failure failure = m_failure;
         const int error = m_nError;
@@ -166,9 +167,12 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode) {
     return begun;
 }
 
-bool CAmStagedFile::BeginOwnListing(const QString& target) {
+bool CAmStagedFile::BeginOwnListing(const QString& target,
+                                    const std::function<bool(int folderFd)>& folderIs) {
     if (!OpenFolder(target))
         return false;
+    if (folderIs && !folderIs(m_nFolderFd))
+        return Fail(Failure::FolderChanged);
     struct stat st {};
     const bool exists = fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) // whether the name is free cannot be told

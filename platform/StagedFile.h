@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -35,6 +36,7 @@ public:
         GivenUp,        // the calling thread's run was given up: it creates and renames nothing
         LinkRefused,    // FollowLinks: a link at the end that the kernel does not follow for this user
         Replaced,       // the hidden file (or the links to the target) changed under this writer
+        FolderChanged,  // OwnListingOnly: the folder opened is not the one the caller expects
     };
 
     CAmStagedFile() = default;
@@ -45,7 +47,9 @@ public:
     // Finds target by mode, removes the hidden files of it that killed writers left and creates this
     // one's, or opens the target to be written in place. False with LastFailure() set (System with
     // EINTR when the process is asked to stop while a FIFO waits for its reader).
-    bool Begin(const QString& target, Mode mode);
+    // OwnListingOnly: folderIs, when given, is asked whether the folder opened is the one meant, before
+    // anything is looked at, removed or created in it.
+    bool Begin(const QString& target, Mode mode, const std::function<bool(int folderFd)>& folderIs = {});
     // The file that Commit replaces: target itself, or the end of its links.
     const QString& Target() const { return m_strTarget; }
     // The hidden file's path; the target's when it is written in place.
@@ -77,7 +81,7 @@ public:
 private:
     bool Fail(Failure failure, int error = 0);
     bool OpenFolder(const QString& path);
-    bool BeginOwnListing(const QString& target);
+    bool BeginOwnListing(const QString& target, const std::function<bool(int folderFd)>& folderIs);
     bool BeginRedirect(const QString& target);
     bool WriteInPlace(int fd);
     bool CreateTemporary();

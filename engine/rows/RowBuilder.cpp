@@ -101,6 +101,8 @@ QString StagingProblem(const CAmStagedFile& staged, const QString& path) {
         return Globals()
             .Text(IDS_FOLDER_LISTING_NOT_WRITTEN)
             .arg(path, Globals().Text(IDS_STAGED_FILE_REPLACED));
+    case CAmStagedFile::Failure::FolderChanged:
+        return Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, Globals().Text(IDS_FOLDER_REPLACED));
     default:
         return Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, staged.ErrorText());
     }
@@ -497,21 +499,18 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     // keeps one folder from its listing is a problem of the run: the other listings go on.
     const QString path = JoinPath(folder.m_strPath, name);
     CAmStagedFile staged;
-    if (!staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly)) {
+    // The path must lead to the folder listed, not to one put in its place since (a link to another
+    // folder): nothing is made in any other.
+    const auto listedFolder = [&](int folderFd) {
+        return pass.services.m_folderIdentities.IsFolder(folder.m_nId, folderFd);
+    };
+    if (!staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly, listedFolder)) {
         // An archive listed like a folder, and the folders within it, are no place to write.
         if (staged.LastFailure() == CAmStagedFile::Failure::FolderMissing && staged.LastError() == ENOTDIR &&
             IsFolderInArchive(folder.m_strPath))
             return true;
         ReportPerFolderProblem(pass, StagingProblem(staged, path));
         return staged.LastFailure() != CAmStagedFile::Failure::GivenUp;
-    }
-    // The path leads to the folder listed, not to one put in its place since (a link to another folder).
-    if (!pass.services.m_folderIdentities.IsFolder(folder.m_nId, staged.FolderDescriptor())) {
-        staged.Discard();
-        ReportPerFolderProblem(
-            pass,
-            Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, Globals().Text(IDS_FOLDER_REPLACED)));
-        return true;
     }
     // Where the file system keeps no extended attributes, the listing carries its mark in itself.
     const bool markInside = !staged.Marked();

@@ -413,3 +413,32 @@ TEST(StagedFile, WhetherTheMarkWasSetIsKnown) {
     }
     umount(ramfs.c_str());
 }
+
+// A caller that finds the folder opened is not the one it meant gets nothing made, removed or written
+// there, and is told so; the folder the caller means is written.
+TEST(StagedFile, NothingIsMadeInAFolderTheCallerDoesNotMean) {
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/_thisdir.txt");
+    for (const bool meant : {false, true}) {
+        SCOPED_TRACE(meant);
+        int asked = 0;
+        CAmStagedFile staged;
+        const bool begun = staged.Begin(target, CAmStagedFile::Mode::OwnListingOnly, [&](int folderFd) {
+            ++asked;
+            struct stat opened {};
+            struct stat folder {};
+            return fstat(folderFd, &opened) == 0 && stat(QFile::encodeName(dir.path()), &folder) == 0 &&
+                   opened.st_ino == folder.st_ino && meant;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(begun, meant);
+        if (!meant) {
+            EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::FolderChanged);
+            EXPECT_EQ(Names(dir.path()), QStringList());
+            continue;
+        }
+        ASSERT_TRUE(WriteAll(staged.Descriptor(), "listing"));
+        ASSERT_TRUE(staged.Commit());
+        EXPECT_EQ(Names(dir.path()), QStringList{QStringLiteral("_thisdir.txt")});
+    }
+}
