@@ -162,6 +162,41 @@ private:
     int m_fd = -1;
 };
 
+// A loop device over a file of 1 MiB, set up with losetup and let go at the end; Device() is 0 where none
+// can be set up.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& image) : m_image(image) {
+        std::ofstream(image, std::ios::binary).flush();
+        if (truncate(image.c_str(), 1 << 20) != 0)
+            return;
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"),
+                      {QStringLiteral("-f"), QStringLiteral("--show"), QString::fromStdString(image)});
+        if (!losetup.waitForFinished(30000) || losetup.exitCode() != 0)
+            return;
+        m_path = losetup.readAllStandardOutput().trimmed().toStdString();
+        struct stat st {};
+        if (stat(m_path.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+            m_device = st.st_rdev;
+    }
+    ~LoopDevice() {
+        if (!m_path.empty())
+            QProcess::execute(QStringLiteral("losetup"),
+                              {QStringLiteral("-d"), QString::fromStdString(m_path)});
+        unlink(m_image.c_str());
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+
+    dev_t Device() const { return m_device; }
+
+private:
+    std::string m_image;
+    std::string m_path;
+    dev_t m_device = 0;
+};
+
 struct RedirectCase {
     const char* name;
     // Makes the fixture in a folder of its own (C: that folder, holding the current folder C/cwd, owned by
@@ -393,6 +428,7 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
          [](const std::string& c, auto&) {
              const std::string node = c + "/cwd/blk.csv";
              EXPECT_EQ(mknod(node.c_str(), S_IFBLK | 0666, UnservedBlockDevice()), 0);
+             EXPECT_EQ(chmod(node.c_str(), 0666), 0);
              return std::string("blk.csv");
          }},
         {"another user's writable file in a sticky folder",
@@ -461,6 +497,16 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
     std::vector<RedirectCase> all = cases;
     if (CProtectedSymlinks probe; probe.Set('1'))
         all.insert(all.end(), linkCases.begin(), linkCases.end());
+    // A block device that takes what is written: a loop device over a small file, where one can be set up.
+    LoopDevice loop(m_base + "/loop.img");
+    if (loop.Device() != 0) {
+        all.push_back({"a block device", [&loop](const std::string& c, auto&) {
+                           const std::string node = c + "/cwd/blk.csv";
+                           EXPECT_EQ(mknod(node.c_str(), S_IFBLK | 0666, loop.Device()), 0);
+                           EXPECT_EQ(chmod(node.c_str(), 0666), 0);
+                           return std::string("blk.csv");
+                       }});
+    }
 
     for (const RedirectCase& c : all) {
         SCOPED_TRACE(std::string(c.name) + (c.protectedSymlinks
