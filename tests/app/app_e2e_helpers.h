@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/removed_tree.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -35,7 +37,7 @@ public:
     void Start(QProcess& process, const QStringList& args) const;
 
 private:
-    QTemporaryDir m_dir;
+    CTempFolder m_dir;
     QString m_home;
     QString m_program;
     QString m_pathPrefix;

@@ -10,6 +10,7 @@
 #include "options/tree/DirsTree.h"
 #include "platform/FileNameCodec.h"
 #include "platform/UnicodeTextFile.h"
+#include "tests/support/removed_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -100,7 +100,7 @@ protected:
     char m_arg0[8] = "test";
     char* m_argv[2] = {m_arg0, nullptr};
     QApplication m_app{m_argc, m_argv};
-    QTemporaryDir m_dir;
+    CTempFolder m_dir;
     QString m_root;
     QString m_latin1;
     bool m_suppress = false;

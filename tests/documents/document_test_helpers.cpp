@@ -25,14 +25,13 @@ QString DebianPython() {
 }
 
 QString CompoundFixtureFolder() {
-    static CTestFolder* folder = nullptr;
+    static CTestFolder folder; // kept for the whole test program
     static std::once_flag once;
     std::call_once(once, [] {
-        folder = new CTestFolder(); // kept for the whole test program
         RunTool(DebianPython(),
-                {QStringLiteral(AM_SOURCE_DIR "/tests/tools/make_compound_files.py"), folder->Path()});
+                {QStringLiteral(AM_SOURCE_DIR "/tests/tools/make_compound_files.py"), folder.Path()});
     });
-    return folder->Path();
+    return folder.Path();
 }
 
 QHash<QString, QString> TextFields(const DocumentProperties& p) {

@@ -1,6 +1,7 @@
 #include "tests/support/tool_helpers.h"
 
 #include "model/ColumnCatalog.h"
+#include "tests/support/removed_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,9 @@ CTestFolder::CTestFolder() {
 }
 
 CTestFolder::~CTestFolder() {
-    if (!m_path.isEmpty()) {
-        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_path});
-        QDir(m_path).removeRecursively();
-    }
+    std::string error;
+    if (!m_path.isEmpty() && !RemoveTree(QFile::encodeName(m_path).toStdString(), &error))
+        ADD_FAILURE() << "cannot remove the test's folder: " << error;
 }
 
 QByteArray ReadAllBytes(const QString& path) {

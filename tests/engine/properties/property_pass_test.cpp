@@ -43,7 +43,6 @@ QString Python() {
 const char* kTreeOracle = R"(
 import os, subprocess, sys, tempfile
 fmt = '%c %m %h %{sha-256} %{sha-512} %{sha3-256} %{sha3-512} %w'
-tmp = tempfile.mkdtemp()
 def digests(data):
     p = os.path.join(tmp, 'd')
     open(p, 'wb').write(data)
@@ -66,7 +65,8 @@ def walk(folder):
         result.append(digests(data)[k])
     print(folder + '\t' + ' '.join(x.hex() for x in result))
     return result
-walk(sys.argv[1])
+with tempfile.TemporaryDirectory() as tmp:
+    walk(sys.argv[1])
 )";
 
 std::map<QString, QStringList> TreeOracle(const QString& root) {

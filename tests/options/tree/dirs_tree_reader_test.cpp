@@ -3,6 +3,7 @@
 #include "platform/FileNameCodec.h"
 #include "platform/MountTable.h"
 #include "tests/options/tree/dirs_tree_helpers.h"
+#include "tests/support/removed_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <unistd.h>
 
 namespace {
@@ -111,7 +111,7 @@ TEST(DirsTreeReader, TheMountsAreReadOnAThreadAndAppliedThroughTheEventLoop) {
 }
 
 TEST(DirsTreeReader, SubfoldersMatchFind) {
-    QTemporaryDir dir;
+    CTempFolder dir;
     const QString root = dir.path();
     for (const char* folder : {"b/inner", "A", "c", ".hidden"})
         ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder)));

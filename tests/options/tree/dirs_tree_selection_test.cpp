@@ -3,13 +3,13 @@
 #include "options/tree/DirsTreeModel.h"
 #include "options/tree/TreeReader.h"
 #include "platform/FileNameCodec.h"
+#include "tests/support/removed_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <sys/stat.h>
 
 namespace {
@@ -23,7 +23,7 @@ QString MakeLatin1Folder(const QString& parent) {
 }
 
 TEST(DirsTreeSelection, ASavedSelectionIsReadBackAndAppliedToATree) {
-    QTemporaryDir dir;
+    CTempFolder dir;
     const QString root = dir.path();
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/a/a1")));
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/b c")));
@@ -80,7 +80,7 @@ TEST(DirsTreeSelection, ASavedSelectionIsReadBackAndAppliedToATree) {
 TEST(DirsTreeSelection, APathWithALineBreakIsRefused) {
     if (Globals().m_columns.empty())
         Globals().InitTextTableAndColumns(); // the refusal's text
-    QTemporaryDir dir;
+    CTempFolder dir;
     const QString file = dir.filePath(QStringLiteral("s.ams"));
     ASSERT_TRUE(SelectionFile::Save(file, SelectionMap{{"/old", "3"}}));
     for (const char* bad : {"/x\n3|/", "/x\ry"}) {
@@ -96,7 +96,7 @@ TEST(DirsTreeSelection, APathWithALineBreakIsRefused) {
 }
 
 TEST(DirsTreeSelection, AnEmptySelectionIsTheMarkAlone) {
-    QTemporaryDir dir;
+    CTempFolder dir;
     const QString file = dir.filePath(QStringLiteral("s.ams"));
     ASSERT_TRUE(SelectionFile::Save(file, SelectionMap{}));
     QFile f(file);
@@ -120,7 +120,7 @@ TEST(DirsTreeSelection, DefaultListingName) {
 }
 
 TEST(DirsTreeSelection, AFailedSaveIsReported) {
-    QTemporaryDir dir;
+    CTempFolder dir;
     QString error;
     EXPECT_FALSE(
         SelectionFile::Save(dir.filePath(QStringLiteral("missing/s.ams")), SelectionMap{{"/", "3"}}, &error));
