@@ -1,6 +1,12 @@
 #include "tests/support/protected_symlinks.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -10,17 +16,28 @@ constexpr char kPath[] = "/proc/sys/fs/protected_symlinks";
 } // namespace
 
 bool CProtectedSymlinks::Set(char value) {
-    const int fd = open(kPath, O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (m_old == 0 && read(fd, &m_old, 1) != 1)
-        m_old = 0;
-    const bool set = pwrite(fd, &value, 1, 0) == 1;
-    close(fd);
-    return set;
+    if (m_fd < 0) {
+        const int fd = open(kPath, O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // The value is read only once the lock is held: another holder may have changed it meanwhile.
+        if (locked != 0 || pread(fd, &m_old, 1, 0) != 1) {
+            close(fd);
+            m_old = 0;
+            return false;
+        }
+        m_fd = fd;
+    }
+    return pwrite(m_fd, &value, 1, 0) == 1;
 }
 
 CProtectedSymlinks::~CProtectedSymlinks() {
-    if (m_old != 0)
-        Set(m_old);
+    if (m_fd < 0)
+        return;
+    if (pwrite(m_fd, &m_old, 1, 0) != 1)
+        ADD_FAILURE() << "cannot put " << kPath << " back to " << m_old << ": " << std::strerror(errno);
+    close(m_fd);
 }

@@ -1,6 +1,12 @@
 #pragma once
 
-// /proc/sys/fs/protected_symlinks set for the life of the object, and put back after.
+// /proc/sys/fs/protected_symlinks set for the life of the object, and the value found put back when it goes
+// (a failed assertion returns through the destructor too; a restore that fails fails the test).
+// The setting is the machine's: from the first Set on, the object holds an exclusive lock (flock) on the
+// setting's file, so that a test in another process that sets it waits instead of overlapping, whether
+// it runs in the same ctest run or in another. Under ctest every test of a file that includes this header
+// also takes the resource lock "protected_symlinks" (tests/support/protected_symlinks.cmake), so that such
+// tests do not wait for each other inside ctest's parallel slots.
 class CProtectedSymlinks {
 public:
     CProtectedSymlinks() = default;
@@ -12,5 +18,6 @@ public:
     bool Set(char value);
 
 private:
+    int m_fd = -1;
     char m_old = 0;
 };

@@ -1,0 +1,57 @@
+# Read by ctest once the test programs' tests are listed: every test of a suite written in a source file
+# that includes protected_symlinks.h (directly or through a header of the tests that does) takes the
+# resource lock "protected_symlinks", so that no two tests that set the machine's fs.protected_symlinks
+# run at once.
+get_filename_component(am_tests_dir "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
+file(GLOB_RECURSE am_test_sources "${am_tests_dir}/*.cpp" "${am_tests_dir}/*.h")
+
+# The headers that bring in the helper, then the sources that include one of them.
+set(am_helper_headers "protected_symlinks.h")
+set(am_helper_users)
+set(am_found TRUE)
+while(am_found)
+  set(am_found FALSE)
+  list(JOIN am_helper_headers "|" am_names)
+  string(REPLACE "." "\\." am_names "${am_names}")
+  foreach(am_source IN LISTS am_test_sources)
+    list(FIND am_helper_users "${am_source}" am_at)
+    if(NOT am_at EQUAL -1)
+      continue()
+    endif()
+    file(STRINGS "${am_source}" am_includes REGEX "^#include \"tests/.*/(${am_names})\"")
+    if(am_includes)
+      list(APPEND am_helper_users "${am_source}")
+      get_filename_component(am_name "${am_source}" NAME)
+      list(FIND am_helper_headers "${am_name}" am_at)
+      if(am_source MATCHES "\\.h$" AND am_at EQUAL -1)
+        list(APPEND am_helper_headers "${am_name}")
+        set(am_found TRUE)
+      endif()
+    endif()
+  endforeach()
+endwhile()
+
+# Their suites (the first argument of TEST, TEST_F, TEST_P, TYPED_TEST...).
+set(am_suites)
+foreach(am_source IN LISTS am_helper_users)
+  file(STRINGS "${am_source}" am_lines REGEX "^[A-Z_]*TEST[A-Z_]*\\( *[A-Za-z0-9_]+")
+  foreach(am_line IN LISTS am_lines)
+    string(REGEX REPLACE "^[A-Z_]*TEST[A-Z_]*\\( *([A-Za-z0-9_]+).*" "\\1" am_suite "${am_line}")
+    list(APPEND am_suites "${am_suite}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES am_suites)
+
+# Each test program's list of tests (PROGRAM_TESTS); a test is "[Instance/]Suite.Name[/Parameter]".
+if(am_suites)
+  list(JOIN am_suites "|" am_names)
+  get_cmake_property(am_variables VARIABLES)
+  list(FILTER am_variables INCLUDE REGEX "^test_.*_TESTS$")
+  foreach(am_list IN LISTS am_variables)
+    foreach(am_test IN LISTS ${am_list})
+      if(am_test MATCHES "^([^/.]+/)?(${am_names})\\.")
+        set_tests_properties("${am_test}" PROPERTIES RESOURCE_LOCK protected_symlinks)
+      endif()
+    endforeach()
+  endforeach()
+endif()
