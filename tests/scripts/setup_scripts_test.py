@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The set-up scripts with stand-ins for the package manager and the build tools on PATH: install-deps.sh
 waits while another process holds the package manager's locks and gives up on other failures; AM_JOBS
-limits the jobs of build.sh and test.sh. The scripts run from a copy in a folder of their own, whose build/
+limits the jobs of build.sh and test.sh; run-ctest.sh runs the tests in a temporary folder of their own and
+fails when they leave anything in it. The scripts run from a copy in a folder of their own, whose build/
 the stand-in cmake makes, so that the test needs no build tree beside the sources."""
 import os
 import shutil
@@ -43,8 +44,21 @@ while [ $# -gt 0 ]; do
   shift
 done
 '''
-# ctest: its arguments and the folder it runs in.
-CTEST = '#!/bin/sh\necho "ctest $*" >>"$FAKE/log"\necho "$PWD" >"$FAKE/ctest-folder"\n'
+# ctest: its arguments, the folder it runs in and its TMPDIR (mode and entries); with $FAKE/leave it leaves
+# a file named with a byte that is not UTF-8 and a folder without permissions there; it ends with the
+# status in $FAKE/status.
+CTEST = r'''#!/bin/sh
+echo "ctest $*" >>"$FAKE/log"
+echo "$PWD" >"$FAKE/ctest-folder"
+echo "$TMPDIR" >"$FAKE/ctest-tmp"
+stat -c %a "$TMPDIR" >"$FAKE/ctest-tmp-mode"
+ls -A "$TMPDIR" >"$FAKE/ctest-tmp-entries"
+if [ -f "$FAKE/leave" ] && [ -d "${TMPDIR:-}" ]; then
+  printf x >"$TMPDIR/bad$(printf '\377')name"
+  mkdir -p "$TMPDIR/qt_temp-left/inner" && chmod 0 "$TMPDIR/qt_temp-left/inner" "$TMPDIR/qt_temp-left"
+fi
+exit "$(cat "$FAKE/status" 2>/dev/null || echo 0)"
+'''
 
 
 class SetupScripts(unittest.TestCase):
@@ -154,6 +168,36 @@ class SetupScripts(unittest.TestCase):
                 self.assertNotEqual(r.returncode, 0)
                 self.assertIn('AM_JOBS', r.stderr)
 
+
+    def test_the_tests_run_in_a_temporary_folder_that_they_must_leave_empty(self):
+        self.tmp = os.path.join(self.fake, 'tmp')
+        os.mkdir(self.tmp)
+        for leave, status, expected in [(False, 0, 0), (False, 8, 8), (True, 0, 1), (True, 8, 1)]:
+            with self.subTest(leave=leave, status=status):
+                for name in ['leave', 'status', 'ctest-tmp']:
+                    if os.path.exists(os.path.join(self.fake, name)):
+                        os.remove(os.path.join(self.fake, name))
+                if leave:
+                    self.write('leave', '')
+                self.write('status', str(status))
+                r = self.run_script('run-ctest.sh', '-j', '3', env={'TMPDIR': self.tmp})
+                self.assertEqual(r.returncode, expected, r.stderr)
+                self.assertIn('ctest -j 3', self.log())
+                with open(os.path.join(self.fake, 'ctest-tmp')) as f:
+                    tmp = f.read().strip()
+                # A fresh folder of /tmp's kind, gone afterwards, whatever was left in it.
+                with open(os.path.join(self.fake, 'ctest-tmp-mode')) as f:
+                    self.assertEqual(f.read().strip(), '1777')
+                with open(os.path.join(self.fake, 'ctest-tmp-entries')) as f:
+                    self.assertEqual(f.read(), '')
+                self.assertEqual(os.path.dirname(tmp), self.tmp)
+                self.assertEqual(os.listdir(self.tmp), [])
+                if leave:
+                    self.assertIn('The tests left these in their temporary folder', r.stderr)
+                    self.assertIn('badM-^?name', r.stderr)
+                    self.assertIn('qt_temp-left', r.stderr)
+                else:
+                    self.assertNotIn('The tests left', r.stderr)
 
 if __name__ == '__main__':
     unittest.main()

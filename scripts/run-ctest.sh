@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs ctest in the current build folder (arguments go to ctest) and fails when the tests did not leave the
+# machine as they found it: ctest runs with TMPDIR on a fresh folder of /tmp's kind (sticky, writable by
+# every user, for the tests that act as another user), which must be empty afterwards; and the kernel's
+# fs.protected_symlinks, which some tests set, must hold the value it had before. What was left is listed
+# and removed.
+set -uo pipefail
+setting=/proc/sys/fs/protected_symlinks
+before="$(cat "$setting" 2>/dev/null || echo unreadable)"
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/am-ctest-XXXXXX")" || exit 1
+chmod 1777 "$tmp"
+TMPDIR="$tmp" ctest "$@"
+status=$?
+
+after="$(cat "$setting" 2>/dev/null || echo unreadable)"
+if [ "$after" != "$before" ]; then
+  echo "The tests left $setting at $after; it was $before before them." >&2
+  status=1
+fi
+left="$(find "$tmp" -mindepth 1 -maxdepth 2 -printf '  %P\n' 2>/dev/null | LC_ALL=C sort)"
+if [ -n "$left" ]; then
+  echo "The tests left these in their temporary folder $tmp (now removed):" >&2
+  printf '%s\n' "$left" | cat -v >&2
+  status=1
+fi
+# Folders left without permissions get them back so that they can go.
+chmod -R u+rwx "$tmp" 2>/dev/null
+rm -rf "$tmp"
+exit "$status"
