@@ -17,10 +17,14 @@ if [ "$after" != "$before" ]; then
   echo "The tests left $setting at $after; it was $before before them." >&2
   status=1
 fi
-left="$(find "$tmp" -mindepth 1 -maxdepth 2 -printf '  %P\n' 2>/dev/null | LC_ALL=C sort)"
+# Each entry left, with the first few paths inside it (enough to tell which test made it).
+left="$(find "$tmp" -mindepth 1 -maxdepth 1 -printf '%P\n' 2>/dev/null | LC_ALL=C sort)"
 if [ -n "$left" ]; then
   echo "The tests left these in their temporary folder $tmp (now removed):" >&2
-  printf '%s\n' "$left" | cat -v >&2
+  while IFS= read -r entry; do
+    echo "  $entry"
+    find "$tmp/$entry" -mindepth 1 -maxdepth 3 -printf '    %P\n' 2>/dev/null | LC_ALL=C sort | head -n 3
+  done <<<"$left" | cat -v >&2
   status=1
 fi
 # Folders left without permissions get them back so that they can go.

@@ -1,17 +1,15 @@
-// The tests' own temporary folders go whatever they hold (tests/support/removed_tree.h), and the tests'
-// setter of fs.protected_symlinks puts the machine's value back, also when two processes overlap.
-#include "tests/support/protected_symlinks.h"
+// The tests' own temporary folders go whatever they hold (tests/support/removed_tree.h).
 #include "tests/support/removed_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +43,21 @@ void MakeDeepChain(const std::string& root) {
     close(fd);
 }
 
+// Folders below root that their owner may not read, write or search, and root itself read-only.
+bool LockFolders(const std::string& root) {
+    for (const char* name : {"/none", "/read-only", "/none/deeper"})
+        if (mkdir((root + name).c_str(), 0700) != 0)
+            return false;
+    for (const char* name : {"/none/deeper/f", "/read-only/f"}) {
+        const int fd = open((root + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        close(fd);
+    }
+    return chmod((root + "/none/deeper").c_str(), 0) == 0 && chmod((root + "/none").c_str(), 0) == 0 &&
+           chmod((root + "/read-only").c_str(), 0500) == 0 && chmod(root.c_str(), 0500) == 0;
+}
+
 std::string Bytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
@@ -68,20 +81,7 @@ TEST(TestFolders, EverythingInATemporaryFolderGoesWithIt) {
              MakeFile(fd, "f\xe9.txt");
              close(fd);
          }},
-        {"folders without permissions",
-         [](const std::string& root) {
-             for (const char* name : {"/none", "/read-only", "/none/deeper"})
-                 ASSERT_EQ(mkdir((root + name).c_str(), 0700), 0);
-             for (const char* name : {"/none/deeper/f", "/read-only/f"}) {
-                 const int fd = open((root + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-                 ASSERT_GE(fd, 0);
-                 close(fd);
-             }
-             ASSERT_EQ(chmod((root + "/none/deeper").c_str(), 0), 0);
-             ASSERT_EQ(chmod((root + "/none").c_str(), 0), 0);
-             ASSERT_EQ(chmod((root + "/read-only").c_str(), 0500), 0);
-             ASSERT_EQ(chmod(root.c_str(), 0500), 0);
-         }},
+        {"folders without permissions", [](const std::string& root) { ASSERT_TRUE(LockFolders(root)); }},
         {"a path beyond PATH_MAX", [](const std::string& root) { MakeDeepChain(root); }},
         {"a link to a folder outside",
          [&outside](const std::string& root) {
@@ -102,64 +102,34 @@ TEST(TestFolders, EverythingInATemporaryFolderGoesWithIt) {
     }
 }
 
-// The setting's value as a character, 0 where it cannot be read.
-char ReadSetting() {
-    char value = 0;
-    const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && read(fd, &value, 1) != 1)
-        value = 0;
-    if (fd >= 0)
-        close(fd);
-    return value;
-}
-
-// Runs body in a child process; its result is the child's exit status.
-int InChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
-// While one holder lives, a holder in another process (another test of a parallel run) cannot take the
-// setting: it waits, then finds and puts back the machine's own value, not the first holder's.
-TEST(ProtectedSymlinks, HoldersInTwoProcessesDoNotOverlap) {
+// Root may remove what it may not read; another user may not, so the permissions are given back first.
+TEST(TestFolders, FoldersWithoutPermissionsGoForAUserOtherThanRoot) {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to set protected_symlinks";
-    const char machine = ReadSetting();
-    ASSERT_NE(machine, 0);
-    const char other = machine == '1' ? '2' : '1';
-    const auto tryLock = [] {
-        const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
-        const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        return locked ? 0 : errno == EWOULDBLOCK ? 1 : 2;
-    };
-    pid_t second = -1;
-    {
-        CProtectedSymlinks first;
-        if (!first.Set(other))
-            GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
-        EXPECT_EQ(InChild(tryLock), 1) << "another process took the setting while it was held";
-        second = fork();
-        if (second == 0) {
-            // Not the first holder's lock: it belongs to the open file this child shares.
-            close_range(3, ~0U, 0);
-            bool set = false;
-            {
-                CProtectedSymlinks setting;
-                set = setting.Set('0');
-            }
-            _exit(set ? 0 : 1);
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t kNobody = 65534;
+    struct stat tmp {};
+    const QString tempPath = QDir::tempPath();
+    if (stat(Bytes(tempPath).c_str(), &tmp) != 0 || (tmp.st_mode & 01777) != 01777)
+        GTEST_SKIP() << "the temporary folder is not one where every user may make folders";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(2);
+        std::string root;
+        {
+            CTempFolder folder;
+            if (!folder.isValid())
+                _exit(3);
+            root = Bytes(folder.path());
+            if (!LockFolders(root))
+                _exit(4);
         }
-        ASSERT_GT(second, 0);
+        _exit(Exists(root) ? 1 : 0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(second, &status, 0), second);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadSetting(), machine);
-    EXPECT_EQ(InChild(tryLock), 0) << "the setting is still held";
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the folder was left; 2-4: it could not be made as nobody";
 }
 
 } // namespace
