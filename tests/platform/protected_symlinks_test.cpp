@@ -35,7 +35,8 @@ int InChild(const std::function<int()>& body) {
 }
 
 // While one holder lives, a holder in another process (another test of a parallel run) cannot take the
-// setting: it waits, then finds and puts back the machine's own value, not the first holder's.
+// setting: it waits, then finds and puts back the machine's own value, not the first holder's. A holder
+// nested in the same process shares the first one's lock and puts back its value.
 TEST(ProtectedSymlinks, HoldersInTwoProcessesDoNotOverlap) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to set protected_symlinks";
@@ -53,10 +54,13 @@ TEST(ProtectedSymlinks, HoldersInTwoProcessesDoNotOverlap) {
         if (!first.Set(other))
             GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
         EXPECT_EQ(InChild(tryLock), 1) << "another process took the setting while it was held";
+        {
+            CProtectedSymlinks nested;
+            ASSERT_TRUE(nested.Set('0'));
+        }
+        EXPECT_EQ(ReadSetting(), other) << "a nested holder put back another value than the outer one's";
         second = fork();
         if (second == 0) {
-            // Not the first holder's lock: it belongs to the open file this child shares.
-            close_range(3, ~0U, 0);
             bool set = false;
             {
                 CProtectedSymlinks setting;

@@ -6,7 +6,8 @@
 // setting's file, so that a test in another process that sets it waits instead of overlapping, whether
 // it runs in the same ctest run or in another. Under ctest every test of a file that includes this header
 // also takes the resource lock "protected_symlinks" (tests/support/protected_symlinks.cmake), so that such
-// tests do not wait for each other inside ctest's parallel slots.
+// tests do not wait for each other inside ctest's parallel slots. Holders in one process share the lock, and
+// the inner of two nested holders puts back the outer one's value.
 class CProtectedSymlinks {
 public:
     CProtectedSymlinks() = default;
@@ -18,6 +19,6 @@ public:
     bool Set(char value);
 
 private:
-    int m_fd = -1;
+    bool m_holding = false;
     char m_old = 0;
 };
