@@ -223,8 +223,9 @@ protected:
         m_bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
         if (m_setpriv.isEmpty() || m_bash.isEmpty())
             GTEST_SKIP() << "setpriv and bash are needed";
-        char pattern[] = "/tmp/am-redirect-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/am-redirect-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_base = pattern;
         ASSERT_EQ(chmod(m_base.c_str(), 0755), 0);
         Folder(m_base + "/tree", 0755, 0);
