@@ -28,7 +28,8 @@ constexpr size_t kLocalHeaderSize = 30;
 // The end record with the longest comment starts this far before the end of the file.
 constexpr uint64_t kEndSearchReach = 0xFFFF + kEndRecordSize;
 constexpr uint32_t kSearchStep = 1024;
-constexpr size_t kMaxNameBytes = 1040;
+// The longest entry name: all that its 16-bit length field can say. Names are read whole.
+constexpr size_t kMaxNameBytes = 0xFFFF;
 constexpr uint32_t kInputBufferSize = 1048576;
 constexpr uint32_t kLastNumberedVolume = 98; // name.z99
 
@@ -442,17 +443,12 @@ int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
         if (variable == nullptr)
             code = kZipIoError;
 
+        // The whole name, however long.
+        static_assert(sizeof nameLength == 2 && kMaxNameBytes == 0xFFFF);
         QString name;
-        if (code == kZipOk) {
-            size_t kept = std::min<size_t>(nameLength, kMaxNameBytes);
-            const bool utf8 = (flags & 0x800) != 0 || IsUnixLikeHost(info.hostSystem);
-            if (utf8 && kept < nameLength) {
-                while (kept > 0 && (variable[kept] & 0xC0) == 0x80)
-                    --kept; // do not cut a character in two
-            }
-            name = DecodeZipEntryName(std::string_view(reinterpret_cast<const char*>(variable), kept),
+        if (code == kZipOk)
+            name = DecodeZipEntryName(std::string_view(reinterpret_cast<const char*>(variable), nameLength),
                                       (flags & 0x800) != 0, info.hostSystem);
-        }
 
         // Extra blocks, each taken only as far as its own size reaches.
         const unsigned char* extra = code == kZipOk ? variable + nameLength : nullptr;

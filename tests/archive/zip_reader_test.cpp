@@ -869,3 +869,35 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     EXPECT_EQ(last.readCode, 0);
     EXPECT_EQ(last.data, QByteArray("last"));
 }
+
+// Names are read whole up to the 65,535 bytes their length field can hold, a character across the 1,040th
+// byte included; each entry reads back as Python's zipfile wrote it, under the name zipfile reads.
+TEST_F(ZipReaderTest, LongNamesAreReadWholeLikePython) {
+    const char* const script = R"PY(
+import json, sys, zipfile
+names = ["n" * 1040, "n" * 1041, "l/" + "\u00e9" * 700, "l/x" + "\u00e9" * 700, "m" * 4096,
+         "z" * 65535, "\u20ac" * 21845, "d/" * 32767 + "f"]
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i, name in enumerate(names):
+        z.writestr(name, b"%d" % i)
+with zipfile.ZipFile(sys.argv[1]) as z:
+    json.dump({info.filename: z.read(info).hex() for info in z.infolist()}, open(sys.argv[2], "w"))
+)PY";
+    const QString archive = Path(QStringLiteral("long-names.zip"));
+    const QString manifest = Path(QStringLiteral("long-names.json"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(script), {archive, manifest}));
+    const QJsonObject expected = QJsonDocument::fromJson(ReadFile(manifest)).object();
+    ASSERT_EQ(expected.size(), 8);
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    EXPECT_TRUE(reader.Problem().IsNone());
+    ASSERT_EQ(reader.Entries().size(), 8u);
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const std::string shown =
+            it.key().right(20).toStdString() + " (" + std::to_string(it.key().size()) + ")";
+        const ReadBack got = ReadWhole(reader, it.key());
+        EXPECT_EQ(got.readCode, 0) << shown;
+        EXPECT_EQ(got.closeCode, 0) << shown;
+        EXPECT_EQ(got.data, QByteArray::fromHex(it.value().toString().toLatin1())) << shown;
+    }
+}
