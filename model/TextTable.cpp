@@ -307,6 +307,7 @@ const TextRow kBuiltInTexts[] = {
     {5204, u"no RAR signature at the start of the file"},
     {5205, u"the headers are encrypted: the entries cannot be listed without the password"},
     {5206, u"the data of %1 run past the end of the file: the archive is cut short"},
+    {5207, u"entries nested more than %1 folders deep are not listed: %2"},
     {5210, u"1 file or folder could not be read:"},
     {5211, u"%1 files or folders could not be read:"},
     {5212, u"the listing was written, with these problems:"},

@@ -171,8 +171,20 @@ QStringList DropRepeatedFiles(std::vector<ArchiveEntry>& entries) {
     return repeated;
 }
 
+// Leaves out the entries nested deeper than kMaxArchiveEntryDepth and returns how many they were.
+uint64_t DropTooDeep(std::vector<ArchiveEntry>& entries) {
+    const auto tooDeep = [](const ArchiveEntry& entry) {
+        return entry.name.count(QLatin1Char('/')) + (entry.folder ? 1 : 0) > kMaxArchiveEntryDepth;
+    };
+    const auto end = std::remove_if(entries.begin(), entries.end(), tooDeep);
+    const auto count = static_cast<uint64_t>(entries.end() - end);
+    entries.erase(end, entries.end());
+    return count;
+}
+
 void ListEntries(std::vector<ArchiveEntry>& entries, const ArchiveEntryCallback& onEntry,
                  ArchiveListing& listing) {
+    listing.tooDeep = DropTooDeep(entries);
     listing.repeated = DropRepeatedFiles(entries);
     for (const ArchiveEntry& entry : entries) {
         if (!onEntry(entry))

@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <functional>
 
+// The deepest an archive entry is listed: a file with at most this many folders above it, a folder at most
+// this many levels below the archive. Each folder of a name is a row with its whole path, so the rows of one
+// name cost the square of its depth: a name of 65,535 bytes could make 32,767 folders of a gigabyte of
+// paths. A deeper entry is not listed (ArchiveListing::tooDeep).
+inline constexpr int kMaxArchiveEntryDepth = 1024;
+
 // One entry of an archive as the archive listing records it.
 struct ArchiveEntry {
     QString name; // path inside the archive: '/'-separated, no empty, "." or ".." segments, no trailing '/'
@@ -31,6 +37,8 @@ struct ArchiveListing {
     bool entriesMissing = false; // the problem left entries unlisted
     // Files stored more than once under one listed name: only the last of them is listed.
     QStringList repeated;
+    // Entries nested deeper than kMaxArchiveEntryDepth, not listed.
+    uint64_t tooDeep = 0;
 };
 
 // An archive entry's name as a path that stays inside its archive: empty, "." and ".." segments are

@@ -68,6 +68,9 @@ void ScanArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString
     }
     for (const QString& name : listing.repeated)
         services.m_problems.Add(JoinPath(path, name), step, g.Text(IDS_ARCHIVE_STORED_TWICE));
+    if (listing.tooDeep != 0)
+        services.m_problems.Add(path, step,
+                                g.Text(IDS_ARCHIVE_TOO_DEEP).arg(kMaxArchiveEntryDepth).arg(listing.tooDeep));
 }
 
 } // namespace

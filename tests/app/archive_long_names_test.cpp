@@ -116,3 +116,49 @@ TEST(ArchiveLongNames, EntriesAreListedUnderTheirWholeNamesLikeUnzip) {
 }
 
 } // namespace
+
+// An entry nested deeper than the listing goes is left out and counted in one problem of its archive; the
+// entries at that depth and above are listed. The deepest name the format holds (32,767 folders in 65,535
+// bytes) is among the refused, each of whose folders would be a row with its whole path.
+TEST(ArchiveLongNames, EntriesDeeperThanTheLimitAreCountedNotListed) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    ASSERT_EQ(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import os, sys, zipfile
+os.makedirs(sys.argv[1])
+with zipfile.ZipFile(os.path.join(sys.argv[1], "deep.zip"), "w") as z:
+    z.writestr("a/" * 1024 + "file.txt", b"1")
+    z.writestr("b/" * 1024, b"")
+    z.writestr("c/" * 1025 + "file.txt", b"1")
+    z.writestr("e/" * 1025, b"")
+    z.writestr("z/" * 32767 + "f", b"1")
+    z.writestr("top.txt", b"1")
+print("ok")
+)PY"),
+                                                  tree}),
+              QByteArray("ok\n"));
+    const QString out = runner.Home() + QStringLiteral("/out.csv");
+    const ProgramResult r = runner.Run(
+        {QStringLiteral("-l"), tree, out, QStringLiteral("-c"), QStringLiteral("1414=1"),
+         QStringLiteral("-c"), QStringLiteral("1518=1"), QStringLiteral("-c"), QStringLiteral("1420=")});
+    ASSERT_FALSE(r.crashed);
+    ASSERT_EQ(r.exitCode, 0) << r.err.right(300).toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.err).trimmed(),
+              QStringLiteral("ambrelon: the listing was written, with these problems:\n  ") + tree +
+                  QStringLiteral(
+                      "/deep.zip: reading the archive: entries nested more than 1024 folders deep are not "
+                      "listed: 3"));
+    std::set<QString> expected{tree, tree + QStringLiteral("/deep.zip"),
+                               tree + QStringLiteral("/deep.zip/top.txt")};
+    for (const char* top : {"a", "b"}) {
+        QString folder = tree + QStringLiteral("/deep.zip");
+        for (int level = 0; level < 1024; ++level)
+            expected.insert(folder += u'/' + QLatin1String(top));
+    }
+    expected.insert(tree + QStringLiteral("/deep.zip") + QStringLiteral("/a").repeated(1024) +
+                    QStringLiteral("/file.txt"));
+    const std::set<QString> listed = ListedPaths(QString::fromUtf8(ReadFile(out)));
+    EXPECT_TRUE(listed == expected) << "not listed:\n"
+                                    << Missing(expected, listed) << "listed, but not expected:\n"
+                                    << Missing(listed, expected);
+}
