@@ -516,12 +516,19 @@ def zips():
                     f.write(content)
             z.comment = comment
         return data.getvalue()
+    def long_names():
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, 'w') as z:
+            z.writestr('d/' * 520 + 'f.txt', b'f')
+            z.writestr('x/' + '\u00e9' * 700, b'e')
+        return data.getvalue()
     stored = archive(zipfile.ZIP_STORED)
     return {
         'stored.zip': stored,
         'deflated.zip': archive(zipfile.ZIP_DEFLATED, comment=b'a comment'),
         'zip64.zip': archive(zipfile.ZIP_DEFLATED, zip64=True),
         'behind-a-stub.zip': b'\x7fELF stub ' * 30 + stored,
+        'long-names.zip': long_names(),
     }
 
 
@@ -536,6 +543,106 @@ def connection_strings():
         'ODBC;DRIVER=SQLite3;DMConnAttr={[105]=/tmp/t};pqopt={sslkey=/x:k}',
     ]
     return {'string%d.utf16' % k: text.encode('utf-16-le', 'surrogatepass') for k, text in enumerate(texts)}
+
+
+def elf_symbols():
+    """Little 64-bit shared objects: a dynamic symbol table (a function, an object, an undefined and a
+    local symbol) and its string table, reached through the section headers."""
+    def elf(names, symbols, count_in_first=False, name_past_end=False):
+        strtab = b'\0' + b''.join(n.encode() + b'\0' for n in names)
+        if name_past_end:
+            strtab = strtab[:-1]
+        offsets, at = [], 1
+        for n in names:
+            offsets.append(at)
+            at += len(n) + 1
+        syms = struct.pack('<IBBHQQ', 0, 0, 0, 0, 0, 0)
+        for (name, info, shndx) in symbols:
+            syms += struct.pack('<IBBHQQ', offsets[name], info, 0, shndx, 0x1000, 8)
+        body = syms + strtab
+        shoff = 64 + len(body) + (-(64 + len(body)) % 8)
+
+        def shdr(kind, offset, size, link, entsize):
+            return struct.pack('<IIQQQQIIQQ', 0, kind, 0, 0, offset, size, link, 0, 1, entsize)
+        sections = [shdr(0, 0, 3 if count_in_first else 0, 0, 0), shdr(11, 64, len(syms), 2, 24),
+                    shdr(3, 64 + len(syms), len(strtab), 0, 0)]
+        ident = b'\x7fELF' + bytes([2, 1, 1]) + bytes(9)
+        header = struct.pack('<16sHHIQQQIHHHHHH', ident, 3, 62, 1, 0, 0, shoff, 0, 64, 0, 0, 64,
+                             0 if count_in_first else 3, 0)
+        return header + body + bytes(shoff - 64 - len(body)) + b''.join(sections)
+    func, obj, local = 0x12, 0x11, 0x02  # global function, global object, local function
+    names = ['alpha', 'beta', 'gamma', 'delta', 'SQLDriverConnectW']
+    symbols = [(0, func, 1), (1, obj, 1), (2, func, 0), (3, local, 1), (4, func, 1), (0, 0x1A, 1)]
+    return {
+        'plain.so': elf(names, symbols),
+        'counted-in-first-section.so': elf(names, symbols, count_in_first=True),
+        'name-past-its-table.so': elf(names, symbols, name_past_end=True),
+        'shared-name.so': elf(['x' * 300], [(0, func, 1)] * 40),
+    }
+
+
+def listing_marks():
+    comment = '<!-- Listing written by Ambrelon -->\r\n'
+    bits = ''.join('\t' if (0x416D6272 >> bit) & 1 else ' ' for bit in range(31, -1, -1))
+    blanks = bits + '\r\n'
+    return {
+        'page.html': ('<html><body>listing</body></html>\r\n' + comment).encode('ascii'),
+        'page-utf16.html': ('\ufeff<html></html>\r\n' + comment).encode('utf-16-le'),
+        'listing.txt': ('Name\tSize\r\na.txt\t1\r\n' + blanks).encode('ascii'),
+        'listing-utf16.csv': ('Name;Size\r\n' + blanks).encode('utf-16-le'),
+        'listing-quoted.csv': ('Name;Size\r\na.txt;1\r\n"' + bits + '"\r\n').encode('ascii'),
+        'book.xlsx': b'PK\x05\x06' + bytes(16) + struct.pack('<H', 27) + b'Listing written by Ambrelon',
+        'other.txt': b'a text of someone else\r\n \t \t\r\n',
+    }
+
+
+def own_names():
+    return {
+        'staged.txt': b'out.txt\n.out.txt-AbCdEf1234.txt',
+        'no-extension.txt': b'README\n.README-AbCdEf1234',
+        'long-extension.txt': b'x.' + b'e' * 20 + b'\n.x.' + b'e' * 20 + b'-AbCdEf1234',
+        'long-name.txt': '\u00e9'.encode() * 140 + b'.csv\n.' + b'n' * 240 + b'-AbCdEf1234.csv',
+        'temp-folder.txt': b'ambrelon-AbCdEf1234',
+        'backup.txt': b'out.txt\n.out.txt-backup.txt',
+    }
+
+
+def xlsx_sheets():
+    workbook = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/'
+                'spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/'
+                'relationships"><sheets><sheet name="Listing" sheetId="1" r:id="rId1"/></sheets></workbook>')
+    rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+            'package/2006/relationships"><Relationship Id="rId1" Type="worksheet" '
+            'Target="worksheets/../worksheets/data.xml"/></Relationships>')
+    strings = ('<sst><si><t>Name</t></si><si><r><t>rich </t></r><r><t>text_x000D_</t></r>'
+               '<rPh><t>phonetic</t></rPh></si></sst>')
+    styles = ('<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy\\-mm\\-dd hh:mm:ss.000;@"/>'
+              '<numFmt numFmtId="165" formatCode="[$-409]dddd, mmmm d, yyyy h:mm AM/PM"/></numFmts>'
+              '<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="14"/>'
+              '<xf numFmtId="2"/></cellXfs></styleSheet>')
+    sheet = ('<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c t="s"><v>1</v></c>'
+             '<c r="C1" t="inlineStr"><is><t>inline</t></is></c></row>'
+             '<row r="2"><c r="A2" s="1"><v>45000.5</v></c><c r="B2" s="2"><v>1.25</v></c>'
+             '<c r="C2" s="3"><v>60</v></c><c r="D2" s="4"><v>3.5</v></c><c r="E2" t="b"><v>1</v></c>'
+             '<c r="XFD2" t="str"><f>A1</f><v>formula</v></c></row><row><c><v>7</v></c></row>'
+             '</sheetData></worksheet>')
+    parts = [('xl/workbook.xml', workbook), ('xl/_rels/workbook.xml.rels', rels),
+             ('xl/sharedStrings.xml', strings), ('xl/styles.xml', styles), ('xl/worksheets/data.xml', sheet)]
+    plain = [('xl/workbook.xml', workbook.replace(' r:id="rId1"', '')),
+             ('xl/worksheets/sheet1.xml', sheet.replace('t="s"', 't="n"'))]
+    seeds = {'workbook-stored.xlsx': package(parts, zipfile.ZIP_STORED),
+             'workbook-deflated.xlsx': package(parts, zipfile.ZIP_DEFLATED),
+             'first-sheet.xlsx': package(plain, zipfile.ZIP_DEFLATED)}
+    for path in sorted((ROOT / 'tests' / 'data' / 'documents').glob('*.xlsx')):
+        seeds[path.name] = path.read_bytes()
+    return seeds
+
+
+def xlsx_date_formats():
+    codes = [(45000.75, 'yyyy-mm-dd hh:mm:ss'), (1.5, 'd/m/yy h:mm AM/PM'), (60.999999, 'mm:ss.000'),
+             (45000.0, '[$-409]dddd, mmmm dd, yyyy;@'), (0.25, '[h]:mm'), (2958465.9, '"Day "d\\ mmm'),
+             (-1.0, 'yyyy'), (float('nan'), 'hh:mm'), (1e300, 'mmmmm yy'), (45000.2, 'h "h" m "min"')]
+    return {'code%d.bin' % k: struct.pack('<d', serial) + code.encode() for k, (serial, code) in enumerate(codes)}
 
 
 def main():
@@ -565,6 +672,11 @@ def main():
         'xml_path_fuzz': xml_paths(),
         'zip_reader_fuzz': zips(),
         'connection_string_guard_fuzz': connection_strings(),
+        'elf_symbols_fuzz': elf_symbols(),
+        'listing_mark_fuzz': listing_marks(),
+        'own_names_fuzz': own_names(),
+        'xlsx_sheet_fuzz': xlsx_sheets(),
+        'xlsx_date_format_fuzz': xlsx_date_formats(),
     }
     # Every target gets seeds.
     missing = sorted(path.stem for path in HERE.glob('*_fuzz.cpp') if path.stem not in corpora)
