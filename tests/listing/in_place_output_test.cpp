@@ -5,6 +5,7 @@
 #include "engine/run/ListingPhases.h"
 #include "engine/run/ListingRun.h"
 #include "listing/StandardPhases.h"
+#include "tests/listing/output_kind_helpers.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/xlsx_test_helpers.h"
@@ -24,19 +25,6 @@
 
 namespace {
 
-struct OutputKind {
-    const char* what;
-    int type;
-    bool explorer;
-    const char* extension;
-};
-
-const OutputKind kKinds[] = {
-    {"text", OUTPUT_TEXT, false, ".txt"},  {"CSV", OUTPUT_CSV, false, ".csv"},
-    {"HTML", OUTPUT_HTML, false, ".html"}, {"Explorer mode", OUTPUT_HTML, true, ".html"},
-    {"XLSX", OUTPUT_XLSX, false, ".xlsx"},
-};
-
 enum class Target { WriteOnly, ReadWriteAppending, Fifo, DevNull };
 
 struct TargetCase {
@@ -53,17 +41,6 @@ const TargetCase kTargets[] = {
 
 QByteArray Encode(const QString& path) {
     return QFile::encodeName(path);
-}
-
-// What the listing says: a workbook's sheet as unzip reads it (after unzip checked the whole archive), any
-// other listing as its bytes.
-QByteArray ListingText(const QString& path, const OutputKind& kind) {
-    if (kind.type == OUTPUT_XLSX) {
-        RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), path});
-        return RunTool(QStringLiteral("unzip"),
-                       {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
-    }
-    return ReadAllBytes(path);
 }
 
 // Opens the write end of a FIFO once its reader has it open.
@@ -91,19 +68,7 @@ protected:
         WriteAllBytes(m_tree + QStringLiteral("/sub/beta.dat"), "bb");
     }
 
-    std::unique_ptr<CTestEngine> Engine(const OutputKind& kind) const {
-        auto engine = MakePlainListingEngine();
-        engine->m_settings.m_nRunMode = RUN_SAVE;
-        engine->m_settings.m_selection.insert(m_tree, kSelectionWithSubfolders);
-        ListingOptions& o = engine->m_settings.m_options;
-        for (FilterOptions* f : {&o.m_fileFilter, &o.m_dirFilter})
-            f->m_nArchive = f->m_nHidden = f->m_nReadOnly = f->m_nCompressed = f->m_nSystem = TRI_IGNORED;
-        o.m_nOutputType = kind.type;
-        o.m_bExplorerMode = kind.explorer ? 1 : 0;
-        o.m_columnOn[COL_SIZE] = 1;
-        o.m_columnWidth[COL_NAME] = 40;
-        return engine;
-    }
+    std::unique_ptr<CTestEngine> Engine(const OutputKind& kind) const { return SaveEngine(m_tree, kind); }
 
     // A whole run of the real phases into fd; the problems it reported, or "" when it was done.
     QString RunInto(const OutputKind& kind, int fd, const QString& path) const {

@@ -8,6 +8,7 @@
 #include "listing/StandardPhases.h"
 #include "model/Globals.h"
 #include "platform/StagedFile.h"
+#include "tests/listing/output_kind_helpers.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/xlsx_test_helpers.h"
@@ -30,19 +31,6 @@
 
 namespace {
 
-struct OutputKind {
-    const char* what;
-    int type;
-    bool explorer;
-    const char* extension;
-};
-
-const OutputKind kKinds[] = {
-    {"text", OUTPUT_TEXT, false, ".txt"},  {"CSV", OUTPUT_CSV, false, ".csv"},
-    {"HTML", OUTPUT_HTML, false, ".html"}, {"Explorer mode", OUTPUT_HTML, true, ".html"},
-    {"XLSX", OUTPUT_XLSX, false, ".xlsx"},
-};
-
 constexpr char kEarlier[] = "earlier listing\r\n";
 constexpr char kPrivate[] = "PRIVATE: not a listing\n";
 
@@ -61,16 +49,6 @@ void Relink(const QString& link, const QString& text) {
 void SwapForLink(const QString& hidden, const QString& target) {
     ASSERT_EQ(unlink(Encode(hidden).constData()), 0);
     ASSERT_EQ(symlink(Encode(target).constData(), Encode(hidden).constData()), 0);
-}
-
-// What the listing says, as a tool nobody here wrote reads it: a workbook's sheet through unzip.
-QByteArray ListingText(const QString& path, const OutputKind& kind) {
-    if (kind.type == OUTPUT_XLSX) {
-        RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), path});
-        return RunTool(QStringLiteral("unzip"),
-                       {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
-    }
-    return ReadAllBytes(path);
 }
 
 QByteArray ReadThrough(int fd) {
@@ -99,18 +77,7 @@ protected:
     }
 
     std::unique_ptr<CTestEngine> Engine(const OutputKind& kind, bool autoWidths) const {
-        auto engine = MakePlainListingEngine();
-        engine->m_settings.m_nRunMode = RUN_SAVE;
-        engine->m_settings.m_selection.insert(m_tree, kSelectionWithSubfolders);
-        ListingOptions& o = engine->m_settings.m_options;
-        for (FilterOptions* f : {&o.m_fileFilter, &o.m_dirFilter})
-            f->m_nArchive = f->m_nHidden = f->m_nReadOnly = f->m_nCompressed = f->m_nSystem = TRI_IGNORED;
-        o.m_nOutputType = kind.type;
-        o.m_bExplorerMode = kind.explorer ? 1 : 0;
-        o.m_columnOn[COL_SIZE] = 1;
-        o.m_columnWidth[COL_NAME] = 40;
-        o.m_bAutoColumnWidths = autoWidths ? 1 : 0;
-        return engine;
+        return SaveEngine(m_tree, kind, autoWidths);
     }
 
     // A whole run of the real phases into the staged file's descriptor.
