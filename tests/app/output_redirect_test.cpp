@@ -352,7 +352,6 @@ void ExpectTheSame(const Outcome& shell, const Outcome& program) {
 } // namespace
 
 TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
-    const std::string deep(20, 'x');
     std::string manyLinks;
     for (int i = 0; i < 25; ++i)
         manyLinks += "d/";
