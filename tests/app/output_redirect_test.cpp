@@ -353,7 +353,7 @@ void ExpectTheSame(const Outcome& shell, const Outcome& program) {
 
 TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
     std::string manyLinks;
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 39; ++i)
         manyLinks += "d/";
     const std::vector<RedirectCase> cases = {
         {"a new file", [](const std::string&, auto&) { return std::string("out.csv"); }},
@@ -394,11 +394,9 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
          }},
         {"more links on the way than the kernel follows",
          [&](const std::string& c, auto&) {
+             // 39 links on the way, one at the end, two in its text: 42, where the kernel follows 40.
              Link(".", c + "/cwd/d", kNobody);
-             std::string text;
-             for (int i = 0; i < 20; ++i)
-                 text += "d/";
-             Link(text + "none.csv", c + "/cwd/end.csv", kNobody);
+             Link(c + "/cwd/d/d/none.csv", c + "/cwd/end.csv", kNobody);
              return manyLinks + "end.csv";
          }},
         {"/dev/stdout, a pipe",
