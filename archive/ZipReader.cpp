@@ -28,8 +28,6 @@ constexpr size_t kLocalHeaderSize = 30;
 // The end record with the longest comment starts this far before the end of the file.
 constexpr uint64_t kEndSearchReach = 0xFFFF + kEndRecordSize;
 constexpr uint32_t kSearchStep = 1024;
-// The longest entry name: all that its 16-bit length field can say. Names are read whole.
-constexpr size_t kMaxNameBytes = 0xFFFF;
 constexpr uint32_t kInputBufferSize = 1048576;
 constexpr uint32_t kLastNumberedVolume = 98; // name.z99
 
@@ -443,8 +441,7 @@ int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
         if (variable == nullptr)
             code = kZipIoError;
 
-        // The whole name, however long.
-        static_assert(sizeof nameLength == 2 && kMaxNameBytes == 0xFFFF);
+        // The whole name, however long its 16-bit length field says it is.
         QString name;
         if (code == kZipOk)
             name = DecodeZipEntryName(std::string_view(reinterpret_cast<const char*>(variable), nameLength),

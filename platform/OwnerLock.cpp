@@ -26,6 +26,15 @@ int OpenNoFollow(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
+// The regular file name in folderFd, when it belongs to this user, opened without following a link; st
+// tells what the name held. -1 for anything else.
+int OpenOwnFileAt(int folderFd, const std::string& name, struct stat& st) {
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid() ||
+        !S_ISREG(st.st_mode))
+        return -1;
+    return openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
 } // namespace
 
 int TakeOwnerLock(const std::string& path) {
@@ -70,10 +79,7 @@ bool RemoveUnowned(const std::string& path) {
 
 bool RemoveUnownedFileAt(int folderFd, const std::string& name) {
     struct stat st {};
-    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid() ||
-        !S_ISREG(st.st_mode))
-        return false;
-    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenOwnFileAt(folderFd, name, st);
     if (fd < 0)
         return false;
     bool removed = false;
@@ -83,6 +89,17 @@ bool RemoveUnownedFileAt(int folderFd, const std::string& name) {
         removed = unlinkat(folderFd, name.c_str(), 0) == 0;
     close(fd);
     return removed;
+}
+
+bool IsUnownedFileAt(int folderFd, const std::string& name) {
+    struct stat st {};
+    const int fd = OpenOwnFileAt(folderFd, name, st);
+    if (fd < 0)
+        return false;
+    // A shared lock, let go at once with the descriptor: refused while an owner holds the file.
+    const bool unowned = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    close(fd);
+    return unowned;
 }
 
 bool NamesOpenFile(int folderFd, const std::string& name, int fd) {

@@ -7,8 +7,6 @@
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
 
-#include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,17 +63,6 @@ QString MakePrivateFolder() {
     return QString();
 }
 
-// The random part of a temporary file's name: six letters or digits, as mkstemp makes them.
-constexpr int kTempFileLetters = 6;
-
-std::string RandomLetters(int count) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string letters;
-    for (int i = 0; i < count; ++i)
-        letters += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
-    return letters;
-}
-
 } // namespace
 
 QString PrivateTempFolder() {
@@ -129,20 +116,15 @@ CreatedTempFile CreateOpenTempFile(const QString& prefix, const QString& suffix,
             *errorText = QStringLiteral("Cannot create the temporary folder.");
         return {};
     }
-    const std::string head = EncodeFileName(JoinPath(dir, prefix));
-    const std::string tail = EncodeFileName(suffix);
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-        const std::string path = head + RandomLetters(kTempFileLetters) + tail;
-        // O_EXCL: an existing name, a link among them, is never opened.
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return {DecodeFileName(path), fd};
-        error = errno;
+    // mkostemps creates with O_EXCL: an existing name, a link among them, is never opened.
+    std::string tmpl = EncodeFileName(JoinPath(dir, prefix)) + "XXXXXX" + EncodeFileName(suffix);
+    const int fd = mkostemps(tmpl.data(), static_cast<int>(EncodeFileName(suffix).size()), O_CLOEXEC);
+    if (fd < 0) {
+        if (errorText)
+            *errorText = ErrnoText(errno);
+        return {};
     }
-    if (errorText)
-        *errorText = ErrnoText(error);
-    return {};
+    return {DecodeFileName(tmpl), fd};
 }
 
 QString CreateTempFile(const QString& prefix, const QString& suffix, const QString& folder,

@@ -81,9 +81,7 @@ CAmListingDb& Db(const CAmOutputPass& pass) {
 // The listings in each folder: a save run's, in its writing pass (the measuring pass of auto column widths
 // writes none), of every output type but the database.
 bool PerFolderListings(const CAmOutputPass& pass) {
-    const ListingOptions& o = pass.settings.m_options;
-    return o.m_bListingInEachDir && pass.settings.m_nRunMode == RUN_SAVE &&
-           o.m_nOutputType != OUTPUT_DATABASE && !pass.row.m_bMeasuringPass;
+    return WritesPerFolderListings(pass.settings) && !pass.row.m_bMeasuringPass;
 }
 
 // A problem of the run, reported with the others once the run ends.
