@@ -1,6 +1,7 @@
 #include "tests/app/app_e2e_helpers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -115,4 +116,13 @@ QByteArray RandomBytesWithoutEquals(int count) {
         bytes += byte == '=' ? '<' : byte;
     }
     return bytes;
+}
+
+QStringList FilesNamedBelow(const QString& root, const QString& pattern) {
+    QStringList found;
+    QDirIterator it(root, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
 }

@@ -44,6 +44,10 @@ private:
     QString m_locale = QStringLiteral("C.UTF-8");
 };
 
+// The files below root (hidden ones too) whose names match the wildcard pattern, by path relative to root,
+// sorted.
+QStringList FilesNamedBelow(const QString& root, const QString& pattern);
+
 // Writes bytes into a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);

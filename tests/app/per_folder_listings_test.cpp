@@ -65,16 +65,6 @@ bool Catches(qint64 pid, int signalNumber) {
     return false;
 }
 
-// The listing files below root, by path relative to it, with the given name.
-QStringList ListingsNamed(const QString& root, const QString& name) {
-    QStringList found;
-    QDirIterator it(root, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
-
 } // namespace
 
 // The listings of a run left alone are those the program wrote before they were staged (reviewed file):
@@ -230,7 +220,7 @@ TEST(PerFolderListings, AFolderThatRefusesItsListingIsAProblemOfTheRun) {
         "Cannot write \"" + tree.toUtf8() + "/locked/_thisdir.txt\": Permission denied";
     EXPECT_TRUE(err.contains("ambrelon: the listing was written, with these problems:\n  " + problem + "\n"))
         << err.toStdString();
-    EXPECT_EQ(ListingsNamed(tree, kListing),
+    EXPECT_EQ(FilesNamedBelow(tree, kListing),
               QStringList({kListing, QStringLiteral("locked/under/") + kListing,
                            QStringLiteral("open/") + kListing}));
     const QByteArray main = ReadFile(output);
@@ -266,7 +256,7 @@ TEST(PerFolderListings, ArchivesListedAsFoldersAreNoPlaceToWrite) {
     const QByteArray main = ReadFile(output);
     EXPECT_TRUE(main.contains("deepest.txt")) << "the archive is listed like a folder\n"
                                               << main.toStdString();
-    EXPECT_EQ(ListingsNamed(tree, kListing),
+    EXPECT_EQ(FilesNamedBelow(tree, kListing),
               QStringList({kListing, QStringLiteral("deeper/") + kListing,
                            QStringLiteral("deeper/still/") + kListing, QStringLiteral("sub/") + kListing}));
     EXPECT_EQ(ReadFile(archive), archiveBytes);
@@ -336,7 +326,7 @@ TEST(PerFolderListings, ListingsOnAFileSystemWithoutAttributesAreRecognised) {
             EXPECT_FALSE(err.contains(QStringLiteral("/a/_thisdir"))) << r.err.toStdString();
             EXPECT_FALSE(err.contains(QStringLiteral("/b/_thisdir"))) << r.err.toStdString();
             EXPECT_EQ(ReadFile(tree + QStringLiteral("/user/") + name), QByteArray("KEEP-ME\r\n"));
-            EXPECT_EQ(ListingsNamed(tree, name), ours + QStringList{QStringLiteral("user/") + name});
+            EXPECT_EQ(FilesNamedBelow(tree, name), ours + QStringList{QStringLiteral("user/") + name});
             for (const QString& listing : ours) {
                 struct stat st {};
                 ASSERT_EQ(stat((tree + u'/' + listing).toLocal8Bit().constData(), &st), 0);

@@ -3,11 +3,11 @@
 // attribute is kept (and a CSV reader sees it as one blank row), and each problem is printed once.
 #include "platform/ListingMark.h"
 #include "tests/app/app_e2e_helpers.h"
+#include "tests/support/test_mount.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -57,30 +56,6 @@ ProgramResult RunAsNobody(const ProgramRunner& runner, const QStringList& args) 
     return result;
 }
 
-// A file system mounted for a test, unmounted however the test ends.
-struct Mount {
-    QByteArray path;
-    bool mounted = false;
-    Mount(const QString& where, const char* type, const char* data) : path(where.toLocal8Bit()) {
-        QDir().mkpath(where);
-        mounted = mount("none", path.constData(), type, 0, data) == 0;
-    }
-    ~Mount() {
-        if (mounted)
-            umount2(path.constData(), MNT_DETACH);
-    }
-};
-
-// The files below root whose names match pattern, relative to root.
-QStringList FilesNamed(const QString& root, const QString& pattern) {
-    QStringList found;
-    QDirIterator it(root, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
-
 int Occurrences(const QByteArray& text, const QByteArray& part) {
     return static_cast<int>(text.count(part));
 }
@@ -97,12 +72,12 @@ TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
     struct Case {
         const char* name;
         // Makes the folder at path; false when the machine cannot.
-        std::function<bool(const QString& path, std::unique_ptr<Mount>& mount)> make;
+        std::function<bool(const QString& path, std::unique_ptr<CTestMount>& mount)> make;
         const char* reason;
     };
     const Case cases[] = {
         {"sticky folder holding root's listing",
-         [](const QString& path, std::unique_ptr<Mount>&) {
+         [](const QString& path, std::unique_ptr<CTestMount>&) {
              const QByteArray folder = path.toLocal8Bit();
              const QByteArray file = (path + QStringLiteral("/_thisdir.txt")).toLocal8Bit();
              WriteFile(path + QStringLiteral("/_thisdir.txt"), "root's listing\r\n");
@@ -112,8 +87,8 @@ TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
          },
          "Operation not permitted"},
         {"full file system",
-         [](const QString& path, std::unique_ptr<Mount>& mount) {
-             mount = std::make_unique<Mount>(path, "tmpfs", "size=64k,mode=0755,uid=65534,gid=65534");
+         [](const QString& path, std::unique_ptr<CTestMount>& mount) {
+             mount = std::make_unique<CTestMount>(path, "tmpfs", "size=64k,mode=0755,uid=65534,gid=65534");
              if (!mount->mounted)
                  return false;
              const QByteArray filler = (path + QStringLiteral("/filler.dat")).toLocal8Bit();
@@ -139,7 +114,7 @@ TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
         QDir().mkpath(folder);
         if (!GiveToNobody(runner))
             GTEST_SKIP() << "root, setpriv and chown are needed to run the program as another user";
-        std::unique_ptr<Mount> mount;
+        std::unique_ptr<CTestMount> mount;
         if (!c.make(folder, mount)) {
             std::cout << "[  SKIPPED ] " << c.name << " cannot be made here: " << strerror(errno) << "\n";
             continue;
@@ -156,10 +131,10 @@ TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
         EXPECT_EQ(Occurrences(r.err, problem), 1) << r.err.toStdString();
         EXPECT_EQ(ReadFile(folder + QStringLiteral("/_thisdir.txt")), before);
         EXPECT_EQ(
-            FilesNamed(tree, QStringLiteral("_thisdir.txt")),
+            FilesNamedBelow(tree, QStringLiteral("_thisdir.txt")),
             QStringList({QStringLiteral("_thisdir.txt"), QStringLiteral("open/_thisdir.txt")}) +
                 (before.isEmpty() ? QStringList() : QStringList{QStringLiteral("trouble/_thisdir.txt")}));
-        EXPECT_EQ(FilesNamed(tree, QStringLiteral("._thisdir*")), QStringList());
+        EXPECT_EQ(FilesNamedBelow(tree, QStringLiteral("._thisdir*")), QStringList());
         const QByteArray main = ReadFile(output);
         for (const char* name : {"top.txt", "a.txt", "b.txt"})
             EXPECT_TRUE(main.contains(name)) << name << "\n" << main.toStdString();
@@ -208,7 +183,7 @@ TEST(PerFolderProblems, TheCsvMarkIsOneBlankRowWhateverTheSeparator) {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a ramfs needs root";
     ProgramRunner runner;
-    const Mount ramfs(runner.Home() + QStringLiteral("/ramfs"), "ramfs", nullptr);
+    const CTestMount ramfs(runner.Home() + QStringLiteral("/ramfs"), "ramfs", nullptr);
     if (!ramfs.mounted)
         GTEST_SKIP() << "ramfs cannot be mounted here: " << strerror(errno);
     const QString root = QString::fromLocal8Bit(ramfs.path);

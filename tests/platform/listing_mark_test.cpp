@@ -1,4 +1,5 @@
 #include "platform/ListingMark.h"
+#include "tests/support/test_mount.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -38,21 +38,6 @@ bool Marked(const QString& folder, const QByteArray& bytes, bool attribute = fal
     return marked;
 }
 
-// A ramfs mounted in a folder for one test (it keeps no user extended attributes), unmounted however the
-// test ends; not mounted where the test may not mount.
-struct Ramfs {
-    explicit Ramfs(const QString& path) : path(path.toLocal8Bit()) {
-        mounted = mkdir(this->path.constData(), 0700) == 0 &&
-                  mount("ramfs", this->path.constData(), "ramfs", 0, nullptr) == 0;
-    }
-    ~Ramfs() {
-        if (mounted)
-            umount2(path.constData(), MNT_DETACH);
-    }
-    QByteArray path;
-    bool mounted = false;
-};
-
 const ListingMarkForm kForms[] = {ListingMarkForm::Comment, ListingMarkForm::ArchiveComment,
                                   ListingMarkForm::Blanks, ListingMarkForm::QuotedBlanks};
 
@@ -63,7 +48,7 @@ const ListingMarkForm kForms[] = {ListingMarkForm::Comment, ListingMarkForm::Arc
 TEST(ListingMark, WithoutAttributesAMarkAtTheEndIsRecognisedAndNothingElse) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Ramfs ramfs(dir.path() + QStringLiteral("/ramfs"));
+    const CTestMount ramfs(dir.path() + QStringLiteral("/ramfs"), "ramfs");
     if (!ramfs.mounted)
         GTEST_SKIP() << "ramfs cannot be mounted here";
     const QString folder = QString::fromLocal8Bit(ramfs.path);

@@ -5,19 +5,16 @@
 #include "model/DocumentProperties.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
+#include "tests/support/child_bounds.h"
 #include "tests/support/tool_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -34,16 +31,9 @@ QString MakeLoadPdf(const CTestFolder& folder, const char* kind, long count = 0)
     return path;
 }
 
-// A "Key: N kB" line of /proc/self/status, in KiB; -1 when missing.
-long StatusKiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
+// Limits far above what a read takes, that only end a child gone astray.
+constexpr int kChildCpuSeconds = 300;
+constexpr long kChildSpaceMiB = 4096;
 
 struct ChildRead {
     long peakKiB = -1; // what the read added to the resident peak
@@ -52,53 +42,27 @@ struct ChildRead {
     QString title;
 };
 
-// Reads path in a child process, so that the peak resident size is the read's own: the child resets its
-// peak, reads, and reports how far the peak rose above where it started.
+// Reads path in a child process, so that the peak resident size is the read's own: how far the peak rose
+// above where the read started.
 ChildRead ReadInChild(const QString& path) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", refs); // resets the peak to the resident size now
-            std::fclose(refs);
-        }
-        const long before = StatusKiB("VmRSS");
-        DocumentProperties properties;
-        long inflations = 0;
-        long cacheBytes = 0;
-        {
+    const BoundedRun run = RunBoundedInChild(
+        [&path] {
+            DocumentProperties properties;
             PdfReader reader;
             reader.ReadProperties(path, properties);
-            inflations = reader.Inflations();
-            cacheBytes = static_cast<long>(reader.ObjectStreamBytes());
-        }
-        const long peak = StatusKiB("VmHWM");
-        const std::string report = std::to_string(peak - before) + " " + std::to_string(inflations) + " " +
-                                   std::to_string(cacheBytes) + " " + properties.m_strTitle.toStdString();
-        const ssize_t written = write(fds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+            return QByteArray::number(reader.Inflations()) + ' ' +
+                   QByteArray::number(static_cast<qlonglong>(reader.ObjectStreamBytes())) + ' ' +
+                   properties.m_strTitle.toUtf8();
+        },
+        kChildCpuSeconds, kChildSpaceMiB);
     ChildRead result;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const QList<QByteArray> parts = run.report.split(' ');
+    if (!run.finished || parts.size() < 3)
         return result;
-    const QList<QByteArray> parts = report.split(' ');
-    if (parts.size() < 4)
-        return result;
-    result.peakKiB = parts[0].toLong();
-    result.inflations = parts[1].toInt();
-    result.objectStreamBytes = parts[2].toLong();
-    result.title = QString::fromUtf8(report.mid(parts[0].size() + parts[1].size() + parts[2].size() + 3));
+    result.peakKiB = run.peakRiseKiB;
+    result.inflations = parts[0].toInt();
+    result.objectStreamBytes = parts[1].toLong();
+    result.title = QString::fromUtf8(run.report.mid(parts[0].size() + parts[1].size() + 2));
     return result;
 }
 
