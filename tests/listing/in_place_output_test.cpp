@@ -62,10 +62,7 @@ class InPlaceOutput : public ::testing::Test {
 protected:
     void SetUp() override {
         UseBuildProgramFolder();
-        m_tree = m_folder.File(QStringLiteral("tree"));
-        QDir().mkpath(m_tree + QStringLiteral("/sub"));
-        WriteAllBytes(m_tree + QStringLiteral("/alpha.dat"), "aaaa");
-        WriteAllBytes(m_tree + QStringLiteral("/sub/beta.dat"), "bb");
+        m_tree = MakeListedTree(m_folder);
     }
 
     std::unique_ptr<CTestEngine> Engine(const OutputKind& kind) const { return SaveEngine(m_tree, kind); }

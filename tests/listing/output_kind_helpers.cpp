@@ -3,6 +3,8 @@
 #include "tests/support/tool_helpers.h"
 #include "tests/support/xlsx_test_helpers.h"
 
+#include <QDir>
+
 const OutputKind kKinds[5] = {
     {"text", OUTPUT_TEXT, false, ".txt"},  {"CSV", OUTPUT_CSV, false, ".csv"},
     {"HTML", OUTPUT_HTML, false, ".html"}, {"Explorer mode", OUTPUT_HTML, true, ".html"},
@@ -16,6 +18,14 @@ QByteArray ListingText(const QString& path, const OutputKind& kind) {
                        {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
     }
     return ReadAllBytes(path);
+}
+
+QString MakeListedTree(const CTestFolder& folder) {
+    const QString tree = folder.File(QStringLiteral("tree"));
+    QDir().mkpath(tree + QStringLiteral("/sub"));
+    WriteAllBytes(tree + QStringLiteral("/alpha.dat"), "aaaa");
+    WriteAllBytes(tree + QStringLiteral("/sub/beta.dat"), "bb");
+    return tree;
 }
 
 std::unique_ptr<CTestEngine> SaveEngine(const QString& tree, const OutputKind& kind, bool autoWidths) {

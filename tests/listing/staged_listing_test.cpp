@@ -68,10 +68,7 @@ class StagedListing : public ::testing::Test {
 protected:
     void SetUp() override {
         UseBuildProgramFolder();
-        m_tree = m_folder.File(QStringLiteral("tree"));
-        QDir().mkpath(m_tree + QStringLiteral("/sub"));
-        WriteAllBytes(m_tree + QStringLiteral("/alpha.dat"), "aaaa");
-        WriteAllBytes(m_tree + QStringLiteral("/sub/beta.dat"), "bb");
+        m_tree = MakeListedTree(m_folder);
         m_private = m_folder.File(QStringLiteral("private.txt"));
         WriteAllBytes(m_private, kPrivate);
     }

@@ -69,14 +69,19 @@ TEST(ListingMark, WithoutAttributesAMarkAtTheEndIsRecognisedAndNothingElse) {
     EXPECT_FALSE(Marked(folder, body + "\r\n \t \r\n"));
 }
 
+// Whether files in folder can carry a user extended attribute (a probe file is set one).
+bool KeepsUserAttributes(const QString& folder) {
+    const QByteArray probe = (folder + QStringLiteral("/probe")).toLocal8Bit();
+    close(open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    return setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0;
+}
+
 // Where the file system keeps user extended attributes, a file without the attribute is no listing of ours
 // however it ends (a copy of a listing, an edited one).
 TEST(ListingMark, WhereAttributesAreKeptAMarkAtTheEndIsNone) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray probe = (dir.path() + QStringLiteral("/probe")).toLocal8Bit();
-    close(open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0)
+    if (!KeepsUserAttributes(dir.path()))
         GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
     const QByteArray body = QByteArray("# Ambrelon listing\r\n").repeated(50);
     for (const ListingMarkForm form : kForms) {
@@ -91,9 +96,7 @@ TEST(ListingMark, WhereAttributesAreKeptAMarkAtTheEndIsNone) {
 TEST(ListingMark, TheAttributeMarksTheFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray probe = (dir.path() + QStringLiteral("/probe")).toLocal8Bit();
-    close(open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0)
+    if (!KeepsUserAttributes(dir.path()))
         GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
     EXPECT_TRUE(Marked(dir.path(), "KEEP-ME\r\n", true));
 }
