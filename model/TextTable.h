@@ -138,6 +138,8 @@ enum TextId : uint32_t {
     IDS_LINK_FOLDER_MISSING = 5179,
     IDS_LINK_NOT_FOLLOWED = 5300,
     IDS_STAGED_FILE_REPLACED = 5301,
+    IDS_OUTPUT_REPLACED_KEPT = 5302,
+    IDS_OUTPUT_NAME_TAKEN = 5303,
     IDS_ARCHIVE_STEP = 5190,
     IDS_ARCHIVE_STORED_TWICE = 5191,
     IDS_ARCHIVE_CANNOT_OPEN = 5192,
@@ -206,6 +208,7 @@ enum TextId : uint32_t {
     IDS_FOLDER_LISTING_NAME_NOT_PLAIN = 5265,
     IDS_LISTING_ENDS_EARLY = 5266,
     IDS_FOLDER_REPLACED = 5267,
+    IDS_FOLDER_LISTING_OTHER_USER = 5268,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

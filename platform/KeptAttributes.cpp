@@ -1,9 +1,11 @@
 #include "platform/KeptAttributes.h"
 
 #include <cerrno>
+#include <linux/fs.h>
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -47,6 +49,19 @@ bool CopyAttribute(int from, int to, const char* name) {
     return false;
 }
 
+// The inode flags that chattr sets (+A, +S, +d ...): the new file gets the old one's, exactly.
+bool TakeOverInodeFlags(int from, int to) {
+    int old = 0;
+    int made = 0;
+    if (ioctl(from, FS_IOC_GETFLAGS, &old) != 0)
+        return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL; // the file system keeps none
+    if (ioctl(to, FS_IOC_GETFLAGS, &made) != 0)
+        return false;
+    if (made == old)
+        return true;
+    return ioctl(to, FS_IOC_SETFLAGS, &old) == 0 && ioctl(to, FS_IOC_GETFLAGS, &made) == 0 && made == old;
+}
+
 } // namespace
 
 bool TakeOverAttributes(int from, int to) {
@@ -58,6 +73,8 @@ bool TakeOverAttributes(int from, int to) {
         return false;
     // After the owner: a change of owner clears the set-id bits.
     if (fchmod(to, old.st_mode & 07777) != 0)
+        return false;
+    if (!TakeOverInodeFlags(from, to))
         return false;
     std::vector<char> names;
     std::vector<char> inherited;

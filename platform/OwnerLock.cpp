@@ -1,6 +1,7 @@
 #include "platform/OwnerLock.h"
 
 #include "platform/FolderRemoval.h"
+#include "platform/PosixFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,10 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool SameObject(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The descriptor still names what path names: the object was not removed or replaced meanwhile.
 bool StillAtPath(int fd, const std::string& path) {
@@ -89,17 +86,6 @@ bool RemoveUnownedFileAt(int folderFd, const std::string& name) {
         removed = unlinkat(folderFd, name.c_str(), 0) == 0;
     close(fd);
     return removed;
-}
-
-bool IsUnownedFileAt(int folderFd, const std::string& name) {
-    struct stat st {};
-    const int fd = OpenOwnFileAt(folderFd, name, st);
-    if (fd < 0)
-        return false;
-    // A shared lock, let go at once with the descriptor: refused while an owner holds the file.
-    const bool unowned = flock(fd, LOCK_SH | LOCK_NB) == 0;
-    close(fd);
-    return unowned;
 }
 
 bool NamesOpenFile(int folderFd, const std::string& name, int fd) {

@@ -19,10 +19,6 @@ bool RemoveUnowned(const std::string& path);
 // The same for the regular file name in the open folder folderFd (for folders past PATH_MAX).
 bool RemoveUnownedFileAt(int folderFd, const std::string& name);
 
-// Whether the regular file name in the open folder folderFd (not followed if a link) belongs to this user
-// and to no running process (nobody holds its lock): what RemoveUnownedFileAt would remove.
-bool IsUnownedFileAt(int folderFd, const std::string& name);
-
 // Whether name in the open folder folderFd (not followed if a link) is the file open at fd, which still
 // has a name: it was not removed or replaced meanwhile.
 bool NamesOpenFile(int folderFd, const std::string& name, int fd);

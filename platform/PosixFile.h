@@ -7,6 +7,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+// Whether two stat results are of one object.
+inline bool SameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Opens a path of any length: paths beyond PATH_MAX are opened with openat in pieces below PATH_MAX.
 // Returns a descriptor or -1 with errno set.
 int OpenLongPath(const std::string& path, int flags, mode_t mode = 0);

@@ -5,14 +5,15 @@
 #include "platform/GivenUpRun.h"
 #include "platform/KeptAttributes.h"
 #include "platform/ListingMark.h"
+#include "platform/OutputTarget.h"
 #include "platform/OwnNames.h"
 #include "platform/OwnerLock.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
-#include "platform/RedirectTarget.h"
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +27,8 @@ constexpr int kNameAttempts = 100;
 // Hidden files that another run took for leftovers (before our lock) before we give up.
 constexpr int kLockAttempts = 8;
 
+std::atomic<bool> g_stageUnderNames{false};
+
 // fsync, where the file system keeps nothing to sync counted as done.
 bool SyncToDisk(int fd) {
     return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
@@ -33,15 +36,35 @@ bool SyncToDisk(int fd) {
 
 // Brings the folder's names to disk. A folder that may not be read (a drop box: write and search only)
 // cannot be opened to sync: its whole file system is synced through the file in it.
-bool SyncFolder(int folderFd, int fileFd) {
+void SyncFolder(int folderFd, int fileFd) {
     const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EACCES && syncfs(fileFd) == 0;
-    const bool synced = SyncToDisk(fd);
-    const int error = errno;
+    if (fd < 0) {
+        syncfs(fileFd);
+        return;
+    }
+    SyncToDisk(fd);
     close(fd);
-    errno = error;
-    return synced;
+}
+
+// The process's umask, read without changing it (umask() would, for every thread).
+mode_t CurrentUmask() {
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+// The path that names the open file fd, for linkat.
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // Removes the hidden files of this name that a writer left behind when it was killed: those whose writer
@@ -63,27 +86,11 @@ void RemoveAbandoned(int folderFd, const CAmStagingName& hidden) {
     closedir(dir);
 }
 
-// A name in the folder, of which st tells what it is, that is a regular file carrying the listing mark.
-bool IsOwnListing(int folderFd, const std::string& name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode))
-        return false;
-    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool marked = IsMarkedListing(fd);
-    close(fd);
-    return marked;
-}
-
-// A name in the folder that is free, or a regular file carrying the listing mark.
-bool FreeOrOwnListing(int folderFd, const std::string& name) {
-    struct stat st {};
-    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    return IsOwnListing(folderFd, name, st);
-}
-
 } // namespace
+
+void CAmStagedFile::StageUnderNamesForTests(bool named) {
+    g_stageUnderNames = named;
+}
 
 CAmStagedFile::~CAmStagedFile() {
     Discard();
@@ -99,28 +106,150 @@ QString CAmStagedFile::ErrorText() const {
     return m_nError != 0 ? ErrnoText(m_nError) : QString();
 }
 
-bool CAmStagedFile::OpenFolder(const QString& path) {
-    if (m_nFolderFd >= 0)
-        close(m_nFolderFd);
-    m_strTarget = path;
-    m_name = EncodeFileName(PathFileName(path));
-    const QString folder = ParentPath(path);
+bool CAmStagedFile::Begin(const QString& target, Mode mode,
+                          const std::function<bool(int folderFd)>& folderIs) {
+    Discard();
+    m_mode = mode;
+    m_failure = Failure::None;
+    m_nError = 0;
+    m_bMarked = false;
+    m_nFinalMode = -1;
+    m_strTarget = target;
+    m_strKept.clear();
+    if (GivenUpRun::ThisThreadsRunGivenUp())
+        return Fail(Failure::GivenUp);
+    const bool begun = mode == Mode::FollowLinks ? BeginRedirect(target) : BeginOwnListing(target, folderIs);
+    if (!begun) {
+        const Failure failure = m_failure;
+        const int error = m_nError;
+        Discard();
+        Fail(failure, error);
+    }
+    return begun;
+}
+
+bool CAmStagedFile::BeginOwnListing(const QString& target,
+                                    const std::function<bool(int folderFd)>& folderIs) {
+    m_name = EncodeFileName(PathFileName(target));
+    const QString folder = ParentPath(target);
     m_nFolderFd = OpenLongPath(folder.isEmpty() ? std::string(".") : EncodeFileName(folder),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_nFolderFd < 0)
         return Fail(errno == ENOENT || errno == ENOTDIR ? Failure::FolderMissing : Failure::System, errno);
+    if (folderIs && !folderIs(m_nFolderFd))
+        return Fail(Failure::FolderChanged);
+    struct stat named {};
+    if (fstatat(m_nFolderFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) // whether the name is free cannot be told
+            return Fail(Failure::System, errno);
+        if (!CreateStaged(-1))
+            return false;
+    } else {
+        // Only a regular file of this user that carries the mark, opened once and kept: the commit replaces
+        // that file and no other.
+        if (!S_ISREG(named.st_mode))
+            return Fail(Failure::NotOwnListing);
+        if (named.st_uid != geteuid())
+            return Fail(Failure::OtherUsersFile);
+        m_nReplacedFd = openat(m_nFolderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened {};
+        if (m_nReplacedFd < 0 || fstat(m_nReplacedFd, &opened) != 0 || !S_ISREG(opened.st_mode))
+            return Fail(Failure::NotOwnListing);
+        if (opened.st_uid != geteuid())
+            return Fail(Failure::OtherUsersFile);
+        if (!IsMarkedListing(m_nReplacedFd))
+            return Fail(Failure::NotOwnListing);
+        if (!CreateStaged(static_cast<int>(opened.st_mode & 0777)))
+            return false;
+        // The replaced listing's group goes to the new one, where allowed.
+        if (opened.st_gid != getegid())
+            (void)fchown(m_nFd, static_cast<uid_t>(-1), opened.st_gid);
+    }
+    m_bMarked = MarkAsListing(m_nFd);
     return true;
 }
 
-bool CAmStagedFile::CreateTemporary() {
+bool CAmStagedFile::BeginRedirect(const QString& target) {
+    CAmOutputTarget output;
+    const bool opened = output.Open(EncodeFileName(target));
+    if (output.ThroughLinks())
+        m_strTarget = JoinPath(DecodeFileName(output.FolderPath()), DecodeFileName(output.Name()));
+    if (!opened)
+        return Fail(output.LastFailure(), output.Error());
+    // A file of unknown place (a link of /proc), with other names, a FIFO, a device: only writing into it
+    // keeps what ">" keeps.
+    const bool replaceable =
+        output.Folder() >= 0 &&
+        (!output.Exists() || (S_ISREG(output.Stat().st_mode) && output.Stat().st_nlink == 1));
+    if (!replaceable)
+        return WriteInPlace(output.TakeDescriptor());
+    m_nFolderFd = output.TakeFolder();
+    m_name = output.Name();
+    if (!output.Exists())
+        return CreateStaged(-1); // a new file, made as ">" would make it
+    if (!CreateStaged(-1)) {
+        // Nothing can be made beside a file that this user may write: it is written in place.
+        if (m_failure == Failure::System && (m_nError == EACCES || m_nError == EPERM || m_nError == EROFS))
+            return WriteInPlace(output.TakeDescriptor());
+        return false;
+    }
+    // The new file replaces the old one only where it can take all that ">" would keep. A hidden file,
+    // which others could open by its name, takes it only once complete.
+    if (m_tempName.empty() && !TakeOverAttributes(output.Descriptor(), m_nFd)) {
+        DropStaged();
+        return WriteInPlace(output.TakeDescriptor());
+    }
+    m_nReplacedFd = output.TakeDescriptor();
+    return true;
+}
+
+bool CAmStagedFile::WriteInPlace(int fd) {
+    // The descriptor then waits where writes wait (it was opened without). The writer empties a regular
+    // file once it has something to put there.
+    if (fcntl(fd, F_SETFL, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        return Fail(Failure::System, error);
+    }
+    m_nFd = fd;
+    m_bInPlace = true;
+    m_strTemp = m_strTarget;
+    return true;
+}
+
+bool CAmStagedFile::CreateStaged(int mode) {
+    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
+    if (!g_stageUnderNames) {
+        // No name: nobody can open it. It is made as any new file is (the umask, a default access list).
+        const int fd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // Locked, so that no cleanup takes it for a leftover once it has a name.
+            (void)flock(fd, LOCK_EX | LOCK_NB);
+            if (mode >= 0 && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+                const int error = errno;
+                close(fd);
+                return Fail(Failure::System, error);
+            }
+            m_nFd = fd;
+            m_strTemp = m_strTarget;
+            return true;
+        }
+        // A file system without O_TMPFILE (EISDIR from a kernel that lacks it).
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return Fail(Failure::System, errno);
+    }
+    m_nFinalMode = mode >= 0 ? mode : static_cast<int>(0666 & ~CurrentUmask());
+    return CreateNamed();
+}
+
+bool CAmStagedFile::CreateNamed() {
     const CAmStagingName hidden(m_name);
-    RemoveAbandoned(m_nFolderFd, hidden);
-    // Created with the permissions of any new file; a caller that replaces a file gives it that file's.
-    const mode_t mode = 0666;
     for (int attempt = 0, locks = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = hidden.Make();
+        // No permissions for others (a default access list's mask then grants nobody anything) until the
+        // listing is complete.
         const int fd =
-            openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -136,7 +265,7 @@ bool CAmStagedFile::CreateTemporary() {
                 return Fail(Failure::PartialTaken);
             continue;
         }
-        m_nLockFd = fd;
+        m_nFd = fd;
         m_tempName = name;
         m_strTemp = JoinPath(ParentPath(m_strTarget), DecodeFileName(name));
         return true;
@@ -145,171 +274,158 @@ bool CAmStagedFile::CreateTemporary() {
 }
 
 bool CAmStagedFile::StillOurs(const std::string& name) const {
-    return NamesOpenFile(m_nFolderFd, name, m_nLockFd);
+    return NamesOpenFile(m_nFolderFd, name, m_nFd);
 }
 
-bool CAmStagedFile::Begin(const QString& target, Mode mode,
-                          const std::function<bool(int folderFd)>& folderIs) {
-    Discard();
-    m_mode = mode;
-    m_failure = Failure::None;
-    m_nError = 0;
-    m_bMarked = false;
-    if (GivenUpRun::ThisThreadsRunGivenUp())
-        return Fail(Failure::GivenUp);
-    const bool begun = mode == Mode::FollowLinks ? BeginRedirect(target) : BeginOwnListing(target, folderIs);
-    if (!begun) {
-        const Failure failure = m_failure;
-        const int error = m_nError;
-        Discard();
-        Fail(failure, error);
-    }
-    return begun;
-}
-
-bool CAmStagedFile::BeginOwnListing(const QString& target,
-                                    const std::function<bool(int folderFd)>& folderIs) {
-    if (!OpenFolder(target))
-        return false;
-    if (folderIs && !folderIs(m_nFolderFd))
-        return Fail(Failure::FolderChanged);
-    struct stat st {};
-    const bool exists = fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) // whether the name is free cannot be told
-        return Fail(Failure::System, errno);
-    if (exists && !IsOwnListing(m_nFolderFd, m_name, st))
-        return Fail(Failure::NotOwnListing);
-    if (!CreateTemporary())
-        return false;
-    if (exists) {
-        // The replaced listing's permissions (and group, where allowed) go to the new one.
-        if (st.st_gid != getegid())
-            (void)fchown(m_nLockFd, static_cast<uid_t>(-1), st.st_gid);
-        fchmod(m_nLockFd, st.st_mode & 0777);
-    }
-    m_bMarked = MarkAsListing(m_nLockFd);
-    return true;
-}
-
-bool CAmStagedFile::BeginRedirect(const QString& target) {
-    CAmRedirectTarget redirect;
-    if (!redirect.Open(EncodeFileName(target))) {
-        switch (redirect.LastFailure()) {
-        case CAmRedirectTarget::Failure::FolderMissing:
-            m_strTarget = DecodeFileName(redirect.Place().Path());
-            return Fail(Failure::FolderMissing, redirect.Error());
-        case CAmRedirectTarget::Failure::IsFolder:
-            return Fail(Failure::TargetIsFolder, redirect.Error());
-        case CAmRedirectTarget::Failure::LinkRefused:
-            return Fail(Failure::LinkRefused, redirect.Error());
-        case CAmRedirectTarget::Failure::Changed:
-            return Fail(Failure::Replaced);
-        default:
-            return Fail(Failure::System, redirect.Error());
-        }
-    }
-    m_strTarget = target;
-    if (!redirect.PlaceKnown())
-        return WriteInPlace(redirect.TakeDescriptor());
-    m_nFolderFd = fcntl(redirect.Place().Folder(), F_DUPFD_CLOEXEC, 0);
-    if (m_nFolderFd < 0)
-        return Fail(Failure::System, errno);
-    m_name = redirect.Place().Name();
-    m_strTarget = DecodeFileName(redirect.Place().Path());
-    if (!redirect.Exists())
-        return CreateTemporary(); // a new file, made as ">" would make it once it is complete
-    const struct stat& st = redirect.Stat();
-    // A file with other names, a FIFO, a device: only writing into it keeps what ">" keeps.
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
-        return WriteInPlace(redirect.TakeDescriptor());
-    if (!CreateTemporary()) {
-        // Nothing can be made beside a file that this user may write: it is written in place.
-        const int error = m_nError;
-        if (m_failure == Failure::System && (error == EACCES || error == EPERM || error == EROFS))
-            return WriteInPlace(redirect.TakeDescriptor());
-        return false;
-    }
-    // The new file replaces the old one only where it can take its owner, group, mode and attributes.
-    if (!TakeOverAttributes(redirect.Descriptor(), m_nLockFd)) {
-        DropTemporary();
-        return WriteInPlace(redirect.TakeDescriptor());
-    }
-    return true;
-}
-
-bool CAmStagedFile::WriteInPlace(int fd) {
-    // Emptied as ">" empties it; the descriptor then waits where writes wait (it was opened without).
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, 0) != 0) {
-        const int error = errno;
-        close(fd);
-        return Fail(Failure::System, error);
-    }
-    m_nLockFd = fd;
-    m_bInPlace = true;
-    m_strTemp = m_strTarget;
-    return true;
-}
-
-void CAmStagedFile::DropTemporary() {
+void CAmStagedFile::DropStaged() {
     if (!m_tempName.empty() && StillOurs(m_tempName))
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
     m_strTemp.clear();
-    if (m_nLockFd >= 0)
-        close(m_nLockFd);
-    m_nLockFd = -1;
+    if (m_nFd >= 0)
+        close(m_nFd);
+    m_nFd = -1;
+}
+
+bool CAmStagedFile::LinkUnderHiddenName() {
+    const CAmStagingName hidden(m_name);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = hidden.Make();
+        if (linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_tempName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail(Failure::System, errno);
+    }
+    return Fail(Failure::System, EEXIST);
+}
+
+bool CAmStagedFile::TakeName() {
+    int result = 0;
+    if (m_tempName.empty())
+        result = linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, m_name.c_str(), AT_SYMLINK_FOLLOW);
+    else {
+        result = renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_NOREPLACE);
+        // A file system that cannot refuse to replace: the name is looked at just before.
+        if (result != 0 && errno == EINVAL) {
+            struct stat st {};
+            if (fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                result = renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str());
+        }
+        if (result == 0)
+            m_tempName.clear();
+    }
+    if (result == 0)
+        return true;
+    // Something was put at the name meanwhile: it stays as it is.
+    if (errno == EEXIST)
+        return Fail(m_mode == Mode::OwnListingOnly ? Failure::NotOwnListing : Failure::Replaced);
+    return Fail(Failure::System, errno);
+}
+
+bool CAmStagedFile::Exchange() {
+    if (m_tempName.empty() && !LinkUnderHiddenName())
+        return false;
+    // Held while the old file has the hidden name, so that no cleanup of another run takes it.
+    (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
+    if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL)
+            return Fail(Failure::System, errno);
+        // A file system that cannot swap: the name is looked at just before it is replaced.
+        if (!NamesOpenFile(m_nFolderFd, m_name, m_nReplacedFd))
+            return Fail(Failure::Replaced);
+        if (renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str()) != 0)
+            return Fail(Failure::System, errno);
+        m_tempName.clear();
+        return true;
+    }
+    // What came out must be the file opened at the start, still open so that its number is no other's.
+    if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd)) {
+        unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
+        m_tempName.clear();
+        return true;
+    }
+    // Something else stood there: it goes back, and the listing is kept under the hidden name.
+    if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_EXCHANGE) != 0)
+        return Fail(Failure::System, errno);
+    m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(m_tempName));
+    m_tempName.clear();
+    return Fail(Failure::Replaced);
+}
+
+bool CAmStagedFile::CopyIntoReplaced() {
+    if (ftruncate(m_nReplacedFd, 0) != 0)
+        return Fail(Failure::System, errno);
+    char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t n = pread(m_nFd, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(Failure::System, errno);
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w =
+                pwrite(m_nReplacedFd, buffer + done, static_cast<size_t>(n - done), offset + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return Fail(Failure::System, w < 0 ? errno : ENOSPC);
+            done += w;
+        }
+        offset += n;
+    }
+    return SyncToDisk(m_nReplacedFd) || Fail(Failure::System, errno);
 }
 
 bool CAmStagedFile::Commit() {
+    if (m_nFd < 0)
+        return false;
     if (m_bInPlace) {
         struct stat st {};
-        const bool synced = fstat(m_nLockFd, &st) == 0 && (!S_ISREG(st.st_mode) || SyncToDisk(m_nLockFd));
+        const bool synced = fstat(m_nFd, &st) == 0 && (!S_ISREG(st.st_mode) || SyncToDisk(m_nFd));
         const int error = errno;
         Discard();
         return synced || Fail(Failure::System, error);
     }
-    if (m_tempName.empty())
-        return false;
     if (GivenUpRun::ThisThreadsRunGivenUp()) {
         Discard();
         return Fail(Failure::GivenUp);
     }
-    if (m_mode == Mode::OwnListingOnly && !FreeOrOwnListing(m_nFolderFd, m_name)) {
-        Discard();
-        return Fail(Failure::NotOwnListing);
-    }
-    // The name must still lead to the file written: what else stands there now is not ours to rename.
-    if (!StillOurs(m_tempName)) {
-        m_tempName.clear();
-        Discard();
-        return Fail(Failure::Replaced);
-    }
-    // The data reach the disk before the new name does: after a crash the target is the old file or the
+    // The data reach the disk before the name does: after a crash the target is the old file or the
     // complete new one.
-    if (!SyncToDisk(m_nLockFd)) {
-        const int error = errno;
-        Discard();
-        return Fail(Failure::System, error);
+    bool done = SyncToDisk(m_nFd) || Fail(Failure::System, errno);
+    // A hidden file must still be the one written; it gets its permissions once complete.
+    bool copied = false;
+    if (done && !m_tempName.empty()) {
+        if (!StillOurs(m_tempName)) {
+            m_tempName.clear();
+            done = Fail(Failure::Changed);
+        } else if (m_mode == Mode::FollowLinks && m_nReplacedFd >= 0) {
+            // Where it cannot take all that ">" keeps, the file is written in place after all.
+            if (!TakeOverAttributes(m_nReplacedFd, m_nFd))
+                done = copied = CopyIntoReplaced();
+        } else if (fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) != 0) {
+            done = Fail(Failure::System, errno);
+        }
     }
-    if (renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str()) != 0) {
-        const int error = errno;
-        Discard();
-        return Fail(Failure::System, error);
-    }
-    m_tempName.clear();
-    if (!StillOurs(m_name)) {
-        Discard();
-        return Fail(Failure::Replaced);
-    }
-    const bool synced = SyncFolder(m_nFolderFd, m_nLockFd);
-    const int error = errno;
+    if (done && !copied)
+        done = m_nReplacedFd >= 0 ? Exchange() : TakeName();
+    // Once the listing has its name, a folder that cannot be brought to disk changes nothing of it.
+    if (done)
+        SyncFolder(m_nFolderFd, m_nFd);
+    const Failure failure = m_failure;
+    const int error = m_nError;
     Discard();
-    return synced || Fail(Failure::System, error);
+    return done || Fail(failure, error);
 }
 
 void CAmStagedFile::Discard() {
-    if (!m_tempName.empty() && StillOurs(m_tempName))
+    if (!m_tempName.empty() && m_nFd >= 0 && StillOurs(m_tempName))
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
     m_strTemp.clear();
@@ -318,10 +434,9 @@ void CAmStagedFile::Discard() {
 }
 
 void CAmStagedFile::Close() {
-    if (m_nLockFd >= 0)
-        close(m_nLockFd);
-    m_nLockFd = -1;
-    if (m_nFolderFd >= 0)
-        close(m_nFolderFd);
-    m_nFolderFd = -1;
+    for (int* fd : {&m_nFd, &m_nReplacedFd, &m_nFolderFd})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
 }

@@ -1,101 +1,106 @@
 #pragma once
 
+#include "platform/StagingFailure.h"
+
 #include <QString>
 
 #include <functional>
 #include <string>
-#include <sys/stat.h>
+#include <sys/types.h>
 
-// A file written under a hidden name beside its target (CAmStagingName: the name, a random part with a
-// check code, the extension) and renamed over the target only once it is complete and on disk: a stop, a
-// failure or a crash leaves the target as it was and nothing beside it. The hidden file is locked while its
-// writer lives, so that a later writer of the same target removes it only when this one was killed before
-// it could.
+// A file written apart from its target and put in its place only once it is complete, on disk and has
+// the target's owner, mode and attributes: a stop, a failure or a crash leaves the target as it was.
+// The file has no name while it is written (O_TMPFILE in the target's folder); it takes the target's
+// name with linkat, which fails rather than follow or replace anything put there, or is swapped with the
+// file opened at the start (renameat2 RENAME_EXCHANGE), which is swapped back and left as it is when
+// something else stood at the name by then. Where the file system has no O_TMPFILE, the file is made
+// under a hidden name beside the target (CAmStagingName) that no other user may open, locked while its
+// writer lives so that a later writer of the same target removes it only when this one was killed.
 //
 // FollowLinks writes where a shell's ">" would and refuses what it refuses, before anything is written
-// (CAmRedirectTarget asks the kernel). A file is replaced by a rename only where the new one keeps what
-// ">" keeps (owner, group, mode, extended attributes, no other name); otherwise, and for a FIFO or a
-// device, the target is written in place (a stop then leaves it cut short).
+// (CAmOutputTarget asks the kernel). A file is replaced only where the new one keeps what ">" keeps
+// (owner, group, mode, extended attributes, inode flags, no other name); otherwise, and for a FIFO or a
+// device, the target is written in place: its descriptor comes as it was, and the writer empties it.
 class CAmStagedFile {
 public:
     enum class Mode {
         // The file that ">" would write: a link is written through where the kernel follows it for this
         // user, its end is staged or written in place, the link stays.
         FollowLinks,
-        // Only a free name or a regular file carrying the listing mark is replaced; the new file carries
-        // the mark. Paths of any length are taken (the folder is opened once, names used within it).
+        // Only a free name or a regular file of this user carrying the listing mark is replaced; the new
+        // file carries the mark. Paths of any length are taken (the folder is opened once, names used
+        // within it).
         OwnListingOnly,
     };
-    enum class Failure {
-        None,
-        FolderMissing,  // the target's folder does not exist (the resolved target's, through a link)
-        TargetIsFolder, // FollowLinks: the target is a folder (or a name ending in "/")
-        NotOwnListing,  // OwnListingOnly: the name is taken by something that is not a marked listing
-        PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
-        System,         // a call failed: LastError() holds its errno
-        GivenUp,        // the calling thread's run was given up: it creates and renames nothing
-        LinkRefused,    // FollowLinks: a link at the end that the kernel does not follow for this user
-        Replaced,       // the hidden file (or the links to the target) changed under this writer
-        FolderChanged,  // OwnListingOnly: the folder opened is not the one the caller expects
-    };
+    using Failure = StagingFailure;
 
     CAmStagedFile() = default;
     ~CAmStagedFile();
     CAmStagedFile(const CAmStagedFile&) = delete;
     CAmStagedFile& operator=(const CAmStagedFile&) = delete;
 
-    // Finds target by mode, removes the hidden files of it that killed writers left and creates this
-    // one's, or opens the target to be written in place. False with LastFailure() set (System with
-    // EINTR when the process is asked to stop while a FIFO waits for its reader).
+    // Finds target by mode and makes the file the listing is written into, or opens the target to be
+    // written in place. False with LastFailure() set.
     // OwnListingOnly: folderIs, when given, is asked whether the folder opened is the one meant, before
     // anything is looked at, removed or created in it.
     bool Begin(const QString& target, Mode mode, const std::function<bool(int folderFd)>& folderIs = {});
     // The file that Commit replaces: target itself, or the end of its links.
     const QString& Target() const { return m_strTarget; }
-    // The hidden file's path; the target's when it is written in place.
+    // The path the listing is written under while it is written: the hidden file's where there is one,
+    // else the target's.
     const QString& TemporaryPath() const { return m_strTemp; }
     // The open file the listing is written into, kept by this object until Commit or Discard; writers
-    // write through a duplicate of it, never through a name. The hidden file (read and write), or the
-    // target itself (write only, emptied if a regular file) when it is written in place. -1 before Begin.
-    int Descriptor() const { return m_nLockFd; }
-    // The folder the file is written in (opened once by Begin; every name is used within it), -1 before.
-    int FolderDescriptor() const { return m_nFolderFd; }
-    // The target is written in place: no hidden file, nothing is renamed.
+    // write through a duplicate of it, never through a name. The staged file (read and write), or the
+    // target itself (write only, as it was) when it is written in place. -1 before Begin.
+    int Descriptor() const { return m_nFd; }
+    // The target is written in place: nothing is staged, nothing is renamed.
     bool InPlace() const { return m_bInPlace; }
-    // The hidden file carries the listing mark (OwnListingOnly, where the file system keeps it).
+    // The staged file carries the listing mark (OwnListingOnly, where the file system keeps it).
     bool Marked() const { return m_bMarked; }
+    // Where the listing was kept when Commit found something else at the target's name (Replaced).
+    const QString& KeptPath() const { return m_strKept; }
 
-    // Brings the hidden file's data to disk, renames it over the target and brings the folder to disk.
-    // False with LastFailure() set (the hidden file is then removed when it is still ours);
-    // OwnListingOnly refuses a name that something else took meanwhile. In place: the data are brought
-    // to disk (a regular file) and the file is closed.
+    // Brings the staged file's data to disk, puts it at the target's name and brings the folder to disk.
+    // False with LastFailure() set; the staged file is then gone, unless KeptPath() says where it is. In
+    // place: the data are brought to disk (a regular file) and the file is closed.
     bool Commit();
-    // Removes the hidden file (when its name still leads to it); in place, closes the target.
+    // Drops the staged file; in place, closes the target.
     void Discard();
 
     Failure LastFailure() const { return m_failure; }
     int LastError() const { return m_nError; }
-    // The errno text of the failure (System, FolderMissing), empty for the others.
+    // The errno text of the failure, empty where there is none.
     QString ErrorText() const;
+
+    // Tests: stage under hidden names, as on a file system without O_TMPFILE.
+    static void StageUnderNamesForTests(bool named);
 
 private:
     bool Fail(Failure failure, int error = 0);
-    bool OpenFolder(const QString& path);
     bool BeginOwnListing(const QString& target, const std::function<bool(int folderFd)>& folderIs);
     bool BeginRedirect(const QString& target);
     bool WriteInPlace(int fd);
-    bool CreateTemporary();
-    void DropTemporary();
+    // mode: the permissions to give the file, or -1 for those of a new file.
+    bool CreateStaged(int mode);
+    bool CreateNamed();
+    bool LinkUnderHiddenName();
+    bool TakeName();
+    bool Exchange();
+    bool CopyIntoReplaced();
+    void DropStaged();
     bool StillOurs(const std::string& name) const;
     void Close();
 
     Mode m_mode = Mode::FollowLinks;
     QString m_strTarget;
     QString m_strTemp;
+    QString m_strKept;
     std::string m_name;     // the target's name in its folder
-    std::string m_tempName; // the hidden file's
+    std::string m_tempName; // the staged file's hidden name, while it has one
     int m_nFolderFd = -1;
-    int m_nLockFd = -1;
+    int m_nFd = -1;
+    int m_nReplacedFd = -1; // the file at the target's name, opened at the start and kept open
+    int m_nFinalMode = -1;  // a hidden file's permissions once complete (it is made without any for others)
     bool m_bInPlace = false;
     bool m_bMarked = false;
     Failure m_failure = Failure::None;

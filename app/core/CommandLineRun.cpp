@@ -287,8 +287,14 @@ bool CAmCommandLineRun::Start() {
         return false;
     }
     if (!m_bMail && m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
-        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output, error), MessageIcon::Error);
-        m_nExitCode = EXIT_FAILED;
+        // Asked to stop while a FIFO waited for its reader: a stop like any other.
+        if (m_output.Stopped()) {
+            AmMessageBox(Globals().Text(IDS_LISTING_STOPPED), MessageIcon::Information);
+            m_nExitCode = EXIT_STOPPED;
+        } else {
+            AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output, error), MessageIcon::Error);
+            m_nExitCode = EXIT_FAILED;
+        }
         DeleteSelectionFile();
         return false;
     }

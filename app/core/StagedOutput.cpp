@@ -12,8 +12,11 @@ QString CAmStagedOutput::FailureText() const {
         return Globals().Text(IDS_PARTIAL_TAKEN);
     case CAmStagedFile::Failure::LinkRefused:
         return Globals().Text(IDS_LINK_NOT_FOLLOWED).arg(m_file.ErrorText());
-    case CAmStagedFile::Failure::Replaced:
+    case CAmStagedFile::Failure::Changed:
         return Globals().Text(IDS_STAGED_FILE_REPLACED);
+    case CAmStagedFile::Failure::Replaced:
+        return m_file.KeptPath().isEmpty() ? Globals().Text(IDS_OUTPUT_NAME_TAKEN)
+                                           : Globals().Text(IDS_OUTPUT_REPLACED_KEPT).arg(m_file.KeptPath());
     case CAmStagedFile::Failure::FolderMissing:
         if (m_bThroughLink)
             return Globals().Text(IDS_LINK_FOLDER_MISSING).arg(ParentPath(m_file.Target()));

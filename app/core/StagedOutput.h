@@ -4,17 +4,17 @@
 
 #include <QString>
 
-// The output file of a command-line save, written under a temporary name beside it and renamed over it
-// only when the run completed (CAmStagedFile): a stopped or failed run leaves no half-written listing, and
-// an older listing of that name stays as it was. An output that is a symbolic link is written through, as
-// a shell's redirection would: the file it leads to (resolved once, here) gets the listing, the link stays;
-// a link that the system would not follow for this user is refused. A FIFO or a device, and a file that
-// can be written where nothing can be made beside it, are written in place.
+// The output file of a save, staged apart from it and put in its place only when the run completed
+// (CAmStagedFile): a stopped or failed run leaves no half-written listing, and an older listing of that
+// name stays as it was. An output that is a symbolic link is written through, as a shell's redirection would:
+// the file the kernel opens through it gets the listing, the link stays; a link that the kernel does not
+// follow for this user is refused. A FIFO or a device, and a file that can be written where nothing can be
+// made beside it, are written in place.
 class CAmStagedOutput {
 public:
-    // Removes the temporary files of target that killed runs left, then creates this run's beside it.
-    // False with errorText set (in the user's language) when target is a folder, leads to a folder that
-    // does not exist, is a link that is not followed, or can neither be created nor written in place.
+    // Opens target as ">" would and makes the file the listing is written into. False with errorText set (in
+    // the user's language) when target is a folder, leads to a folder that does not exist, is a link that is
+    // not followed, or can neither be created nor written in place.
     bool Begin(const QString& target, QString* errorText);
     const QString& TemporaryPath() const { return m_file.TemporaryPath(); }
     // The open file the listing goes into (CAmStagedFile::Descriptor).
@@ -24,10 +24,13 @@ public:
     // The file the listing replaces: the end of the output's links.
     const QString& Target() const { return m_file.Target(); }
 
-    // Renames the temporary file over the target; false with errorText set on failure (the temporary file
-    // is then removed).
+    // Begin failed because the process was asked to stop while a FIFO waited for its reader.
+    bool Stopped() const { return m_file.LastFailure() == CAmStagedFile::Failure::Stopped; }
+
+    // Puts the listing in the target's place; false with errorText set on failure (the staged file is
+    // then gone, unless the text says where it was kept).
     bool Commit(QString* errorText);
-    // Removes the temporary file.
+    // Drops the staged file.
     void Discard() { m_file.Discard(); }
 
 private:

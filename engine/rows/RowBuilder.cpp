@@ -95,7 +95,15 @@ QString StagingProblem(const CAmStagedFile& staged, const QString& path) {
         return Globals().Text(IDS_FOLDER_LISTING_NOT_OURS).arg(path);
     case CAmStagedFile::Failure::PartialTaken:
         return Globals().Text(IDS_FOLDER_LISTING_PARTIAL_TAKEN).arg(path);
+    case CAmStagedFile::Failure::OtherUsersFile:
+        return Globals().Text(IDS_FOLDER_LISTING_OTHER_USER).arg(path);
     case CAmStagedFile::Failure::Replaced:
+        return Globals()
+            .Text(IDS_FOLDER_LISTING_NOT_WRITTEN)
+            .arg(path, staged.KeptPath().isEmpty()
+                           ? Globals().Text(IDS_OUTPUT_NAME_TAKEN)
+                           : Globals().Text(IDS_OUTPUT_REPLACED_KEPT).arg(staged.KeptPath()));
+    case CAmStagedFile::Failure::Changed:
         return Globals()
             .Text(IDS_FOLDER_LISTING_NOT_WRITTEN)
             .arg(path, Globals().Text(IDS_STAGED_FILE_REPLACED));

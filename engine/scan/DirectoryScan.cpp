@@ -557,7 +557,7 @@ bool CAmDirectoryScan::IsRemovedLeftover(const CMorFileFind& entry) const {
            !(found.attributes & (kAttrDirectory | kAttrReparsePoint)) &&
            found.name.startsWith(QLatin1Char('.')) &&
            m_perFolderStaging->Matches(EncodeFileName(found.name)) &&
-           IsAbandonedStagedFile(entry.GetFilePath());
+           RemoveAbandonedStagedFile(entry.GetFilePath());
 }
 
 const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {

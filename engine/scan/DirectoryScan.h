@@ -123,7 +123,7 @@ private:
     // Whether the entry is the file this run writes its listing to.
     bool IsRunOutput(const FoundEntry& found) const;
     // Whether the entry is a hidden file of the listing in each folder that a killed run of this user
-    // left, which the run removes when it writes that listing (no other file named like one is left out).
+    // left, which is removed here and left out (no other file named like one is left out).
     bool IsRemovedLeftover(const CMorFileFind& entry) const;
     // Deletes the rows of a name in the folder (its properties first); a refused delete is a problem of the
     // run under path, and leaves the rest.

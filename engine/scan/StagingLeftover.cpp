@@ -8,11 +8,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool IsAbandonedStagedFile(const QString& path) {
+bool RemoveAbandonedStagedFile(const QString& path) {
     const int folderFd = OpenLongPath(EncodeFileName(ParentPath(path)), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return false;
-    const bool abandoned = IsUnownedFileAt(folderFd, EncodeFileName(PathFileName(path)));
+    const bool removed = RemoveUnownedFileAt(folderFd, EncodeFileName(PathFileName(path)));
     close(folderFd);
-    return abandoned;
+    return removed;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -15,9 +17,10 @@
 
 namespace {
 
-// A killed run leaves its partial listing beside the output and its private temporary folder; the next
-// run to the same output removes both at once, and keeps the partial listing of a run that still runs
-// (it holds the lock of its file).
+// A killed run leaves no partial listing beside the output (it had no name) but its private temporary
+// folder; the next run removes that folder, and the hidden files that killed runs left where files have
+// names (a file system without O_TMPFILE), but keeps the partial listing of a run that still runs (it holds
+// the lock of its file).
 TEST(CommandLineLeftovers, TheNextRunRemovesWhatAKilledRunLeft) {
     ProgramRunner runner;
     const QString home = runner.Home();
@@ -39,18 +42,34 @@ TEST(CommandLineLeftovers, TheNextRunRemovesWhatAKilledRunLeft) {
             .join(u' ')
             .toStdString();
     };
+    // The run's listing, open without a name in OUTPUT's folder.
+    const QByteArray nameless = QFile::encodeName(QFileInfo(home).canonicalFilePath()) + "/#";
+    const auto writing = [&](qint64 pid) {
+        QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System);
+        while (it.hasNext()) {
+            char buffer[4096];
+            const ssize_t n = readlink(QFile::encodeName(it.next()).constData(), buffer, sizeof buffer);
+            if (n > 0 && QByteArray(buffer, n).startsWith(nameless))
+                return true;
+        }
+        return false;
+    };
 
     QProcess killed;
     runner.Start(killed, {QStringLiteral("-l"), home + QStringLiteral("/many"), output, QStringLiteral("-c"),
                           QStringLiteral("1414=1")});
     ASSERT_TRUE(killed.waitForStarted());
-    while (partials().empty())
+    while (!writing(killed.processId()))
         ASSERT_FALSE(killed.waitForFinished(10)) << killed.readAllStandardError().toStdString();
     SignalProgram(killed, SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(30000));
-    ASSERT_FALSE(partials().empty());
+    EXPECT_EQ(partials(), "");
+    EXPECT_FALSE(QFile::exists(output));
     ASSERT_FALSE(tempFolders().empty());
 
+    // What a killed run left under a hidden name, named as the program names them.
+    const QString leftName = QString::fromStdString(CAmStagingName("out.csv").Make());
+    WriteFile(home + u'/' + leftName, "partial");
     // The partial listing of a run that still runs, named as the program names them.
     const QString liveName = QString::fromStdString(CAmStagingName("out.csv").Make());
     const QString live = home + u'/' + liveName;

@@ -125,15 +125,21 @@ std::string Entries(const QString& folder) {
 }
 
 // How many of the process's open files are the file at path.
-int OpenCount(qint64 pid, const QString& path) {
-    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+// How many of the process's descriptors are open on the listing it stages without a name in folder; 0
+// before it made one.
+int StagedOpenCount(qint64 pid, const QString& folder) {
+    const QByteArray nameless = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + "/#";
+    QByteArray staged;
     int count = 0;
     QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System);
     while (it.hasNext()) {
         char buffer[4096];
         const ssize_t n = readlink(QFile::encodeName(it.next()).constData(), buffer, sizeof buffer);
-        if (n > 0 && QByteArray(buffer, n) == wanted)
+        const QByteArray text(buffer, n > 0 ? n : 0);
+        if (text.startsWith(nameless) && (staged.isEmpty() || text == staged)) {
+            staged = text;
             ++count;
+        }
     }
     return count;
 }
@@ -141,7 +147,7 @@ int OpenCount(qint64 pid, const QString& path) {
 } // namespace
 
 // The folder of OUTPUT, reached through a link that is switched to another folder once the run has made its
-// hidden file there (and before it writes): the listing goes where the run began, replacing the earlier one,
+// staged file there (and before it writes): the listing goes where the run began, replacing the earlier one,
 // and the other folder gets nothing.
 TEST(CommandLineOutputLink, AFolderLinkSwitchedDuringTheRunDoesNotMoveTheListing) {
     for (int files = 3000, attempt = 0; attempt < 4; ++attempt, files *= 2) {
@@ -161,20 +167,16 @@ TEST(CommandLineOutputLink, AFolderLinkSwitchedDuringTheRunDoesNotMoveTheListing
                      {QStringLiteral("-l"), home + QStringLiteral("/tree"), cur + QStringLiteral("/out.txt"),
                       QStringLiteral("-c"), QStringLiteral("1411=1")});
         ASSERT_TRUE(process.waitForStarted());
-        QString hidden;
-        for (int waited = 0; hidden.isEmpty() && waited < 30000 && process.state() == QProcess::Running;
-             ++waited) {
-            const QStringList found =
-                QDir(a).entryList({QStringLiteral(".out.txt-*")}, QDir::Files | QDir::Hidden);
-            if (!found.isEmpty())
-                hidden = a + u'/' + found.first();
-            else
+        int open = 0;
+        for (int waited = 0; open == 0 && waited < 30000 && process.state() == QProcess::Running; ++waited) {
+            open = StagedOpenCount(process.processId(), a);
+            if (open == 0)
                 usleep(1000);
         }
-        ASSERT_FALSE(hidden.isEmpty()) << process.readAllStandardError().toStdString();
+        ASSERT_GT(open, 0) << process.readAllStandardError().toStdString();
         SignalProgram(process, SIGSTOP);
-        // Only the staging holds the hidden file open: nothing has begun to write it yet.
-        const bool inTime = OpenCount(process.processId(), hidden) == 1;
+        // Only the staging holds the staged file open: nothing has begun to write it yet.
+        const bool inTime = StagedOpenCount(process.processId(), a) == 1;
         if (inTime) {
             const QString fresh = cur + QStringLiteral(".new");
             ASSERT_EQ(symlink("b", QFile::encodeName(fresh).constData()), 0);

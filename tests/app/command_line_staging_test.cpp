@@ -114,8 +114,8 @@ TEST(CommandLineStaging, AFifoGetsTheListing) {
     EXPECT_FALSE(Entries(home).join(u' ').contains(QStringLiteral(".out.csv-")));
 }
 
-// A stop while a FIFO waits for its reader ends the run, as it ends a shell's ">" waiting there, and no
-// reader ever gets a listing.
+// A stop while a FIFO waits for its reader ends the run as any stop does (status 1), as it ends a shell's
+// ">" waiting there, and no reader ever gets a listing.
 TEST(CommandLineStaging, AStopEndsTheWaitForAFifosReader) {
     ProgramRunner runner;
     const QString home = runner.Home();
@@ -135,10 +135,9 @@ TEST(CommandLineStaging, AStopEndsTheWaitForAFifosReader) {
     }
     ASSERT_TRUE(ended) << "the stop did not end the wait";
     const QByteArray err = process.readAllStandardError();
-    if (process.exitStatus() == QProcess::NormalExit) {
-        EXPECT_EQ(process.exitCode(), 3) << err.toStdString();
-        EXPECT_TRUE(err.contains("Interrupted system call")) << err.toStdString();
-    }
+    // A stop, whatever it interrupts: status 1.
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(IsFifo(fifo));
     EXPECT_EQ(Entries(home).filter(QStringLiteral(".out.csv-")), QStringList());
 }
@@ -181,8 +180,8 @@ TEST(CommandLineStaging, ALinkTheKernelRefusesIsRefused) {
     }
 }
 
-// A listing reported done is on disk: strace of a run shows the staged file synced before it is renamed
-// over OUTPUT, and the folder synced after.
+// A listing reported done is on disk: strace of a run shows the staged file, made without a name in
+// OUTPUT's folder, synced before it takes OUTPUT's name, and the folder synced after.
 TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
@@ -193,20 +192,21 @@ TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
     const QString log = home + QStringLiteral("/trace.log");
     ProgramRunner traced;
     traced.SetProgram(strace);
-    const ProgramResult r = traced.Run(
-        QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                    QStringLiteral("trace=openat,fsync,fdatasync,renameat,renameat2"), runner.Program(),
-                    QStringLiteral("-l"), home + QStringLiteral("/tree"), home + QStringLiteral("/out.csv")} +
-        kCsv);
+    const ProgramResult r =
+        traced.Run(QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                               QStringLiteral("trace=openat,fsync,fdatasync,linkat,renameat,renameat2"),
+                               runner.Program(), QStringLiteral("-l"), home + QStringLiteral("/tree"),
+                               home + QStringLiteral("/out.csv")} +
+                   kCsv);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = QString::fromUtf8(ReadFile(log)).split(u'\n');
-    // openat(FOLDER, ".out.csv-…", O_RDWR|O_CREAT|O_EXCL…) = FILE, then fsync(FILE),
-    // renameat(FOLDER, ".out.csv-…", FOLDER, "out.csv") = 0, then the folder opened for reading
-    // (openat(FOLDER, ".", O_RDONLY|O_DIRECTORY…) = DIR) and fsync(DIR).
+    // openat(FOLDER, ".", O_RDWR|…|O_TMPFILE, …) = FILE, then fsync(FILE),
+    // linkat(AT_FDCWD, "/proc/self/fd/FILE", FOLDER, "out.csv", AT_SYMLINK_FOLLOW) = 0, then the folder
+    // opened for reading (openat(FOLDER, ".", O_RDONLY|O_DIRECTORY…) = DIR) and fsync(DIR).
     const QRegularExpression created(
-        QStringLiteral(R"(openat\((\d+), "\.out\.csv-[^"]+", O_RDWR\|O_CREAT\|O_EXCL.*= (\d+)$)"));
-    const QRegularExpression renamed(
-        QStringLiteral(R"(renameat2?\((\d+), "\.out\.csv-[^"]+", (\d+), "out\.csv".*= 0$)"));
+        QStringLiteral(R"(openat\((\d+), "\.", [^)]*O_TMPFILE[^)]*\) = (\d+)$)"));
+    const QRegularExpression renamed(QStringLiteral(
+        R"re(linkat\(AT_FDCWD, "/proc/self/fd/(\d+)", (\d+), "out\.csv", AT_SYMLINK_FOLLOW\) = 0$)re"));
     int createdAt = -1, syncedAt = -1, renamedAt = -1, folderSyncedAt = -1;
     QString folderFd, fileFd, readFolderFd;
     for (int i = 0; i < lines.size(); ++i) {
@@ -219,7 +219,8 @@ TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
                    line.contains(QStringLiteral("fsync(") + fileFd + u')')) {
             syncedAt = i;
         } else if (const QRegularExpressionMatch m = renamed.match(line); m.hasMatch() && createdAt >= 0) {
-            EXPECT_EQ(m.captured(1), folderFd);
+            EXPECT_EQ(m.captured(1), fileFd);
+            EXPECT_EQ(m.captured(2), folderFd);
             renamedAt = i;
         } else if (const QRegularExpressionMatch m =
                        QRegularExpression(QStringLiteral(R"(openat\()") + folderFd +
@@ -233,7 +234,7 @@ TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
         }
     }
     EXPECT_GE(createdAt, 0) << "the staged file was not created";
-    EXPECT_GT(syncedAt, createdAt) << "the staged file was not synced before the rename";
-    EXPECT_GT(renamedAt, syncedAt) << "it was not renamed over OUTPUT";
-    EXPECT_GT(folderSyncedAt, renamedAt) << "the folder was not synced after the rename";
+    EXPECT_GT(syncedAt, createdAt) << "the staged file was not synced before it took its name";
+    EXPECT_GT(renamedAt, syncedAt) << "it did not take OUTPUT's name";
+    EXPECT_GT(folderSyncedAt, renamedAt) << "the folder was not synced after";
 }

@@ -446,3 +446,22 @@ TEST(PerFolderListings, OnlyTheLeftoversTheRunRemovesAreNotListed) {
         EXPECT_EQ(QFile::exists(tree + QStringLiteral("/sub/") + file.name), file.listed)
             << file.name.toStdString();
 }
+
+// A killed run's leftover that the listings leave out is removed even where its folder gets no listing
+// (a file of the user's stands at the listing's name): what no listing shows is not on disk either.
+TEST(PerFolderListings, ALeftoverGoesWhereItsFolderGetsNoListing) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    WriteFile(tree + QStringLiteral("/sub/_thisdir.csv"), "the user's own notes");
+    const QString name = QString::fromStdString(CAmStagingName("_thisdir.csv").Make());
+    WriteFile(tree + QStringLiteral("/sub/") + name, "leftover");
+    const QString output = runner.Home() + QStringLiteral("/main.csv");
+    const ProgramResult r =
+        runner.Run({QStringLiteral("-l"), tree, output, QStringLiteral("-c"), QStringLiteral("1414=1"),
+                    QStringLiteral("-c"), QStringLiteral("1426=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Not overwritten")) << r.err.toStdString();
+    EXPECT_EQ(ReadFile(tree + QStringLiteral("/sub/_thisdir.csv")), "the user's own notes");
+    EXPECT_FALSE(ReadFile(output).contains(name.toUtf8()));
+    EXPECT_FALSE(QFile::exists(tree + QStringLiteral("/sub/") + name));
+}

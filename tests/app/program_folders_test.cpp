@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST(StagedOutput, CommitReplacesDiscardKeepsTheOldListing) {
     CAmStagedOutput output;
     ASSERT_TRUE(output.Begin(target, nullptr));
     EXPECT_EQ(QFileInfo(output.TemporaryPath()).path(), dir.path());
-    Write(output.TemporaryPath(), "half");
+    ASSERT_EQ(write(output.Descriptor(), "half", 4), 4);
     output.Discard();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("listing.csv")});
@@ -108,7 +109,7 @@ TEST(StagedOutput, CommitReplacesDiscardKeepsTheOldListing) {
     f.close();
 
     ASSERT_TRUE(output.Begin(target, nullptr));
-    Write(output.TemporaryPath(), "new");
+    ASSERT_EQ(write(output.Descriptor(), "new", 3), 3);
     ASSERT_TRUE(output.Commit(nullptr));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("new"));

@@ -1,6 +1,7 @@
 // One folder's listing that fails after it was begun (its writer cannot open or write, its staged file is
-// replaced, its folder is swapped for a link to another folder) is a problem of the run: the run is done,
-// the main listing and every other folder's listing are written, and nothing is written elsewhere.
+// replaced or its free name taken, its folder is swapped for a link to another folder) is a problem of the
+// run: the run is done, the main listing and every other folder's listing are written, and nothing is written
+// elsewhere.
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingPhases.h"
 #include "engine/run/ListingRun.h"
@@ -8,6 +9,7 @@
 #include "platform/ErrnoText.h"
 #include "platform/Paths.h"
 #include "tests/support/listing_fixture.h"
+#include "tests/support/named_staging.h"
 #include "tests/support/tool_helpers.h"
 #include "writers/text/TextOutput.h"
 
@@ -26,7 +28,7 @@ namespace {
 
 const QString kListing = QStringLiteral("_thisdir.txt");
 
-enum class Fault { WriterCannotOpen, WritesFail, StagedFileReplaced };
+enum class Fault { WriterCannotOpen, WritesFail, StagedFileReplaced, NameTaken };
 
 // A text writer that fails as asked for the listing in one folder.
 class FaultyTextOutput : public CAmTxtOutput {
@@ -48,6 +50,10 @@ public:
             // Every write of /dev/full fails for want of space.
             m_full = open("/dev/full", O_WRONLY | O_CLOEXEC);
             return CAmTxtOutput::OpenFile(m_full, path);
+        case Fault::NameTaken:
+            // Another user of the folder makes a file at the free name meanwhile.
+            WriteAllBytes(m_folder + u'/' + kListing, "someone else's\n");
+            return CAmTxtOutput::OpenFile(fd, path);
         case Fault::StagedFileReplaced:
             break;
         }
@@ -133,12 +139,17 @@ TEST_F(PerFolderFaults, AListingThatFailsInOneFolderIsAProblemOfTheRun) {
         Fault fault;
         QString problem;
         QStringList hidden; // what stays beside b's listing: only another user's file
+        bool named = false; // staged under a hidden name, as on a file system without O_TMPFILE
     } cases[] = {
         {Fault::WriterCannotOpen, "Cannot open \"" + target + "\": " + ErrnoText(EBADF), {}},
         {Fault::WritesFail, "Cannot write \"" + target + "\": " + ErrnoText(ENOSPC), {}},
         {Fault::StagedFileReplaced,
          "Cannot write \"" + target + "\": The file being written was replaced by something else meanwhile.",
-         {QStringLiteral("tree/b/._thisdir.txt-*")}},
+         {QStringLiteral("tree/b/._thisdir.txt-*")},
+         true},
+        {Fault::NameTaken,
+         "Not overwritten: \"" + target + "\" exists and is not a listing written by this program",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem.toStdString());
@@ -146,16 +157,21 @@ TEST_F(PerFolderFaults, AListingThatFailsInOneFolderIsAProblemOfTheRun) {
             QFile::remove(m_folder.File(listing));
         for (const QString& hidden : Found(QStringLiteral("._thisdir*")))
             QFile::remove(m_folder.File(hidden));
+        const CNamedStaging staging(c.named);
         const ListingResult result = Run([&c, &b](CAmListingEngine& e) {
             return std::make_unique<FaultyTextOutput>(e.m_settings.m_options, e.m_counters.m_ftListingTime,
                                                       c.fault, b);
         });
         EXPECT_EQ(result, LISTING_DONE);
         EXPECT_EQ(m_engine->m_output.m_outputProblems, QStringList{c.problem});
-        EXPECT_EQ(
-            Found(kListing),
-            QStringList({QStringLiteral("tree/") + kListing, QStringLiteral("tree/a/") + kListing,
-                         QStringLiteral("tree/zz/") + kListing, QStringLiteral("tree/zz/sub/") + kListing}));
+        QStringList listings = {QStringLiteral("tree/") + kListing, QStringLiteral("tree/a/") + kListing,
+                                QStringLiteral("tree/zz/") + kListing,
+                                QStringLiteral("tree/zz/sub/") + kListing};
+        if (c.fault == Fault::NameTaken) {
+            listings.insert(2, QStringLiteral("tree/b/") + kListing);
+            EXPECT_EQ(ReadAllBytes(target), "someone else's\n");
+        }
+        EXPECT_EQ(Found(kListing), listings);
         const QByteArray main = ReadAllBytes(MainListing());
         // The name column shows the names without their extension.
         for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo"})

@@ -10,6 +10,7 @@
 #include "platform/StagedFile.h"
 #include "tests/listing/output_kind_helpers.h"
 #include "tests/support/listing_fixture.h"
+#include "tests/support/named_staging.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/xlsx_test_helpers.h"
 #include "writers/html/ExplorerHtmlOutput.h"
@@ -127,6 +128,8 @@ TEST_F(StagedListing, AFolderLinkSwitchedAfterTheStagingBeganDoesNotMoveTheListi
 }
 
 TEST_F(StagedListing, TheHiddenFileSwappedForALinkLeavesTheLinksTargetAlone) {
+    // Only a file system without O_TMPFILE gives the staged file a name to swap.
+    const CNamedStaging staging;
     for (const OutputKind& kind : kKinds)
         for (bool autoWidths : {false, true}) {
             SCOPED_TRACE(std::string(kind.what) + (autoWidths ? ", auto widths" : ""));
@@ -213,6 +216,8 @@ std::unique_ptr<CAmOutput> MakeSwappingWriter(const CAmListingEngine& engine, co
 }
 
 TEST_F(StagedListing, TheHiddenFileOfAListingInAFolderSwappedForALinkLeavesTheLinksTargetAlone) {
+    // Only a file system without O_TMPFILE gives the staged file a name to swap.
+    const CNamedStaging staging;
     for (const OutputKind& kind : kKinds) {
         SCOPED_TRACE(kind.what);
         auto engine = Engine(kind, false);

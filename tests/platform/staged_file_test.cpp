@@ -2,6 +2,7 @@
 #include "platform/ListingMark.h"
 #include "platform/OwnNames.h"
 #include "platform/StagedFile.h"
+#include "tests/support/named_staging.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -67,8 +69,7 @@ bool WriteAll(int fd, const std::string& text) {
 bool StageAndCommit(CAmStagedFile& staged, const std::string& target) {
     if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly))
         return false;
-    WriteText(staged.TemporaryPath().toStdString(), "new", false);
-    return staged.Commit();
+    return WriteAll(staged.Descriptor(), "new") && staged.Commit();
 }
 
 } // namespace
@@ -96,32 +97,38 @@ TEST(StagedFile, OwnListingOnlyReplacesOnlyMarkedRegularFiles) {
         {"folder", [](const std::string& t, const std::string&) { ASSERT_EQ(mkdir(t.c_str(), 0755), 0); },
          false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        const std::string folder = dir.path().toStdString();
-        const std::string target = folder + "/_thisdir.txt";
-        c.make(target, folder);
-        struct stat before {};
-        const bool existed = lstat(target.c_str(), &before) == 0;
-        CAmStagedFile staged;
-        EXPECT_EQ(StageAndCommit(staged, target), c.replaced);
-        if (c.replaced) {
-            EXPECT_EQ(ReadText(target), "new");
-            EXPECT_TRUE(Marked(target));
-        } else {
-            EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::NotOwnListing);
-            struct stat after {};
-            ASSERT_EQ(lstat(target.c_str(), &after), 0);
-            EXPECT_TRUE(existed && after.st_ino == before.st_ino && after.st_mode == before.st_mode);
-            if (S_ISREG(after.st_mode) || S_ISLNK(after.st_mode)) {
-                EXPECT_EQ(ReadText(target), "old");
+    for (const bool named : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(named ? "under a hidden name" : "without a name");
+            std::optional<CNamedStaging> staging;
+            if (named)
+                staging.emplace();
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            const std::string target = folder + "/_thisdir.txt";
+            c.make(target, folder);
+            struct stat before {};
+            const bool existed = lstat(target.c_str(), &before) == 0;
+            CAmStagedFile staged;
+            EXPECT_EQ(StageAndCommit(staged, target), c.replaced);
+            if (c.replaced) {
+                EXPECT_EQ(ReadText(target), "new");
+                EXPECT_TRUE(Marked(target));
+            } else {
+                EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::NotOwnListing);
+                struct stat after {};
+                ASSERT_EQ(lstat(target.c_str(), &after), 0);
+                EXPECT_TRUE(existed && after.st_ino == before.st_ino && after.st_mode == before.st_mode);
+                if (S_ISREG(after.st_mode) || S_ISLNK(after.st_mode)) {
+                    EXPECT_EQ(ReadText(target), "old");
+                }
             }
+            // Only the target and what the case made are left.
+            EXPECT_EQ(
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                std::string(c.what).starts_with("link") ? 2 : 1);
         }
-        // Only the target and what the case made are left.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
-                  std::string(c.what).starts_with("link") ? 2 : 1);
-    }
 }
 
 // A name whose state cannot be told is a failure with its reason, not a file of somebody else's.
@@ -138,6 +145,7 @@ TEST(StagedFile, ANameThatCannotBeLookedAtFailsWithItsReason) {
 // A killed writer's hidden file (nobody holds its lock) is removed by the next writer of the same target;
 // a running writer's stays, and so does its lock until it commits or discards.
 TEST(StagedFile, LeftoversOfKilledWritersGoRunningOnesStay) {
+    const CNamedStaging staging;
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const std::string target = folder + "/_thisdir.txt";
@@ -202,7 +210,7 @@ TEST(StagedFile, AGivenUpRunCreatesAndRenamesNothing) {
             CAmStagedFile staged;
             begun = staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly);
             if (begun) {
-                WriteText(staged.TemporaryPath().toStdString(), "new", false);
+                EXPECT_TRUE(WriteAll(staged.Descriptor(), "new"));
                 givenUp = true;
                 committed = staged.Commit();
             }
@@ -293,6 +301,7 @@ TEST(StagedFile, CommitRenamesOnlyTheFileWritten) {
         const char* what;
         bool link; // the hidden file replaced by a link to the private file, else by another file
     };
+    const CNamedStaging staging;
     for (const Case& c : {Case{"link to a private file", true}, Case{"another file", false}}) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
@@ -311,7 +320,7 @@ TEST(StagedFile, CommitRenamesOnlyTheFileWritten) {
             WriteText(hidden, "THEIRS", false);
         }
         EXPECT_FALSE(staged.Commit());
-        EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Replaced);
+        EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Changed);
         struct stat st {};
         ASSERT_EQ(lstat((folder + "out.txt").c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));

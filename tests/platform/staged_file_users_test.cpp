@@ -63,7 +63,9 @@ int StageNew(const std::string& target) {
     if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks))
         return staged.LastFailure() == CAmStagedFile::Failure::LinkRefused ? kLinkRefused : kOtherFailure;
     const bool inPlace = staged.InPlace();
-    if (write(staged.Descriptor(), "new", 3) != 3 || !staged.Commit())
+    // Written in place, the file comes as it was: the writer empties it.
+    if ((inPlace && ftruncate(staged.Descriptor(), 0) != 0) || write(staged.Descriptor(), "new", 3) != 3 ||
+        !staged.Commit())
         return kOtherFailure;
     return inPlace ? kInPlace : kWritten;
 }

@@ -5,6 +5,7 @@
 #include "platform/ListingMark.h"
 #include "platform/StagedFile.h"
 #include "tests/support/listing_fixture.h"
+#include "tests/support/named_staging.h"
 #include "tests/support/tool_helpers.h"
 #include "tests/support/writer_helpers.h"
 #include "tests/support/writer_input.h"
@@ -394,7 +395,9 @@ TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
     }
     EXPECT_EQ(ReadAllBytes(path), users);
 
-    // Written as a listing in a folder is: into the staged file, which then replaces the name.
+    // Written as a listing in a folder is: into the staged file, which then replaces the name (here by its
+    // hidden name, as on a file system without O_TMPFILE).
+    const CNamedStaging staging;
     QFile::remove(path);
     for (int round = 0; round < 2; ++round) {
         CAmStagedFile staged;

@@ -1,0 +1,249 @@
+#include "platform/OutputTarget.h"
+
+#include "platform/GivenUpRun.h"
+#include "platform/OwnerLock.h"
+#include "platform/PosixFile.h"
+#include "platform/StopRequest.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace {
+
+// How often a FIFO without reader is tried again (a writer cannot wait for its reader otherwise
+// without blocking where a stop cannot reach it).
+constexpr int kFifoRetryMs = 25;
+// Links followed by their text, as the kernel counts them, before the place is taken for unknown.
+constexpr int kMaxLinks = 40;
+
+// The write-only open of ">", without O_TRUNC: O_CREAT stays for its checks of an existing file in a
+// sticky folder (fs.protected_regular, fs.protected_fifos). It is used only on what exists; should that
+// have gone meanwhile, the file it makes has no permissions and is removed again.
+constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+// The folder part of path ("." for a bare name, "/" for a name in the root) and its last name.
+void SplitLastName(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool NamesAFolder(const std::string& name) {
+    return name.empty() || name == "." || name == "..";
+}
+
+std::string JoinText(const std::string& folder, const std::string& relative) {
+    if (relative == ".")
+        return folder;
+    return folder.empty() || folder.back() == '/' ? folder + relative : folder + "/" + relative;
+}
+
+// The links in /proc lead to what a process has open; their text is only a name for it.
+bool OnProc(int folderFd) {
+    struct statfs fs {};
+    return fstatfs(folderFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The text of the link name in folderFd; false when it cannot be read or is empty.
+bool ReadLinkText(int folderFd, const std::string& name, std::string& text) {
+    text.assign(PATH_MAX + 1, '\0');
+    const ssize_t n = readlinkat(folderFd, name.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size())
+        return false;
+    text.resize(static_cast<size_t>(n));
+    return true;
+}
+
+void (*g_betweenLooks)() = nullptr;
+
+} // namespace
+
+void CAmOutputTarget::SetBetweenLooksForTests(void (*hook)()) {
+    g_betweenLooks = hook;
+}
+
+CAmOutputTarget::~CAmOutputTarget() {
+    Reset();
+}
+
+void CAmOutputTarget::Reset() {
+    for (int* fd : {&m_folderFd, &m_fd})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+int CAmOutputTarget::TakeDescriptor() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+int CAmOutputTarget::TakeFolder() {
+    const int fd = m_folderFd;
+    m_folderFd = -1;
+    return fd;
+}
+
+bool CAmOutputTarget::Fail(StagingFailure failure, int error) {
+    Reset();
+    m_failure = failure;
+    m_error = error;
+    return false;
+}
+
+bool CAmOutputTarget::Open(const std::string& path) {
+    Reset();
+    m_bMadeThroughLink = false;
+    m_bThroughLinks = false;
+    m_failure = StagingFailure::None;
+    m_error = 0;
+    m_path = path;
+    SplitLastName(path, m_folderPath, m_name);
+    // A path ending in a folder's name is a folder: ">" refuses it with EISDIR before it looks.
+    if (NamesAFolder(m_name))
+        return Fail(StagingFailure::TargetIsFolder, EISDIR);
+    // FOLDER/. : a link that names the folder is walked as any folder on the way is.
+    m_folderFd = open((m_folderPath + "/.").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0)
+        return Fail(errno == ENOENT || errno == ENOTDIR ? StagingFailure::FolderMissing
+                                                        : StagingFailure::System,
+                    errno);
+    // Held open until what stands there is opened for writing, so that its inode number cannot pass to
+    // a file made in its place meanwhile.
+    const int probe = openat(m_folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (probe < 0)
+        return errno == ENOENT || Fail(StagingFailure::System, errno); // a new file, made by the caller
+    struct stat named {};
+    if (fstat(probe, &named) != 0) {
+        const int error = errno;
+        close(probe);
+        return Fail(StagingFailure::System, error);
+    }
+    if (g_betweenLooks)
+        g_betweenLooks();
+    const bool opened =
+        S_ISLNK(named.st_mode) ? OpenThroughLink() : OpenLastName(kWriteFlags | O_NOFOLLOW, named);
+    close(probe);
+    return opened;
+}
+
+bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
+    // A name that is no link is opened in its folder; a link by the kernel's walk of the whole path, as ">"
+    // opens it (its count of links is the whole path's).
+    const auto openIt = [&] {
+        return (flags & O_NOFOLLOW) ? openat(m_folderFd, m_name.c_str(), flags, 0)
+                                    : open(m_path.c_str(), flags, 0);
+    };
+    int fd = openIt();
+    // A FIFO without reader: ">" waits for one.
+    while (fd < 0 && errno == ENXIO && S_ISFIFO(expected.st_mode)) {
+        if (ProcessStopRequested() || GivenUpRun::ThisThreadsRunGivenUp())
+            return Fail(StagingFailure::Stopped, EINTR);
+        poll(nullptr, 0, kFifoRetryMs);
+        fd = openIt();
+    }
+    if (fd < 0) {
+        if (errno == ELOOP && (flags & O_NOFOLLOW)) // the name became a link meanwhile
+            return Fail(StagingFailure::Changed, 0);
+        return Fail(errno == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, errno);
+    }
+    m_fd = fd;
+    if (fstat(fd, &m_stat) != 0)
+        return Fail(StagingFailure::System, errno);
+    if (!(flags & O_NOFOLLOW))
+        LocateEndOfLinks();
+    if (SameObject(m_stat, expected))
+        return true;
+    // What was looked at went meanwhile, and the open made a file in its place: a file without
+    // permissions, empty and this user's. It goes again where its name is known.
+    if (S_ISREG(m_stat.st_mode) && m_stat.st_size == 0 && (m_stat.st_mode & 07777) == 0 &&
+        m_stat.st_uid == geteuid() && m_folderFd >= 0 && NamesOpenFile(m_folderFd, m_name, m_fd))
+        unlinkat(m_folderFd, m_name.c_str(), 0);
+    return Fail(StagingFailure::Changed, 0);
+}
+
+bool CAmOutputTarget::OpenThroughLink() {
+    // The kernel's walk of the links, with its rules (fs.protected_symlinks) and its count.
+    const int probe = open(m_path.c_str(), O_PATH | O_CLOEXEC);
+    if (probe < 0) {
+        // The folder was opened, so an end the kernel refuses is a link it does not follow.
+        if (errno == EACCES)
+            return Fail(StagingFailure::LinkRefused, errno);
+        return OpenAsTheShellDoes();
+    }
+    struct stat end {};
+    const bool opened =
+        fstat(probe, &end) == 0 ? OpenLastName(kWriteFlags, end) : Fail(StagingFailure::System, errno);
+    close(probe);
+    return opened;
+}
+
+bool CAmOutputTarget::OpenAsTheShellDoes() {
+    // Nothing at the end of the links: ">" makes the file through them, and so does the kernel's O_CREAT
+    // here; any other answer is the one ">" gets.
+    const int fd = open(m_path.c_str(), kWriteFlags, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        std::string text;
+        if (error == ENOENT && ReadLinkText(m_folderFd, m_name, text)) {
+            std::string folder;
+            std::string name;
+            SplitLastName(text, folder, name);
+            m_folderPath = text[0] == '/' ? folder : JoinText(m_folderPath, folder);
+            m_name = name;
+            m_bThroughLinks = true;
+            return Fail(StagingFailure::FolderMissing, error);
+        }
+        return Fail(error == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, error);
+    }
+    m_fd = fd;
+    m_bMadeThroughLink = true;
+    close(m_folderFd);
+    m_folderFd = -1;
+    return fstat(fd, &m_stat) == 0 || Fail(StagingFailure::System, errno);
+}
+
+void CAmOutputTarget::LocateEndOfLinks() {
+    // The links are followed by their text, each from its own folder, only to find the folder of the file
+    // the kernel opened: the place is taken only where its name there is that very file.
+    int folder = m_folderFd;
+    m_folderFd = -1;
+    std::string name = m_name;
+    std::string folderPath = m_folderPath;
+    for (int links = 0; links <= kMaxLinks && !OnProc(folder); ++links) {
+        struct stat st {};
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            break;
+        if (!S_ISLNK(st.st_mode)) {
+            if (!SameObject(st, m_stat))
+                break;
+            m_folderFd = folder;
+            m_bThroughLinks = links > 0;
+            m_name = name;
+            m_folderPath = folderPath;
+            return;
+        }
+        std::string text;
+        if (!ReadLinkText(folder, name, text))
+            break;
+        std::string textFolder;
+        SplitLastName(text, textFolder, name);
+        if (NamesAFolder(name))
+            break;
+        const int next = openat(text[0] == '/' ? AT_FDCWD : folder, (textFolder + "/.").c_str(),
+                                O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        if (folder < 0)
+            return;
+        folderPath = text[0] == '/' ? textFolder : JoinText(folderPath, textFolder);
+    }
+    close(folder);
+}

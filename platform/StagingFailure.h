@@ -1,0 +1,18 @@
+#pragma once
+
+// Why a staged file could not be begun or put in place.
+enum class StagingFailure {
+    None,
+    FolderMissing,  // the target's folder does not exist (through a link, the folder of its end)
+    TargetIsFolder, // the target is a folder, or its name ends in "/"
+    LinkRefused,    // a link at the end that the kernel does not follow for this user
+    NotOwnListing,  // a listing in a folder: the name holds something that is not this user's listing
+    OtherUsersFile, // a listing in a folder: the name holds a file of another user
+    Changed,        // what stands at the name changed while it was opened, or the hidden file while written
+    Replaced,       // at the end, the name held something else than the file opened at the start: it was left
+    PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
+    FolderChanged,  // the folder opened is not the one the caller meant
+    Stopped,        // the process was asked to stop while a FIFO waited for its reader
+    GivenUp,        // the calling thread's run was given up: it creates and renames nothing
+    System,         // a call failed: the errno tells why
+};

@@ -1,0 +1,280 @@
+// What others can do to a staged listing while it is written: open it, take its name, move the target
+// aside, or change what stands at the name between two looks. Each case acts in the gap itself.
+#include "platform/ListingMark.h"
+#include "platform/OutputTarget.h"
+#include "platform/StagedFile.h"
+#include "tests/support/named_staging.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <optional>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kStranger = 12345;
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[256];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    if (fd >= 0)
+        close(fd);
+    return text;
+}
+
+void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+QStringList Names(const std::string& folder) {
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A default access list for the folder that grants user rw to every new file in it (mask rw).
+bool GrantByDefault(const std::string& folder, uid_t user) {
+    struct Entry {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    } __attribute__((packed));
+    const Entry entries[] = {{0x01, 7, ~0u}, {0x02, 6, user}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}};
+    std::string acl("\x02\0\0\0", 4);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+}
+
+std::string g_lookedAt;
+std::function<void()> g_act;
+
+} // namespace
+
+// While the listing is written, nobody else can open it: it has no name at all, or its hidden name lets
+// nobody but its owner in, even where the folder's default access list grants another user everything.
+// Once complete it has the target's mode.
+TEST(StagedFileSwaps, NoOtherUserCanOpenTheListingBeforeItIsWhole) {
+    for (const bool named : {false, true}) {
+        const CNamedStaging staging(named);
+        SCOPED_TRACE(staging.What());
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "replacing a file" : "a new file");
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+            const bool granted = GrantByDefault(folder, kStranger);
+            const std::string target = folder + "/out.txt";
+            if (existing)
+                WriteText(target, "old", 0600);
+            const QStringList before = Names(folder);
+            CAmStagedFile staged;
+            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks))
+                << staged.ErrorText().toStdString();
+            ASSERT_FALSE(staged.InPlace());
+            ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+            for (const QString& name : Names(folder)) {
+                if (before.contains(name))
+                    continue;
+                EXPECT_TRUE(named) << "a name appeared: " << name.toStdString();
+                struct stat st {};
+                ASSERT_EQ(lstat((folder + "/" + name.toStdString()).c_str(), &st), 0);
+                // Group bits are the access list's mask where there is one: nothing for anyone else.
+                EXPECT_EQ(st.st_mode & 077, 0u) << name.toStdString() << (granted ? " (access list)" : "");
+            }
+            ASSERT_TRUE(staged.Commit()) << staged.ErrorText().toStdString();
+            EXPECT_EQ(ReadText(target), "listing");
+            struct stat st {};
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            if (existing) {
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+            }
+            EXPECT_EQ(Names(folder), QStringList{QStringLiteral("out.txt")});
+        }
+    }
+}
+
+// At the end only what the run opened at the start is replaced, and a new listing takes a free name only:
+// whatever another process put at the name meanwhile (a file, a link, the target moved aside and another
+// file in its place) stays as it is, the run fails, and a listing that would have replaced a file is kept.
+TEST(StagedFileSwaps, OnlyWhatTheRunOpenedIsReplaced) {
+    struct Case {
+        const char* what;
+        bool existing;                                      // out.txt is there at the start
+        std::function<void(const std::string& folder)> act; // during the run
+        bool committed;
+        const char* standing; // what out.txt holds at the end (through links)
+    };
+    const Case cases[] = {
+        {"a new file, untouched", false, [](const std::string&) {}, true, "listing"},
+        {"a file replaced, untouched", true, [](const std::string&) {}, true, "listing"},
+        {"a file put at a free name", false,
+         [](const std::string& f) { WriteText(f + "/out.txt", "THEIRS"); }, false, "THEIRS"},
+        {"a link planted at a free name", false,
+         [](const std::string& f) { ASSERT_EQ(symlink("private.txt", (f + "/out.txt").c_str()), 0); }, false,
+         "PRIVATE"},
+        {"the file moved aside and another put there", true,
+         [](const std::string& f) {
+             ASSERT_EQ(rename((f + "/out.txt").c_str(), (f + "/out.old").c_str()), 0);
+             WriteText(f + "/out.txt", "THEIRS");
+         },
+         false, "THEIRS"},
+        {"the file moved aside and a link put there", true,
+         [](const std::string& f) {
+             ASSERT_EQ(rename((f + "/out.txt").c_str(), (f + "/out.old").c_str()), 0);
+             ASSERT_EQ(symlink("private.txt", (f + "/out.txt").c_str()), 0);
+         },
+         false, "PRIVATE"},
+    };
+    for (const bool named : {false, true}) {
+        const CNamedStaging staging(named);
+        SCOPED_TRACE(staging.What());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            const std::string target = folder + "/out.txt";
+            WriteText(folder + "/private.txt", "PRIVATE");
+            if (c.existing)
+                WriteText(target, "old");
+            CAmStagedFile staged;
+            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks));
+            ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+            c.act(folder);
+            const ino_t standing = Inode(target);
+            EXPECT_EQ(staged.Commit(), c.committed);
+            EXPECT_EQ(ReadText(target), c.standing);
+            EXPECT_EQ(ReadText(folder + "/private.txt"), "PRIVATE");
+            if (c.committed)
+                continue;
+            EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Replaced);
+            EXPECT_EQ(Inode(target), standing) << "what stood at the name was replaced";
+            if (c.existing) {
+                EXPECT_EQ(ReadText(folder + "/out.old"), "old");
+                // The listing is kept where the message says.
+                ASSERT_FALSE(staged.KeptPath().isEmpty());
+                EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
+                EXPECT_EQ(Names(folder).size(), 4);
+            } else {
+                EXPECT_TRUE(staged.KeptPath().isEmpty());
+                EXPECT_EQ(Names(folder).size(), 2);
+            }
+        }
+    }
+}
+
+// A listing in each folder replaces only this user's own listings: another user's file keeps its place
+// whatever its mark, and is told apart from a file that is no listing.
+TEST(StagedFileSwaps, AnotherUsersMarkedListingIsNotReplaced) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's file";
+    QTemporaryDir dir;
+    const std::string target = dir.path().toStdString() + "/_thisdir.txt";
+    WriteText(target, "theirs", 0666);
+    const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool marked = MarkAsListing(fd);
+    close(fd);
+    if (!marked)
+        GTEST_SKIP() << "the test folder keeps no user extended attributes";
+    ASSERT_EQ(chown(target.c_str(), kStranger, kStranger), 0);
+    const ino_t before = Inode(target);
+    CAmStagedFile staged;
+    EXPECT_FALSE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
+    EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::OtherUsersFile);
+    EXPECT_EQ(Inode(target), before);
+    EXPECT_EQ(ReadText(target), "theirs");
+    EXPECT_EQ(Names(dir.path().toStdString()), QStringList{QStringLiteral("_thisdir.txt")});
+}
+
+// Where what was looked at goes or changes before it is opened, nothing is written through what stands
+// there now and nothing is left behind: the run fails.
+TEST(StagedFileSwaps, WhatChangesBetweenTheLooksIsNeitherWrittenNorLeft) {
+    struct Case {
+        const char* what;
+        void (*act)();
+        const char* left; // what out.txt is at the end: "" for nothing
+    };
+    const Case cases[] = {
+        {"the file removed", [] { unlink(g_lookedAt.c_str()); }, ""},
+        {"the file replaced by a link",
+         [] {
+             unlink(g_lookedAt.c_str());
+             symlink("private.txt", g_lookedAt.c_str());
+         },
+         "PRIVATE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        WriteText(folder + "/private.txt", "PRIVATE");
+        g_lookedAt = folder + "/out.txt";
+        WriteText(g_lookedAt, "old");
+        CAmOutputTarget::SetBetweenLooksForTests(c.act);
+        CAmStagedFile staged;
+        const bool begun = staged.Begin(QString::fromStdString(g_lookedAt), CAmStagedFile::Mode::FollowLinks);
+        CAmOutputTarget::SetBetweenLooksForTests(nullptr);
+        EXPECT_FALSE(begun);
+        EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Changed);
+        struct stat st {};
+        EXPECT_EQ(lstat(g_lookedAt.c_str(), &st) == 0, *c.left != 0);
+        if (*c.left) {
+            EXPECT_EQ(ReadText(g_lookedAt), c.left);
+        }
+        EXPECT_EQ(ReadText(folder + "/private.txt"), "PRIVATE");
+    }
+}
+
+// A replaced file keeps its inode flags (chattr +A +S +d), as ">" keeps them.
+TEST(StagedFileSwaps, InodeFlagsAreKept) {
+    QTemporaryDir dir;
+    const std::string target = dir.path().toStdString() + "/out.txt";
+    WriteText(target, "old");
+    const int flags = FS_NOATIME_FL | FS_SYNC_FL | FS_NODUMP_FL;
+    int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int set = 0;
+    const bool settable = ioctl(fd, FS_IOC_GETFLAGS, &set) == 0 && (set |= flags, true) &&
+                          ioctl(fd, FS_IOC_SETFLAGS, &set) == 0;
+    close(fd);
+    if (!settable)
+        GTEST_SKIP() << "the test folder's file system keeps no such flags";
+    for (const bool named : {false, true}) {
+        const CNamedStaging staging(named);
+        SCOPED_TRACE(staging.What());
+        const ino_t before = Inode(target);
+        CAmStagedFile staged;
+        ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks));
+        ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+        ASSERT_TRUE(staged.Commit()) << staged.ErrorText().toStdString();
+        EXPECT_NE(Inode(target), before) << "replaced, not written in place";
+        fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        int now = 0;
+        EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &now), 0);
+        close(fd);
+        EXPECT_EQ(now, set);
+        EXPECT_EQ(ReadText(target), "listing");
+    }
+}
