@@ -238,3 +238,34 @@ TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
     EXPECT_GT(renamedAt, syncedAt) << "it did not take OUTPUT's name";
     EXPECT_GT(folderSyncedAt, renamedAt) << "the folder was not synced after";
 }
+
+// Once the listing is in place the run is done: a folder that then cannot be brought to disk (strace fails
+// the second fsync, the folder's, with EIO) changes nothing of it.
+TEST(CommandLineStaging, AFolderSyncThatFailsAfterwardsLeavesTheRunDone) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    PlainListing(runner, kCsv);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replacing a file" : "a new file");
+        const QString output = home + QStringLiteral("/out.csv");
+        QFile::remove(output);
+        if (existing)
+            WriteFile(output, "earlier");
+        const QString log = home + QStringLiteral("/trace.log");
+        ProgramRunner traced;
+        traced.SetProgram(strace);
+        const ProgramResult r =
+            traced.Run(QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                                   QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+                                   QStringLiteral("inject=fsync:error=EIO:when=2"), runner.Program(),
+                                   QStringLiteral("-l"), home + QStringLiteral("/tree"), output} +
+                       kCsv);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(ReadFile(log).contains("EIO")) << "no fsync failed";
+        EXPECT_TRUE(ReadFile(output).contains("b.txt"));
+        EXPECT_EQ(Entries(home).filter(QStringLiteral(".out.csv-")), QStringList());
+    }
+}
