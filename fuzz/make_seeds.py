@@ -47,7 +47,9 @@ def package(entries, method):
     data = io.BytesIO()
     with zipfile.ZipFile(data, 'w', method) as archive:
         for name, text in entries:
-            archive.writestr(name, text.encode('cp1251' if name.endswith('.fb2') else 'utf-8'))
+            if isinstance(text, str):
+                text = text.encode('cp1251' if name.endswith('.fb2') else 'utf-8')
+            archive.writestr(name, text)
     return data.getvalue()
 
 
@@ -635,7 +637,59 @@ def xlsx_sheets():
              'first-sheet.xlsx': package(plain, zipfile.ZIP_DEFLATED)}
     for path in sorted((ROOT / 'tests' / 'data' / 'documents').glob('*.xlsx')):
         seeds[path.name] = path.read_bytes()
+
+    # Parts that declare a document type (entities cited, attributes declared), or show one only in the
+    # encoding they declare, a sheet reached through a long relative path and one that claims far more
+    # bytes than it holds: stored, so that mutations reach the XML and the path.
+    def with_part(name, text, target=None):
+        changed = [(n, t) for n, t in parts if n != name] + [(name, text)]
+        if target:
+            changed = [(n, t.replace('worksheets/../worksheets/data.xml', target)) for n, t in changed]
+        return package(changed, zipfile.ZIP_STORED)
+
+    entity = '<?xml version="1.0"?><!DOCTYPE %s [<!ENTITY e "' + 'x' * 40 + '">]>'
+    seeds['sheet-entity.xlsx'] = with_part(
+        'xl/worksheets/data.xml', entity % 'worksheet' + sheet.replace('<t>inline</t>', '<t>' + '&e;' * 50 + '</t>'))
+    seeds['strings-entity.xlsx'] = with_part(
+        'xl/sharedStrings.xml', entity % 'sst' + strings.replace('<t>Name</t>', '<t>' + '&e;' * 50 + '</t>'))
+    seeds['attribute-declarations.xlsx'] = with_part(
+        'xl/worksheets/data.xml',
+        '<!DOCTYPE worksheet [' + ''.join('<!ATTLIST c a%d CDATA "x">' % i for i in range(50)) + ']>' + sheet)
+    seeds['declared-utf7.xlsx'] = with_part(
+        'xl/worksheets/data.xml', '<?xml version="1.0" encoding="UTF-7"?>+ADw-!DOCTYPE worksheet>' + sheet)
+    seeds['utf16-sheet.xlsx'] = with_part(
+        'xl/worksheets/data.xml', ('<?xml version="1.0" encoding="UTF-16"?><!-- c -->' + sheet).encode('utf-16'))
+    seeds['relative-path.xlsx'] = with_part('xl/worksheets/data.xml', sheet,
+                                            'worksheets/' + 'a/../' * 2000 + 'data.xml')
+    claimed = bytearray(package(parts, zipfile.ZIP_STORED))
+    name = b'xl/worksheets/data.xml'
+    for sig, fixed, size_at in ((b'PK\x01\x02', 46, 24), (b'PK\x03\x04', 30, 22)):
+        i = claimed.find(sig)
+        while i >= 0:
+            if claimed[i + fixed:i + fixed + len(name)] == name:
+                struct.pack_into('<I', claimed, i + size_at, 500000000)
+            i = claimed.find(sig, i + 4)
+    seeds['claimed-size.xlsx'] = bytes(claimed)
     return seeds
+
+
+def xlsx_prologs():
+    sheet = '<worksheet><sheetData/></worksheet>'
+    rest = '<!DOCTYPE worksheet [<!ENTITY e "x">]>' + sheet
+    return {
+        'plain.xml': b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n' + sheet.encode(),
+        'bom-comment-pi.xml': b'\xef\xbb\xbf<?xml version="1.0"?><!-- <!DOCTYPE --><?pi ?>' + sheet.encode(),
+        'doctype.xml': b'<?xml version="1.0"?>' + rest.encode(),
+        'utf16.xml': ('<?xml version="1.0" encoding="UTF-16"?>' + rest).encode('utf-16'),
+        'utf16-no-bom.xml': ('<?xml version="1.0" encoding="UTF-16"?>' + sheet).encode('utf-16-le'),
+        'utf32.xml': ('<?xml version="1.0" encoding="UTF-32"?>' + rest).encode('utf-32'),
+        'utf16-declared-be.xml': ('<?xml version="1.0" encoding="UTF-16BE"?>'.encode('utf-16-le') +
+                                  rest.encode('utf-16-be')),
+        'utf7.xml': b'<?xml version="1.0" encoding="UTF-7"?>+ADw-!DOCTYPE worksheet>' + sheet.encode(),
+        'ebcdic.xml': b'<?xml version="1.0" encoding="IBM037"?>' + rest.encode('cp037'),
+        'iso2022.xml': b'<?xml version="1.0" encoding="ISO-2022-JP"?><!--\x1b$B-->\x1b(B-->' + rest.encode(),
+        'latin1.xml': b'<?xml version="1.0" encoding="ISO-8859-1"?><!-- caf\xe9 -->' + sheet.encode(),
+    }
 
 
 def xlsx_date_formats():
@@ -677,6 +731,7 @@ def main():
         'own_names_fuzz': own_names(),
         'xlsx_sheet_fuzz': xlsx_sheets(),
         'xlsx_date_format_fuzz': xlsx_date_formats(),
+        'xlsx_part_prolog_fuzz': xlsx_prologs(),
     }
     # Every target gets seeds.
     missing = sorted(path.stem for path in HERE.glob('*_fuzz.cpp') if path.stem not in corpora)

@@ -1,6 +1,7 @@
 #include "app/window/preview/XlsxSheetReader.h"
 
 #include "app/window/preview/XlsxNumberFormat.h"
+#include "app/window/preview/XlsxPartProlog.h"
 #include "archive/ZipReader.h"
 #include "model/Globals.h"
 #include "writers/xlsx/SheetXml.h"
@@ -12,6 +13,9 @@
 #include <memory>
 
 namespace {
+
+// Room made for a part before its data arrive: a header may claim far more than the entry holds.
+constexpr uint64_t kReserveAhead = 1024 * 1024;
 
 // An entry of the archive, wholly read; false when it is missing, damaged or too large.
 bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* errorText) {
@@ -33,7 +37,7 @@ bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* er
         return false;
     }
     data.clear();
-    data.reserve(static_cast<qsizetype>(info.uncompressedSize));
+    data.reserve(static_cast<qsizetype>(std::min(info.uncompressedSize, kReserveAhead)));
     char buffer[65536];
     for (;;) {
         const int64_t n = zip.Read(buffer, sizeof buffer);
@@ -79,17 +83,45 @@ QString ReadStringItem(QXmlStreamReader& xml) {
     return text;
 }
 
-// A relationship target as a part name: relative to "xl/", or absolute from the archive's root.
+// Why the XML of a part is not read: a document type (whose declarations the parser would take in and
+// expand without bound; a workbook's parts have none), or an encoding declared against the part's first
+// bytes. Empty when neither.
+QString PrologRefusal(const QByteArray& data) {
+    switch (ReadXlsxProlog(data)) {
+    case XlsxProlog::DocumentType:
+        return QStringLiteral("It declares a document type, which the parts of a workbook never do.");
+    case XlsxProlog::OtherEncoding:
+        return QStringLiteral("Its declared encoding reads it otherwise than its first bytes show.");
+    case XlsxProlog::Plain:
+        break;
+    }
+    return QString();
+}
+
+// A relationship target as a part name: relative to "xl/", or absolute from the archive's root. Each
+// ".." folder takes away the folder before it, in one pass.
 QString PartName(const QString& target) {
     if (target.startsWith(u'/'))
         return target.mid(1);
-    QString name = QStringLiteral("xl/") + target;
-    while (name.contains(QStringLiteral("/../"))) {
-        const qsizetype at = name.indexOf(QStringLiteral("/../"));
-        const qsizetype before = name.lastIndexOf(u'/', at - 1);
-        name.remove(before + 1, at + 4 - before - 1);
+    const QString name = QStringLiteral("xl/") + target;
+    QList<QStringView> kept;
+    qsizetype from = 0;
+    for (qsizetype slash; (slash = name.indexOf(u'/', from)) >= 0; from = slash + 1) {
+        const QStringView folder = QStringView(name).sliced(from, slash - from);
+        if (folder != u"..")
+            kept.append(folder);
+        else if (!kept.isEmpty())
+            kept.removeLast();
     }
-    return name;
+    kept.append(QStringView(name).sliced(from));
+    QString part;
+    part.reserve(name.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i > 0)
+            part += u'/';
+        part += kept[i];
+    }
+    return part;
 }
 
 // The date codes of the cell formats, by cell-format index (the "s" of a cell); null for the others. Each
@@ -174,6 +206,8 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
     QByteArray data;
     if (!ReadPart(zip, QStringLiteral("xl/workbook.xml"), data, errorText))
         return false;
+    if (const QString refusal = PrologRefusal(data); !refusal.isEmpty())
+        return fail(Globals().Text(IDS_XLSX_WORKBOOK_DAMAGED).arg(refusal));
     QString relationId;
     {
         QXmlStreamReader xml(data);
@@ -192,7 +226,8 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
             return fail(Globals().Text(IDS_XLSX_WORKBOOK_DAMAGED).arg(xml.errorString()));
     }
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
-    if (!relationId.isEmpty() && ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), data, nullptr)) {
+    if (!relationId.isEmpty() && ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), data, nullptr) &&
+        PrologRefusal(data).isEmpty()) {
         QXmlStreamReader xml(data);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -209,6 +244,8 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
     if (zip.Entries().count(QStringLiteral("xl/sharedStrings.xml"))) {
         if (!ReadPart(zip, QStringLiteral("xl/sharedStrings.xml"), data, errorText))
             return false;
+        if (const QString refusal = PrologRefusal(data); !refusal.isEmpty())
+            return fail(Globals().Text(IDS_XLSX_STRINGS_DAMAGED).arg(refusal));
         QXmlStreamReader xml(data);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -222,11 +259,13 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
     // Cell formats: a number shown as a date is turned into that date's text.
     std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> dateCodes;
     if (zip.Entries().count(QStringLiteral("xl/styles.xml")) &&
-        ReadPart(zip, QStringLiteral("xl/styles.xml"), data, nullptr))
+        ReadPart(zip, QStringLiteral("xl/styles.xml"), data, nullptr) && PrologRefusal(data).isEmpty())
         dateCodes = ReadDateCodes(data);
 
     if (!ReadPart(zip, sheetPart, data, errorText))
         return false;
+    if (const QString refusal = PrologRefusal(data); !refusal.isEmpty())
+        return fail(Globals().Text(IDS_XLSX_SHEET_DAMAGED).arg(refusal));
     QXmlStreamReader xml(data);
     data.clear();
     int nextRow = 0;

@@ -7,7 +7,8 @@
 
 // Reads the first worksheet of an XLSX workbook through the program's ZIP reader: shared strings, inline
 // strings, numbers, booleans and formula results, as text. Rows and columns beyond the format's limits
-// are not read; a part whose declared size is larger than kMaxPartSize is refused.
+// are not read; a part whose declared size is larger than kMaxPartSize is refused, and so is one that
+// declares a document type (predefined entities and character references are decoded; no others are).
 class CAmXlsxSheetReader {
 public:
     static constexpr int kMaxRows = 1048576;
