@@ -238,9 +238,9 @@ bool CAmStagedFile::BeginRedirect(const QString& target) {
 }
 
 bool CAmStagedFile::WriteInPlace(int fd) {
-    // Emptied as ">" empties it; the descriptor then waits where writes wait (it was opened without).
+    // The descriptor waits where writes wait (it was opened without); its writer empties the file.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, 0) != 0) {
+    if (fstat(fd, &st) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
         const int error = errno;
         close(fd);
         return Fail(Failure::System, error);
