@@ -74,11 +74,13 @@ bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtensi
     return true;
 }
 
-bool CloseOutput(CAmListingEngine& engine) {
+bool CloseOutput(CAmListingEngine& engine, bool complete) {
     std::unique_ptr<CAmListingWriter> output(engine.m_output.m_pOutput);
     engine.m_output.m_pOutput = nullptr;
     if (!output)
         return true;
+    const CAmRunServices& services = engine.m_services;
+    output->SetCompleteCheck([&services, complete] { return complete && !services.IsStopRequested(); });
     const bool done = output->Close();
     if (!done)
         engine.m_output.m_outputProblems.append(output->ErrorText());

@@ -35,6 +35,8 @@ struct CAmListingPhases {
     // The rows handed to the writer; false when the listing could not be written.
     Check generateListing;
     // The writer finished, closed and deleted, the output member null again; false when the file
-    // could not be completed.
-    Check closeOutput;
+    // could not be completed. complete: the rows were all handed to the writer (a stop that comes until
+    // the file is written counts too): a writer that puts its listing into the file only at its end
+    // leaves the file as it was when they were not.
+    std::function<bool(CAmListingEngine&, bool complete)> closeOutput;
 };

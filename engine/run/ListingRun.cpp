@@ -95,10 +95,10 @@ ListingResult OutputPhase(CAmListingEngine& engine, const CAmListingPhases& phas
         } catch (...) {
             // The writer still goes, so that its file is closed before the run is reported.
             if (phases.closeOutput)
-                phases.closeOutput(engine);
+                phases.closeOutput(engine, false);
             throw;
         }
-        const bool closed = phases.closeOutput ? phases.closeOutput(engine) : true;
+        const bool closed = phases.closeOutput ? phases.closeOutput(engine, written) : true;
         written = written && closed;
     }
     return ResultByStop(engine, !written);

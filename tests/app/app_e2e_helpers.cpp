@@ -98,6 +98,14 @@ void SignalProgram(const QProcess& process, int signalNumber) {
         ::kill(static_cast<pid_t>(pid), signalNumber);
 }
 
+bool CatchesSignal(qint64 pid, int signalNumber) {
+    for (const QByteArray& line : ReadFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
 QByteArray RunTool(const QString& program, const QStringList& args, const QString& workingFolder) {
     QProcess process;
     if (!workingFolder.isEmpty())

@@ -54,6 +54,8 @@ QByteArray ReadFile(const QString& path);
 // Sends a signal to the started program while it runs; never to process id 0 (the test's own group) once
 // the program's end has been seen.
 void SignalProgram(const QProcess& process, int signalNumber);
+// True once the process catches the signal (its handler is installed), read from /proc.
+bool CatchesSignal(qint64 pid, int signalNumber);
 // Runs a tool and returns its standard output; empty on failure.
 QByteArray RunTool(const QString& program, const QStringList& args, const QString& workingFolder = QString());
 // Bytes of no text: random, with no "=" byte among them, so that no line of them can be

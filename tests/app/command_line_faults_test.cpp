@@ -277,18 +277,6 @@ TEST_F(CommandLineFaults, RootFolderRowCarriesItsVolume) {
     EXPECT_TRUE(rootRow.contains(";" + fsType + ";")) << rootRow.toStdString();
 }
 
-// True once the process catches SIGTERM (its handler is installed).
-bool CatchesSigterm(qint64 pid) {
-    const QByteArray status = ReadFile(QStringLiteral("/proc/%1/status").arg(pid));
-    const qsizetype at = status.indexOf("SigCgt:");
-    if (at < 0)
-        return false;
-    bool ok = false;
-    const qulonglong mask =
-        status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().toULongLong(&ok, 16);
-    return ok && (mask & (1ull << (SIGTERM - 1))) != 0;
-}
-
 // With a display, a message box that waits for OK is closed by a stop signal, and the run ends with the
 // status it had.
 TEST_F(CommandLineFaults, StopSignalClosesAMessageBox) {
@@ -326,7 +314,7 @@ TEST_F(CommandLineFaults, StopSignalClosesAMessageBox) {
     program.setProcessEnvironment(env);
     program.start(m_runner.Program(), {QStringLiteral("-l"), Path("nothing"), Path("o.csv")});
     ASSERT_TRUE(program.waitForStarted());
-    while (!CatchesSigterm(program.processId()))
+    while (!CatchesSignal(program.processId(), SIGTERM))
         ASSERT_FALSE(program.waitForFinished(10)) << program.readAllStandardError().toStdString();
     // The error box is up once the display holds a window of that caption.
     const auto boxShown = [&] { return windowTree(tree) && tree.contains("\"Error\""); };

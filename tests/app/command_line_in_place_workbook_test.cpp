@@ -1,15 +1,24 @@
 // A workbook written in place by the built program: a user who may write the file but not its folder gets a
-// whole workbook where the earlier listing was, as a shell's ">" would write there.
+// whole workbook where the earlier listing was, as a shell's ">" would write there. The workbook goes there
+// only once it is complete: a run stopped or failed before leaves the earlier workbook as it was.
 #include "tests/app/app_e2e_helpers.h"
+#include "tests/support/test_mount.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -35,7 +44,210 @@ QByteArray SpreadsheetRows(const QString& workbook) {
                     workbook});
 }
 
+// How many rows of the workbook's sheet, as openpyxl reads it, name one of the listed files
+// (f<folder>-<n>.txt); -1 when it cannot be read.
+int ListedFileRows(const QString& workbook) {
+    const QByteArray out = RunTool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import re, sys, openpyxl\n"
+                        "sheet = openpyxl.load_workbook(sys.argv[1], read_only=True).active\n"
+                        "print(sum(1 for row in sheet.iter_rows(values_only=True)\n"
+                        "          if any(isinstance(v, str) and re.fullmatch(r'f\\d+-\\d+\\.txt', v)\n"
+                        "                 for v in row)))\n"),
+         workbook});
+    bool number = false;
+    const int rows = out.trimmed().toInt(&number);
+    return number ? rows : -1;
+}
+
+// Whether the process has a file open that has no name in its temporary folder (made with O_TMPFILE, or
+// named "spool-" and removed where the file system makes no such files): only a workbook being built (its
+// copy made aside and its sheet's spool) has one.
+bool BuildsAWorkbook(qint64 pid) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        const QByteArray text(target, static_cast<qsizetype>(n));
+        if ((text.contains("/#") || text.contains("/spool-")) && text.endsWith(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+struct stat StatOf(const QString& path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+// An earlier workbook with a second name, which keeps every run writing it in place, and a tree whose
+// listing takes long enough to be stopped while its workbook is built.
+class InPlaceWorkbookRuns : public ::testing::Test {
+protected:
+    static constexpr int kFolders = 20;
+    static constexpr int kFilesPerFolder = 1000;
+
+    void SetUp() override {
+        const QString home = m_runner.Home();
+        for (int d = 0; d < kFolders; ++d) {
+            const QString folder = home + QStringLiteral("/tree/d%1").arg(d);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (int f = 0; f < kFilesPerFolder; ++f) {
+                const int fd = open(QFile::encodeName(folder + QStringLiteral("/f%1-%2.txt").arg(d).arg(f)),
+                                    O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                ASSERT_GE(fd, 0) << strerror(errno);
+                close(fd);
+            }
+        }
+        WriteFile(home + QStringLiteral("/earlier/old-listed.txt"), "old");
+    }
+
+    // Writes the earlier workbook to out and gives it a second name.
+    void MakeEarlierWorkbook(const QString& out) {
+        const ProgramResult first = m_runner.Run(
+            QStringList{QStringLiteral("-l"), m_runner.Home() + QStringLiteral("/earlier"), out} + kXlsx);
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        m_out = out;
+        m_secondName = out + QStringLiteral(".second-name");
+        ASSERT_EQ(link(QFile::encodeName(out).constData(), QFile::encodeName(m_secondName).constData()), 0)
+            << strerror(errno);
+        m_earlier = ReadFile(out);
+        ASSERT_FALSE(m_earlier.isEmpty());
+        m_inode = StatOf(out).st_ino;
+    }
+
+    QStringList Arguments(const QStringList& more = {}) const {
+        return QStringList{QStringLiteral("-l"), m_runner.Home() + QStringLiteral("/tree"), m_out} + kXlsx +
+               more;
+    }
+
+    // The earlier workbook is there as it was, under both its names.
+    void ExpectEarlierWorkbook() const {
+        EXPECT_TRUE(ReadFile(m_out) == m_earlier)
+            << ReadFile(m_out).size() << " bytes in place of " << m_earlier.size();
+        EXPECT_EQ(StatOf(m_out).st_ino, m_inode);
+        EXPECT_EQ(StatOf(m_secondName).st_ino, m_inode);
+        EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), m_out}), 0);
+    }
+
+    // The new workbook is there whole, in the same file.
+    void ExpectNewWorkbook() const {
+        EXPECT_EQ(StatOf(m_out).st_ino, m_inode);
+        EXPECT_EQ(StatOf(m_secondName).st_ino, m_inode);
+        EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), m_out}), 0);
+        EXPECT_EQ(ListedFileRows(m_out), kFolders * kFilesPerFolder);
+    }
+
+    const QStringList kXlsx = {QStringLiteral("-c"), QStringLiteral("1713=1")};
+    ProgramRunner m_runner;
+    QString m_out;
+    QString m_secondName;
+    QByteArray m_earlier;
+    ino_t m_inode = 0;
+};
+
 } // namespace
+
+TEST_F(InPlaceWorkbookRuns, ACompleteRunPutsTheWholeWorkbookInPlace) {
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierWorkbook(m_runner.Home() + QStringLiteral("/out.xlsx")));
+    const ProgramResult run = m_runner.Run(Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ExpectNewWorkbook();
+    EXPECT_FALSE(ReadFile(m_out).contains("old-listed"));
+}
+
+// Stopped once its workbook is being built: the run ends stopped and the earlier workbook stays.
+TEST_F(InPlaceWorkbookRuns, AStopWhileTheWorkbookIsBuiltLeavesTheEarlierOne) {
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierWorkbook(m_runner.Home() + QStringLiteral("/out.xlsx")));
+    QProcess process;
+    m_runner.Start(process, Arguments());
+    ASSERT_TRUE(process.waitForStarted());
+    bool ended = false;
+    while (!ended && !BuildsAWorkbook(process.processId()))
+        ended = process.waitForFinished(1);
+    ASSERT_FALSE(ended) << "the run ended before its workbook was seen built";
+    SignalProgram(process, SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    ExpectEarlierWorkbook();
+}
+
+// Stopped at moments spread over whole runs: each ends stopped with the earlier workbook, or done with the
+// whole new one; never with a part of it.
+TEST_F(InPlaceWorkbookRuns, AStopAtAnyMomentLeavesTheEarlierWorkbookOrTheWholeNewOne) {
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierWorkbook(m_runner.Home() + QStringLiteral("/out.xlsx")));
+    QElapsedTimer timer;
+    timer.start();
+    const ProgramResult whole = m_runner.Run(Arguments());
+    const qint64 runMs = timer.elapsed();
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    constexpr int kMoments = 8;
+    int stopped = 0;
+    for (int i = 1; i <= kMoments; ++i) {
+        SCOPED_TRACE(i);
+        WriteFile(m_out, m_earlier); // the same file, its earlier bytes again
+        QProcess process;
+        m_runner.Start(process, Arguments());
+        ASSERT_TRUE(process.waitForStarted());
+        // Before its handler is installed (in the dynamic loader) nothing can catch the signal.
+        while (!CatchesSignal(process.processId(), SIGINT))
+            ASSERT_FALSE(process.waitForFinished(0)) << process.readAllStandardError().toStdString();
+        QThread::usleep(static_cast<unsigned long>(runMs * 1000 * i / kMoments));
+        SignalProgram(process, SIGINT);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray err = process.readAllStandardError();
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        if (process.exitCode() == 1) {
+            ++stopped;
+            ExpectEarlierWorkbook();
+        } else {
+            ASSERT_EQ(process.exitCode(), 0) << err.toStdString();
+            ExpectNewWorkbook();
+        }
+    }
+    // The early moments come before the run's end on any machine.
+    EXPECT_GT(stopped, 0);
+}
+
+// A run that fails after the workbook is complete (a listing in each folder under a name that is no plain
+// file name) leaves the earlier workbook: a failed run puts nothing in place.
+TEST_F(InPlaceWorkbookRuns, AFailedRunLeavesTheEarlierWorkbook) {
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierWorkbook(m_runner.Home() + QStringLiteral("/out.xlsx")));
+    const ProgramResult run = m_runner.Run(Arguments(
+        {QStringLiteral("-c"), QStringLiteral("1426=1"), QStringLiteral("-c"), QStringLiteral("1451=a/b")}));
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("a/b")) << run.err.toStdString();
+    ExpectEarlierWorkbook();
+}
+
+// The earlier workbook's file system has no room for the new one: the run fails with the system's reason
+// and the earlier workbook stays whole.
+TEST_F(InPlaceWorkbookRuns, AFileSystemWithoutRoomForTheWorkbookLeavesTheEarlierOne) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    const QString small = m_runner.Home() + QStringLiteral("/small");
+    CTestMount mount(small, "tmpfs", "size=1m");
+    if (!mount.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierWorkbook(small + QStringLiteral("/out.xlsx")));
+    // All the room left but 64 KiB, far less than the new workbook needs.
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(mount.path.constData(), &fs), 0);
+    const qint64 free = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
+    ASSERT_GT(free, 64 * 1024);
+    WriteFile(small + QStringLiteral("/filler"), QByteArray(free - 64 * 1024, 'x'));
+    const ProgramResult run = m_runner.Run(Arguments());
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(strerror(ENOSPC))) << run.err.toStdString();
+    ExpectEarlierWorkbook();
+}
 
 TEST(CommandLineInPlaceWorkbook, AWritableWorkbookInAFolderTheUserMayNotWriteIsReplacedWhole) {
     if (geteuid() != 0)

@@ -14,15 +14,6 @@
 
 namespace {
 
-// True once the process catches the signal (its handler is installed), read from /proc.
-bool Catches(qint64 pid, int signalNumber) {
-    for (const QByteArray& line : ReadFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
-    }
-    return false;
-}
-
 ino_t Inode(const QString& path) {
     struct stat st {};
     return stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
@@ -64,7 +55,7 @@ protected:
             m_runner.Start(process, Arguments());
             ASSERT_TRUE(process.waitForStarted());
             bool ended = false;
-            while (!ended && !Catches(process.processId(), SIGINT))
+            while (!ended && !CatchesSignal(process.processId(), SIGINT))
                 ended = process.waitForFinished(0);
             if (!ended)
                 return;

@@ -311,15 +311,6 @@ TEST_F(HostileInput, OverlongSelectionLineIsRefusedByNumber) {
     EXPECT_TRUE(ReadFile(Path("out.csv")).contains("a.txt"));
 }
 
-// True once the process catches SIGTERM (its handler is installed), read from /proc.
-bool CatchesSigterm(qint64 pid) {
-    for (const QByteArray& line : ReadFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    }
-    return false;
-}
-
 TEST_F(HostileInput, EarlyStopSignalEndsWithStatusOne) {
     // Enough files that the run is still going when the signal comes.
     for (int d = 0; d < 20; ++d) {
@@ -338,9 +329,9 @@ TEST_F(HostileInput, EarlyStopSignalEndsWithStatusOne) {
         ASSERT_TRUE(process.waitForStarted());
         QElapsedTimer timer;
         timer.start();
-        while (!CatchesSigterm(process.processId()) && timer.elapsed() < 20000)
+        while (!CatchesSignal(process.processId(), SIGTERM) && timer.elapsed() < 20000)
             QThread::usleep(200);
-        ASSERT_TRUE(CatchesSigterm(process.processId()));
+        ASSERT_TRUE(CatchesSignal(process.processId(), SIGTERM));
         QThread::msleep(static_cast<unsigned long>(delayMs));
         SignalProgram(process, SIGTERM);
         ASSERT_TRUE(process.waitForFinished(30000));

@@ -56,15 +56,6 @@ QStringList HiddenLeftovers(const QString& root) {
     return found;
 }
 
-// True once the process catches the signal (its handler is installed), read from /proc.
-bool Catches(qint64 pid, int signalNumber) {
-    for (const QByteArray& line : ReadFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
-    }
-    return false;
-}
-
 } // namespace
 
 // The listings of a run left alone are those the program wrote before they were staged (reviewed file):
@@ -151,7 +142,7 @@ TEST_F(PerFolderStopMoments, ASignalAtAnyMomentLeavesEachListingOldOrNew) {
         QProcess process;
         m_runner.Start(process, Arguments(m_tree, m_output));
         ASSERT_TRUE(process.waitForStarted());
-        while (process.state() != QProcess::NotRunning && !Catches(process.processId(), SIGINT))
+        while (process.state() != QProcess::NotRunning && !CatchesSignal(process.processId(), SIGINT))
             process.waitForFinished(0);
         QThread::usleep(static_cast<unsigned long>(m_runMs * 1000 * i / kMoments));
         SignalProgram(process, SIGINT);

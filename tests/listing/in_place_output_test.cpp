@@ -1,10 +1,12 @@
 // Every output type written through a descriptor that cannot be read back or positioned (a file open only for
 // writing or for appending, a FIFO, a device), as the staging lends one for a listing written in place: the
-// whole listing arrives, the same as through a file open for reading and writing.
+// whole listing arrives, the same as through a file open for reading and writing. A workbook, made apart from
+// such a file, goes there only complete: a run stopped or failed first leaves the file as it was.
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingPhases.h"
 #include "engine/run/ListingRun.h"
 #include "listing/StandardPhases.h"
+#include "platform/Event.h"
 #include "tests/listing/output_kind_helpers.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
@@ -19,7 +21,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,9 @@ const TargetCase kTargets[] = {
 QByteArray Encode(const QString& path) {
     return QFile::encodeName(path);
 }
+
+// Changes the steps of a run; stop is the run's stop event.
+using PhaseChange = std::function<void(CAmListingPhases& phases, CAmEvent& stop)>;
 
 // Opens the write end of a FIFO once its reader has it open.
 int OpenFifoForWriting(const QString& fifo, QProcess& reader) {
@@ -67,18 +74,67 @@ protected:
 
     std::unique_ptr<CTestEngine> Engine(const OutputKind& kind) const { return SaveEngine(m_tree, kind); }
 
-    // A whole run of the real phases into fd; the problems it reported, or "" when it was done.
-    QString RunInto(const OutputKind& kind, int fd, const QString& path) const {
+    // A whole run of the real phases into fd, with its steps as change leaves them (stop sets the run's stop
+    // event); how it ended (a step that throws fails it) and the problems it reported.
+    ListingResult Run(const OutputKind& kind, int fd, const QString& path, QString& problems,
+                      const PhaseChange& change = {}) const {
         auto engine = Engine(kind);
+        CAmEvent stop(true, false);
+        engine->m_services.m_hStopEvent = &stop;
         engine->m_settings.m_strOutputPath = path;
         engine->m_settings.m_nOutputFd = fd;
         CAmListingPhases phases = StandardListingPhases();
+        if (change)
+            change(phases, stop);
         phases.createSchema(*engine);
-        const ListingResult result = RunListing(*engine, phases);
-        const QString problems = engine->m_output.m_outputProblems.join(u'\n');
+        ListingResult result = LISTING_FAILED;
+        try {
+            result = RunListing(*engine, phases);
+        } catch (const std::exception& e) {
+            problems = QString::fromUtf8(e.what()) + u'\n';
+        }
+        problems += engine->m_output.m_outputProblems.join(u'\n');
+        return result;
+    }
+
+    // A whole run of the real phases into fd; the problems it reported, or "" when it was done.
+    QString RunInto(const OutputKind& kind, int fd, const QString& path) const {
+        QString problems;
+        const ListingResult result = Run(kind, fd, path, problems);
         if (result == LISTING_DONE && problems.isEmpty())
             return {};
         return QStringLiteral("result %1: ").arg(static_cast<int>(result)) + problems;
+    }
+
+    // Opens target for a run to write into: a regular file holds earlier first, a FIFO's reader copies what
+    // arrives to out. written is the path the run names.
+    int OpenTarget(Target target, const QString& out, const QByteArray& earlier, QProcess& reader,
+                   QString& written) const {
+        QFile::remove(out);
+        written = out;
+        switch (target) {
+        case Target::WriteOnly:
+        case Target::ReadWriteAppending:
+            WriteAllBytes(out, earlier);
+            return open(Encode(out).constData(),
+                        (target == Target::WriteOnly ? O_WRONLY : O_RDWR | O_APPEND) | O_CLOEXEC);
+        case Target::Fifo: {
+            const QString fifo = m_folder.File(QStringLiteral("fifo"));
+            QFile::remove(fifo);
+            if (mkfifo(Encode(fifo).constData(), 0600) != 0)
+                return -1;
+            // The shell's ">" makes the copy that the FIFO's reader receives.
+            reader.start(QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("exec cat \"$1\" > \"$2\""),
+                          QStringLiteral("sh"), fifo, out});
+            written = fifo;
+            return OpenFifoForWriting(fifo, reader);
+        }
+        case Target::DevNull:
+            written = QStringLiteral("/dev/null");
+            return open("/dev/null", O_WRONLY | O_CLOEXEC);
+        }
+        return -1;
     }
 
     // The listing written through a descriptor open for reading and writing, as the staging lends its own
@@ -106,34 +162,9 @@ TEST_F(InPlaceOutput, EveryTypeWritesItsWholeListingIntoWhatCannotBeReadBack) {
         for (const TargetCase& target : kTargets) {
             SCOPED_TRACE(std::string(kind.what) + " into a " + target.what);
             const QString out = m_folder.File(QStringLiteral("out") + QLatin1String(kind.extension));
-            QFile::remove(out);
-            QString written = out;
+            QString written;
             QProcess reader;
-            int fd = -1;
-            switch (target.target) {
-            case Target::WriteOnly:
-            case Target::ReadWriteAppending:
-                WriteAllBytes(out, earlier);
-                fd = open(Encode(out).constData(),
-                          (target.target == Target::WriteOnly ? O_WRONLY : O_RDWR | O_APPEND) | O_CLOEXEC);
-                break;
-            case Target::Fifo: {
-                const QString fifo = m_folder.File(QStringLiteral("fifo"));
-                QFile::remove(fifo);
-                ASSERT_EQ(mkfifo(Encode(fifo).constData(), 0600), 0) << strerror(errno);
-                // The shell's ">" makes the copy that the FIFO's reader receives.
-                reader.start(QStringLiteral("sh"),
-                             {QStringLiteral("-c"), QStringLiteral("exec cat \"$1\" > \"$2\""),
-                              QStringLiteral("sh"), fifo, out});
-                fd = OpenFifoForWriting(fifo, reader);
-                written = fifo;
-                break;
-            }
-            case Target::DevNull:
-                fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-                written = QStringLiteral("/dev/null");
-                break;
-            }
+            const int fd = OpenTarget(target.target, out, earlier, reader, written);
             ASSERT_GE(fd, 0) << strerror(errno);
             const QString problems = RunInto(kind, fd, written);
             close(fd);
@@ -144,6 +175,70 @@ TEST_F(InPlaceOutput, EveryTypeWritesItsWholeListingIntoWhatCannotBeReadBack) {
             EXPECT_EQ(problems, QString()) << problems.toStdString();
             if (target.target != Target::DevNull) {
                 EXPECT_EQ(ListingText(out, kind), expected);
+            }
+        }
+    }
+}
+
+// A run that ends before its workbook is complete, at the moments a stop or a failure can come once the
+// workbook is begun: the file written in place keeps its earlier bytes, and a FIFO's reader gets nothing.
+TEST_F(InPlaceOutput, AWorkbookNotCompleteLeavesTheFileAsItWas) {
+    const OutputKind& xlsx = kKinds[4];
+    ASSERT_EQ(xlsx.type, OUTPUT_XLSX);
+    const QByteArray earlier = ReadAllBytes(Reference(xlsx));
+    ASSERT_FALSE(ListingText(m_folder.File(QStringLiteral("reference.xlsx")), xlsx).isEmpty());
+    const struct {
+        const char* what;
+        ListingResult result;
+        PhaseChange change;
+    } endings[] = {
+        {"a stop as the rows begin", LISTING_STOPPED,
+         [](CAmListingPhases& phases, CAmEvent& stop) {
+             phases.generateListing = [generate = phases.generateListing, &stop](CAmListingEngine& engine) {
+                 stop.Set();
+                 return generate(engine);
+             };
+         }},
+        {"a stop once every row is handed over, while the file is finished", LISTING_STOPPED,
+         [](CAmListingPhases& phases, CAmEvent& stop) {
+             phases.closeOutput = [close = phases.closeOutput, &stop](CAmListingEngine& engine,
+                                                                      bool complete) {
+                 stop.Set();
+                 return close(engine, complete);
+             };
+         }},
+        {"rows that could not all be written", LISTING_FAILED,
+         [](CAmListingPhases& phases, CAmEvent&) {
+             phases.generateListing = [generate = phases.generateListing](CAmListingEngine& engine) {
+                 generate(engine);
+                 return false;
+             };
+         }},
+        {"a failure thrown while the rows are written", LISTING_FAILED,
+         [](CAmListingPhases& phases, CAmEvent&) {
+             phases.generateListing = [generate = phases.generateListing](CAmListingEngine& engine) -> bool {
+                 generate(engine);
+                 throw std::runtime_error("the rows ended early");
+             };
+         }},
+    };
+    for (const auto& ending : endings) {
+        for (const Target target : {Target::WriteOnly, Target::ReadWriteAppending, Target::Fifo}) {
+            SCOPED_TRACE(std::string(ending.what) + ", target " + std::to_string(static_cast<int>(target)));
+            const QString out = m_folder.File(QStringLiteral("out.xlsx"));
+            QString written;
+            QProcess reader;
+            const int fd = OpenTarget(target, out, earlier, reader, written);
+            ASSERT_GE(fd, 0) << strerror(errno);
+            QString problems;
+            EXPECT_EQ(Run(xlsx, fd, written, problems, ending.change), ending.result)
+                << problems.toStdString();
+            close(fd);
+            if (target == Target::Fifo) {
+                ASSERT_TRUE(reader.waitForFinished(60000));
+                EXPECT_EQ(ReadAllBytes(out), QByteArray());
+            } else {
+                EXPECT_TRUE(ReadAllBytes(out) == earlier);
             }
         }
     }

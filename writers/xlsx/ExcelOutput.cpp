@@ -93,19 +93,8 @@ void ExcelOutput::CloseAside() {
         }
 }
 
-// Copies the workbook made aside into the file it was asked for, from its start: a regular file is
-// emptied first, anything else (a FIFO, a device) is written as it stands.
-bool ExcelOutput::Deliver() {
-    if (GivenUpRun::ThisThreadsRunGivenUp()) {
-        Fail(QStringLiteral("its run was given up"), 0);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(m_nDeliverFd, &st) != 0 ||
-        (S_ISREG(st.st_mode) && (ftruncate(m_nDeliverFd, 0) != 0 || lseek(m_nDeliverFd, 0, SEEK_SET) != 0))) {
-        Fail(ErrnoText(errno), 0);
-        return false;
-    }
+// Writes the workbook made aside to the file it was asked for, where that file stands.
+bool ExcelOutput::CopyAside() {
     char buffer[64 * 1024];
     off_t offset = 0;
     for (;;) {
@@ -117,7 +106,7 @@ bool ExcelOutput::Deliver() {
             return false;
         }
         if (n == 0)
-            break;
+            return true;
         offset += n;
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = write(m_nDeliverFd, buffer + done, static_cast<size_t>(n - done));
@@ -129,6 +118,48 @@ bool ExcelOutput::Deliver() {
             }
             done += w;
         }
+    }
+}
+
+// Copies the complete workbook made aside into the file it was asked for. A regular file gets room for the
+// whole workbook first (a full disk then leaves it as it was), is written over from its start and cut to
+// the workbook's length; one that appends is emptied first. Anything else (a FIFO, a device) is written as
+// it stands.
+bool ExcelOutput::Deliver() {
+    if (GivenUpRun::ThisThreadsRunGivenUp()) {
+        Fail(QStringLiteral("its run was given up"), 0);
+        return false;
+    }
+    struct stat target {};
+    struct stat built {};
+    const int flags = fcntl(m_nDeliverFd, F_GETFL);
+    if (fstat(m_nDeliverFd, &target) != 0 || fstat(m_nBuildFd, &built) != 0 || flags < 0) {
+        Fail(ErrnoText(errno), 0);
+        return false;
+    }
+    if (!S_ISREG(target.st_mode))
+        return CopyAside();
+    if ((flags & O_APPEND) != 0) {
+        if (ftruncate(m_nDeliverFd, 0) != 0) {
+            Fail(ErrnoText(errno), 0);
+            return false;
+        }
+        return CopyAside();
+    }
+    // A file system that reserves no room (or a file that takes none ahead) is written without.
+    if (fallocate(m_nDeliverFd, FALLOC_FL_KEEP_SIZE, 0, built.st_size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS && errno != EINVAL) {
+        Fail(ErrnoText(errno), 0);
+        return false;
+    }
+    if (lseek(m_nDeliverFd, 0, SEEK_SET) != 0 || !CopyAside()) {
+        if (!m_bFailed)
+            Fail(ErrnoText(errno), 0);
+        return false;
+    }
+    if (ftruncate(m_nDeliverFd, built.st_size) != 0) {
+        Fail(ErrnoText(errno), 0);
+        return false;
     }
     return true;
 }
@@ -302,16 +333,25 @@ bool ExcelOutput::WriteSheet() {
 bool ExcelOutput::Close() {
     if (m_bArchiveOpen) {
         m_bArchiveOpen = false;
-        if (m_sheet.IsOpen() && !m_bFailed)
+        // A workbook made aside goes into its file only complete: a run stopped or failed before it is
+        // there leaves the file as it was (a FIFO or a device gets nothing).
+        const bool aside = m_nDeliverFd >= 0;
+        bool kept = !aside || ListingComplete();
+        if (m_sheet.IsOpen() && !m_bFailed && kept)
             WriteSheet();
         m_sheet.Close();
         const int code = m_archive.Close(
             m_listing.m_bListingMarkInside ? ListingMarkText(ListingMarkForm::ArchiveComment) : QString());
         if (code != kZipOk)
             Fail(QStringLiteral("the central directory"), code);
-        if (m_nDeliverFd >= 0 && !m_bFailed)
-            Deliver();
+        if (aside && kept && !m_bFailed) {
+            kept = ListingComplete(); // a stop while the sheet was written
+            if (kept)
+                Deliver();
+        }
         CloseAside();
+        if (!kept)
+            return !Failed();
         if (!m_bFailed && m_nRowCount > kSheetRowLimit)
             m_notices.append(
                 QStringLiteral(

@@ -15,8 +15,8 @@
 // opens with its dimension, known only after the rows: they are kept aside and the sheet is added to
 // the workbook on Close. Both parts carry the listing time as their date. A workbook for a file that
 // cannot be read back and added to where it is positioned (a FIFO, a device, a file open only for writing
-// or for appending) is made in a temporary file and copied there on Close, the file emptied first when it
-// is a regular one.
+// or for appending) is made in a temporary file and copied there on Close, only when the listing is
+// complete (ListingComplete): until then the file stays as it was.
 class ExcelOutput : public CAmOutput {
 public:
     ExcelOutput(const ListingOptions& options, FileTime listingTime);
@@ -71,6 +71,7 @@ private:
     bool WriteSheet();
     bool ReadTemplate(QByteArray& package);
     bool StartArchive(bool opened);
+    bool CopyAside();
     bool Deliver();
     void CloseAside();
     ZipFileInfo PartInfo() const;

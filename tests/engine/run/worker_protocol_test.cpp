@@ -126,7 +126,7 @@ struct FakeRun {
             }
             return generateResult;
         };
-        p.closeOutput = [this](CAmListingEngine& e) {
+        p.closeOutput = [this](CAmListingEngine& e, bool) {
             Note("closeOutput", e);
             return closeResult;
         };
