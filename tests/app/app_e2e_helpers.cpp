@@ -98,6 +98,20 @@ void SignalProgram(const QProcess& process, int signalNumber) {
         ::kill(static_cast<pid_t>(pid), signalNumber);
 }
 
+int NamelessFilesOpen(qint64 pid, const QString& folder) {
+    const QByteArray nameless = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + "/#";
+    int count = 0;
+    QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System);
+    while (it.hasNext()) {
+        char buffer[4096];
+        const ssize_t n = readlink(QFile::encodeName(it.next()).constData(), buffer, sizeof buffer);
+        const QByteArray text(buffer, n > 0 ? static_cast<qsizetype>(n) : 0);
+        if (text.startsWith(nameless) && text.endsWith(" (deleted)"))
+            ++count;
+    }
+    return count;
+}
+
 bool CatchesSignal(qint64 pid, int signalNumber) {
     for (const QByteArray& line : ReadFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
         if (line.startsWith("SigCgt:"))

@@ -54,6 +54,9 @@ QByteArray ReadFile(const QString& path);
 // Sends a signal to the started program while it runs; never to process id 0 (the test's own group) once
 // the program's end has been seen.
 void SignalProgram(const QProcess& process, int signalNumber);
+// How many of the process's descriptors are open on files without a name in folder (made there with
+// O_TMPFILE: the listing it stages), as /proc/PID/fd shows them; 0 before it made one.
+int NamelessFilesOpen(qint64 pid, const QString& folder);
 // True once the process catches the signal (its handler is installed), read from /proc.
 bool CatchesSignal(qint64 pid, int signalNumber);
 // Runs a tool and returns its standard output; empty on failure.

@@ -180,10 +180,8 @@ TEST_F(CommandLineFaults, TemporaryFoldersAreRemoved) {
     m_runner.Start(process, {QStringLiteral("-l"), QStringLiteral("/usr"), Path("long.csv"),
                              QStringLiteral("-c"), QStringLiteral("1414=1"), QStringLiteral("1219=1")});
     ASSERT_TRUE(process.waitForStarted());
-    // The run is under way once its temporary listing exists beside the output.
-    while (QDir(m_runner.Home())
-               .entryList({QStringLiteral(".long.csv-*")}, QDir::Files | QDir::Hidden)
-               .isEmpty())
+    // The run is under way once it stages its listing beside the output.
+    while (NamelessFilesOpen(process.processId(), m_runner.Home()) == 0)
         ASSERT_FALSE(process.waitForFinished(10)) << process.readAllStandardError().toStdString();
     SignalProgram(process, SIGTERM);
     ASSERT_TRUE(process.waitForFinished(60000));

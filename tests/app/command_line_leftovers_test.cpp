@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -42,24 +41,11 @@ TEST(CommandLineLeftovers, TheNextRunRemovesWhatAKilledRunLeft) {
             .join(u' ')
             .toStdString();
     };
-    // The run's listing, open without a name in OUTPUT's folder.
-    const QByteArray nameless = QFile::encodeName(QFileInfo(home).canonicalFilePath()) + "/#";
-    const auto writing = [&](qint64 pid) {
-        QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System);
-        while (it.hasNext()) {
-            char buffer[4096];
-            const ssize_t n = readlink(QFile::encodeName(it.next()).constData(), buffer, sizeof buffer);
-            if (n > 0 && QByteArray(buffer, n).startsWith(nameless))
-                return true;
-        }
-        return false;
-    };
-
     QProcess killed;
     runner.Start(killed, {QStringLiteral("-l"), home + QStringLiteral("/many"), output, QStringLiteral("-c"),
                           QStringLiteral("1414=1")});
     ASSERT_TRUE(killed.waitForStarted());
-    while (!writing(killed.processId()))
+    while (NamelessFilesOpen(killed.processId(), home) == 0)
         ASSERT_FALSE(killed.waitForFinished(10)) << killed.readAllStandardError().toStdString();
     SignalProgram(killed, SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(30000));

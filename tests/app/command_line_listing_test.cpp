@@ -101,11 +101,9 @@ TEST_F(CommandLineListing, SigtermStopsALongRun) {
     m_runner.Start(process, {QStringLiteral("-l"), m_tree, Path("long.csv"), QStringLiteral("-c"),
                              QStringLiteral("1414=1")});
     ASSERT_TRUE(process.waitForStarted());
-    // The run has started once the listing's temporary file exists beside it; the program must still be
-    // running then (a run that ended first fails the wait).
-    while (QDir(m_runner.Home())
-               .entryList({QStringLiteral(".long.csv-*")}, QDir::Files | QDir::Hidden)
-               .isEmpty())
+    // The run has started once it stages the listing beside it; the program must still be running then
+    // (a run that ended first fails the wait).
+    while (NamelessFilesOpen(process.processId(), m_runner.Home()) == 0)
         ASSERT_FALSE(process.waitForFinished(10)) << process.readAllStandardError().toStdString();
     SignalProgram(process, SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));

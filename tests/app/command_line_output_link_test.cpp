@@ -125,25 +125,6 @@ std::string Entries(const QString& folder) {
 }
 
 // How many of the process's open files are the file at path.
-// How many of the process's descriptors are open on the listing it stages without a name in folder; 0
-// before it made one.
-int StagedOpenCount(qint64 pid, const QString& folder) {
-    const QByteArray nameless = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + "/#";
-    QByteArray staged;
-    int count = 0;
-    QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::AllEntries | QDir::System);
-    while (it.hasNext()) {
-        char buffer[4096];
-        const ssize_t n = readlink(QFile::encodeName(it.next()).constData(), buffer, sizeof buffer);
-        const QByteArray text(buffer, n > 0 ? n : 0);
-        if (text.startsWith(nameless) && (staged.isEmpty() || text == staged)) {
-            staged = text;
-            ++count;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 // The folder of OUTPUT, reached through a link that is switched to another folder once the run has made its
@@ -169,14 +150,14 @@ TEST(CommandLineOutputLink, AFolderLinkSwitchedDuringTheRunDoesNotMoveTheListing
         ASSERT_TRUE(process.waitForStarted());
         int open = 0;
         for (int waited = 0; open == 0 && waited < 30000 && process.state() == QProcess::Running; ++waited) {
-            open = StagedOpenCount(process.processId(), a);
+            open = NamelessFilesOpen(process.processId(), a);
             if (open == 0)
                 usleep(1000);
         }
         ASSERT_GT(open, 0) << process.readAllStandardError().toStdString();
         SignalProgram(process, SIGSTOP);
         // Only the staging holds the staged file open: nothing has begun to write it yet.
-        const bool inTime = StagedOpenCount(process.processId(), a) == 1;
+        const bool inTime = NamelessFilesOpen(process.processId(), a) == 1;
         if (inTime) {
             const QString fresh = cur + QStringLiteral(".new");
             ASSERT_EQ(symlink("b", QFile::encodeName(fresh).constData()), 0);

@@ -305,10 +305,9 @@ TEST_F(CommandLineScan, ProblemStepsAreInTheLanguage) {
          t + QStringLiteral("/sub/up: nicht durchsucht: f\u00FChrt zur\u00FCck in ") + t},
         {"foreign file",
          QStringLiteral("Not overwritten: \"") + t +
-             QStringLiteral("/sub/_thisdir.txt\" exists and is not a listing written by this program"),
+             QStringLiteral("/sub/_thisdir.txt\" belongs to another user"),
          QStringLiteral("Nicht \u00FCberschrieben: \u201E") + t +
-             QStringLiteral(
-                 "/sub/_thisdir.txt\u201C existiert und ist keine von diesem Programm geschriebene Liste")},
+             QStringLiteral("/sub/_thisdir.txt\u201C geh\u00F6rt einem anderen Benutzer")},
         {"listing not written",
          QStringLiteral("Cannot write \"") + t + QStringLiteral("/locked/_thisdir.txt\": Permission denied"),
          QStringLiteral("\u201E") + t +

@@ -59,8 +59,11 @@ struct FramePhases {
             ReportScannedPath(engine);
             if (*fail)
                 return false;
+            // Through the file the run was given, as the real writers do; by its path where there is none.
             QFile f(path);
-            if (!f.open(QIODevice::WriteOnly))
+            const int fd = engine.m_settings.m_nOutputFd;
+            if (!(fd >= 0 ? f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+                          : f.open(QIODevice::WriteOnly)))
                 return false;
             f.write("Name;Size\r\nalpha.txt;6\r\nbeta.txt;7\r\n");
             return true;

@@ -62,8 +62,8 @@ int Occurrences(const QByteArray& text, const QByteArray& part) {
 
 } // namespace
 
-// A folder whose listing fails once it was begun (the rename refused in a sticky folder that holds another
-// user's marked listing, a full file system) is a problem of the run: the run ends with status 0, the other
+// A folder whose listing is refused or fails (another user's marked listing in a sticky folder, which is
+// not overwritten; a full file system) is a problem of the run: the run ends with status 0, the other
 // listings and the main listing are written, the folder is named under the problems, and nothing is left
 // beside its listing.
 TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
@@ -73,7 +73,7 @@ TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
         const char* name;
         // Makes the folder at path; false when the machine cannot.
         std::function<bool(const QString& path, std::unique_ptr<CTestMount>& mount)> make;
-        const char* reason;
+        const char* reason; // null: refused, as another user's file
     };
     const Case cases[] = {
         {"sticky folder holding root's listing",
@@ -85,7 +85,7 @@ TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
                     chown(file.constData(), 0, 0) == 0 && chmod(file.constData(), 0644) == 0 &&
                     setxattr(file.constData(), ListingMarkAttribute(), "1", 1, 0) == 0;
          },
-         "Operation not permitted"},
+         nullptr},
         {"full file system",
          [](const QString& path, std::unique_ptr<CTestMount>& mount) {
              mount = std::make_unique<CTestMount>(path, "tmpfs", "size=64k,mode=0755,uid=65534,gid=65534");
@@ -124,7 +124,9 @@ TEST(PerFolderProblems, AFolderWhoseListingFailsIsAProblemOfTheRun) {
         const ProgramResult r = RunAsNobody(runner, TextArguments(tree, output));
 
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        const QByteArray problem = "\"" + folder.toUtf8() + "/_thisdir.txt\": " + QByteArray(c.reason) + "\n";
+        const QByteArray listing = "\"" + folder.toUtf8() + "/_thisdir.txt\"";
+        const QByteArray problem = c.reason ? listing + ": " + QByteArray(c.reason) + "\n"
+                                            : "Not overwritten: " + listing + " belongs to another user\n";
         const qsizetype heading = r.err.indexOf("ambrelon: the listing was written, with these problems:\n");
         EXPECT_GE(heading, 0) << r.err.toStdString();
         EXPECT_GT(r.err.indexOf(problem, heading), heading) << r.err.toStdString();
