@@ -4,6 +4,7 @@
 #include "platform/OutputTarget.h"
 #include "platform/StagedFile.h"
 #include "tests/support/named_staging.h"
+#include "tests/support/tool_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +27,11 @@ namespace {
 constexpr uid_t kStranger = 12345;
 
 std::string ReadText(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    char buffer[256];
-    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    if (fd >= 0)
-        close(fd);
-    return text;
+    return ReadAllBytes(QString::fromStdString(path)).toStdString();
 }
 
 void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
+    WriteAllBytes(QString::fromStdString(path), QByteArray::fromStdString(text));
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
