@@ -257,10 +257,12 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
         }
         return true; // the dialog added the extension to a name without one
     }
-    const QString ext = GetOutputExtension(outputType);
-    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
-        output += ext;
+    // The extension goes only to a name that stands for nothing or for a regular file: a FIFO, a device
+    // (/dev/stdout) or a socket is taken as named.
     output = AbsolutePath(output);
+    const QString ext = GetOutputExtension(outputType);
+    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0 && !IsSpecialFilePath(output))
+        output += ext;
     return true;
 }
 
