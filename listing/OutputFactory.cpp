@@ -50,6 +50,18 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
     }
 }
 
+bool CheckOutput(CAmListingEngine& engine) {
+    engine.m_output.m_outputProblems.clear();
+    const ListingOptions& o = engine.m_settings.m_options;
+    if (o.m_nOutputType != OUTPUT_DATABASE)
+        return true;
+    const QString refusal = CAmDatabaseOutput::ConnectionRefusal(o);
+    if (refusal.isEmpty())
+        return true;
+    engine.m_output.m_outputProblems.append(refusal);
+    return false;
+}
+
 bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtension) {
     if (engine.m_output.m_pOutput)
         CloseOutput(engine);

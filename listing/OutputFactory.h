@@ -12,6 +12,11 @@ class CAmOutput;
 // HTML) gives no writer, with errorText saying so.
 std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorText = nullptr);
 
+// Whether the output of the engine's options could take a listing at all, told before anything is
+// scanned: false, with the reason as the engine's only output problem, for a database whose connection
+// string the guard refuses.
+bool CheckOutput(CAmListingEngine& engine);
+
 // Creates the writer for the engine's output type into the engine's output
 // member and opens it on the path (the default extension appended when asked),
 // or on the run's lent output file when it has one (path then only names it).

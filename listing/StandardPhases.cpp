@@ -20,6 +20,7 @@ CAmListingPhases StandardListingPhases() {
     phases.prepareStatements = [](CAmListingEngine& engine) {
         engine.m_services.m_pDb->PrepareListingStatements();
     };
+    phases.checkOutput = CheckOutput;
     phases.markStale = [](CAmListingEngine& engine) { engine.m_services.m_pDb->MarkAllStale(); };
     phases.walkSelection = [](CAmListingEngine& engine) {
         CAmListingDb& db = *engine.m_services.m_pDb;

@@ -19,3 +19,8 @@ bool IsRegularFileEntry(const QString& path) {
     struct stat st {};
     return StatLongPath(EncodeFileName(path), st, false) && S_ISREG(st.st_mode);
 }
+
+bool IsSpecialFilePath(const QString& path) {
+    struct stat st {};
+    return StatLongPath(EncodeFileName(path), st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}

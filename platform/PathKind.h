@@ -7,3 +7,5 @@ bool PathExists(const QString& path);
 bool IsFolderPath(const QString& path);
 // A regular file by the path itself: a link is not followed.
 bool IsRegularFileEntry(const QString& path);
+// A FIFO, a device or a socket: what the path leads to, its links followed as the kernel follows them.
+bool IsSpecialFilePath(const QString& path);

@@ -17,7 +17,8 @@ QString CAmCmdLineInfo::HelpText() {
         "                       instead of the per-user one\n"
         "  -l SELECTION [OUTPUT]\n"
         "                       list a selection file (.ams) or a folder with all its subfolders into\n"
-        "                       OUTPUT; the output type's extension is added when OUTPUT lacks it\n"
+        "                       OUTPUT; the output type's extension is added when OUTPUT lacks it,\n"
+        "                       unless OUTPUT is an existing FIFO or device (such as /dev/stdout)\n"
         "  -e SELECTION [RECIPIENT [SUBJECT]]\n"
         "                       mail the listing: to RECIPIENT through sendmail, without one through\n"
         "                       the desktop's mail program\n"
@@ -25,7 +26,7 @@ QString CAmCmdLineInfo::HelpText() {
         "                       (never a folder)\n"
         "  -j LANGUAGE          the language, a plain name of a .lng file in the program folder\n"
         "  -c KEY=VALUE ...     override configuration keys (option control ids), e.g. -c 1414=1 for\n"
-        "                       CSV output, 1411=1 text, 1413=1 HTML, 1420=Title\n"
+        "                       CSV output, 1411=1 text, 1413=1 HTML, 1713=1 XLSX, 1420=Title\n"
         "  -h, --help           print this help and exit\n"
         "      --version        print the version and exit\n");
 }

@@ -39,11 +39,14 @@
 namespace {
 
 // The current folder as the kernel names it, of any length; empty when it cannot be told (the path then
-// stays relative and is walked from the current folder itself).
+// stays relative and is walked from the current folder itself). Never $PWD: its text names the folder
+// through links that may lead elsewhere by the time the path is walked.
 QString CurrentFolder() {
-    char* folder = get_current_dir_name();
-    if (!folder)
+    char* folder = getcwd(nullptr, 0);
+    if (!folder || folder[0] != '/') {
+        std::free(folder);
         return QString();
+    }
     const QString path = DecodeFileName(folder);
     std::free(folder);
     return path;
@@ -254,10 +257,12 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
         }
         return true; // the dialog added the extension to a name without one
     }
-    const QString ext = GetOutputExtension(outputType);
-    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
-        output += ext;
+    // The extension goes only to a name that stands for nothing or for a regular file: a FIFO, a device
+    // (/dev/stdout) or a socket is taken as named.
     output = AbsolutePath(output);
+    const QString ext = GetOutputExtension(outputType);
+    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0 && !IsSpecialFilePath(output))
+        output += ext;
     return true;
 }
 

@@ -99,9 +99,13 @@ void CAmConfiguration::LoadControl(const OptionDef& def, const CAmSettingsStore&
             m_state.SetInt(def.id, index < def.minimum || index > def.maximum ? -1 : index);
         }
         break;
-    case OptionKind::Edit:
-        m_state.SetValue(def.id, def.maxLength > 0 ? value.left(def.maxLength) : value);
+    case OptionKind::Edit: {
+        const QString text = def.maxLength > 0 ? value.left(def.maxLength) : value;
+        // A text the control cannot hold leaves it as it was.
+        if (!def.accepts || def.accepts(text))
+            m_state.SetValue(def.id, text);
         break;
+    }
     case OptionKind::DropCombo:
     case OptionKind::SpinEdit:
         m_state.SetValue(def.id, value);

@@ -34,6 +34,8 @@ bool IsNumberedKey(int id) {
 }
 
 QString Allowed(const OptionDef& def) {
+    if (def.takes)
+        return QString::fromUtf8(def.takes);
     switch (def.kind) {
     case OptionKind::CheckBox:
     case OptionKind::Radio:
@@ -100,6 +102,25 @@ bool Fits(const OptionDef& def, const QString& value) {
     return true;
 }
 
+// The pair as a message shows it: a line break or another control character stands as an escape, so that
+// the message names the value on one line.
+QString Visible(const QString& text) {
+    QString shown;
+    for (const QChar c : text) {
+        if (c == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (c == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (c == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 } // namespace
 
 QString CheckOverride(const QString& key, const QString& value, bool hasEquals) {
@@ -109,7 +130,7 @@ QString CheckOverride(const QString& key, const QString& value, bool hasEquals) 
     const int id = key.toInt(&numeric);
     numeric = numeric && key == QString::number(id);
     // The pair as given, to name it.
-    const QString given = hasEquals ? key + u'=' + value : key;
+    const QString given = Visible(hasEquals ? key + u'=' + value : key);
     if (numeric && IsNumberedKey(id)) {
         qint64 n = 0;
         // The save dialog's box keeps its state for an empty value; the older keys read it as 0.
@@ -119,8 +140,9 @@ QString CheckOverride(const QString& key, const QString& value, bool hasEquals) 
     }
     const OptionDef* def = numeric ? FindOption(id) : nullptr;
     if (!def)
-        return QStringLiteral("-c %1: \"%2\" names no option or configuration key").arg(given, key);
-    if (value.isEmpty() ? TakesEmpty(*def) : Fits(*def, value))
+        return QStringLiteral("-c %1: \"%2\" names no option or configuration key").arg(given, Visible(key));
+    const bool accepted = def->accepts ? def->accepts(value) : true;
+    if (accepted && (value.isEmpty() ? TakesEmpty(*def) : Fits(*def, value)))
         return QString();
     return QStringLiteral("-c %1: the option takes %2").arg(given, Allowed(*def));
 }

@@ -17,6 +17,10 @@ struct CAmListingPhases {
     Step createSchema;
     Step prepareStatements;
 
+    // Before the scan: false when the output could not take the listing whatever it holds (the reason
+    // in the engine's output problems); nothing is then scanned.
+    Check checkOutput;
+
     // Scan phase.
     Step markStale; // every row of the listing database marked stale
     Check

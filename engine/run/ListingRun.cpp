@@ -109,6 +109,8 @@ ListingResult RunListing(CAmListingEngine& engine, const CAmListingPhases& phase
     engine.m_row.m_bMeasuringPass = autoWidths ? 1 : 0;
     engine.m_row.m_measuredWidths = CAmColumnWidths{};
     InitColumnCells(engine.m_row);
+    if (phases.checkOutput && !phases.checkOutput(engine))
+        return ResultByStop(engine, true);
     ListingResult result = ScanPhase(engine, phases);
     if (result != LISTING_DONE)
         return result;

@@ -52,8 +52,17 @@ int SortKeyForIndex(bool files, int index) {
     return columns[static_cast<size_t>(index) - 1];
 }
 
+bool IsCsvSeparator(const QString& text) {
+    return text.size() == 1 && text != QLatin1String("\"") && text != QLatin1String("\r") &&
+           text != QLatin1String("\n");
+}
+
 void FillCsvSeparator(ListingOptions& o, D&, const S& s, int) {
-    o.m_strCsvSeparator = s.Int(IDC_CSV_TAB) == 1 ? QStringLiteral("\t") : s.Value(IDC_CSV_SEPARATOR).left(1);
+    const QString separator = s.Value(IDC_CSV_SEPARATOR).left(1);
+    if (s.Int(IDC_CSV_TAB) == 1)
+        o.m_strCsvSeparator = QStringLiteral("\t");
+    else
+        o.m_strCsvSeparator = IsCsvSeparator(separator) ? separator : QStringLiteral(";");
 }
 
 void FillHtmlBackground(ListingOptions& o, D&, const S& s, int) {

@@ -55,6 +55,10 @@ template <int Key> void FillFolderDescending(ListingOptions& o, D&, const S&, in
 }
 
 // Output type
+// A CSV separator can separate fields: one character, not a double quote (which quotes them) nor a line
+// break (which ends the row).
+bool IsCsvSeparator(const QString& text);
+// The separator, a tab when the Tab box is checked; ";" for a text that cannot separate fields.
 void FillCsvSeparator(ListingOptions& o, D&, const S& s, int);
 
 // HTML

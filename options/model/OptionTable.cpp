@@ -545,7 +545,10 @@ std::vector<OptionDef> BuildTable() {
     t.push_back(
         Check(IDC_AUTO_WIDTHS, op, "0", S::Gated, AutoWidthsEnabled, &ListingOptions::m_bAutoColumnWidths));
     t.push_back(Check(IDC_WRAP_COLUMNS, op, "0", S::Gated, WrapEnabled, &ListingOptions::m_bWrapColumns));
-    t.push_back(Edit(IDC_CSV_SEPARATOR, op, ";", 1, CsvSeparatorEnabled, FillCsvSeparator));
+    OptionDef separator = Edit(IDC_CSV_SEPARATOR, op, ";", 1, CsvSeparatorEnabled, FillCsvSeparator);
+    separator.accepts = IsCsvSeparator;
+    separator.takes = "one character, neither a double quote nor a line break";
+    t.push_back(separator);
     t.push_back(Check(IDC_CSV_TAB, op, "0", S::Plain, CsvTabEnabled));
     t.push_back(
         Edit(IDC_CONNECTION_STRING, op, "", 0, DatabaseEnabled, &ListingOptions::m_strConnectionString));

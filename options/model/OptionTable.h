@@ -46,6 +46,8 @@ enum class OptionKind {
 enum class OptionSave { Plain, Gated };
 
 using OptionRule = bool (*)(const CAmOptionState&);
+// Whether a control can hold a text at all, beyond what its kind takes.
+using OptionAccept = bool (*)(const QString& value);
 // Copies the collected value into its target; value is the control's number (0 for a gated control that
 // is disabled), text its text.
 using OptionFill = void (*)(ListingOptions&, CAmDocumentOptions&, const CAmOptionState&, int value);
@@ -97,6 +99,10 @@ struct OptionDef {
     int groupFirst = 0; // radio members: the group's first control id
     int groupIndex = 0; // radio members: index within the group
     int partner = 0;    // spin edits: the spin button's id
+    // Null: every value of its kind. Else the texts the control can hold: -c refuses another, a
+    // configuration's other text leaves the control as it was, the page keeps the last one it took.
+    OptionAccept accepts = nullptr;
+    const char* takes = nullptr; // what accepts takes, in words, for a refusal
 };
 
 // Every option control, in page order.

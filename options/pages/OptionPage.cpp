@@ -5,6 +5,7 @@
 #include "options/model/OptionState.h"
 #include "options/pages/CheckBox.h"
 #include "options/pages/OptionPages.h"
+#include "options/pages/OptionValidator.h"
 #include "options/pages/RadioButton.h"
 #include "options/pages/StaticText.h"
 
@@ -159,10 +160,16 @@ QWidget* CAmOptionPage::MakeControl(const OptionDef& def, const PageItem& item) 
         auto* edit = new QLineEdit(this);
         if (def.maxLength > 0)
             edit->setMaxLength(def.maxLength);
-        connect(edit, &QLineEdit::textEdited, this, [this, id, &state](const QString& text) {
-            state.SetValue(id, text);
-            Changed(id);
-        });
+        if (def.accepts)
+            edit->setValidator(new CAmOptionValidator(def, state, edit));
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, id, &state, accepts = def.accepts](const QString& text) {
+                    // A text the control cannot hold (an emptied edit) leaves the value as it was.
+                    if (accepts && !accepts(text))
+                        return;
+                    state.SetValue(id, text);
+                    Changed(id);
+                });
         return edit;
     }
     case OptionKind::SpinEdit: {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -58,27 +59,69 @@ TEST_F(CommandLineDatabase, TheOutputNameNamesTheTable) {
 }
 
 TEST_F(CommandLineDatabase, RefusedOrFailedRunsEndWithStatusThree) {
+    // A refused connection string fails the run before anything is stored or logged: the run's message
+    // says why. The other failures are in the log on standard output.
     const struct {
         QString connection;
         QString table;
         const char* logLine;
+        bool inLog;
     } cases[] = {
         {QStringLiteral("DRIVER=SQLite3;Database=") + m_db, QStringLiteral("x (a INT); DROP TABLE other; --"),
-         "ERROR: Refused table name"},
+         "ERROR: Refused table name", true},
         {QStringLiteral("DRIVER=") + m_runner.Home() + QStringLiteral("/evil.so;PWD=secret"),
-         QStringLiteral("t"), "ERROR: Refused connection string: the driver is given as a library path."},
+         QStringLiteral("t"), "Refused connection string: the driver is given as a library path.", false},
         {QStringLiteral("DRIVER=SQLite3;Database=") + m_db + QStringLiteral(";LoadExt=") + m_runner.Home() +
              QStringLiteral("/evil.so"),
-         QStringLiteral("t"), "ERROR: Refused connection string"},
+         QStringLiteral("t"), "Refused connection string", false},
         {QStringLiteral("DSN=missing;Password=secret"), QStringLiteral("t"),
-         "ERROR: Failed to open database: DSN=missing;Password=***"},
+         "ERROR: Failed to open database: DSN=missing;Password=***", true},
     };
     for (const auto& c : cases) {
         const ProgramResult r = List(c.connection, c.table);
         EXPECT_EQ(r.exitCode, 3) << c.logLine;
-        EXPECT_TRUE(r.out.contains(c.logLine)) << r.out.toStdString();
+        EXPECT_TRUE((c.inLog ? r.out : r.err).contains(c.logLine))
+            << r.out.toStdString() << r.err.toStdString();
         EXPECT_FALSE(r.out.contains("secret") || r.err.contains("secret"))
             << r.out.toStdString() << r.err.toStdString();
+    }
+}
+
+// A string the guard refuses is refused before anything is scanned: strace of the run shows no call on a
+// name inside the selected folder, and the run fails with status 3, saying why.
+TEST_F(CommandLineDatabase, ARefusedStringIsRefusedBeforeTheScan) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    WriteFile(m_tree + QStringLiteral("/sub/only-the-scan-sees-this.txt"), "x");
+    const QString log = m_runner.Home() + QStringLiteral("/trace.log");
+    const struct {
+        const char* what;
+        QString connection;
+        const char* reason;
+    } cases[] = {
+        {"an extension to load",
+         QStringLiteral("DRIVER=SQLite3;Database=") + m_db + QStringLiteral(";LoadExt=") + m_runner.Home() +
+             QStringLiteral("/evil.so"),
+         "Refused connection string: the key"},
+        {"a driver not registered", QStringLiteral("DRIVER=Nowhere;Database=") + m_db,
+         "Refused connection string: the driver \"Nowhere\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRunner traced;
+        traced.SetProgram(strace);
+        const ProgramResult r = traced.Run(
+            {QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+             QStringLiteral("trace=%file"), m_runner.Program(), QStringLiteral("-c"),
+             QStringLiteral("1585=1"), QStringLiteral("-c"), QStringLiteral("1587=") + c.connection,
+             QStringLiteral("-l"), m_tree, QStringLiteral("t")});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        const QByteArray trace = ReadFile(log);
+        ASSERT_TRUE(trace.contains("execve(")) << "no trace was written";
+        EXPECT_FALSE(trace.contains("only-the-scan-sees-this.txt")) << "the selection was scanned";
+        EXPECT_FALSE(QFile::exists(m_db));
     }
 }
 
@@ -116,7 +159,7 @@ TEST_F(CommandLineDatabase, NoConnectionStringLoadsALibraryOrWritesAFile) {
             continue;
         const ProgramResult r = List(c.connection, QStringLiteral("t"));
         EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains("ERROR: Refused connection string: ")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("Refused connection string: ")) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(marker));
         const QStringList written = QDir(Written()).entryList(QDir::Files);
         EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
@@ -173,8 +216,7 @@ TEST_F(CommandLineDatabase, AStringLongerThanTheDriversTakeIsRefused) {
             r = List(c.connection, QStringLiteral("t"));
         }
         EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains("ERROR: Refused connection string: it is "))
-            << r.out.left(300).toStdString();
+        EXPECT_TRUE(r.err.contains("Refused connection string: it is ")) << r.err.left(300).toStdString();
         const QStringList written = QDir(Written()).entryList(QDir::Files);
         EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
         EXPECT_FALSE(QFile::exists(m_runner.Home() + QStringLiteral("/DRIVER=SQLite3;Datab")));

@@ -89,6 +89,22 @@ TEST_F(CommandLineListing, OverridesWinOverTheConfiguration) {
     EXPECT_FALSE(QFileInfo::exists(Path("listing.txt")));
 }
 
+// A configuration's CSV separator that cannot separate fields (none, or the quote) leaves the separator as
+// it was: python's csv module reads the listing's fields with ";".
+TEST_F(CommandLineListing, AConfigurationsSeparatorThatCannotSeparateIsNotTaken) {
+    for (const char* separator : {"", "\""}) {
+        SCOPED_TRACE(separator);
+        WriteFile(Path("conf.amc"),
+                  QByteArray("\xEF\xBB\xBF[Settings]\r\n1414=1\r\n1424=") + separator + "\r\n");
+        QFile::remove(Path("listing.csv"));
+        const ProgramResult r = m_runner.Run(QStringList{QStringLiteral("-o"), Path("conf.amc"),
+                                                         QStringLiteral("-l"), m_tree, Path("listing.csv")} +
+                                             kPlainRows);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        Compare("csv", Path("listing.csv"));
+    }
+}
+
 TEST_F(CommandLineListing, SigtermStopsALongRun) {
     // Enough files that the run lasts well beyond the moment the signal comes.
     for (int d = 0; d < 40; ++d) {

@@ -95,9 +95,9 @@ TEST_F(CommandLineOdbcDrivers, NamesTheDriverManagerLoadsAsLibrariesAreRefused) 
         }
         const ProgramResult r = List(connection);
         EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains("ERROR: Refused connection string: the driver \"" + c.name.toUtf8() +
+        EXPECT_TRUE(r.err.contains("Refused connection string: the driver \"" + c.name.toUtf8() +
                                    "\" is not registered"))
-            << r.out.toStdString();
+            << r.err.toStdString();
         EXPECT_FALSE(Marked());
         QFile::remove(m_marker);
     }
@@ -159,12 +159,12 @@ TEST_F(CommandLineOdbcDrivers, NoDriverRunsBeforeTheJudgement) {
     } cases[] = {
         {"a registered driver with a refused key", sqlite + "[Marked]\nDriver=" + library + "\n", "",
          QByteArray(), QStringLiteral("DRIVER=Marked;LoadExt=/nonexistent/x.so"),
-         "ERROR: Refused connection string: the key"},
+         "Refused connection string: the key"},
         {"a data source naming an unregistered library", sqlite,
          "[unregistered]\nDriver=" + marker.fileName().toUtf8() + "\n", marker.absolutePath().toUtf8(),
          QStringLiteral("DSN=unregistered"), "ERROR: Failed to open database: DSN=unregistered"},
         {"neither DSN nor DRIVER", sqlite, "[DEFAULT]\nDriver=" + library + "\n", QByteArray(),
-         QStringLiteral("Database=") + Database(), "ERROR: Refused connection string: it names neither"},
+         QStringLiteral("Database=") + Database(), "Refused connection string: it names neither"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +173,9 @@ TEST_F(CommandLineOdbcDrivers, NoDriverRunsBeforeTheJudgement) {
             setenv("LD_LIBRARY_PATH", c.searchPath.constData(), 1);
         const ProgramResult r = List(c.connection);
         EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains(c.says)) << r.out.toStdString();
+        // A refusal is the run's message, before anything is logged; a failure to connect is in the log.
+        EXPECT_TRUE(r.out.contains(c.says) || r.err.contains(c.says))
+            << r.out.toStdString() << r.err.toStdString();
         EXPECT_FALSE(Marked());
         QFile::remove(m_marker);
         unsetenv("LD_LIBRARY_PATH");

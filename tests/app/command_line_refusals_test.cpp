@@ -44,6 +44,12 @@ TEST_F(CommandLineRefusals, ValuesNoSwitchReadsAreRefused) {
         {{"-l", tree, Path("out.csv"), "-c", "1414"}, "-c 1414: the option takes 0 or 1"},
         {{"-l", tree, Path("out.csv"), "-c", "1414=1", "1413"}, "-c 1413: the option takes 0 or 1"},
         {{"-l", tree, Path("out.csv"), "-c", "1414=abc"}, "-c 1414=abc: the option takes 0 or 1"},
+        // A CSV separator that cannot separate fields: rows would read as one field each.
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-c", "1424="},
+         "-c 1424=: the option takes one character, neither a double quote nor a line break"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-c", "1424=\""}, "-c 1424=\": the option takes"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-c", "1424=\r"}, "-c 1424=\\r: the option takes"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-c", "1424=\n"}, "-c 1424=\\n: the option takes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -4,6 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +126,32 @@ TEST_F(CommandLine, TheLastOutputTypeGivenWins) {
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), c.written);
         EXPECT_TRUE(ReadFile(out + u'/' + QString::fromUtf8(c.written)).contains(c.kind)) << c.kind;
     }
+}
+
+// A FIFO named as OUTPUT without the type's extension is written as named, as ">" writes it: its reader
+// gets the listing, and no regular file is made beside it.
+TEST_F(CommandLine, AFifoIsWrittenAsNamed) {
+    const QString pipe = Path("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {pipe});
+    ASSERT_TRUE(reader.waitForStarted());
+    const ProgramResult r =
+        m_runner.Run({QStringLiteral("-c"), QStringLiteral("1414=1"), QStringLiteral("-l"), m_tree, pipe});
+    if (!reader.waitForFinished(5000)) {
+        // The run never opened the FIFO: an end for the reader, which then has nothing.
+        const int end = open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (end >= 0)
+            close(end);
+        reader.waitForFinished(5000);
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray listing = reader.readAllStandardOutput();
+    EXPECT_TRUE(listing.contains("Name;Count;Size") && listing.contains("a.txt")) << listing.toStdString();
+    const QStringList beside =
+        QDir(m_runner.Home())
+            .entryList({QStringLiteral("*pipe*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
+    EXPECT_EQ(beside.join(u' ').toStdString(), "pipe");
 }
 
 } // namespace

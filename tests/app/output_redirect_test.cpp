@@ -405,6 +405,29 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
              return std::string("s.csv");
          },
          0},
+        // A FIFO or device is written as named: the type's extension goes only to a name that stands for
+        // nothing or for a regular file.
+        {"/dev/null, named without the extension",
+         [](const std::string&, auto&) { return std::string("/dev/null"); }},
+        {"a character device node named without the extension",
+         [](const std::string& c, auto&) {
+             const std::string node = c + "/cwd/nul";
+             EXPECT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             EXPECT_EQ(chmod(node.c_str(), 0666), 0);
+             return std::string("nul");
+         }},
+        {"a link to /dev/stdout named without the extension, run as root",
+         [](const std::string& c, auto&) {
+             Link("/dev/stdout", c + "/cwd/s", 0);
+             return std::string("s");
+         },
+         0},
+        {"a Unix socket named without the extension",
+         [](const std::string& c, auto& sockets) {
+             sockets.push_back(std::make_unique<NamedSocket>(c + "/cwd/sock"));
+             chown((c + "/cwd/sock").c_str(), kNobody, kNobody);
+             return std::string("sock");
+         }},
         {"the user's own read-only file",
          [](const std::string& c, auto&) {
              Write(c + "/cwd/ro.csv", "read only", 0444, kNobody);
@@ -503,6 +526,12 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
                            EXPECT_EQ(mknod(node.c_str(), S_IFBLK | 0666, loop.Device()), 0);
                            EXPECT_EQ(chmod(node.c_str(), 0666), 0);
                            return std::string("blk.csv");
+                       }});
+        all.push_back({"a block device named without the extension", [&loop](const std::string& c, auto&) {
+                           const std::string node = c + "/cwd/blk";
+                           EXPECT_EQ(mknod(node.c_str(), S_IFBLK | 0666, loop.Device()), 0);
+                           EXPECT_EQ(chmod(node.c_str(), 0666), 0);
+                           return std::string("blk");
                        }});
     }
 

@@ -39,6 +39,13 @@ void CAmDatabaseOutput::LogFailure(const QString& line) {
     Log(QStringLiteral("ERROR: m_nRetCode: ") + QString::number(d.returnCode));
 }
 
+QString CAmDatabaseOutput::ConnectionRefusal(const ListingOptions& options) {
+    const QString refusal =
+        CAmOdbcConnection::Judge(CAmConnectionString::WithoutOdbcPrefix(options.m_strConnectionString));
+    return refusal.isEmpty() ? QString()
+                             : ConnectionStringGuard::Said(IDS_ODBC_REFUSED_CONNECTION_STRING).arg(refusal);
+}
+
 QString CAmDatabaseOutput::TableName() const {
     const QString pattern =
         Options().m_strTableName.isEmpty() ? QStringLiteral("amq%Y%m%d%H%M%S") : Options().m_strTableName;

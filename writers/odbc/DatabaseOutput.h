@@ -31,6 +31,10 @@ public:
     bool Close() override;
     QString ErrorText() const override;
 
+    // Why the options' connection string would be refused when the listing is stored, empty when it would
+    // not: told before anything is scanned.
+    static QString ConnectionRefusal(const ListingOptions& options);
+
     // The table of the run: the table name option (or "amq%Y%m%d%H%M%S") expanded with the listing time.
     QString TableName() const;
 

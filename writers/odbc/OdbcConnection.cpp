@@ -105,6 +105,11 @@ bool CAmOdbcConnection::GivenUp() {
     return true;
 }
 
+QString CAmOdbcConnection::Judge(const QString& connectionString) {
+    return ConnectionStringGuard::Refusal(connectionString, IsRegisteredDriver,
+                                          DriverPassages::For(connectionString));
+}
+
 bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeout) {
     Disconnect();
     m_refusal.clear();

@@ -36,6 +36,10 @@ public:
     // Whether the driver manager finds a driver of that name (the bytes it reads) registered with a library.
     static bool IsRegisteredDriver(const QByteArray& name);
 
+    // Why the guard refuses the string (ConnectionStringGuard), judged in the form its passage gives it, as
+    // Connect judges it; empty when it may be handed to the driver manager.
+    static QString Judge(const QString& connectionString);
+
     // Connects without ever prompting; false with LastError() set when the driver refuses. A string the
     // guard refuses (ConnectionStringGuard) is handed to no one: false with Refusal() telling why. A
     // login time-out above 0 (seconds) is passed to the driver before it connects.

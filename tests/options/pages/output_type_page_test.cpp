@@ -155,14 +155,30 @@ TEST_F(OutputTypePage, UserActionsSetEnablingAndCollectedFields) {
          [](OutputTypePage& t) { t.TypeText(IDC_CSV_SEPARATOR, QStringLiteral("|")); },
          {1491, IDC_ENCODING, 1423, IDC_CSV_SEPARATOR, IDC_CSV_TAB},
          [](const ListingOptions& o) { EXPECT_EQ(o.m_strCsvSeparator, QStringLiteral("|")); },
-         {IDC_CSV_SEPARATOR, IDC_CSV_SEPARATOR}}, // the delete, then the character
-        {"an emptied separator saves an empty one",
+         {IDC_CSV_SEPARATOR}}, // the character; the delete before it changed nothing
+        // A separator that cannot separate fields is not taken: the one before stays, and the edit shows it
+        // again once Return ends the edit.
+        {"an emptied separator keeps the one before",
          IDC_TYPE_CSV,
          nullptr,
-         [](OutputTypePage& t) { t.TypeText(IDC_CSV_SEPARATOR, QString()); },
+         [](OutputTypePage& t) {
+             t.TypeText(IDC_CSV_SEPARATOR, QString());
+             QTest::keyClick(t.WidgetAs<QLineEdit>(IDC_CSV_SEPARATOR), Qt::Key_Return);
+             EXPECT_EQ(t.WidgetAs<QLineEdit>(IDC_CSV_SEPARATOR)->text(), QStringLiteral(";"));
+         },
          {1491, IDC_ENCODING, 1423, IDC_CSV_SEPARATOR, IDC_CSV_TAB},
-         [](const ListingOptions& o) { EXPECT_TRUE(o.m_strCsvSeparator.isEmpty()); },
-         {IDC_CSV_SEPARATOR}},
+         [](const ListingOptions& o) { EXPECT_EQ(o.m_strCsvSeparator, QStringLiteral(";")); },
+         {}},
+        {"a typed quote is not taken",
+         IDC_TYPE_CSV,
+         nullptr,
+         [](OutputTypePage& t) {
+             t.TypeText(IDC_CSV_SEPARATOR, QStringLiteral("\""));
+             EXPECT_EQ(t.WidgetAs<QLineEdit>(IDC_CSV_SEPARATOR)->text(), QString());
+         },
+         {1491, IDC_ENCODING, 1423, IDC_CSV_SEPARATOR, IDC_CSV_TAB},
+         [](const ListingOptions& o) { EXPECT_EQ(o.m_strCsvSeparator, QStringLiteral(";")); },
+         {}},
         {"XLSX disables the encoding and still copies it",
          IDC_TYPE_TEXT,
          [](CAmOptionState& s) { s.SetInt(IDC_ENCODING, 2); },
