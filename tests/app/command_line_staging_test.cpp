@@ -41,6 +41,17 @@ QByteArray PlainListing(const ProgramRunner& runner, const QStringList& options)
     return ReadFile(home + QStringLiteral("/plain.csv"));
 }
 
+// Runs the program under strace (its options first, the log in log) to list home's tree into output.
+ProgramResult RunTraced(const QString& strace, const ProgramRunner& runner, const QString& log,
+                        const QStringList& options, const QString& output) {
+    ProgramRunner traced;
+    traced.SetProgram(strace);
+    return traced.Run(
+        QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log} + options +
+        QStringList{runner.Program(), QStringLiteral("-l"), runner.Home() + QStringLiteral("/tree"), output} +
+        kCsv);
+}
+
 bool IsFifo(const QString& path) {
     struct stat st {};
     return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
@@ -190,14 +201,10 @@ TEST(CommandLineStaging, TheListingIsSyncedBeforeTheRename) {
     const QString home = runner.Home();
     PlainListing(runner, kCsv);
     const QString log = home + QStringLiteral("/trace.log");
-    ProgramRunner traced;
-    traced.SetProgram(strace);
-    const ProgramResult r =
-        traced.Run(QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                               QStringLiteral("trace=openat,fsync,fdatasync,linkat,renameat,renameat2"),
-                               runner.Program(), QStringLiteral("-l"), home + QStringLiteral("/tree"),
-                               home + QStringLiteral("/out.csv")} +
-                   kCsv);
+    const ProgramResult r = RunTraced(
+        strace, runner, log,
+        {QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,fdatasync,linkat,renameat,renameat2")},
+        home + QStringLiteral("/out.csv"));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = QString::fromUtf8(ReadFile(log)).split(u'\n');
     // openat(FOLDER, ".", O_RDWR|…|O_TMPFILE, …) = FILE, then fsync(FILE),
@@ -255,14 +262,11 @@ TEST(CommandLineStaging, AFolderSyncThatFailsAfterwardsLeavesTheRunDone) {
         if (existing)
             WriteFile(output, "earlier");
         const QString log = home + QStringLiteral("/trace.log");
-        ProgramRunner traced;
-        traced.SetProgram(strace);
         const ProgramResult r =
-            traced.Run(QStringList{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                                   QStringLiteral("trace=fsync"), QStringLiteral("-e"),
-                                   QStringLiteral("inject=fsync:error=EIO:when=2"), runner.Program(),
-                                   QStringLiteral("-l"), home + QStringLiteral("/tree"), output} +
-                       kCsv);
+            RunTraced(strace, runner, log,
+                      {QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+                       QStringLiteral("inject=fsync:error=EIO:when=2")},
+                      output);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(ReadFile(log).contains("EIO")) << "no fsync failed";
         EXPECT_TRUE(ReadFile(output).contains("b.txt"));
