@@ -100,7 +100,6 @@ bool CAmOutputTarget::Fail(StagingFailure failure, int error) {
 
 bool CAmOutputTarget::Open(const std::string& path) {
     Reset();
-    m_bMadeThroughLink = false;
     m_bThroughLinks = false;
     m_failure = StagingFailure::None;
     m_error = 0;
@@ -204,7 +203,6 @@ bool CAmOutputTarget::OpenAsTheShellDoes() {
         return Fail(error == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, error);
     }
     m_fd = fd;
-    m_bMadeThroughLink = true;
     close(m_folderFd);
     m_folderFd = -1;
     return fstat(fd, &m_stat) == 0 || Fail(StagingFailure::System, errno);

@@ -34,8 +34,6 @@ public:
     bool Exists() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
     const struct stat& Stat() const { return m_stat; }
-    // The kernel made the file through a link to nothing: it is new, and written in place.
-    bool MadeThroughLink() const { return m_bMadeThroughLink; }
     // Hand the descriptor, or the folder's, over to the caller, who closes it.
     int TakeDescriptor();
     int TakeFolder();
@@ -60,7 +58,6 @@ private:
     std::string m_folderPath;
     int m_fd = -1;
     struct stat m_stat {};
-    bool m_bMadeThroughLink = false;
     bool m_bThroughLinks = false;
     StagingFailure m_failure = StagingFailure::None;
     int m_error = 0;

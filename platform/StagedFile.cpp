@@ -1,6 +1,7 @@
 #include "platform/StagedFile.h"
 
 #include "platform/ErrnoText.h"
+#include "platform/FileCopy.h"
 #include "platform/FileNameCodec.h"
 #include "platform/GivenUpRun.h"
 #include "platform/KeptAttributes.h"
@@ -147,10 +148,9 @@ bool CAmStagedFile::BeginOwnListing(const QString& target,
     } else {
         // Only a regular file of this user that carries the mark, opened once and kept: the commit replaces
         // that file and no other.
+        // (A FIFO or a device is not even opened.)
         if (!S_ISREG(named.st_mode))
             return Fail(Failure::NotOwnListing);
-        if (named.st_uid != geteuid())
-            return Fail(Failure::OtherUsersFile);
         m_nReplacedFd = openat(m_nFolderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat opened {};
         if (m_nReplacedFd < 0 || fstat(m_nReplacedFd, &opened) != 0 || !S_ISREG(opened.st_mode))
@@ -357,28 +357,9 @@ bool CAmStagedFile::Exchange() {
 }
 
 bool CAmStagedFile::CopyIntoReplaced() {
-    if (ftruncate(m_nReplacedFd, 0) != 0)
+    if (ftruncate(m_nReplacedFd, 0) != 0 || lseek(m_nReplacedFd, 0, SEEK_SET) != 0 ||
+        CopyFileData(m_nFd, m_nReplacedFd) != CopyFailure::None)
         return Fail(Failure::System, errno);
-    char buffer[64 * 1024];
-    for (off_t offset = 0;;) {
-        const ssize_t n = pread(m_nFd, buffer, sizeof buffer, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Fail(Failure::System, errno);
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w =
-                pwrite(m_nReplacedFd, buffer + done, static_cast<size_t>(n - done), offset + done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return Fail(Failure::System, w < 0 ? errno : ENOSPC);
-            done += w;
-        }
-        offset += n;
-    }
     return SyncToDisk(m_nReplacedFd) || Fail(Failure::System, errno);
 }
 

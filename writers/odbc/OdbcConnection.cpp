@@ -106,8 +106,11 @@ bool CAmOdbcConnection::GivenUp() {
 }
 
 QString CAmOdbcConnection::Judge(const QString& connectionString) {
-    return ConnectionStringGuard::Refusal(connectionString, IsRegisteredDriver,
-                                          DriverPassages::For(connectionString));
+    return Judge(connectionString, DriverPassages::For(connectionString));
+}
+
+QString CAmOdbcConnection::Judge(const QString& connectionString, DriverPassage passage) {
+    return ConnectionStringGuard::Refusal(connectionString, IsRegisteredDriver, passage);
 }
 
 bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeout) {
@@ -118,7 +121,7 @@ bool CAmOdbcConnection::Connect(const QString& connectionString, int loginTimeou
     // The string is judged in the form its passage hands to the driver manager and the driver; the
     // passage is read off the driver's library file, so no driver's code runs before the judgement.
     const DriverPassage passage = DriverPassages::For(connectionString);
-    m_refusal = ConnectionStringGuard::Refusal(connectionString, IsRegisteredDriver, passage);
+    m_refusal = Judge(connectionString, passage);
     if (!m_refusal.isEmpty()) {
         m_lastError = OdbcDiagnostic{};
         m_lastError.returnCode = SQL_ERROR;

@@ -39,6 +39,8 @@ public:
     // Why the guard refuses the string (ConnectionStringGuard), judged in the form its passage gives it, as
     // Connect judges it; empty when it may be handed to the driver manager.
     static QString Judge(const QString& connectionString);
+    // The same in a passage already read off the driver.
+    static QString Judge(const QString& connectionString, DriverPassage passage);
 
     // Connects without ever prompting; false with LastError() set when the driver refuses. A string the
     // guard refuses (ConnectionStringGuard) is handed to no one: false with Refusal() telling why. A

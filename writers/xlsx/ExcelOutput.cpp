@@ -4,6 +4,7 @@
 #include "model/RunMode.h"
 #include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
+#include "platform/FileCopy.h"
 #include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
 #include "platform/Paths.h"
@@ -95,30 +96,17 @@ void ExcelOutput::CloseAside() {
 
 // Writes the workbook made aside to the file it was asked for, where that file stands.
 bool ExcelOutput::CopyAside() {
-    char buffer[64 * 1024];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t n = pread(m_nBuildFd, buffer, sizeof buffer, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Fail(QStringLiteral("its temporary copy cannot be read: ") + ErrnoText(errno), 0);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        offset += n;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(m_nDeliverFd, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                Fail(ErrnoText(w < 0 ? errno : ENOSPC), 0);
-                return false;
-            }
-            done += w;
-        }
+    switch (CopyFileData(m_nBuildFd, m_nDeliverFd)) {
+    case CopyFailure::None:
+        return true;
+    case CopyFailure::Read:
+        Fail(QStringLiteral("its temporary copy cannot be read: ") + ErrnoText(errno), 0);
+        return false;
+    case CopyFailure::Write:
+        Fail(ErrnoText(errno), 0);
+        return false;
     }
+    return false;
 }
 
 // Copies the complete workbook made aside into the file it was asked for. A regular file gets room for the

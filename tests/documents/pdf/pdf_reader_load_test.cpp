@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 
-
 #include <atomic>
 #include <chrono>
 #include <string>
