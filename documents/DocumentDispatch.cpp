@@ -12,9 +12,9 @@ bool ReadDocumentProperties(const QString& path, DocumentProperties& properties,
                             const CAmReadContext& context) {
     switch (context.ExtensionClassOf(path)) {
     case EC_OOXML:
-        return ReadOoxmlProperties(path, properties);
+        return ReadOoxmlProperties(path, properties, context);
     case EC_ODF:
-        return ReadOdfProperties(path, properties);
+        return ReadOdfProperties(path, properties, context);
     case EC_PDF: {
         PdfReader reader;
         reader.SetStopPoll([&context] { return context.IsStopRequested(); });
@@ -23,11 +23,11 @@ bool ReadDocumentProperties(const QString& path, DocumentProperties& properties,
     case EC_DWG:
         return ReadShellPropertyStore(path, properties);
     case EC_EPUB:
-        return ReadEpubProperties(path, properties);
+        return ReadEpubProperties(path, properties, context);
     case EC_FB2:
-        return ReadFb2Properties(path, properties);
+        return ReadFb2Properties(path, properties, context);
     case EC_FB2_ZIP:
-        return ReadFb2ZipProperties(path, properties);
+        return ReadFb2ZipProperties(path, properties, context);
     case EC_HTML:
         return ReadHtmlProperties(path, properties);
     case EC_OLE:

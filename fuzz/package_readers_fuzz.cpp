@@ -3,14 +3,16 @@
 #include "FuzzInput.h"
 #include "documents/xml/PackageReaders.h"
 #include "model/DocumentProperties.h"
+#include "model/ReadContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = FuzzInputFile(data, size);
-    using Reader = bool (*)(const QString&, DocumentProperties&);
+    const CAmReadContext context;
+    using Reader = bool (*)(const QString&, DocumentProperties&, const CAmReadContext&);
     for (const Reader read : {ReadOoxmlProperties, ReadOdfProperties, ReadEpubProperties,
                               ReadFb2ZipProperties, ReadFb2Properties}) {
         DocumentProperties document;
-        read(path, document);
+        read(path, document, context);
     }
     return 0;
 }

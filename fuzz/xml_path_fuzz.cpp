@@ -1,9 +1,7 @@
 // XML layer: the first line is a path, the rest a document parsed as UTF-8 and by its declaration; the
-// path is evaluated with every query, and read as a duration and a number.
+// path is asked as every kind of query, and read as a duration and a number.
 #include "documents/xml/PropertyText.h"
-#include "documents/xml/XmlDocument.h"
-#include "documents/xml/XmlPath.h"
-#include "documents/xml/XmlQueries.h"
+#include "documents/xml/XmlSelection.h"
 
 #include <string_view>
 
@@ -19,18 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OptionalInt32 number;
     TextToInt(pathText, number);
     for (int declared = 0; declared < 2; ++declared) {
-        XmlDocument document;
-        const bool parsed = declared ? document.ParseDeclared(xml) : document.Parse(xml);
-        const std::vector<XmlNode> nodes = SelectNodes(document, path);
-        if (!parsed && !nodes.empty())
-            __builtin_trap();
-        for (const XmlNode& node : nodes) {
-            if (node.element == nullptr)
+        XmlSelection selection;
+        const XmlSelection::Query texts = selection.AddTexts(path);
+        const XmlSelection::Query items = selection.AddItems(path);
+        const XmlSelection::Query paragraphs = selection.AddParagraphs(path);
+        const bool parsed = declared ? selection.ParseDeclared(xml) : selection.Parse(xml);
+        // A document that does not parse answers nothing; one that does held no more than its nesting.
+        for (const XmlSelection::Query query : {texts, items, paragraphs}) {
+            if (!parsed && (selection.MatchCount(query) != 0 || !selection.Answer(query).isEmpty()))
                 __builtin_trap();
-            FirstChildText(node);
         }
-        SelectNodesText(document, path);
-        SelectNodeItems(document, path);
+        if (selection.PeakOpenElements() > kMaxXmlDepth)
+            __builtin_trap();
+        if (selection.MatchCount(items) != selection.MatchCount(texts))
+            __builtin_trap();
     }
     return 0;
 }

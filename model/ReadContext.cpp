@@ -29,6 +29,11 @@ void CAmReadContext::ReportProgress(uint64_t bytesOfFile, bool force) const {
         m_progress(bytesOfFile, force);
 }
 
+void CAmReadContext::ReportProblem(const QString& path, const QString& reason) const {
+    if (m_problemReport)
+        m_problemReport(path, reason);
+}
+
 EXTENSION_CLASS CAmReadContext::ExtensionClassOf(const QString& name) const {
     return m_extensions ? GetExtensionClass(*m_extensions, name) : EC_UNKNOWN;
 }

@@ -20,6 +20,8 @@ public:
     // The bytes of the current file read so far; force lets the report through the throttle.
     using ProgressReport = std::function<void(uint64_t bytesOfFile, bool force)>;
     // Opens the property source that stands in for the shell's property handlers of one file.
+    // A problem of one file's read that costs some of its properties, not its row: the file and why.
+    using ProblemReport = std::function<void(const QString& path, const QString& reason)>;
     using ShellSourceOpener = std::function<std::unique_ptr<CAmShellPropertySource>(
         const QString& path, const CAmReadContext& context)>;
 
@@ -37,6 +39,9 @@ public:
     const CAmEvent* StopEvent() const { return m_stopEvent; }
     const ProgressReport& Progress() const { return m_progress; }
 
+    void SetProblemReport(ProblemReport report) { m_problemReport = std::move(report); }
+    void ReportProblem(const QString& path, const QString& reason) const;
+
     void SetShellSourceOpener(ShellSourceOpener opener) { m_shellSourceOpener = std::move(opener); }
     // The shell property source of the file at path: the opener's, else the file's extended attributes.
     std::unique_ptr<CAmShellPropertySource> OpenShellSource(const QString& path) const;
@@ -46,5 +51,6 @@ private:
     const ExtensionTable* m_extensions = nullptr;
     const CAmEvent* m_stopEvent = nullptr;
     ProgressReport m_progress;
+    ProblemReport m_problemReport;
     ShellSourceOpener m_shellSourceOpener;
 };

@@ -1,13 +1,14 @@
 // XMP metadata of the catalog.
 #include "documents/pdf/PdfReader.h"
 #include "documents/pdf/XmpText.h"
-#include "documents/xml/XmlDocument.h"
-#include "documents/xml/XmlQueries.h"
+#include "documents/xml/XmlSelection.h"
 #include "model/DocumentProperties.h"
 #include "model/Utilities.h"
 
 #include <initializer_list>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,44 +20,55 @@ void TakeLonger(QString& target, const QString& text) {
         target = text;
 }
 
-void SelectXmpText(QString& target, const XmlDocument& document, std::string_view path) {
-    TakeLonger(target, XmpUnescape(SelectNodesText(document, path)));
-}
-
-void SelectXmpItems(QString& target, const XmlDocument& document, std::string_view path) {
-    TakeLonger(target, XmpUnescape(SelectNodeItems(document, path)));
-}
-
-void SelectTexts(QString& target, const XmlDocument& document, Paths paths) {
-    for (const std::string_view path : paths)
-        SelectXmpText(target, document, path);
-}
-
-// A date found under one of the paths replaces target, even when it does not parse.
-void SelectDate(FileTime& target, const XmlDocument& document, Paths paths) {
-    QString text;
-    SelectTexts(text, document, paths);
-    if (!text.isEmpty())
-        target = ParseIsoDateTime(text);
-}
-
-void ReadXmpLastAuthor(DocumentProperties& record, const XmlDocument& document) {
-    QString creators;
-    SelectXmpItems(creators, document, "//rdf:RDF/rdf:Description/dc:creator/rdf:Seq");
-    const qsizetype last = creators.lastIndexOf(QLatin1Char(';'));
-    record.m_strLastAuthor = last >= 0 ? creators.mid(last + 1) : creators;
-}
-
-// The XML parser takes every "<?...?>" for a declaration and refuses one after the root element, where
-// XMP packets end with "<?xpacket end=...?>": the packet markers are blanked out before parsing.
-void BlankXpacketMarkers(std::string& text) {
-    for (size_t at = text.find("<?xpacket"); at != std::string::npos; at = text.find("<?xpacket", at)) {
-        const size_t end = text.find("?>", at);
-        if (end == std::string::npos)
-            break;
-        text.replace(at, end + 2 - at, end + 2 - at, ' ');
+// The XMP queries of the record's fields, answered in one pass.
+class XmpQueries {
+public:
+    // Texts of several paths: the longest wins.
+    void Texts(QString& target, Paths paths) {
+        for (const std::string_view path : paths)
+            m_texts.push_back({m_selection.AddTexts(path), &target});
     }
-}
+    void Items(QString& target, std::string_view path) {
+        m_texts.push_back({m_selection.AddItems(path), &target});
+    }
+    // A date found under one of the paths replaces target, even when it does not parse.
+    void Date(FileTime& target, Paths paths) {
+        std::vector<XmlSelection::Query> queries;
+        for (const std::string_view path : paths)
+            queries.push_back(m_selection.AddTexts(path));
+        m_dates.push_back({std::move(queries), &target});
+    }
+    // The last of the items the path selects.
+    void LastItem(QString& target, std::string_view path) {
+        m_lastItems.push_back({m_selection.AddItems(path), &target});
+    }
+
+    XmlSelection& Selection() { return m_selection; }
+
+    // Fills the fields in the order they were asked for.
+    void Fill() const {
+        for (const auto& [query, target] : m_texts)
+            TakeLonger(*target, XmpUnescape(m_selection.Answer(query)));
+        for (const auto& [query, target] : m_lastItems) {
+            const QString items = XmpUnescape(m_selection.Answer(query));
+            const qsizetype last = items.lastIndexOf(QLatin1Char(';'));
+            *target = last >= 0 ? items.mid(last + 1) : items;
+        }
+        for (const auto& [queries, target] : m_dates) {
+            QString text;
+            for (const XmlSelection::Query query : queries)
+                TakeLonger(text, XmpUnescape(m_selection.Answer(query)));
+            if (!text.isEmpty())
+                *target = ParseIsoDateTime(text);
+        }
+    }
+
+private:
+    XmlSelection m_selection;
+    std::vector<std::pair<XmlSelection::Query, QString*>> m_texts;
+    std::vector<std::pair<XmlSelection::Query, QString*>> m_lastItems;
+    std::vector<std::pair<std::vector<XmlSelection::Query>, FileTime*>> m_dates;
+};
 
 } // namespace
 
@@ -64,41 +76,39 @@ bool PdfReader::ParseXmp(int64_t length) {
     std::vector<uint8_t> raw;
     if (!ReadStreamBytes(length, raw))
         return false;
-    std::string bytes(raw.begin(), raw.end());
-    BlankXpacketMarkers(bytes);
-    XmlDocument document;
-    if (!document.Parse(bytes))
-        return false;
+    const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
     DocumentProperties& r = *m_record;
-    SelectTexts(r.m_strTitle, document,
-                {"//rdf:RDF/rdf:Description/dc:title/rdf:Alt/rdf:li", "//rdf:RDF/rdf:Description/@dc:title",
-                 "//rdf:RDF/rdf:Description/xap:Title/rdf:Alt/rdf:li",
-                 "//rdf:RDF/rdf:Description/@pdf:Title"});
-    SelectXmpItems(r.m_strSubject, document, "//rdf:RDF/rdf:Description/dc:subject/rdf:Bag");
-    SelectXmpItems(r.m_strSubject, document, "//rdf:RDF/rdf:Description/@dc:subject");
-    SelectXmpItems(r.m_strAuthor, document, "//rdf:RDF/rdf:Description/dc:creator/rdf:Seq");
-    SelectXmpItems(r.m_strAuthor, document, "/rdf:RDF/rdf:Description/@dc:creator");
-    SelectXmpItems(r.m_strAuthor, document, "/rdf:RDF/rdf:Description/@xap:Author");
-    SelectTexts(r.m_strAuthor, document,
-                {"//rdf:RDF/rdf:Description/pdfx:_AuthorEmailDisplayName",
-                 "//rdf:RDF/rdf:Description/@pdfx:_AuthorEmailDisplayName"});
-    SelectTexts(r.m_strKeywords, document,
-                {"//rdf:RDF/rdf:Description/pdf:Keywords", "//rdf:RDF/rdf:Description/@pdf:Keywords"});
-    SelectTexts(r.m_strAppName, document,
-                {"//rdf:RDF/rdf:Description/xmp:CreatorTool", "//rdf:RDF/rdf:Description/@xmp:CreatorTool",
-                 "//rdf:RDF/rdf:Description/xap:CreatorTool", "//rdf:RDF/rdf:Description/@xap:CreatorTool",
-                 "//rdf:RDF/rdf:Description/@pdf:Creator"});
-    SelectXmpText(r.m_strComments, document, "//rdf:RDF/rdf:Description/dc:description/rdf:Alt/rdf:li");
-    ReadXmpLastAuthor(r, document);
-    SelectDate(r.m_ftCreated, document,
-               {"//rdf:RDF/rdf:Description/xmp:CreateDate", "//rdf:RDF/rdf:Description/@xmp:CreateDate",
-                "//rdf:RDF/rdf:Description/xap:CreateDate", "//rdf:RDF/rdf:Description/@xap:CreateDate",
-                "//rdf:RDF/rdf:Description/@pdf:CreationDate"});
-    SelectDate(r.m_ftLastSaved, document,
-               {"//rdf:RDF/rdf:Description/xmp:ModifyDate", "//rdf:RDF/rdf:Description/@xmp:ModifyDate",
-                "//rdf:RDF/rdf:Description/xap:ModifyDate", "//rdf:RDF/rdf:Description/@xap:ModifyDate",
-                "//rdf:RDF/rdf:Description/@pdf:ModDate"});
-    SelectTexts(r.m_strCompany, document,
-                {"//rdf:RDF/rdf:Description/pdfx:Company", "//rdf:RDF/rdf:Description/@pdfx:Company"});
+    XmpQueries q;
+    q.Texts(r.m_strTitle,
+            {"//rdf:RDF/rdf:Description/dc:title/rdf:Alt/rdf:li", "//rdf:RDF/rdf:Description/@dc:title",
+             "//rdf:RDF/rdf:Description/xap:Title/rdf:Alt/rdf:li", "//rdf:RDF/rdf:Description/@pdf:Title"});
+    q.Items(r.m_strSubject, "//rdf:RDF/rdf:Description/dc:subject/rdf:Bag");
+    q.Items(r.m_strSubject, "//rdf:RDF/rdf:Description/@dc:subject");
+    q.Items(r.m_strAuthor, "//rdf:RDF/rdf:Description/dc:creator/rdf:Seq");
+    q.Items(r.m_strAuthor, "/rdf:RDF/rdf:Description/@dc:creator");
+    q.Items(r.m_strAuthor, "/rdf:RDF/rdf:Description/@xap:Author");
+    q.Texts(r.m_strAuthor, {"//rdf:RDF/rdf:Description/pdfx:_AuthorEmailDisplayName",
+                            "//rdf:RDF/rdf:Description/@pdfx:_AuthorEmailDisplayName"});
+    q.Texts(r.m_strKeywords,
+            {"//rdf:RDF/rdf:Description/pdf:Keywords", "//rdf:RDF/rdf:Description/@pdf:Keywords"});
+    q.Texts(r.m_strAppName,
+            {"//rdf:RDF/rdf:Description/xmp:CreatorTool", "//rdf:RDF/rdf:Description/@xmp:CreatorTool",
+             "//rdf:RDF/rdf:Description/xap:CreatorTool", "//rdf:RDF/rdf:Description/@xap:CreatorTool",
+             "//rdf:RDF/rdf:Description/@pdf:Creator"});
+    q.Texts(r.m_strComments, {"//rdf:RDF/rdf:Description/dc:description/rdf:Alt/rdf:li"});
+    q.LastItem(r.m_strLastAuthor, "//rdf:RDF/rdf:Description/dc:creator/rdf:Seq");
+    q.Date(r.m_ftCreated,
+           {"//rdf:RDF/rdf:Description/xmp:CreateDate", "//rdf:RDF/rdf:Description/@xmp:CreateDate",
+            "//rdf:RDF/rdf:Description/xap:CreateDate", "//rdf:RDF/rdf:Description/@xap:CreateDate",
+            "//rdf:RDF/rdf:Description/@pdf:CreationDate"});
+    q.Date(r.m_ftLastSaved,
+           {"//rdf:RDF/rdf:Description/xmp:ModifyDate", "//rdf:RDF/rdf:Description/@xmp:ModifyDate",
+            "//rdf:RDF/rdf:Description/xap:ModifyDate", "//rdf:RDF/rdf:Description/@xap:ModifyDate",
+            "//rdf:RDF/rdf:Description/@pdf:ModDate"});
+    q.Texts(r.m_strCompany,
+            {"//rdf:RDF/rdf:Description/pdfx:Company", "//rdf:RDF/rdf:Description/@pdfx:Company"});
+    if (!q.Selection().Parse(bytes))
+        return false;
+    q.Fill();
     return true;
 }

@@ -2,10 +2,10 @@
 
 #include "archive/ZipReader.h"
 #include "documents/xml/PropertyText.h"
-#include "documents/xml/XmlPath.h"
-#include "documents/xml/XmlQueries.h"
+#include "documents/xml/XmlSelection.h"
 #include "documents/xml/ZipEntryXml.h"
 #include "model/DocumentProperties.h"
+#include "model/ReadContext.h"
 #include "model/Utilities.h"
 #include "platform/MorFile.h"
 
@@ -18,200 +18,200 @@ namespace {
 // Closes the entry still open and the archive on every way out.
 class OpenPackage {
 public:
-    bool Open(const QString& path) { return m_reader.Open(path); }
-    ZipReader& Reader() { return m_reader; }
+    OpenPackage(const QString& path, const CAmReadContext& context) : m_path(path), m_context(context) {}
+    bool Open() { return m_reader.Open(m_path); }
     ~OpenPackage() {
         m_reader.CloseEntry();
         m_reader.Close();
     }
 
+    // Answers the selection from a part; a part there but not read is reported as a problem of the file.
+    bool Select(const QString& nameOrMask, XmlSelection& selection,
+                XmlEntryEncoding encoding = XmlEntryEncoding::kUtf8) {
+        QString problem;
+        const bool read = SelectInZipEntry(m_reader, nameOrMask, selection, encoding, &problem);
+        if (!problem.isEmpty())
+            m_context.ReportProblem(m_path, problem);
+        return read;
+    }
+
 private:
     ZipReader m_reader;
+    const QString& m_path;
+    const CAmReadContext& m_context;
 };
 
-FileTime DateOf(const XmlDocument& document, std::string_view path) {
-    return ParseIsoDateTime(SelectNodesText(document, path));
-}
+// A query whose answer is a date, a count or a text, and the field it fills.
+class FieldQueries {
+public:
+    explicit FieldQueries(XmlSelection& selection) : m_selection(selection) {}
 
-void CountOf(const XmlDocument& document, std::string_view path, OptionalInt32& target) {
-    TextToInt(SelectNodesText(document, path), target);
-}
-
-// FictionBook blocks whose text is one paragraph; other elements are containers of blocks.
-bool IsParagraph(std::string_view name) {
-    return name == "p" || name == "v" || name == "subtitle" || name == "text-author" || name == "td" ||
-           name == "th";
-}
-
-void AppendDeepText(const tinyxml2::XMLNode* node, std::string& out, int depth) {
-    for (const tinyxml2::XMLNode* child = node->FirstChild(); child != nullptr;
-         child = child->NextSibling()) {
-        if (const tinyxml2::XMLText* text = child->ToText())
-            out += text->Value();
-        else if (child->ToElement() != nullptr && depth < 100)
-            AppendDeepText(child, out, depth + 1);
+    void Text(std::string_view path, QString& target) {
+        m_texts.push_back({m_selection.AddTexts(path), &target});
     }
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return {};
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
-void CollectParagraphs(const tinyxml2::XMLNode* node, std::string& out, int depth) {
-    for (const tinyxml2::XMLNode* child = node->FirstChild(); child != nullptr;
-         child = child->NextSibling()) {
-        std::string paragraph;
-        if (const tinyxml2::XMLText* text = child->ToText()) {
-            paragraph = text->Value();
-        } else if (const tinyxml2::XMLElement* element = child->ToElement()) {
-            if (IsParagraph(element->Name()))
-                AppendDeepText(element, paragraph, depth + 1);
-            else if (depth < 100)
-                CollectParagraphs(element, out, depth + 1);
-        }
-        paragraph = Trimmed(paragraph);
-        if (paragraph.empty())
-            continue;
-        if (!out.empty())
-            out += ' ';
-        out += paragraph;
+    void Date(std::string_view path, FileTime& target) {
+        m_dates.push_back({m_selection.AddTexts(path), &target});
     }
-}
-
-// The paragraphs of each annotation joined by a blank; several annotations joined by ", ".
-QString AnnotationText(const XmlDocument& document, std::string_view path) {
-    QString text;
-    bool first = true;
-    for (const XmlNode& node : SelectNodes(document, path)) {
-        if (!first)
-            text += QStringLiteral(", ");
-        first = false;
-        std::string paragraphs;
-        CollectParagraphs(node.element, paragraphs, 0);
-        text += QString::fromUtf8(paragraphs);
+    void Count(std::string_view path, OptionalInt32& target) {
+        m_counts.push_back({m_selection.AddTexts(path), &target});
     }
-    return TidyNodeText(text);
-}
+
+    // Fills every field from the answers.
+    void Fill() const {
+        for (const auto& [query, target] : m_texts)
+            *target = m_selection.Answer(query);
+        for (const auto& [query, target] : m_dates)
+            *target = ParseIsoDateTime(m_selection.Answer(query));
+        for (const auto& [query, target] : m_counts)
+            TextToInt(m_selection.Answer(query), *target);
+    }
+
+private:
+    XmlSelection& m_selection;
+    std::vector<std::pair<XmlSelection::Query, QString*>> m_texts;
+    std::vector<std::pair<XmlSelection::Query, FileTime*>> m_dates;
+    std::vector<std::pair<XmlSelection::Query, OptionalInt32*>> m_counts;
+};
 
 // FictionBook files are read whole; larger ones than a package part may be are not read.
 constexpr int64_t kMaxFb2Size = 52428800;
 
+// The queries of a FictionBook document.
+class Fb2Queries {
+public:
+    explicit Fb2Queries(DocumentProperties& p) : m_p(p), m_fields(m_selection) {
+        m_fields.Text("/FictionBook/description/title-info/book-title", p.m_strTitle);
+        m_fields.Text("/FictionBook/description/title-info/genre", p.m_strCategory);
+        m_fields.Text("/FictionBook/description/document-info/program-used", p.m_strAppName);
+        m_firstName = m_selection.AddTexts("/FictionBook/description/title-info/author/first-name");
+        m_lastName = m_selection.AddTexts("/FictionBook/description/title-info/author/last-name");
+        m_dateValue = m_selection.AddTexts("/FictionBook/description/document-info/date/@value");
+        m_dateText = m_selection.AddTexts("/FictionBook/description/document-info/date");
+        m_titleDate = m_selection.AddTexts("/FictionBook/description/title-info/date");
+        m_annotation = m_selection.AddParagraphs("/FictionBook/description/title-info/annotation");
+    }
+
+    XmlSelection& Selection() { return m_selection; }
+
+    void Fill() const {
+        m_fields.Fill();
+        m_p.m_strAuthor = m_selection.Answer(m_firstName) + u' ' + m_selection.Answer(m_lastName);
+        QString date = m_selection.Answer(m_dateValue);
+        if (date.isEmpty())
+            date = m_selection.Answer(m_dateText);
+        m_p.m_ftCreated = ParseIsoDateTime(date);
+        if (m_p.m_ftCreated == 0)
+            m_p.m_ftCreated = ParseIsoDateTime(m_selection.Answer(m_titleDate));
+        m_p.m_strComments = m_selection.Answer(m_annotation);
+    }
+
+private:
+    DocumentProperties& m_p;
+    XmlSelection m_selection;
+    FieldQueries m_fields;
+    XmlSelection::Query m_firstName, m_lastName, m_dateValue, m_dateText, m_titleDate, m_annotation;
+};
+
 } // namespace
 
-bool ReadOoxmlProperties(const QString& path, DocumentProperties& p) {
-    OpenPackage package;
-    if (!package.Open(path))
+bool ReadOoxmlProperties(const QString& path, DocumentProperties& p, const CAmReadContext& context) {
+    OpenPackage package(path, context);
+    if (!package.Open())
         return false;
     bool found = false;
-    if (auto core = LoadZipEntryXml(package.Reader(), QStringLiteral("docProps/core.xml"))) {
-        const XmlDocument& d = *core;
-        p.m_strTitle = SelectNodesText(d, "/cp:coreProperties/dc:title");
-        p.m_strSubject = SelectNodesText(d, "/cp:coreProperties/dc:subject");
-        p.m_strAuthor = SelectNodesText(d, "/cp:coreProperties/dc:creator");
-        p.m_strKeywords = SelectNodesText(d, "/cp:coreProperties/cp:keywords");
-        p.m_strComments = SelectNodesText(d, "/cp:coreProperties/dc:description");
-        p.m_strLastAuthor = SelectNodesText(d, "/cp:coreProperties/cp:lastModifiedBy");
-        p.m_strRevision = SelectNodesText(d, "/cp:coreProperties/cp:revision");
-        p.m_strCategory = SelectNodesText(d, "/cp:coreProperties/cp:category");
-        // cp:contentStatus has no column: not read.
-        p.m_ftCreated = DateOf(d, "/cp:coreProperties/dcterms:created");
-        p.m_ftLastSaved = DateOf(d, "/cp:coreProperties/dcterms:modified");
-        p.m_ftLastPrinted = DateOf(d, "/cp:coreProperties/cp:lastPrinted");
+    XmlSelection core;
+    FieldQueries coreFields(core);
+    coreFields.Text("/cp:coreProperties/dc:title", p.m_strTitle);
+    coreFields.Text("/cp:coreProperties/dc:subject", p.m_strSubject);
+    coreFields.Text("/cp:coreProperties/dc:creator", p.m_strAuthor);
+    coreFields.Text("/cp:coreProperties/cp:keywords", p.m_strKeywords);
+    coreFields.Text("/cp:coreProperties/dc:description", p.m_strComments);
+    coreFields.Text("/cp:coreProperties/cp:lastModifiedBy", p.m_strLastAuthor);
+    coreFields.Text("/cp:coreProperties/cp:revision", p.m_strRevision);
+    coreFields.Text("/cp:coreProperties/cp:category", p.m_strCategory);
+    // cp:contentStatus has no column: not read.
+    coreFields.Date("/cp:coreProperties/dcterms:created", p.m_ftCreated);
+    coreFields.Date("/cp:coreProperties/dcterms:modified", p.m_ftLastSaved);
+    coreFields.Date("/cp:coreProperties/cp:lastPrinted", p.m_ftLastPrinted);
+    if (package.Select(QStringLiteral("docProps/core.xml"), core)) {
+        coreFields.Fill();
         found = true;
     }
-    if (auto app = LoadZipEntryXml(package.Reader(), QStringLiteral("docProps/app.xml"))) {
-        const XmlDocument& d = *app;
-        p.m_strTemplate = SelectNodesText(d, "/Properties/Template");
-        p.m_strAppName = SelectNodesText(d, "/Properties/Application");
-        CountOf(d, "/Properties/Pages", p.m_pageCount);
-        CountOf(d, "/Properties/Words", p.m_wordCount);
-        CountOf(d, "/Properties/Characters", p.m_charCount);
-        CountOf(d, "/Properties/DocSecurity", p.m_security);
-        CountOf(d, "/Properties/TotalTime", p.m_editTime); // minutes
+    XmlSelection app;
+    FieldQueries appFields(app);
+    appFields.Text("/Properties/Template", p.m_strTemplate);
+    appFields.Text("/Properties/Application", p.m_strAppName);
+    appFields.Count("/Properties/Pages", p.m_pageCount);
+    appFields.Count("/Properties/Words", p.m_wordCount);
+    appFields.Count("/Properties/Characters", p.m_charCount);
+    appFields.Count("/Properties/DocSecurity", p.m_security);
+    appFields.Count("/Properties/TotalTime", p.m_editTime); // minutes
+    appFields.Text("/Properties/Manager", p.m_strManager);
+    appFields.Text("/Properties/Company", p.m_strCompany);
+    if (package.Select(QStringLiteral("docProps/app.xml"), app)) {
+        appFields.Fill();
         p.m_editTime.m_nValue = static_cast<int32_t>(
             std::clamp<int64_t>(int64_t{p.m_editTime.m_nValue} * 60, std::numeric_limits<int32_t>::min(),
                                 std::numeric_limits<int32_t>::max()));
-        p.m_strManager = SelectNodesText(d, "/Properties/Manager");
-        p.m_strCompany = SelectNodesText(d, "/Properties/Company");
         found = true;
     }
     return found;
 }
 
-bool ReadOdfProperties(const QString& path, DocumentProperties& p) {
-    OpenPackage package;
-    if (!package.Open(path))
+bool ReadOdfProperties(const QString& path, DocumentProperties& p, const CAmReadContext& context) {
+    OpenPackage package(path, context);
+    if (!package.Open())
         return false;
-    auto meta = LoadZipEntryXml(package.Reader(), QStringLiteral("meta.xml"));
-    if (!meta)
+    XmlSelection meta;
+    FieldQueries fields(meta);
+    fields.Text("/office:document-meta/office:meta/dc:title", p.m_strTitle);
+    fields.Text("/office:document-meta/office:meta/dc:subject", p.m_strSubject);
+    fields.Text("/office:document-meta/office:meta/meta:initial-creator", p.m_strAuthor);
+    fields.Text("/office:document-meta/office:meta/meta:keyword", p.m_strKeywords);
+    fields.Text("/office:document-meta/office:meta/dc:description", p.m_strComments);
+    fields.Text("/office:document-meta/office:meta/dc:creator", p.m_strLastAuthor);
+    fields.Text("/office:document-meta/office:meta/meta:editing-cycles", p.m_strRevision);
+    fields.Date("/office:document-meta/office:meta/meta:creation-date", p.m_ftCreated);
+    fields.Date("/office:document-meta/office:meta/dc:date", p.m_ftLastSaved);
+    fields.Date("/office:document-meta/office:meta/meta:print-date", p.m_ftLastPrinted);
+    fields.Text("/office:document-meta/office:meta/meta:template", p.m_strTemplate);
+    fields.Text("/office:document-meta/office:meta/meta:generator", p.m_strAppName);
+    fields.Count("/office:document-meta/office:meta/meta:document-statistic/@meta:page-count", p.m_pageCount);
+    fields.Count("/office:document-meta/office:meta/meta:document-statistic/@meta:word-count", p.m_wordCount);
+    fields.Count("/office:document-meta/office:meta/meta:document-statistic/@meta:character-count",
+                 p.m_charCount);
+    const XmlSelection::Query duration =
+        meta.AddTexts("/office:document-meta/office:meta/meta:editing-duration");
+    if (!package.Select(QStringLiteral("meta.xml"), meta))
         return false;
-    const XmlDocument& d = *meta;
-    p.m_strTitle = SelectNodesText(d, "/office:document-meta/office:meta/dc:title");
-    p.m_strSubject = SelectNodesText(d, "/office:document-meta/office:meta/dc:subject");
-    p.m_strAuthor = SelectNodesText(d, "/office:document-meta/office:meta/meta:initial-creator");
-    p.m_strKeywords = SelectNodesText(d, "/office:document-meta/office:meta/meta:keyword");
-    p.m_strComments = SelectNodesText(d, "/office:document-meta/office:meta/dc:description");
-    p.m_strLastAuthor = SelectNodesText(d, "/office:document-meta/office:meta/dc:creator");
-    p.m_strRevision = SelectNodesText(d, "/office:document-meta/office:meta/meta:editing-cycles");
-    p.m_ftCreated = DateOf(d, "/office:document-meta/office:meta/meta:creation-date");
-    p.m_ftLastSaved = DateOf(d, "/office:document-meta/office:meta/dc:date");
-    p.m_ftLastPrinted = DateOf(d, "/office:document-meta/office:meta/meta:print-date");
-    p.m_strTemplate = SelectNodesText(d, "/office:document-meta/office:meta/meta:template");
-    p.m_strAppName = SelectNodesText(d, "/office:document-meta/office:meta/meta:generator");
-    CountOf(d, "/office:document-meta/office:meta/meta:document-statistic/@meta:page-count", p.m_pageCount);
-    CountOf(d, "/office:document-meta/office:meta/meta:document-statistic/@meta:word-count", p.m_wordCount);
-    CountOf(d, "/office:document-meta/office:meta/meta:document-statistic/@meta:character-count",
-            p.m_charCount);
+    fields.Fill();
     int32_t seconds = p.m_editTime.m_nValue;
-    const bool present = ParseIsoDuration(
-        SelectNodesText(d, "/office:document-meta/office:meta/meta:editing-duration"), seconds);
+    const bool present = ParseIsoDuration(meta.Answer(duration), seconds);
     p.m_editTime.m_nValue = seconds;
     p.m_editTime.m_bPresent = present ? 1 : 0;
     p.m_security.m_bPresent = 0;
     return true;
 }
 
-bool ReadEpubProperties(const QString& path, DocumentProperties& p) {
-    OpenPackage package;
-    if (!package.Open(path))
+bool ReadEpubProperties(const QString& path, DocumentProperties& p, const CAmReadContext& context) {
+    OpenPackage package(path, context);
+    if (!package.Open())
         return false;
-    auto opf = LoadZipEntryXml(package.Reader(), QStringLiteral("*.opf"));
-    if (!opf)
+    XmlSelection opf;
+    FieldQueries fields(opf);
+    fields.Text("/package/metadata/dc:title", p.m_strTitle);
+    fields.Text("/package/metadata/dc:subject", p.m_strCategory);
+    fields.Text("/package/metadata/dc:creator", p.m_strAuthor);
+    fields.Text("/package/metadata/dc:description", p.m_strComments);
+    fields.Text("/package/metadata/dc:contributor", p.m_strAppName);
+    fields.Date("/package/metadata/dc:date", p.m_ftCreated);
+    if (!package.Select(QStringLiteral("*.opf"), opf))
         return false;
-    const XmlDocument& d = *opf;
-    p.m_strTitle = SelectNodesText(d, "/package/metadata/dc:title");
-    p.m_strCategory = SelectNodesText(d, "/package/metadata/dc:subject");
-    p.m_strAuthor = SelectNodesText(d, "/package/metadata/dc:creator");
-    p.m_strComments = SelectNodesText(d, "/package/metadata/dc:description");
-    p.m_strAppName = SelectNodesText(d, "/package/metadata/dc:contributor");
-    p.m_ftCreated = DateOf(d, "/package/metadata/dc:date");
+    fields.Fill();
     return true;
 }
 
-bool ReadFb2Xml(const XmlDocument* document, DocumentProperties& p) {
-    if (document == nullptr)
-        return false;
-    const XmlDocument& d = *document;
-    p.m_strTitle = SelectNodesText(d, "/FictionBook/description/title-info/book-title");
-    p.m_strAuthor = SelectNodesText(d, "/FictionBook/description/title-info/author/first-name") + u' ' +
-                    SelectNodesText(d, "/FictionBook/description/title-info/author/last-name");
-    QString date = SelectNodesText(d, "/FictionBook/description/document-info/date/@value");
-    if (date.isEmpty())
-        date = SelectNodesText(d, "/FictionBook/description/document-info/date");
-    p.m_ftCreated = ParseIsoDateTime(date);
-    if (p.m_ftCreated == 0)
-        p.m_ftCreated = DateOf(d, "/FictionBook/description/title-info/date");
-    p.m_strCategory = SelectNodesText(d, "/FictionBook/description/title-info/genre");
-    p.m_strAppName = SelectNodesText(d, "/FictionBook/description/document-info/program-used");
-    p.m_strComments = AnnotationText(d, "/FictionBook/description/title-info/annotation");
-    return true;
-}
-
-bool ReadFb2Properties(const QString& path, DocumentProperties& p) {
+bool ReadFb2Properties(const QString& path, DocumentProperties& p, const CAmReadContext& context) {
     CMorFile file;
     if (!file.Open(path)) {
         file.Close();
@@ -229,16 +229,22 @@ bool ReadFb2Properties(const QString& path, DocumentProperties& p) {
     bytes.resize(count);
     if (failed)
         return false;
-    XmlDocument document;
-    if (!document.ParseDeclared(bytes))
+    Fb2Queries queries(p);
+    if (!queries.Selection().ParseDeclared(bytes)) {
+        context.ReportProblem(path, queries.Selection().Error());
         return false;
-    return ReadFb2Xml(&document, p);
+    }
+    queries.Fill();
+    return true;
 }
 
-bool ReadFb2ZipProperties(const QString& path, DocumentProperties& p) {
-    OpenPackage package;
-    if (!package.Open(path))
+bool ReadFb2ZipProperties(const QString& path, DocumentProperties& p, const CAmReadContext& context) {
+    OpenPackage package(path, context);
+    if (!package.Open())
         return false;
-    auto document = LoadZipEntryXml(package.Reader(), QStringLiteral("*.fb2"), XmlEntryEncoding::kByDeclared);
-    return ReadFb2Xml(document.get(), p);
+    Fb2Queries queries(p);
+    if (!package.Select(QStringLiteral("*.fb2"), queries.Selection(), XmlEntryEncoding::kByDeclared))
+        return false;
+    queries.Fill();
+    return true;
 }

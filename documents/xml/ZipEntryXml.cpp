@@ -1,6 +1,7 @@
 #include "documents/xml/ZipEntryXml.h"
 
 #include "archive/ZipReader.h"
+#include "documents/xml/XmlSelection.h"
 
 #include <algorithm>
 #include <vector>
@@ -50,17 +51,25 @@ QString ResolveZipEntryName(const ZipReader& reader, const QString& nameOrMask) 
     return nameOrMask;
 }
 
-bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string& bytes) {
+bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string& bytes, QString* problem) {
     bytes.clear();
+    const auto fail = [&](const QString& reason) {
+        bytes.clear();
+        if (problem)
+            *problem = reason;
+        return false;
+    };
+    if (problem)
+        problem->clear();
     const auto found = reader.Entries().find(ResolveZipEntryName(reader, nameOrMask));
     if (found == reader.Entries().end())
         return false;
     const ZipEntryInfo& entry = found->second;
     if (entry.uncompressedSize > kMaxXmlEntrySize)
-        return false;
+        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxXmlEntrySize));
     reader.CloseEntry();
     if (reader.OpenEntry(entry) != kZipOk) // also refuses methods other than stored and deflate
-        return false;
+        return fail(QStringLiteral("damaged or packed in a method not read"));
     // The reader never delivers more than the declared size, so a deflate bomb stops there. The bytes grow
     // with what it delivers: a header may claim the whole limit for a few bytes of data.
     const size_t declared = static_cast<size_t>(entry.uncompressedSize);
@@ -72,22 +81,24 @@ bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string
         if (n <= 0)
             break;
     }
-    if (reader.CloseEntry() != kZipOk) {
-        bytes.clear();
-        return false;
-    }
+    if (reader.CloseEntry() != kZipOk)
+        return fail(QStringLiteral("damaged (its data or CRC-32 does not check)"));
     return true;
 }
 
-std::unique_ptr<XmlDocument> LoadZipEntryXml(ZipReader& reader, const QString& nameOrMask,
-                                             XmlEntryEncoding encoding) {
+bool SelectInZipEntry(ZipReader& reader, const QString& nameOrMask, XmlSelection& selection,
+                      XmlEntryEncoding encoding, QString* problem) {
     std::string bytes;
-    if (!ReadZipEntryBytes(reader, nameOrMask, bytes))
-        return nullptr;
-    auto document = std::make_unique<XmlDocument>();
-    const bool parsed =
-        encoding == XmlEntryEncoding::kByDeclared ? document->ParseDeclared(bytes) : document->Parse(bytes);
-    if (!parsed)
-        return nullptr;
-    return document;
+    QString reason;
+    bool read = ReadZipEntryBytes(reader, nameOrMask, bytes, &reason);
+    if (read) {
+        read = encoding == XmlEntryEncoding::kByDeclared ? selection.ParseDeclared(bytes)
+                                                         : selection.Parse(bytes);
+        if (!read)
+            reason = selection.Error();
+    }
+    if (problem)
+        *problem = reason.isEmpty() ? QString()
+                                    : ResolveZipEntryName(reader, nameOrMask) + QStringLiteral(": ") + reason;
+    return read;
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "documents/xml/XmlDocument.h"
-
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
+class XmlSelection;
 class ZipReader;
 
 // Entries larger than this are not loaded.
@@ -29,9 +27,12 @@ QString ResolveZipEntryName(const ZipReader& reader, const QString& nameOrMask);
 
 // Reads the whole entry into bytes, which end at its declared size or where its data ended before it. False
 // when there is no such entry, it is larger than kMaxXmlEntrySize, its method is neither stored nor
-// deflate, or the read or the CRC-32 check fails. Closes any entry the reader had open.
-bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string& bytes);
+// deflate, or the read or the CRC-32 check fails; problem then says why (empty when there is no such
+// entry). Closes any entry the reader had open.
+bool ReadZipEntryBytes(ZipReader& reader, const QString& nameOrMask, std::string& bytes,
+                       QString* problem = nullptr);
 
-// The entry parsed as XML, or null when it cannot be read or does not parse.
-std::unique_ptr<XmlDocument> LoadZipEntryXml(ZipReader& reader, const QString& nameOrMask,
-                                             XmlEntryEncoding encoding = XmlEntryEncoding::kUtf8);
+// Answers the selection's queries from the entry (XmlSelection::Parse). False when the entry cannot be
+// read or does not parse; problem then names the entry and says why (empty when there is no such entry).
+bool SelectInZipEntry(ZipReader& reader, const QString& nameOrMask, XmlSelection& selection,
+                      XmlEntryEncoding encoding = XmlEntryEncoding::kUtf8, QString* problem = nullptr);

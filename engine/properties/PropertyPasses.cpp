@@ -139,8 +139,11 @@ bool UpdateDocumentProperties(const CAmRunSettings& settings, CAmRunServices& se
     if (!DocumentColumnsOn(settings.m_options) || file.m_document.m_bDocCounted || !mayRead())
         return false;
     try {
-        ReadDocumentProperties(counters.m_strCurrentPath, file.m_document,
-                               MakeReadContext(settings, services, counters));
+        CAmReadContext context = MakeReadContext(settings, services, counters);
+        context.SetProblemReport([&services](const QString& path, const QString& reason) {
+            services.m_problems.Add(path, Globals().Text(IDS_STEP_READING_DOCUMENT), reason);
+        });
+        ReadDocumentProperties(counters.m_strCurrentPath, file.m_document, context);
     } catch (const std::exception& e) {
         NoteFailure(services, counters, Globals().Text(IDS_STEP_READING_DOCUMENT), e);
     }

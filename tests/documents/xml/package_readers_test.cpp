@@ -1,5 +1,6 @@
 #include "documents/xml/PackageReaders.h"
 #include "model/DocumentProperties.h"
+#include "model/ReadContext.h"
 #include "platform/FileTime.h"
 #include "tests/support/tool_helpers.h"
 
@@ -11,11 +12,25 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 
 namespace {
 
-using Reader = std::function<bool(const QString&, DocumentProperties&)>;
+using Reader = bool (*)(const QString&, DocumentProperties&, const CAmReadContext&);
+
+// A read context that keeps the problems reported to it, as "path: reason".
+class ProblemContext {
+public:
+    ProblemContext() {
+        m_context.SetProblemReport(
+            [this](const QString& path, const QString& reason) { m_problems << path + ": " + reason; });
+    }
+    const CAmReadContext& operator*() const { return m_context; }
+    const QStringList& Problems() const { return m_problems; }
+
+private:
+    CAmReadContext m_context;
+    QStringList m_problems;
+};
 
 const QString kTools = QStringLiteral(AM_SOURCE_DIR "/tests/tools/");
 const QString kData = QStringLiteral(AM_TEST_DATA "/documents/");
@@ -192,27 +207,29 @@ TEST(PackageReaders, FieldsMatchExiftool) {
     for (const Case& c : cases)
         request << "exiftool" << c.file;
     const QJsonObject expected = ToolFields(request);
+    ProblemContext context;
     for (const Case& c : cases) {
         DocumentProperties properties;
-        EXPECT_TRUE(c.reader(c.file, properties)) << c.file.toStdString();
+        EXPECT_TRUE(c.reader(c.file, properties, *context)) << c.file.toStdString();
         ExpectSameFields(expected.value(c.file).toObject(), FieldsOf(properties), c.file, c.skip);
     }
 
     // What the table checks, spelled out for the cases the readers' rules single out.
     DocumentProperties p;
-    ASSERT_TRUE(ReadOoxmlProperties(full, p));
+    ASSERT_TRUE(ReadOoxmlProperties(full, p, *context));
     EXPECT_EQ(p.m_strAuthor, "Ann Author, Bob Builder");
     EXPECT_EQ(p.m_strTitle, "First line second line");
     EXPECT_EQ(p.m_editTime, (OptionalInt32{720, 1}));
     DocumentProperties q;
-    ASSERT_TRUE(ReadOoxmlProperties(noTotal, q));
+    ASSERT_TRUE(ReadOoxmlProperties(noTotal, q, *context));
     EXPECT_EQ(q.m_editTime, (OptionalInt32{0, 0}));
     DocumentProperties r;
     r.m_security.Set(5);
-    ASSERT_TRUE(ReadOdfProperties(fraction, r));
+    ASSERT_TRUE(ReadOdfProperties(fraction, r, *context));
     EXPECT_EQ(r.m_editTime, (OptionalInt32{61, 1}));
     EXPECT_EQ(r.m_security.m_bPresent, 0);
     EXPECT_EQ(r.m_wordCount, (OptionalInt32{0, 0}));
+    EXPECT_EQ(context.Problems(), QStringList());
 }
 
 namespace {
@@ -284,20 +301,22 @@ TEST(PackageReaders, BooksMatchAnXmlReaderOfTheirOwn) {
     for (const Case& c : cases)
         request << c.kind << c.file;
     const QJsonObject expected = ToolFields(request);
+    ProblemContext context;
     for (const Case& c : cases) {
         DocumentProperties properties;
-        EXPECT_TRUE(c.reader(c.file, properties)) << c.file.toStdString();
+        EXPECT_TRUE(c.reader(c.file, properties, *context)) << c.file.toStdString();
         ExpectSameFields(expected.value(c.file).toObject(), FieldsOf(properties), c.file);
     }
 
     DocumentProperties p;
-    ASSERT_TRUE(ReadFb2ZipProperties(zipped1251, p));
+    ASSERT_TRUE(ReadFb2ZipProperties(zipped1251, p, *context));
     EXPECT_EQ(p.m_strTitle, u"Война и мир"_qs);
     EXPECT_EQ(p.m_strAuthor, u"Лев, Ann Толстой"_qs);
     EXPECT_EQ(p.m_strComments, u"Первый абзац. Second emphasised one."_qs);
     DocumentProperties e;
-    ASSERT_TRUE(ReadEpubProperties(epub, e));
+    ASSERT_TRUE(ReadEpubProperties(epub, e, *context));
     EXPECT_EQ(e.m_strTitle, "Chosen book"); // "OEBPS/Book.opf" sorts before "OEBPS/content.opf"
+    EXPECT_EQ(context.Problems(), QStringList());
 }
 
 TEST(PackageReaders, MissingOrDamagedPartsAssignNothing) {
@@ -316,31 +335,41 @@ TEST(PackageReaders, MissingOrDamagedPartsAssignNothing) {
     WriteAllBytes(badFb2, "<FictionBook><description>");
     zips.Make();
 
+    // A part that is there but not read is a problem of the file; a part that is not there is none.
     struct Case {
         QString file;
         Reader reader;
+        QString problem; // the start of the one problem reported, empty for none
     };
     const Case cases[] = {
-        {notZip, ReadOoxmlProperties},
-        {notZip, ReadOdfProperties},
-        {notZip, ReadEpubProperties},
-        {notZip, ReadFb2ZipProperties},
-        {folder.File("missing.fb2"), ReadFb2Properties},
-        {empty, ReadOdfProperties},
-        {empty, ReadOoxmlProperties},
-        {empty, ReadEpubProperties},
-        {empty, ReadFb2ZipProperties},
-        {broken, ReadOoxmlProperties},
-        {badCrc, ReadEpubProperties},
-        {bzip, ReadFb2ZipProperties},
-        {badFb2, ReadFb2Properties},
+        {notZip, ReadOoxmlProperties, {}},
+        {notZip, ReadOdfProperties, {}},
+        {notZip, ReadEpubProperties, {}},
+        {notZip, ReadFb2ZipProperties, {}},
+        {folder.File("missing.fb2"), ReadFb2Properties, {}},
+        {empty, ReadOdfProperties, {}},
+        {empty, ReadOoxmlProperties, {}},
+        {empty, ReadEpubProperties, {}},
+        {empty, ReadFb2ZipProperties, {}},
+        {broken, ReadOoxmlProperties, broken + ": docProps/core.xml: line 1: no element found"},
+        {badCrc, ReadEpubProperties, badCrc + ": a.opf: damaged"},
+        {bzip, ReadFb2ZipProperties, bzip + ": a.fb2: damaged or packed in a method not read"},
+        {badFb2, ReadFb2Properties, badFb2 + ": line 1: no element found"},
     };
     for (const Case& c : cases) {
         DocumentProperties properties;
         properties.m_strTitle = "kept";
         properties.m_pageCount.Set(9);
-        EXPECT_FALSE(c.reader(c.file, properties)) << c.file.toStdString();
+        ProblemContext context;
+        EXPECT_FALSE(c.reader(c.file, properties, *context)) << c.file.toStdString();
         EXPECT_EQ(properties.m_strTitle, "kept") << c.file.toStdString();
         EXPECT_EQ(properties.m_pageCount, (OptionalInt32{9, 1})) << c.file.toStdString();
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(context.Problems(), QStringList()) << c.file.toStdString();
+        } else {
+            ASSERT_EQ(context.Problems().size(), 1) << c.file.toStdString();
+            EXPECT_TRUE(context.Problems().front().startsWith(c.problem))
+                << context.Problems().front().toStdString() << " vs " << c.problem.toStdString();
+        }
     }
 }

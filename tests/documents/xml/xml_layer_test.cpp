@@ -1,9 +1,7 @@
 #include "archive/ZipReader.h"
 #include "documents/xml/PropertyText.h"
 #include "documents/xml/TextEncoding.h"
-#include "documents/xml/XmlDocument.h"
-#include "documents/xml/XmlPath.h"
-#include "documents/xml/XmlQueries.h"
+#include "documents/xml/XmlSelection.h"
 #include "documents/xml/ZipEntryXml.h"
 #include "tests/support/tool_helpers.h"
 
@@ -13,8 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <chrono>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -49,20 +47,35 @@ Smith</rdf:li></rdf:Seq></dc:creator>
  </rdf:RDF>
 </x:xmpmeta>)";
 
-XmlDocument& Parsed(XmlDocument& document, const char* text) {
-    EXPECT_TRUE(document.Parse(text)) << text;
-    return document;
+// The answer of one query of the kind add makes; empty when the document does not parse.
+QString Answer(std::string_view xml, std::string_view path,
+               XmlSelection::Query (XmlSelection::*add)(std::string_view) = &XmlSelection::AddTexts) {
+    XmlSelection selection;
+    const XmlSelection::Query query = (selection.*add)(path);
+    selection.Parse(xml);
+    return selection.Answer(query);
+}
+
+QString Items(std::string_view xml, std::string_view path) {
+    return Answer(xml, path, &XmlSelection::AddItems);
+}
+
+// The answer from a document parsed by its declaration.
+QString DeclaredAnswer(std::string_view bytes, std::string_view path) {
+    XmlSelection selection;
+    const XmlSelection::Query query = selection.AddTexts(path);
+    EXPECT_TRUE(selection.ParseDeclared(bytes)) << bytes;
+    return selection.Answer(query);
 }
 
 } // namespace
 
 TEST(XmlPath, SelectsByLiteralNamesAndJoinsTexts) {
-    XmlDocument package, nested, rdf;
-    Parsed(package, kPackageXml);
-    Parsed(nested, kNestedXml);
-    Parsed(rdf, kRdfXml);
+    const char* const package = kPackageXml;
+    const char* const nested = kNestedXml;
+    const char* const rdf = kRdfXml;
     struct Case {
-        const XmlDocument& document;
+        const char* document;
         const char* path;
         QString expected;
     };
@@ -100,18 +113,17 @@ TEST(XmlPath, SelectsByLiteralNamesAndJoinsTexts) {
         {rdf, "/rdf:RDF/rdf:Description/@dc:title", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SelectNodesText(c.document, c.path), c.expected) << c.path;
+        EXPECT_EQ(Answer(c.document, c.path), c.expected) << c.path;
 }
 
 TEST(XmlPath, ItemsJoinChildTextsWithSemicolons) {
-    XmlDocument rdf, nested;
-    Parsed(rdf, kRdfXml);
-    Parsed(nested, kNestedXml);
-    EXPECT_EQ(SelectNodeItems(rdf, "//rdf:RDF/rdf:Description/dc:creator/rdf:Seq"), "Ann;Bob Smith");
-    EXPECT_EQ(SelectNodeItems(rdf, "//rdf:Seq/rdf:li"), ""); // a leaf has no children with text
-    EXPECT_EQ(SelectNodeItems(nested, "/root/a"), "1;3");    // only the first match
-    EXPECT_EQ(SelectNodeItems(nested, "/root/none"), "");
-    EXPECT_EQ(SelectNodeItems(rdf, "//rdf:RDF/rdf:Description/@dc:title"), "");
+    const char* const rdf = kRdfXml;
+    const char* const nested = kNestedXml;
+    EXPECT_EQ(Items(rdf, "//rdf:RDF/rdf:Description/dc:creator/rdf:Seq"), "Ann;Bob Smith");
+    EXPECT_EQ(Items(rdf, "//rdf:Seq/rdf:li"), ""); // a leaf has no children with text
+    EXPECT_EQ(Items(nested, "/root/a"), "1;3");    // only the first match
+    EXPECT_EQ(Items(nested, "/root/none"), "");
+    EXPECT_EQ(Items(rdf, "//rdf:RDF/rdf:Description/@dc:title"), "");
 }
 
 TEST(XmlDocument, HostileInputNeitherExpandsNorFetchesNorRecursesWithoutBound) {
@@ -142,33 +154,39 @@ TEST(XmlDocument, HostileInputNeitherExpandsNorFetchesNorRecursesWithoutBound) {
     for (int i = 0; i < 90; ++i)
         shallow += "</e>";
 
-    const auto start = std::chrono::steady_clock::now();
+    // Declarations of entities are refused, whatever they declare.
     for (const std::string* text : {static_cast<const std::string*>(&laughs), &external}) {
-        XmlDocument document;
-        if (document.Parse(*text)) {
-            const QString value = SelectNodesText(document, "//t");
-            EXPECT_LT(value.size(), 100) << "entity expanded";
-            EXPECT_FALSE(value.contains(QStringLiteral("root:"))) << "external entity read";
-        }
+        XmlSelection selection;
+        const XmlSelection::Query query = selection.AddTexts("//t");
+        EXPECT_FALSE(selection.Parse(*text));
+        EXPECT_TRUE(selection.Error().contains("document type declaration"))
+            << selection.Error().toStdString();
+        EXPECT_EQ(selection.Answer(query), "");
     }
-    XmlDocument tooDeep;
+    XmlSelection tooDeep;
+    const XmlSelection::Query deep = tooDeep.AddTexts("//e");
     EXPECT_FALSE(tooDeep.Parse(nested));
-    EXPECT_TRUE(SelectNodes(tooDeep, "//e").empty());
-    XmlDocument deepEnough;
+    EXPECT_EQ(tooDeep.MatchCount(deep), 0u);
+    EXPECT_EQ(tooDeep.Error(), "line 1: elements nested too deep");
+    XmlSelection deepEnough;
+    const XmlSelection::Query all = deepEnough.AddTexts("//e");
+    const XmlSelection::Query inner = deepEnough.AddTexts("//e/e/e");
     ASSERT_TRUE(deepEnough.Parse(shallow));
-    EXPECT_EQ(SelectNodes(deepEnough, "//e").size(), 90u);
-    EXPECT_EQ(SelectNodesText(deepEnough, "//e/e/e"), QStringLiteral(", ").repeated(87) + "x");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(deepEnough.MatchCount(all), 90u);
+    EXPECT_EQ(deepEnough.Answer(inner), QStringLiteral(", ").repeated(87) + "x");
+    EXPECT_EQ(deepEnough.PeakOpenElements(), 90u);
 }
 
 TEST(XmlDocument, TextEndsAtFirstNulAndBrokenXmlDoesNotLoad) {
-    XmlDocument document;
-    EXPECT_TRUE(document.Parse(std::string_view("<a>x</a>\0garbage<", 18)));
-    EXPECT_EQ(SelectNodesText(document, "/a"), "x");
-    EXPECT_FALSE(document.Parse("<a><b></a>"));
-    EXPECT_EQ(SelectNodesText(document, "/a"), "");
-    EXPECT_FALSE(document.Parse(""));
-    EXPECT_FALSE(document.Parse("just text"));
+    XmlSelection selection;
+    const XmlSelection::Query a = selection.AddTexts("/a");
+    EXPECT_TRUE(selection.Parse(std::string_view("<a>x</a>\0garbage<", 18)));
+    EXPECT_EQ(selection.Answer(a), "x");
+    EXPECT_FALSE(selection.Parse("<a><b></a>"));
+    EXPECT_EQ(selection.Answer(a), "");
+    EXPECT_EQ(selection.Error(), "line 1: mismatched tag");
+    EXPECT_FALSE(selection.Parse(""));
+    EXPECT_FALSE(selection.Parse("just text"));
 }
 
 TEST(TextEncoding, XmlIsDecodedByMarkThenDeclarationThenAsAnsi) {
@@ -188,9 +206,7 @@ TEST(TextEncoding, XmlIsDecodedByMarkThenDeclarationThenAsAnsi) {
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>caf\xE9</t>", u"café"_qs},
     };
     for (const Case& c : cases) {
-        XmlDocument document;
-        ASSERT_TRUE(document.ParseDeclared(c.bytes)) << c.bytes;
-        EXPECT_EQ(SelectNodesText(document, "/t"), c.expectedTitle) << c.bytes;
+        EXPECT_EQ(DeclaredAnswer(c.bytes, "/t"), c.expectedTitle) << c.bytes;
     }
     EXPECT_EQ(XmlDeclaredEncoding("<?xml version=\"1.0\"?><a encoding=\"x\"/>"), "");
     EXPECT_EQ(AnsiToUtf8("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");
@@ -297,6 +313,16 @@ QString MakeZip(const CTestFolder& folder, const QString& name, const QJsonArray
 const QString kCyrillicXmlHex = QStringLiteral("3c3f786d6c2076657273696f6e3d22312e302220656e636f64696e673d227"
                                                "7696e646f77732d31323531223f3e3c6e3ecff03c2f6e3e");
 
+// The answer of a texts query from the entry, or none when the entry is not read.
+std::optional<QString> EntryAnswer(ZipReader& reader, const QString& name, std::string_view path,
+                                   XmlEntryEncoding encoding = XmlEntryEncoding::kUtf8) {
+    XmlSelection selection;
+    const XmlSelection::Query query = selection.AddTexts(path);
+    if (!SelectInZipEntry(reader, name, selection, encoding))
+        return std::nullopt;
+    return selection.Answer(query);
+}
+
 QJsonObject Entry(const QString& name, const QString& text,
                   const QString& method = QStringLiteral("deflate")) {
     return QJsonObject{{"name", name}, {"text", text}, {"method", method}};
@@ -317,24 +343,16 @@ TEST(ZipEntryXml, LoadsEntriesByNameOrFirstMaskMatch) {
     ZipReader reader;
     ASSERT_TRUE(reader.Open(path));
     EXPECT_EQ(ResolveZipEntryName(reader, "*.opf"), "OPS/Zed.opf"); // UTF-16 order: upper case first
-    auto opf = LoadZipEntryXml(reader, "*.opf");
-    ASSERT_TRUE(opf);
-    EXPECT_EQ(SelectNodesText(*opf, "/package/n"), "O");
-    auto exact = LoadZipEntryXml(reader, "a/first.opf");
-    ASSERT_TRUE(exact);
-    EXPECT_EQ(SelectNodesText(*exact, "/package/n"), "a");
-    EXPECT_FALSE(LoadZipEntryXml(reader, "A/first.opf")); // names are exact
-    EXPECT_FALSE(LoadZipEntryXml(reader, "*.none"));      // the unmatched mask is looked up as a name
-    EXPECT_FALSE(LoadZipEntryXml(reader, "broken.xml"));
-    EXPECT_FALSE(LoadZipEntryXml(reader, "packed.xml")); // bzip2 is not read
+    EXPECT_EQ(EntryAnswer(reader, "*.opf", "/package/n"), "O");
+    EXPECT_EQ(EntryAnswer(reader, "a/first.opf", "/package/n"), "a");
+    EXPECT_FALSE(EntryAnswer(reader, "A/first.opf", "/a")); // names are exact
+    EXPECT_FALSE(EntryAnswer(reader, "*.none", "/a"));      // the unmatched mask is looked up as a name
+    EXPECT_FALSE(EntryAnswer(reader, "broken.xml", "/a"));
+    EXPECT_FALSE(EntryAnswer(reader, "packed.xml", "/a")); // bzip2 is not read
     // windows-1251 bytes: the plain load takes them as UTF-8 and loses the letters, the declared load
     // converts them.
-    auto utf8 = LoadZipEntryXml(reader, "Docs/x.xml");
-    ASSERT_TRUE(utf8);
-    EXPECT_EQ(SelectNodesText(*utf8, "/n"), QString(2, QChar(0xFFFD)));
-    auto declared = LoadZipEntryXml(reader, "Docs/x.xml", XmlEntryEncoding::kByDeclared);
-    ASSERT_TRUE(declared);
-    EXPECT_EQ(SelectNodesText(*declared, "/n"), u"Пр"_qs);
+    EXPECT_EQ(EntryAnswer(reader, "Docs/x.xml", "/n"), QString(2, QChar(0xFFFD)));
+    EXPECT_EQ(EntryAnswer(reader, "Docs/x.xml", "/n", XmlEntryEncoding::kByDeclared), u"Пр"_qs);
     reader.Close();
 }
 
@@ -353,17 +371,29 @@ TEST(ZipEntryXml, DamagedAndOversizedEntriesGiveNoDocument) {
          QJsonObject{{"name", "big-bomb.xml"}, {"xml_size", 5000000}, {"declared_size", 62914560}}});
     ZipReader reader;
     ASSERT_TRUE(reader.Open(path));
-    auto exact = LoadZipEntryXml(reader, "exact.xml");
-    ASSERT_TRUE(exact);
-    EXPECT_EQ(SelectNodes(*exact, "/a").size(), 1u);
-    exact.reset();
-    EXPECT_FALSE(LoadZipEntryXml(reader, "over.xml"));
-    EXPECT_FALSE(LoadZipEntryXml(reader, "badcrc.xml"));
-    EXPECT_FALSE(LoadZipEntryXml(reader, "stored-badcrc.xml"));
+    XmlSelection exact;
+    const XmlSelection::Query a = exact.AddTexts("/a");
+    EXPECT_TRUE(SelectInZipEntry(reader, "exact.xml", exact));
+    EXPECT_EQ(exact.MatchCount(a), 1u);
+    // Each entry not read says why; one not there says nothing.
+    const struct {
+        const char* name;
+        const char* problem;
+    } refusals[] = {{"over.xml", "over.xml: larger than 52428800 bytes"},
+                    {"badcrc.xml", "badcrc.xml: damaged (its data or CRC-32 does not check)"},
+                    {"none.xml", ""}};
+    for (const auto& r : refusals) {
+        QString problem;
+        EXPECT_FALSE(SelectInZipEntry(reader, r.name, exact, XmlEntryEncoding::kUtf8, &problem));
+        EXPECT_EQ(problem, r.problem);
+    }
+    EXPECT_FALSE(EntryAnswer(reader, "over.xml", "/a"));
+    EXPECT_FALSE(EntryAnswer(reader, "badcrc.xml", "/a"));
+    EXPECT_FALSE(EntryAnswer(reader, "stored-badcrc.xml", "/a"));
     std::string bytes;
     ReadZipEntryBytes(reader, "bomb.xml", bytes);
     EXPECT_LE(bytes.size(), 64u);
-    EXPECT_FALSE(LoadZipEntryXml(reader, "bomb.xml"));
+    EXPECT_FALSE(EntryAnswer(reader, "bomb.xml", "/a"));
     EXPECT_FALSE(ReadZipEntryBytes(reader, "big-bomb.xml", bytes));
     EXPECT_TRUE(bytes.empty());
     reader.Close();
@@ -391,9 +421,7 @@ TEST(ZipEntryXml, SizeClaimedBeyondTheDataTakesNoMemoryAhead) {
         EXPECT_EQ(bytes.size(), expected.size()) << c.name;
         EXPECT_EQ(bytes.substr(0, expected.size()), expected) << c.name;
         EXPECT_LT(bytes.capacity(), size_t{1} << 20) << c.name;
-        auto document = LoadZipEntryXml(reader, c.name);
-        ASSERT_TRUE(document) << c.name;
-        EXPECT_EQ(SelectNodesText(*document, "/a"), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(EntryAnswer(reader, c.name, "/a"), QString::fromLatin1(c.text)) << c.name;
     }
     reader.Close();
 }
