@@ -53,8 +53,26 @@ def package(entries, method):
     return data.getvalue()
 
 
+def hostile_parts():
+    """Property parts of shapes no writer makes: their cost must follow their size."""
+    head = CORE[:CORE.index('<dc:title>')]
+    attributes = CORE.replace('<cp:coreProperties ', '<cp:coreProperties ' + ''.join(' a%d=""' % i for i in range(20000)) + ' ', 1)
+    empty = head + '<dc:title>T</dc:title>' + '<e/>' * 200000 + '</cp:coreProperties>'
+    deep = head + '<e>' * 5000 + '</e>' * 5000 + '</cp:coreProperties>'
+    entities = ('<?xml version="1.0"?><!DOCTYPE cp:coreProperties [<!ENTITY a "aaaaaaaaaa">'
+                + ''.join('<!ENTITY %s "%s">' % (chr(98 + k), ('&%s;' % chr(97 + k)) * 10) for k in range(8))
+                + ']><cp:coreProperties><dc:title>&i;</dc:title></cp:coreProperties>')
+    inner = head + '<r><!DOCTYPE x [<!ENTITY e "X">]><dc:title>&e;</dc:title></r></cp:coreProperties>'
+    return {'attributes': attributes, 'empty-elements': empty, 'deep': deep, 'entities': entities,
+            'doctype-inside': inner}
+
+
 def packages():
     seeds = {'plain.fb2': FB2.encode('cp1251')}
+    for name, core in hostile_parts().items():
+        seeds['hostile-' + name + '.docx'] = package(
+            [('[Content_Types].xml', '<Types/>'), ('docProps/core.xml', core), ('docProps/app.xml', APP)],
+            zipfile.ZIP_DEFLATED)
     for path in sorted((ROOT / 'tests' / 'data' / 'documents').glob('props.*')):
         if zipfile.is_zipfile(path):
             seeds[path.name] = path.read_bytes()
@@ -498,7 +516,9 @@ def riffs():
 
 
 def xml_paths():
-    return {
+    hostile = {'hostile-%s.txt' % name: b'/cp:coreProperties/dc:title\n' + core.encode()
+               for name, core in hostile_parts().items()}
+    return {**hostile,
         'core.txt': b'/cp:coreProperties/dc:title\n' + CORE.encode(),
         'app.txt': b'/Properties/TotalTime\n' + APP.encode(),
         'meta.txt': b'/office:document-meta/office:meta/meta:editing-duration\n' + META.encode(),

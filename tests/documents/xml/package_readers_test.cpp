@@ -373,3 +373,79 @@ TEST(PackageReaders, MissingOrDamagedPartsAssignNothing) {
         }
     }
 }
+
+namespace {
+
+// A DOCX of the two property parts, made from files: parts too large for a command line.
+QString MakeDocx(const CTestFolder& folder, const QString& name, const QString& core, const QString& app) {
+    const QString path = folder.File(name);
+    WriteAllBytes(path + ".core", core.toUtf8());
+    WriteAllBytes(path + ".app", app.toUtf8());
+    RunTool(QStringLiteral("python3"), {"-c",
+                                        "import sys, zipfile\n"
+                                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                        "    z.write(sys.argv[2], 'docProps/core.xml')\n"
+                                        "    z.write(sys.argv[3], 'docProps/app.xml')\n",
+                                        path, path + ".core", path + ".app"});
+    return path;
+}
+
+} // namespace
+
+TEST(PackageReaders, HostileShapesAreReadInOnePassOrRefusedWithTheFileNamed) {
+    CTestFolder folder;
+    const QString app = App("<Company>Kept</Company>");
+    QString attributes;
+    for (int i = 0; i < 20000; ++i)
+        attributes += QStringLiteral(" a%1=\"\"").arg(i);
+    const QString manyAttributes =
+        MakeDocx(folder, "attributes.docx",
+                 Core("<dc:title>Many</dc:title>")
+                     .replace("<cp:coreProperties ", "<cp:coreProperties" + attributes + " "),
+                 app);
+    const QString manyElements = MakeDocx(
+        folder, "elements.docx", Core("<dc:title>Many</dc:title>" + QString("<e/>").repeated(200000)), app);
+    const QString deep = MakeDocx(
+        folder, "deep.docx",
+        Core("<dc:title>Deep</dc:title>" + QString("<e>").repeated(10000) + QString("</e>").repeated(10000)),
+        app);
+    const QString entities =
+        MakeDocx(folder, "entities.docx",
+                 "<!DOCTYPE cp:coreProperties [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+                 "<cp:coreProperties><dc:title>&b;</dc:title></cp:coreProperties>",
+                 app);
+    const QString twice =
+        MakeDocx(folder, "twice.docx",
+                 "<cp:coreProperties x=\"1\" x=\"2\"><dc:title>T</dc:title></cp:coreProperties>", app);
+
+    // The shapes real files have not are read in one pass: the title as exiftool reads it.
+    const QJsonObject expected = ToolFields({"exiftool", manyAttributes, "exiftool", manyElements});
+    for (const QString& file : {manyAttributes, manyElements}) {
+        ProblemContext context;
+        DocumentProperties p;
+        EXPECT_TRUE(ReadOoxmlProperties(file, p, *context));
+        EXPECT_EQ(p.m_strTitle, "Many");
+        EXPECT_EQ(p.m_strCompany, "Kept");
+        EXPECT_EQ(expected.value(file).toObject().value("Title").toString(), p.m_strTitle);
+        EXPECT_EQ(context.Problems(), QStringList());
+    }
+    // Shapes the reader refuses cost the part, not the rest of the record, and name the file and part.
+    const struct {
+        QString file;
+        QString problem;
+    } refused[] = {
+        {deep, deep + ": docProps/core.xml: line 2: elements nested too deep"},
+        {entities,
+         entities + ": docProps/core.xml: line 1: a document type declaration with declarations of its own"},
+        {twice, twice + ": docProps/core.xml: line 1: duplicate attribute"},
+    };
+    for (const auto& r : refused) {
+        ProblemContext context;
+        DocumentProperties p;
+        p.m_strTitle = "kept";
+        EXPECT_TRUE(ReadOoxmlProperties(r.file, p, *context)) << r.file.toStdString();
+        EXPECT_EQ(p.m_strTitle, "kept");
+        EXPECT_EQ(p.m_strCompany, "Kept");
+        EXPECT_EQ(context.Problems(), QStringList{r.problem});
+    }
+}

@@ -425,3 +425,39 @@ TEST(ZipEntryXml, SizeClaimedBeyondTheDataTakesNoMemoryAhead) {
     }
     reader.Close();
 }
+
+TEST(XmlSelection, HoldsTheOpenElementsNotTheDocument) {
+    // A million empty elements, or attributes by the ten thousand on one: one pass that keeps no more
+    // than the elements open at once.
+    std::string wide = "<r><t>x</t>";
+    for (int i = 0; i < 1000000; ++i)
+        wide += "<e/>";
+    wide += "</r>";
+    std::string attributes = "<r";
+    for (int i = 0; i < 50000; ++i)
+        attributes += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    attributes += "><t>x</t></r>";
+    for (const std::string* text : {&wide, &attributes}) {
+        XmlSelection selection;
+        const XmlSelection::Query title = selection.AddTexts("/r/t");
+        const XmlSelection::Query last = selection.AddTexts("/r/@a49999");
+        const XmlSelection::Query empty = selection.AddTexts("//e");
+        ASSERT_TRUE(selection.Parse(*text)) << selection.Error().toStdString();
+        EXPECT_EQ(selection.Answer(title), "x");
+        EXPECT_EQ(selection.PeakOpenElements(), 2u);
+        EXPECT_EQ(selection.MatchCount(empty), text == &wide ? 1000000u : 0u);
+        EXPECT_EQ(selection.Answer(last), text == &wide ? "" : "49999");
+    }
+}
+
+TEST(XmlSelection, ParagraphsOfEachSelectedElement) {
+    const char* const book =
+        "<b><a><p>One <i>two</i></p>loose <!-- c --> text<s><p> Three </p><v>Four</v></s>"
+        "<p>  </p></a><a><![CDATA[cdata]]></a><a/></b>";
+    XmlSelection selection;
+    const XmlSelection::Query paragraphs = selection.AddParagraphs("/b/a");
+    const XmlSelection::Query attribute = selection.AddParagraphs("/b/a/@x");
+    ASSERT_TRUE(selection.Parse(book));
+    EXPECT_EQ(selection.Answer(paragraphs), "One two loose text Three Four, cdata,");
+    EXPECT_EQ(selection.MatchCount(attribute), 0u);
+}
