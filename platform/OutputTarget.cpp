@@ -59,6 +59,28 @@ bool ReadLinkText(int folderFd, const std::string& name, std::string& text) {
     return true;
 }
 
+// Whether fs.protected_symlinks keeps this user from following the link name in folderFd: a link in a
+// sticky, world-writable folder that neither this user nor the folder's owner owns.
+bool ProtectedLink(int folderFd, const std::string& name) {
+    struct stat folder {};
+    struct stat link {};
+    if (fstat(folderFd, &folder) != 0 || fstatat(folderFd, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(link.st_mode))
+        return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || link.st_uid == geteuid() ||
+        link.st_uid == folder.st_uid)
+        return false;
+    // Where the setting cannot be read, the kernel's answer stands for it.
+    char setting = '1';
+    const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (read(fd, &setting, 1) != 1)
+            setting = '1';
+        close(fd);
+    }
+    return setting != '0';
+}
+
 void (*g_betweenLooks)() = nullptr;
 
 } // namespace
@@ -109,7 +131,7 @@ bool CAmOutputTarget::Open(const std::string& path) {
     if (NamesAFolder(m_name))
         return Fail(StagingFailure::TargetIsFolder, EISDIR);
     // FOLDER/. : a link that names the folder is walked as any folder on the way is.
-    m_folderFd = open((m_folderPath + "/.").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    m_folderFd = OpenLongPath(m_folderPath + "/.", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
         return Fail(errno == ENOENT || errno == ENOTDIR ? StagingFailure::FolderMissing
                                                         : StagingFailure::System,
@@ -138,7 +160,7 @@ bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
     // opens it (its count of links is the whole path's).
     const auto openIt = [&] {
         return (flags & O_NOFOLLOW) ? openat(m_folderFd, m_name.c_str(), flags, 0)
-                                    : open(m_path.c_str(), flags, 0);
+                                    : OpenLongPath(m_path, flags, 0);
     };
     int fd = openIt();
     // A FIFO without reader: ">" waits for one.
@@ -170,10 +192,11 @@ bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
 
 bool CAmOutputTarget::OpenThroughLink() {
     // The kernel's walk of the links, with its rules (fs.protected_symlinks) and its count.
-    const int probe = open(m_path.c_str(), O_PATH | O_CLOEXEC);
+    const int probe = OpenLongPath(m_path, O_PATH | O_CLOEXEC);
     if (probe < 0) {
-        // The folder was opened, so an end the kernel refuses is a link it does not follow.
-        if (errno == EACCES)
+        // Too many links, or a link that fs.protected_symlinks keeps this user from following; any other
+        // refusal (a folder on the way that may not be searched) is the one ">" gets.
+        if (errno == ELOOP || (errno == EACCES && ProtectedLink(m_folderFd, m_name)))
             return Fail(StagingFailure::LinkRefused, errno);
         return OpenAsTheShellDoes();
     }
@@ -187,7 +210,7 @@ bool CAmOutputTarget::OpenThroughLink() {
 bool CAmOutputTarget::OpenAsTheShellDoes() {
     // Nothing at the end of the links: ">" makes the file through them, and so does the kernel's O_CREAT
     // here; any other answer is the one ">" gets.
-    const int fd = open(m_path.c_str(), kWriteFlags, 0666);
+    const int fd = OpenLongPath(m_path, kWriteFlags, 0666);
     if (fd < 0) {
         const int error = errno;
         std::string text;

@@ -10,7 +10,8 @@
 // name is looked at within it, never followed by its text. A last name that is a link is opened by the
 // kernel's own walk, which applies fs.protected_symlinks and its count of links; where the link leads to
 // nothing, the kernel's O_CREAT makes the file through it, as ">" does, and it is written in place. A
-// FIFO waits for its reader, as ">" does, until the process is asked to stop.
+// FIFO waits for its reader, as ">" does, until the process is asked to stop. A path at or below the start
+// folder's text is walked from its descriptor (StartFolder.h).
 class CAmOutputTarget {
 public:
     CAmOutputTarget() = default;

@@ -1,6 +1,7 @@
 #include "platform/PosixFile.h"
 
 #include "platform/FileNameCodec.h"
+#include "platform/StartFolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,12 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int OpenLongPath(const std::string& path, int flags, mode_t mode) {
+namespace {
+
+// Opens path from base (AT_FDCWD, or the start folder's descriptor for the rest of a path below it).
+int OpenFrom(int base, const std::string& path, int flags, mode_t mode) {
     if (path.size() < PATH_MAX)
-        return open(path.c_str(), flags, mode);
+        return openat(base, path.c_str(), flags, mode);
     // Pieces of many components each, every one below PATH_MAX: the kernel walks a piece in one call,
     // so a deep path costs a few calls instead of one per component.
-    int dir = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int dir = openat(base, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     size_t pos = 0;
     for (;;) {
         if (dir < 0)
@@ -46,9 +50,22 @@ int OpenLongPath(const std::string& path, int flags, mode_t mode) {
     }
 }
 
+} // namespace
+
+int OpenLongPath(const std::string& path, int flags, mode_t mode) {
+    int base = AT_FDCWD;
+    std::string rest;
+    if (StartFolder::Resolve(path, base, rest))
+        return OpenFrom(base, rest, flags, mode);
+    return OpenFrom(AT_FDCWD, path, flags, mode);
+}
+
 bool StatLongPath(const std::string& path, struct stat& st, bool followLinks) {
-    if (path.size() < PATH_MAX)
-        return (followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0;
+    int base = AT_FDCWD;
+    std::string rest;
+    const bool below = StartFolder::Resolve(path, base, rest);
+    if ((below ? rest : path).size() < PATH_MAX)
+        return fstatat(base, (below ? rest : path).c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
     const int fd = OpenLongPath(path, O_PATH | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return false;
@@ -57,6 +74,16 @@ bool StatLongPath(const std::string& path, struct stat& st, bool followLinks) {
     close(fd);
     errno = saved;
     return done;
+}
+
+std::string DescriptorPath(int fd) {
+    std::string text(PATH_MAX + 1, '\0');
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size() || text[0] != '/')
+        return std::string();
+    text.resize(static_cast<size_t>(n));
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_nlink > 0 ? text : std::string();
 }
 
 CAmReadOnlyFile::~CAmReadOnlyFile() {
@@ -68,7 +95,7 @@ bool CAmReadOnlyFile::Open(const QString& path) {
     const std::string bytes = EncodeFileName(path);
     // Even a non-blocking open of a FIFO releases a writer waiting for a reader: look before opening.
     struct stat before {};
-    if (stat(bytes.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    if (StatLongPath(bytes, before) && !S_ISREG(before.st_mode)) {
         errno = EINVAL;
         return false;
     }

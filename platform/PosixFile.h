@@ -12,12 +12,18 @@ inline bool SameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens a path of any length: paths beyond PATH_MAX are opened with openat in pieces below PATH_MAX.
-// Returns a descriptor or -1 with errno set.
+// Opens a path of any length: paths beyond PATH_MAX are opened with openat in pieces below PATH_MAX. A
+// path at or below the start folder's text is walked from its descriptor (StartFolder.h). Returns a
+// descriptor or -1 with errno set.
 int OpenLongPath(const std::string& path, int flags, mode_t mode = 0);
 
-// stat (lstat when followLinks is false) of a path of any length. False with errno set when it fails.
+// stat (lstat when followLinks is false) of a path of any length, walked as OpenLongPath walks it. False with
+// errno set when it fails.
 bool StatLongPath(const std::string& path, struct stat& st, bool followLinks = true);
+
+// The kernel's path of what fd holds (file-name bytes); empty where it has none: removed, or out of reach
+// from the root.
+std::string DescriptorPath(int fd);
 
 // A regular file opened for reading without leaving a trace: O_NOATIME when allowed, else the access
 // time is put back on Close when reading changed it. FIFOs, devices and sockets are never opened.

@@ -20,6 +20,7 @@
 #include "platform/PathKind.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
+#include "platform/StartFolder.h"
 #include "platform/StopRequest.h"
 #include "platform/TempFiles.h"
 #include "platform/UnicodeTextFile.h"
@@ -27,37 +28,19 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The current folder as the kernel names it, of any length; empty when it cannot be told (the path then
-// stays relative and is walked from the current folder itself). Never $PWD: its text names the folder
-// through links that may lead elsewhere by the time the path is walked.
-QString CurrentFolder() {
-    char* folder = getcwd(nullptr, 0);
-    if (!folder || folder[0] != '/') {
-        std::free(folder);
-        return QString();
-    }
-    const QString path = DecodeFileName(folder);
-    std::free(folder);
-    return path;
-}
-
-// The path from the current folder, as the kernel would walk it: "lnk/.." is where the link leads, so
-// nothing is tidied as text.
+// A relative path is taken from the folder the run began in, held by its descriptor (StartFolder.h).
 QString AbsolutePath(const QString& path) {
-    if (path.startsWith(u'/'))
-        return path;
-    return JoinPath(CurrentFolder(), path);
+    return StartFolder::Absolute(path);
 }
 
 // A failure message followed by the first lines of the run's problem log.
@@ -86,11 +69,14 @@ bool LooksLikeText(const QByteArray& head) {
 }
 
 bool ReadHead(const QString& path, QByteArray& head) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    head = file.read(4096);
-    return true;
+    head.resize(4096);
+    const ssize_t n = read(fd, head.data(), static_cast<size_t>(head.size()));
+    close(fd);
+    head.resize(n > 0 ? n : 0);
+    return n >= 0;
 }
 
 } // namespace
@@ -257,17 +243,21 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
         }
         return true; // the dialog added the extension to a name without one
     }
-    // The extension goes only to a name that stands for nothing or for a regular file: a FIFO, a device
-    // (/dev/stdout) or a socket is taken as named.
+    // The extension goes only to a name that stands for nothing or for a regular file: a FIFO, a device or
+    // a socket is taken as named, and so is a name of /proc (/dev/stdout, /dev/fd/N), whatever it leads to.
     output = AbsolutePath(output);
     const QString ext = GetOutputExtension(outputType);
-    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0 && !IsSpecialFilePath(output))
+    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0 && !IsSpecialFilePath(output) &&
+        !IsProcPath(output))
         output += ext;
     return true;
 }
 
 bool CAmCommandLineRun::Start() {
     m_nExitCode = EXIT_FAILED;
+    // Where the current folder cannot be held, relative paths stay relative: the kernel walks them from
+    // the current folder itself.
+    StartFolder::Hold();
     if (m_bMail && !CheckMail())
         return false;
     if (!LoadSelection(m_selection)) {
@@ -345,8 +335,16 @@ void CAmCommandLineRun::DeleteSelectionFile() {
     if (!m_cmdLine.m_bDeleteSelection)
         return;
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
-    if (IsRegularFileEntry(path))
-        unlink(EncodeFileName(path).c_str());
+    const QString folder = ParentPath(path);
+    const int folderFd = OpenLongPath(folder.isEmpty() ? std::string(".") : EncodeFileName(folder),
+                                      O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    const std::string name = EncodeFileName(PathFileName(path));
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        unlinkat(folderFd, name.c_str(), 0);
+    close(folderFd);
 }
 
 void CAmCommandLineRun::Cancel() {

@@ -22,7 +22,7 @@ std::optional<uid_t> OwnerId(const QString& path) {
     const std::string bytes = EncodeFileName(path);
     struct stat st {};
     if (bytes.size() < PATH_MAX) {
-        if (fstatat(AT_FDCWD, bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!StatLongPath(bytes, st, false))
             return std::nullopt;
         return st.st_uid;
     }

@@ -21,6 +21,7 @@
 #include "platform/FileNameCodec.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
+#include "platform/PosixFile.h"
 #include "platform/PseudoFileSystem.h"
 
 #include <sqlite3.h>
@@ -95,11 +96,11 @@ void NoteFailure(CAmRunServices& services, const CAmRunCounters& counters, const
 bool HoldsFileData(const QString& path) {
     const std::string bytes = EncodeFileName(path);
     struct stat st {};
-    if (stat(bytes.c_str(), &st) == 0)
+    if (StatLongPath(bytes, st))
         return S_ISREG(st.st_mode);
     if (errno == ENOTDIR)
         return false;
-    return !(lstat(bytes.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    return !(StatLongPath(bytes, st, false) && S_ISLNK(st.st_mode));
 }
 
 void NoteStoreFailure(CAmRunServices& services, const CAmRunCounters& counters, CAmListingDb* db) {

@@ -6,19 +6,27 @@
 #include "engine/state/RunSettings.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
+#include "platform/PosixFile.h"
 
 #include <QSet>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 bool QueryDiskSpace(const QString& path, uint64_t& device, AmDiskSpace& space) {
     const QString longPath = ToLongPath(path);
     if (longPath.isEmpty())
         return false;
     const std::string bytes = EncodeFileName(longPath);
+    const int fd = OpenLongPath(bytes, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat st {};
     struct statvfs vfs {};
-    if (stat(bytes.c_str(), &st) != 0 || statvfs(bytes.c_str(), &vfs) != 0)
+    const bool known = fstat(fd, &st) == 0 && fstatvfs(fd, &vfs) == 0;
+    close(fd);
+    if (!known)
         return false;
     device = static_cast<uint64_t>(st.st_dev);
     space.totalBytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;

@@ -4,6 +4,7 @@
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
+#include "platform/StartFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -247,6 +248,16 @@ bool StatPath(const QString& path, FoundEntry& out) {
         close(fd);
         out.name = clean;
         out.attributes &= ~kAttrHidden;
+        return ok;
+    }
+    int startFd = -1;
+    std::string rest;
+    if (StartFolder::Resolve(EncodeFileName(clean), startFd, rest) && rest == ".") {
+        // The folder the run began in is the one held, not what its name leads to now.
+        const bool ok = StatEntryImpl(startFd, ".", out, DosSourceOf(startFd));
+        out.name = PathFileName(clean);
+        if (!out.name.startsWith(u'.'))
+            out.attributes &= ~kAttrHidden;
         return ok;
     }
     const QString parent = ParentPath(clean);

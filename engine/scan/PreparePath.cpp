@@ -4,6 +4,7 @@
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
+#include "platform/StartFolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,9 +16,12 @@ namespace {
 
 int CheckPath(const QString& path) {
     const std::string bytes = EncodeFileName(path);
-    if (bytes.size() < PATH_MAX) {
+    int base = AT_FDCWD;
+    std::string rest;
+    const bool below = StartFolder::Resolve(bytes, base, rest);
+    if ((below ? rest : bytes).size() < PATH_MAX) {
         struct statx sx {};
-        return statx(AT_FDCWD, bytes.c_str(), 0, STATX_TYPE, &sx) == 0 ? 0 : errno;
+        return statx(base, (below ? rest : bytes).c_str(), 0, STATX_TYPE, &sx) == 0 ? 0 : errno;
     }
     const int fd = OpenLongPath(bytes, O_PATH | O_CLOEXEC);
     if (fd < 0)

@@ -15,11 +15,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace SelectionFile {
@@ -41,11 +43,16 @@ QString ResolveDotDot(const QString& path) {
     if (last < 0)
         return path;
     const QString head = segments.mid(0, last + 1).join(u'/');
-    char* resolved = realpath(EncodeFileName(head).c_str(), nullptr);
-    if (!resolved)
+    // The kernel's name of the folder its walk reaches (from the start folder's descriptor where the
+    // path lies below it), not a second walk of the text.
+    const int fd = OpenLongPath(EncodeFileName(head), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return path;
-    QString result = DecodeFileName(std::string_view(resolved));
-    free(resolved);
+    const std::string resolved = DescriptorPath(fd);
+    close(fd);
+    if (resolved.empty())
+        return path;
+    QString result = DecodeFileName(resolved);
     for (qsizetype i = last + 1; i < segments.size(); ++i)
         result = JoinPath(result, segments.at(i));
     return result;

@@ -205,6 +205,8 @@ struct RedirectCase {
     uid_t user = kNobody;
     // fs.protected_symlinks for the run, 0 to leave it.
     char protectedSymlinks = 0;
+    // Standard output goes to C/cwd/so.csv (made by make), opened for appending as ">>" opens it.
+    bool stdoutToFile = false;
 };
 
 struct Outcome {
@@ -260,6 +262,8 @@ protected:
         QProcess process;
         process.setProcessEnvironment(m_runner.Environment());
         process.setWorkingDirectory(QString::fromStdString(folder + "/cwd"));
+        if (c.stdoutToFile)
+            process.setStandardOutputFile(QString::fromStdString(folder + "/cwd/so.csv"), QIODevice::Append);
         const QStringList user = {QStringLiteral("--reuid=%1").arg(c.user),
                                   QStringLiteral("--regid=%1").arg(c.user), QStringLiteral("--clear-groups"),
                                   program};
@@ -542,5 +546,96 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
         const Outcome shell = Shell(c);
         const Outcome program = Program(c);
         ExpectTheSame(shell, program);
+    }
+}
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    return ReadFile(QString::fromStdString(path)).toStdString();
+}
+
+} // namespace
+
+// /dev/stdout, /dev/fd/1 and /proc/self/fd/1 name what standard output is, here a regular file: the listing
+// is written as named (no extension), into that file and nowhere else, as ">" writes it.
+TEST_F(OutputRedirect, NamesOfStandardOutputAreWrittenAsNamed) {
+    const char* const kMadeByMistake = "/dev/stdout.csv";
+    const bool madeBefore = access(kMadeByMistake, F_OK) == 0;
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+        for (const uid_t user : {kNobody, uid_t(0)}) {
+            SCOPED_TRACE(name + " as user " + std::to_string(user));
+            const RedirectCase c{"standard output",
+                                 [name](const std::string& c, auto&) {
+                                     // Longer than the listing: what ">" leaves of it is nothing.
+                                     std::string old;
+                                     for (int i = 0; i < 5000; ++i)
+                                         old += "OLD-CONTENT ";
+                                     Write(c + "/cwd/so.csv", old, 0644, kNobody);
+                                     return name;
+                                 },
+                                 user, 0, true};
+            const Outcome shell = Shell(c);
+            EXPECT_EQ(ReadText(m_base + "/case/cwd/so.csv"), "x\n");
+            const Outcome program = Program(c);
+            ExpectTheSame(shell, program);
+            const std::string written = ReadText(m_base + "/case/cwd/so.csv");
+            EXPECT_NE(written.find("listed-file.txt"), std::string::npos) << program.err.toStdString();
+            EXPECT_EQ(written.find("OLD-CONTENT"), std::string::npos);
+        }
+    if (!madeBefore && access(kMadeByMistake, F_OK) == 0) {
+        unlink(kMadeByMistake);
+        ADD_FAILURE() << "the listing went to a new file " << kMadeByMistake;
+    }
+}
+
+// A refusal says the system's reason: "does not follow" only where the kernel declined a link as such (more
+// links than it follows; fs.protected_symlinks, where already on), never for a folder the user may not
+// search.
+TEST_F(OutputRedirect, ARefusalSaysWhatTheSystemSaid) {
+    struct Refusal {
+        RedirectCase redirect;
+        bool notFollowed;
+    };
+    std::vector<Refusal> refusals = {
+        {{"a link into a folder the user may not search",
+          [](const std::string& c, auto&) {
+              Folder(c + "/closed", 0700, 0);
+              Link("../closed/out.csv", c + "/cwd/l.csv", kNobody);
+              return std::string("l.csv");
+          }},
+         false},
+        {{"a link on the way into a folder the user may not search",
+          [](const std::string& c, auto&) {
+              Folder(c + "/closed", 0700, 0);
+              Folder(c + "/closed/in", 0777, 0);
+              Link("../closed/in", c + "/cwd/way", kNobody);
+              return std::string("way/out.csv");
+          }},
+         false},
+        {{"a link that leads to itself",
+          [](const std::string& c, auto&) {
+              Link("loop.csv", c + "/cwd/loop.csv", kNobody);
+              return std::string("loop.csv");
+          }},
+         true},
+    };
+    // The protection as the machine has it: never changed here.
+    if (ReadText("/proc/sys/fs/protected_symlinks") == "1\n")
+        refusals.push_back({{"another user's link in a sticky folder",
+                             [](const std::string& c, auto&) {
+                                 Folder(c + "/st", 01777, 0);
+                                 Write(c + "/t.csv", "target", 0666, kNobody);
+                                 Link("../t.csv", c + "/st/lk.csv", kStranger);
+                                 return c + "/st/lk.csv";
+                             }},
+                            true});
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.redirect.name);
+        const Outcome shell = Shell(r.redirect);
+        EXPECT_NE(shell.status, 0) << "the shell wrote";
+        const Outcome program = Program(r.redirect);
+        ExpectTheSame(shell, program);
+        EXPECT_EQ(program.err.contains("does not follow"), r.notFollowed) << program.err.toStdString();
     }
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+// The folder the process began in, held by a descriptor. A relative path is made absolute with the text
+// getcwd() gave once, at the start, and every path at or below that text is walked from the descriptor:
+// another user who renames a folder on the way and puts a link at its name changes what the text
+// names, never what the run lists or writes. Hold it before any other thread walks paths.
+namespace StartFolder {
+
+// Takes the descriptor and the text (the first call only). False with errno set when the current folder
+// cannot be opened.
+bool Hold();
+// The text the folder was named by at the start; empty when it is not held or getcwd() could not tell
+// (relative paths then stay relative and are walked from the current folder itself).
+const QString& Path();
+// path made absolute from Path(), unchanged when it is absolute or Path() is empty. Nothing is tidied as
+// text: "lnk/.." stays where the kernel's walk leads.
+QString Absolute(const QString& path);
+// For a path (file-name bytes) at or below Path(): the held descriptor and the rest of the path relative
+// to it ("." for the folder itself). False for any other path.
+bool Resolve(const std::string& path, int& folderFd, std::string& rest);
+
+// Tests: lets go of the folder held.
+void ReleaseForTests();
+
+} // namespace StartFolder

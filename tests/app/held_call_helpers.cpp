@@ -1,0 +1,56 @@
+#include "tests/app/held_call_helpers.h"
+
+#include "tests/app/app_e2e_helpers.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The processes below pid, pid's children first.
+std::vector<pid_t> Descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> open = {pid};
+    while (!open.empty()) {
+        const pid_t next = open.back();
+        open.pop_back();
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(next));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QByteArray children = ReadFile(tasks.filePath(task) + QStringLiteral("/children"));
+            for (const QByteArray& child : children.split(' '))
+                if (const pid_t id = child.trimmed().toInt(); id > 0) {
+                    found.push_back(id);
+                    open.push_back(id);
+                }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool WaitForHeldCall(pid_t tracer, const std::set<long>& calls, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        for (const pid_t pid : Descendants(tracer)) {
+            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QByteArray call = ReadFile(tasks.filePath(task) + QStringLiteral("/syscall"));
+                bool number = false;
+                const long nr = call.split(' ').value(0).toLong(&number);
+                if (number && calls.count(nr))
+                    return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+QStringList SetprivAsUser(uid_t uid, gid_t gid, std::optional<gid_t> also) {
+    return {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+            also ? QStringLiteral("--groups=%1").arg(*also) : QStringLiteral("--clear-groups")};
+}
