@@ -241,8 +241,9 @@ TEST(OptionCollect, EnablingRulesGateTheirBoxes) {
          [](const ListingOptions& o) { return o.m_columnWidth[COL_PATH]; }, 2048},
         {"not sorted first key", [](CAmOptionState& s) { s.SetInt(IDC_FILE_SORT1, 0); },
          [](const ListingOptions& o) { return o.m_nFileSort[0]; }, kNotSorted},
-        {"a list without selection sorts by nothing", [](CAmOptionState& s) { s.SetInt(IDC_FILE_SORT1, -1); },
-         [](const ListingOptions& o) { return o.m_nFileSort[0]; }, kNotSorted},
+        {"an index the list lacks sorts by its default, the first column",
+         [](CAmOptionState& s) { s.SetInt(IDC_FILE_SORT1, -1); },
+         [](const ListingOptions& o) { return o.m_nFileSort[0]; }, ColumnList::SortColumns(true).at(0)},
         {"CSV tab",
          [](CAmOptionState& s) {
              s.CheckRadio(IDC_TYPE_CSV);
