@@ -361,6 +361,8 @@ const TextRow kBuiltInTexts[] = {
     {5266, u"The listing ends early: %1"},
     {5267, u"the folder listed is no longer there (moved or replaced meanwhile)"},
     {5268, u"Not overwritten: \"%1\" belongs to another user"},
+    {5280, u"No selection and no output file were given: -l lists a folder or selection file into a listing file."},
+    {5281, u"No selection was given: -e mails the listing of a folder or selection file."},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

@@ -209,6 +209,8 @@ enum TextId : uint32_t {
     IDS_LISTING_ENDS_EARLY = 5266,
     IDS_FOLDER_REPLACED = 5267,
     IDS_FOLDER_LISTING_OTHER_USER = 5268,
+    IDS_LIST_NOTHING_GIVEN = 5280,
+    IDS_MAIL_NO_SELECTION = 5281,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

@@ -2,6 +2,7 @@
 
 #include "app/core/MailSystem.h"
 #include "app/core/MessageBox.h"
+#include "app/core/ProgramFolders.h"
 #include "app/core/StagedOutput.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
@@ -212,6 +213,9 @@ CreatedTempFile CAmbrelonDoc::CreateTempOutputFile(int outputType) {
 }
 
 bool CAmbrelonDoc::DoFileSave(QString* errorText) {
+    // The per-user folder is made when the first file is saved into it.
+    ProgramFolders::MakeAppDataFolderFor(m_config.m_strPathName, m_config.m_bPortable,
+                                         m_config.m_strProgramFolder);
     return m_config.SaveSettings(m_config.m_strPathName, true, errorText);
 }
 

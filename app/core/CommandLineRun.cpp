@@ -255,6 +255,9 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
 
 bool CAmCommandLineRun::Start() {
     m_nExitCode = EXIT_FAILED;
+    // A switch without values: the run names what it lacks. The first value is always the selection.
+    if (m_cmdLine.m_strSelection.isEmpty())
+        return Refuse(Globals().Text(m_bMail ? IDS_MAIL_NO_SELECTION : IDS_LIST_NOTHING_GIVEN), EXIT_USAGE);
     // Where the current folder cannot be held, relative paths stay relative: the kernel walks them from
     // the current folder itself.
     StartFolder::Hold();

@@ -54,10 +54,8 @@ QString StoredValue(const CAmOptionState& state, const OptionDef& def) {
         const int v = state.Int(def.id);
         return QString::number(v < 0 || v > 2 ? 0 : v);
     }
-    case OptionKind::DropList: {
-        const int v = state.Int(def.id);
-        return QString::number(v < def.minimum || v > def.maximum ? -1 : v);
-    }
+    case OptionKind::DropList:
+        return QString::number(state.CollectedInt(def));
     case OptionKind::DatePicker:
         return NormalisedDate(CAmOptionState::ParseInteger(state.Value(def.id)));
     default:
@@ -93,12 +91,13 @@ void CAmConfiguration::LoadControl(const OptionDef& def, const CAmSettingsStore&
         if (CAmOptionState::ParseInteger(value) == 1)
             m_state.CheckRadio(def.id);
         break;
-    case OptionKind::DropList:
-        if (!value.isEmpty()) {
-            const qint64 index = CAmOptionState::ParseInteger(value);
-            m_state.SetInt(def.id, index < def.minimum || index > def.maximum ? -1 : index);
-        }
+    case OptionKind::DropList: {
+        // An index the list does not have leaves the list as it was.
+        const qint64 index = CAmOptionState::ParseInteger(value);
+        if (!value.isEmpty() && index >= def.minimum && index <= def.maximum)
+            m_state.SetInt(def.id, index);
         break;
+    }
     case OptionKind::Edit: {
         const QString text = def.maxLength > 0 ? value.left(def.maxLength) : value;
         // A text the control cannot hold leaves it as it was.

@@ -43,7 +43,6 @@ QString Allowed(const OptionDef& def) {
     case OptionKind::ThreeState:
         return QStringLiteral("0, 1 or 2");
     case OptionKind::DropList:
-        return QStringLiteral("a number from -1 to %1").arg(def.maximum);
     case OptionKind::SpinEdit:
         return QStringLiteral("a number from %1 to %2").arg(def.minimum).arg(def.maximum);
     case OptionKind::DatePicker:
@@ -84,7 +83,7 @@ bool Fits(const OptionDef& def, const QString& value) {
     case OptionKind::ThreeState:
         return value == QLatin1String("0") || value == QLatin1String("1") || value == QLatin1String("2");
     case OptionKind::DropList:
-        return IsInteger(value, n) && n >= -1 && n <= def.maximum;
+        return IsInteger(value, n) && n >= def.minimum && n <= def.maximum;
     case OptionKind::SpinEdit:
         return IsInteger(value, n) && (def.minimum >= def.maximum || (n >= def.minimum && n <= def.maximum));
     case OptionKind::DatePicker:

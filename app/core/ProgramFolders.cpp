@@ -29,6 +29,15 @@ bool EnsureFolder(const QString& path, mode_t mode) {
     return mkdir(EncodeFileName(path).c_str(), mode) == 0 || (errno == EEXIST && IsFolder(path));
 }
 
+// $XDG_CONFIG_HOME when it is absolute, else ~/.config; empty without an absolute home.
+QString ConfigBase() {
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (IsAbsolutePath(base))
+        return base;
+    const QString home = qEnvironmentVariable("HOME");
+    return IsAbsolutePath(home) ? JoinPath(home, QStringLiteral(".config")) : QString();
+}
+
 } // namespace
 
 QString FindProgramFolder(const QString& executableFolder) {
@@ -46,32 +55,35 @@ QString ProgramIniPath(const QString& programFolder) {
     return JoinPath(programFolder, ProgramName() + QStringLiteral(".ini"));
 }
 
-QString GetAppDataFolder(bool portable, const QString& programFolder) {
+QString AppDataFolderPath(bool portable, const QString& programFolder) {
     if (portable)
         return programFolder.isEmpty() ? QString() : StripTrailingSeparators(programFolder) + u'/';
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!IsAbsolutePath(base)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (!IsAbsolutePath(home))
-            return QString();
-        base = JoinPath(home, QStringLiteral(".config"));
-        if (!EnsureFolder(base, 0700))
-            return QString();
-    } else if (!EnsureFolder(base, 0700)) {
+    const QString base = ConfigBase();
+    return base.isEmpty() ? QString() : JoinPath(base, ProgramName()) + u'/';
+}
+
+QString GetAppDataFolder(bool portable, const QString& programFolder) {
+    const QString folder = AppDataFolderPath(portable, programFolder);
+    if (portable || folder.isEmpty())
+        return folder;
+    if (!EnsureFolder(ConfigBase(), 0700) || !EnsureFolder(StripTrailingSeparators(folder), 0700))
         return QString();
-    }
-    const QString folder = JoinPath(base, ProgramName());
-    if (!EnsureFolder(folder, 0700))
-        return QString();
-    return folder + u'/';
+    return folder;
+}
+
+bool MakeAppDataFolderFor(const QString& file, bool portable, const QString& programFolder) {
+    const QString folder = AppDataFolderPath(portable, programFolder);
+    if (folder.isEmpty() || !file.startsWith(folder))
+        return true;
+    return !GetAppDataFolder(portable, programFolder).isEmpty();
 }
 
 QString GetDefaultSettingsFile(bool portable, const QString& programFolder) {
-    return GetAppDataFolder(portable, programFolder) + ProgramName() + QStringLiteral(".ini");
+    return AppDataFolderPath(portable, programFolder) + ProgramName() + QStringLiteral(".ini");
 }
 
 QString GetDefaultSelectionFile(bool portable, const QString& programFolder) {
-    const QString folder = GetAppDataFolder(portable, programFolder);
+    const QString folder = AppDataFolderPath(portable, programFolder);
     return folder.isEmpty() ? QString() : folder + ProgramName() + QStringLiteral(".ams");
 }
 

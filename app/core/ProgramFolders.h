@@ -20,9 +20,14 @@ QString ProgramName();
 QString ProgramIniPath(const QString& programFolder);
 
 // The per-user data folder with a trailing "/": the program folder in portable mode, else
-// $XDG_CONFIG_HOME/ambrelon (default ~/.config/ambrelon), created (mode 0700) when missing. Empty when it
-// cannot be found or created.
+// $XDG_CONFIG_HOME/ambrelon (default ~/.config/ambrelon). Only named, not created: reading needs no
+// folder. Empty when it cannot be found.
+QString AppDataFolderPath(bool portable, const QString& programFolder);
+// The per-user data folder for writing into it: as AppDataFolderPath, created (mode 0700) when missing.
+// Empty when it cannot be found or created.
 QString GetAppDataFolder(bool portable, const QString& programFolder);
+// Creates the per-user data folder when file is to be written into it; false when it cannot be made.
+bool MakeAppDataFolderFor(const QString& file, bool portable, const QString& programFolder);
 // The default configuration: the per-user data folder, the program name and ".ini".
 QString GetDefaultSettingsFile(bool portable, const QString& programFolder);
 // The default selection (remembered between sessions): the per-user data folder, the program name and

@@ -86,7 +86,10 @@ bool CAmbrelonApp::ShowWindow(const QStringList& languages) {
     m_pFrame->SetUpdateCheckAvailable(m_pUpdate->IsAvailable());
     QObject::connect(m_pFrame->Action(ID_CHECK_FOR_UPDATES), &QAction::triggered, m_pFrame.get(),
                      [this] { OnCheckForUpdates(); });
-    const QString dataFolder = ProgramFolders::GetAppDataFolder(m_bPortable, globals.m_strProgramFolder);
+    // The automatic check keeps the time of the last one in the per-user folder, made for it.
+    const bool checks = m_pDoc->m_options.m_bUpdateCheck != 0 && m_pUpdate->IsAvailable();
+    const QString dataFolder =
+        checks ? ProgramFolders::GetAppDataFolder(m_bPortable, globals.m_strProgramFolder) : QString();
     if (!dataFolder.isEmpty())
         m_pUpdate->StartAutomatic(m_pDoc->m_options.m_bUpdateCheck != 0,
                                   static_cast<int64_t>(std::time(nullptr)),

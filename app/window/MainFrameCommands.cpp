@@ -337,7 +337,7 @@ bool CMainFrame::SaveHtmlStyle(const QString& path) {
 }
 
 QString CMainFrame::QuickUserFolder() const {
-    return ProgramFolders::GetAppDataFolder(m_doc.m_config.m_bPortable, Globals().m_strProgramFolder);
+    return ProgramFolders::AppDataFolderPath(m_doc.m_config.m_bPortable, Globals().m_strProgramFolder);
 }
 
 void CMainFrame::BuildQuickConfigMenu() {
@@ -401,7 +401,10 @@ bool CMainFrame::SaveQuick(bool style, const QString& name) {
         return false;
     const CAmQuickMenu::Kind& kind = style ? CAmQuickMenu::Styles() : CAmQuickMenu::Configurations();
     QString error;
-    const QString path = CAmQuickMenu::SaveTarget(QuickUserFolder(), name, kind, &error);
+    // Saving makes the per-user folder.
+    const QString path = CAmQuickMenu::SaveTarget(
+        ProgramFolders::GetAppDataFolder(m_doc.m_config.m_bPortable, Globals().m_strProgramFolder), name,
+        kind, &error);
     if (path.isEmpty()) {
         AmMessageBox(error, MessageIcon::Error);
         return false;

@@ -238,6 +238,9 @@ void CAmTreeView::SaveRememberedSelection() {
         return;
     const QString file = DefaultSelectionFile();
     QString error = Globals().Text(IDS_NO_PROGRAM_DATA_FOLDER);
-    if (file.isEmpty() || !SaveSelectionFile(file, &error))
+    if (file.isEmpty() ||
+        !ProgramFolders::MakeAppDataFolderFor(file, m_doc.m_config.m_bPortable,
+                                              m_doc.m_config.m_strProgramFolder) ||
+        !SaveSelectionFile(file, &error))
         AmMessageBox(Globals().Text(IDS_SELECTION_REMEMBER_FAILED).arg(error), MessageIcon::Error);
 }

@@ -75,8 +75,12 @@ int CAmOptionState::CollectedInt(const OptionDef& def) const {
     case OptionKind::Radio:
         return RadioIndex(def.groupFirst);
     case OptionKind::DropList: {
+        // A list always has an item selected: a value it does not list counts as its default.
         const int v = Int(def.id);
-        return v < def.minimum || v > def.maximum ? -1 : v;
+        if (v >= def.minimum && v <= def.maximum)
+            return v;
+        const qint64 fallback = ParseInteger(DefaultOptionValue(def));
+        return fallback >= def.minimum && fallback <= def.maximum ? static_cast<int>(fallback) : def.minimum;
     }
     case OptionKind::SpinEdit: {
         const int v = Int(def.id);

@@ -29,7 +29,7 @@ public:
     // The control's enabling rule applied to the current values.
     bool IsEnabled(int id) const;
     // The number the collect step copies: a gated box that is disabled gives 0; spins are clamped to
-    // their range, lists out of range give -1.
+    // their range, a list's value that it does not list gives its default.
     int CollectedInt(const OptionDef& def) const;
 
     // The rules that change values as the pages' enabling does: the Name box always checked, "Directory rows"

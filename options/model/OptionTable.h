@@ -33,7 +33,7 @@ enum class OptionKind {
     CheckBox,   // "0" or "1"
     ThreeState, // "0" clear, "1" set, "2" indeterminate
     Radio,      // one member of a radio group: "1" checked, "0" not
-    DropList,   // selected index, "-1" for none
+    DropList,   // selected index, minimum..maximum (every list has one item selected)
     DropCombo,  // drop-down combo with presets: its text
     Edit,       // its text
     SpinEdit,   // the edit box of a spin button: the position as text

@@ -138,9 +138,15 @@ QWidget* CAmOptionPage::MakeControl(const OptionDef& def, const PageItem& item) 
         if (!items.isEmpty())
             combo->addItems(items.split(u'\n'));
         if (def.kind == OptionKind::DropList) {
-            connect(combo, &QComboBox::activated, this, [this, id, &state](int index) {
-                state.SetInt(id, index);
-                Changed(id);
+            // Only an item of the option's list is taken: a translation may add items beyond it, and
+            // choosing one puts the list back on the value it holds.
+            connect(combo, &QComboBox::activated, this, [this, combo, &def, &state](int index) {
+                if (index < def.minimum || index > def.maximum) {
+                    ShowValue(def, combo);
+                    return;
+                }
+                state.SetInt(def.id, index);
+                Changed(def.id);
             });
         } else {
             combo->setEditable(true);
@@ -344,11 +350,10 @@ void CAmOptionPage::ShowValue(const OptionDef& def, QWidget* widget) {
         break;
     }
     case OptionKind::DropList: {
+        // The list always shows one of its items: the value, or the default for a value it does not list.
         auto* combo = static_cast<QComboBox*>(widget);
-        int index = state.CollectedInt(def);
-        if (index >= combo->count())
-            index = -1;
-        if (combo->currentIndex() != index)
+        const int index = state.CollectedInt(def);
+        if (combo->currentIndex() != index && index < combo->count())
             combo->setCurrentIndex(index);
         break;
     }

@@ -1,5 +1,6 @@
 // Command lines whose values the program would not act on are refused with status 2 and a message naming
 // the value, and nothing is listed; the lines that the file manager's menu builds are taken.
+#include "options/model/OptionTable.h"
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,69 @@ TEST_F(CommandLineRefusals, LinesThatAreActedOnAreTaken) {
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(Listings(), QStringList{QString::fromUtf8(c.listing)});
         QFile::remove(Path(c.listing));
+    }
+}
+
+// Every drop-down list takes the indexes of its items: -1 and the index after its last item are refused
+// with the list's own range, and nothing is listed.
+TEST_F(CommandLineRefusals, DropDownListsTakeOnlyTheirItems) {
+    const QString tree = Path("tree");
+    for (const OptionDef& def : OptionTable()) {
+        if (def.kind != OptionKind::DropList)
+            continue;
+        for (const int value : {-1, def.maximum + 1}) {
+            const QString pair = QStringLiteral("%1=%2").arg(def.id).arg(value);
+            SCOPED_TRACE(pair.toStdString());
+            const ProgramResult r = m_runner.Run({"-l", tree, Path("out.csv"), "-c", "1414=1", "-c", pair});
+            EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+            const QString message =
+                QStringLiteral("-c %1: the option takes a number from 0 to %2").arg(pair).arg(def.maximum);
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(message)) << r.err.toStdString();
+            EXPECT_TRUE(Listings().isEmpty()) << Listings().join(u' ').toStdString();
+        }
+    }
+}
+
+// A configuration file's size display of -1 keeps the default: sizes in bytes, as stat gives them.
+TEST_F(CommandLineRefusals, AListIndexAConfigurationLacksKeepsTheDefault) {
+    WriteFile(Path("lists.amc"), "[Settings]\r\n1414=1\r\n1249=-1\r\n");
+    const ProgramResult r = m_runner.Run({"-o", Path("lists.amc"), "-l", Path("tree"), Path("out.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray size =
+        RunTool(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%s"), Path("tree/a.txt")})
+            .trimmed();
+    ASSERT_FALSE(size.isEmpty());
+    QByteArray cell;
+    qsizetype column = -1;
+    for (const QByteArray& line : ReadFile(Path("out.csv")).split('\n')) {
+        const QList<QByteArray> cells = line.trimmed().split(';');
+        if (cells.value(0) == "Name")
+            column = cells.indexOf("Size");
+        else if (column > 0 && cells.value(0) == "a.txt")
+            cell = cells.value(column);
+    }
+    EXPECT_EQ(cell, size) << ReadFile(Path("out.csv")).toStdString();
+}
+
+// A listing switch without values names both things it lacks; nothing is listed.
+TEST_F(CommandLineRefusals, ASwitchWithoutValuesNamesWhatIsMissing) {
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"-l"}, "No selection and no output file were given"},
+        {{"-c", "1414=1", "-l"}, "No selection and no output file were given"},
+        {{"-l", "-r"}, "No selection and no output file were given"},
+        {{"-e"}, "No selection was given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramResult r = m_runner.Run(c.args);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("No output file was given")) << r.err.toStdString();
+        EXPECT_TRUE(Listings().isEmpty()) << Listings().join(u' ').toStdString();
     }
 }
 

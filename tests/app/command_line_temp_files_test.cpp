@@ -134,4 +134,37 @@ TEST(CommandLineTempFiles, StopSignalRemovesTheLocalTemporaryListing) {
     EXPECT_EQ(FilesBelow(work), QStringList());
 }
 
+// A command-line run never saves its configuration, so it makes no per-user folder, whether it lists,
+// is refused or reads a configuration from there.
+TEST(CommandLineTempFiles, ARunCreatesNoPerUserFolder) {
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    WriteFile(home + QStringLiteral("/tree/a.txt"), "hello\n");
+    const QString config = home + QStringLiteral("/.config");
+    const struct {
+        QStringList args;
+        int status;
+    } cases[] = {
+        {{QStringLiteral("-l"), home + QStringLiteral("/tree"), home + QStringLiteral("/out.csv"),
+          QStringLiteral("-c"), QStringLiteral("1414=1")},
+         0},
+        {{QStringLiteral("-l"), home + QStringLiteral("/tree")}, 2},
+        {{QStringLiteral("-l")}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramResult r = runner.Run(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(config)) << FilesBelow(home).join(u' ').toStdString();
+    }
+    // The per-user configuration is read where it is, and its folder keeps just that file.
+    const QString ini = config + QStringLiteral("/ambrelon/ambrelon.ini");
+    WriteFile(ini, "\xEF\xBB\xBF[Settings]\r\n1411=1\r\n1413=0\r\n");
+    const ProgramResult r =
+        runner.Run({QStringLiteral("-l"), home + QStringLiteral("/tree"), home + QStringLiteral("/plain")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/plain.txt")));
+    EXPECT_EQ(FilesBelow(config), QStringList{ini});
+}
+
 } // namespace

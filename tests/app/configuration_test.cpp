@@ -2,6 +2,7 @@
 #include "app/core/Configuration.h"
 #include "options/model/ColumnList.h"
 #include "options/model/OptionIds.h"
+#include "options/model/OptionTable.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ CAmConfiguration Customised() {
     s.SetValue(IDC_TITLE, QStringLiteral("Disk = \u00e9t\u00e9 \u2013 listing"));
     s.SetValue(IDC_CSS_PATH, QStringLiteral("/tmp/a=b.css"));
     s.SetInt(IDC_FILE_AFTER_DATE, 946684800);
-    s.SetInt(IDC_FILE_SORT1, -1);
+    s.SetInt(IDC_FILE_SORT1, 3);
     s.SetValue(IDC_COLUMN_LIST, ColumnList::Format(ColumnList::Apply(QStringLiteral("5,2|2,1"))));
     s.SetValue(IDC_HTML_HEADER, QStringLiteral("1|2|-16|0|0|0|400|1|0|0|0|0|0|0|0|DejaVu Sans"));
     s.SetInt(1506, 0); // "System" attribute must be clear
@@ -58,7 +59,7 @@ TEST(Configuration, SavedAndReadBackUnchanged) {
     const QByteArray bytes = ReadAll(first);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF[Settings]\r\n105=0\r\n1200="));
     EXPECT_TRUE(bytes.contains("\r\n1413=0\r\n1414=1\r\n")) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("\r\n1246=-1\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n1246=3\r\n"));
     EXPECT_TRUE(bytes.contains("\r\nVersion=" AM_VERSION "\r\nWindow="));
 }
 
@@ -82,10 +83,35 @@ TEST(Configuration, HandWrittenFileWithOldKeys) {
     EXPECT_EQ(s.Int(IDC_NUMBER_SEPARATE), 1);
     EXPECT_EQ(s.Int(IDC_COL_DOC_CREATED), 1);
     EXPECT_TRUE(s.Value(IDC_TITLE).isEmpty()); // an empty text is a value too
-    EXPECT_EQ(s.Int(IDC_PATH_MODE), -1);       // an index the list does not have selects nothing
+    EXPECT_EQ(s.Int(IDC_PATH_MODE), 0);        // an index the list does not have leaves the default
     EXPECT_TRUE(s.Value(IDC_COLUMN_LIST).startsWith(QStringLiteral("0,0|1,0|2,0|3,0|4,0|56,0|5,1|")));
     EXPECT_EQ(config.m_strWindow, QStringLiteral("keep")); // an empty "Window" leaves the window
     EXPECT_EQ(config.m_strPathName, path);
+}
+
+// Every drop-down list read from a file: an index it lacks (-1 too) leaves the list as it was, its last item
+// is taken; a value it lacks in the state is saved as the list's default, never as -1.
+TEST(Configuration, DropDownListsReadAndSaveOnlyTheirItems) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lists.amc"));
+    const CAmOptionState defaults;
+    for (const OptionDef& def : OptionTable()) {
+        if (def.kind != OptionKind::DropList)
+            continue;
+        SCOPED_TRACE(def.id);
+        const int before = defaults.Int(def.id);
+        for (const int value : {-1, def.maximum + 1, def.maximum}) {
+            WriteText(path, QStringLiteral("[Settings]\r\n%1=%2\r\n").arg(def.id).arg(value));
+            CAmConfiguration config;
+            config.LoadSettings(path, nullptr);
+            EXPECT_EQ(config.m_state.Int(def.id), value == def.maximum ? value : before) << value;
+        }
+        CAmConfiguration config;
+        config.m_state.SetInt(def.id, -1);
+        ASSERT_TRUE(config.SaveSettings(path, true));
+        const QByteArray line = QStringLiteral("\r\n%1=%2\r\n").arg(def.id).arg(before).toUtf8();
+        EXPECT_TRUE(ReadAll(path).contains(line)) << ReadAll(path).toStdString();
+    }
 }
 
 TEST(Configuration, CsvCompatibilityLayouts) {

@@ -1,3 +1,4 @@
+#include "app/core/AmbrelonDoc.h"
 #include "app/core/CmdLineInfo.h"
 #include "app/core/ProgramFolders.h"
 #include "app/core/StagedOutput.h"
@@ -41,6 +42,37 @@ TEST(ProgramFolders, PerUserFolderFollowsXdgAndPortableMode) {
     Write(dir.path() + QStringLiteral("/file"), "x");
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/file/cfg")).toLocal8Bit());
     EXPECT_TRUE(ProgramFolders::GetAppDataFolder(false, QString()).isEmpty());
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+    if (oldXdg.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+// The per-user folder is named for reading and made only for a file written into it: the window's saved
+// configuration makes it (mode 0700), a file saved elsewhere does not.
+TEST(ProgramFolders, PerUserFolderIsMadeOnlyForAFileWrittenIntoIt) {
+    QTemporaryDir dir;
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    const QString base = dir.path() + QStringLiteral("/cfg");
+    qputenv("XDG_CONFIG_HOME", base.toLocal8Bit());
+    const QString folder = base + QStringLiteral("/ambrelon/");
+    EXPECT_EQ(ProgramFolders::AppDataFolderPath(false, QString()), folder);
+    EXPECT_EQ(ProgramFolders::GetDefaultSettingsFile(false, QString()),
+              folder + QStringLiteral("ambrelon.ini"));
+    EXPECT_EQ(ProgramFolders::GetDefaultSelectionFile(false, QString()),
+              folder + QStringLiteral("ambrelon.ams"));
+    EXPECT_TRUE(ProgramFolders::MakeAppDataFolderFor(dir.path() + QStringLiteral("/elsewhere.ini"), false,
+                                                     QString()));
+    EXPECT_FALSE(QFileInfo::exists(base));
+
+    bool suppress = false;
+    CAmbrelonDoc doc(&suppress, CAmListingPhases());
+    doc.m_config.m_strPathName = ProgramFolders::GetDefaultSettingsFile(false, QString());
+    QString error;
+    EXPECT_TRUE(doc.DoFileSave(&error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("ambrelon.ini")));
+    struct stat st {};
+    ASSERT_EQ(stat(folder.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     qputenv("XDG_CONFIG_HOME", oldXdg);
     if (oldXdg.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");

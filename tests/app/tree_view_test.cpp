@@ -281,11 +281,13 @@ TEST_F(TreeView, TheRememberedSelectionLivesInThePerUserFolder) {
     EXPECT_EQ(ProgramFolders::GetDefaultSelectionFile(false, QStringLiteral("/opt/prog")),
               m_dir.path() + QStringLiteral("/cfg/ambrelon/ambrelon.ams"));
     EXPECT_EQ(ProgramFolders::GetDefaultSelectionFile(true, m_dir.path()), RememberedFile());
-    // No per-user folder: no file name at all (never one in the current folder), and the close says so.
+    // A per-user folder that cannot be made: nothing is written (never in the current folder), and the close
+    // says so.
     QFile file(m_dir.path() + QStringLiteral("/file"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     qputenv("XDG_CONFIG_HOME", (file.fileName() + QStringLiteral("/cfg")).toLocal8Bit());
-    EXPECT_TRUE(ProgramFolders::GetDefaultSelectionFile(false, QString()).isEmpty());
+    EXPECT_FALSE(ProgramFolders::MakeAppDataFolderFor(
+        ProgramFolders::GetDefaultSelectionFile(false, QString()), false, QString()));
     auto doc = MakeDoc(true);
     doc->m_config.m_bPortable = false;
     CAmTreeView view(*doc, false);

@@ -37,6 +37,33 @@ TEST(OptionTable, EveryControlOnceWithAUsableDefault) {
         EXPECT_TRUE(ids.count(id)) << id;
 }
 
+// A drop-down list always has one of its items selected: an index it lacks (-1 included, which no list
+// holds for "none") collects as the list's default, and every item it has as itself.
+TEST(OptionTable, DropDownListsCollectOnlyTheirItems) {
+    int lists = 0;
+    for (const OptionDef& def : OptionTable()) {
+        if (def.kind != OptionKind::DropList)
+            continue;
+        SCOPED_TRACE(def.id);
+        ++lists;
+        EXPECT_EQ(def.minimum, 0);
+        EXPECT_GT(def.maximum, 0);
+        const int fallback = CAmOptionState().CollectedInt(def);
+        for (const QString& bad :
+             {QStringLiteral("-1"), QString::number(def.maximum + 1), QStringLiteral("-7")}) {
+            CAmOptionState state;
+            state.SetValue(def.id, bad);
+            EXPECT_EQ(state.CollectedInt(def), fallback) << bad.toStdString();
+        }
+        for (const int index : {0, def.maximum}) {
+            CAmOptionState state;
+            state.SetInt(def.id, index);
+            EXPECT_EQ(state.CollectedInt(def), index);
+        }
+    }
+    EXPECT_GT(lists, 0);
+}
+
 // Each column of the option pages is shown by a check box of its own; the others follow display and output
 // options.
 TEST(OptionTable, EachColumnHasOneCheckBox) {
@@ -214,8 +241,9 @@ TEST(OptionCollect, EnablingRulesGateTheirBoxes) {
          [](const ListingOptions& o) { return o.m_columnWidth[COL_PATH]; }, 2048},
         {"not sorted first key", [](CAmOptionState& s) { s.SetInt(IDC_FILE_SORT1, 0); },
          [](const ListingOptions& o) { return o.m_nFileSort[0]; }, kNotSorted},
-        {"a list without selection sorts by nothing", [](CAmOptionState& s) { s.SetInt(IDC_FILE_SORT1, -1); },
-         [](const ListingOptions& o) { return o.m_nFileSort[0]; }, kNotSorted},
+        {"an index the list lacks sorts by its default, the first column",
+         [](CAmOptionState& s) { s.SetInt(IDC_FILE_SORT1, -1); },
+         [](const ListingOptions& o) { return o.m_nFileSort[0]; }, ColumnList::SortColumns(true).at(0)},
         {"CSV tab",
          [](CAmOptionState& s) {
              s.CheckRadio(IDC_TYPE_CSV);

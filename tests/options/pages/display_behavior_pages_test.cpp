@@ -322,8 +322,8 @@ TEST_F(DisplayPage, OutOfRangeValuesShowAValidPage) {
         {IDC_DIRECTORY_ROWS, "yes", 0, &O::m_bDirectoryRows, 0},
         {IDC_SHOW_TIME, "7", 0, &O::m_bShowTimeInDates, 0},
         {IDC_PROGRAM_INFO, "99999999999", 0, &O::m_bProgramInfoInHeader, 0},
-        {IDC_PATH_MODE, "7", -1, &O::m_nPathDisplay, -1},
-        {IDC_PATH_MODE, "-1", -1, &O::m_nPathDisplay, -1},
+        {IDC_PATH_MODE, "7", 0, &O::m_nPathDisplay, 0},
+        {IDC_PATH_MODE, "-1", 0, &O::m_nPathDisplay, 0},
         {IDC_PATH_MODE, "6", 6, &O::m_nPathDisplay, 6},
     };
     for (const Bad& b : cases) {

@@ -1,5 +1,6 @@
 #include "model/ColumnCatalog.h"
 #include "model/Globals.h"
+#include "options/model/OptionCollect.h"
 #include "options/model/OptionIds.h"
 #include "options/model/OptionState.h"
 #include "options/model/OptionTable.h"
@@ -310,8 +311,8 @@ TEST_F(FormatPage, SortListsHoldTheCatalogColumnsOfTheirKind) {
     EXPECT_EQ(Combo(IDC_DIR_SORT1)->findText(Globals().Column(COL_EXTENSION).m_strName), -1);
 }
 
-// Values a configuration or an override may hold outside the lists: the page shows no selection
-// there, every other option keeps its value and the engine gets the fixed fallbacks.
+// Values outside the lists: the page shows each list's default there, every other option keeps its value
+// and the engine gets what the defaults give.
 TEST_F(FormatPage, OutOfRangeValuesShowAValidPage) {
     const std::map<int, int> bad = {
         {IDC_DATE_FORMAT, 7},    {IDC_TIME_FORMAT, -1},       {IDC_SIZE_DISPLAY, 9},
@@ -323,9 +324,10 @@ TEST_F(FormatPage, OutOfRangeValuesShowAValidPage) {
     const CAmOptionState before = m_state;
     Pages().Refresh();
     ShowPageOf(IDC_DATE_FORMAT);
+    const CAmOptionState defaults;
     for (const auto& [id, value] : bad) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(Combo(id)->currentIndex(), -1);
+        EXPECT_EQ(Combo(id)->currentIndex(), defaults.Int(id));
         EXPECT_TRUE(Combo(id)->isEnabled());
     }
     EXPECT_EQ(Combo(IDC_FILE_SORT2)->currentIndex(), 0);
@@ -336,11 +338,16 @@ TEST_F(FormatPage, OutOfRangeValuesShowAValidPage) {
 
     const auto collected = Collect();
     const ListingOptions& o = collected->engine.m_settings.m_options;
-    EXPECT_EQ(o.m_strDatePattern, QStringLiteral("%Y-%m-%d"));
-    EXPECT_EQ(o.m_chThousandSep, QChar(u' '));
-    EXPECT_EQ(o.m_chDecimalSep, QChar(u'.'));
-    EXPECT_EQ(o.m_strTimePattern, QStringLiteral("%H:%M:%S.%s"));
-    EXPECT_EQ(o.m_nFileSort[0], kNotSorted);
+    CollectedOptions fromDefaults;
+    CollectOptions(defaults, fromDefaults.engine.m_settings.m_options, fromDefaults.doc);
+    const ListingOptions& d = fromDefaults.engine.m_settings.m_options;
+    EXPECT_EQ(o.m_strDatePattern, d.m_strDatePattern);
+    EXPECT_EQ(o.m_chThousandSep, d.m_chThousandSep);
+    EXPECT_EQ(o.m_chDecimalSep, d.m_chDecimalSep);
+    EXPECT_EQ(o.m_strTimePattern, QStringLiteral("%H:%M"));
+    EXPECT_EQ(o.m_nSizeDisplay, 0);
+    EXPECT_EQ(o.m_nFileSort[0], d.m_nFileSort[0]);
+    EXPECT_NE(o.m_nFileSort[0], kNotSorted);
     EXPECT_EQ(o.m_nDirSort[1], kNotSorted);
 
     // The user can still pick a value.

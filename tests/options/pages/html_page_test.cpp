@@ -432,8 +432,8 @@ TEST_F(HtmlPage, BadValuesShowAValidPageAndChangeNothingElse) {
     EXPECT_EQ(path->text(), longPath); // 16,384 characters fit
     auto* size = WidgetAs<QSpinBox>(IDC_ELEMENT_SIZE);
     auto* element = WidgetAs<QComboBox>(IDC_ELEMENT);
-    EXPECT_EQ(element->currentIndex(), -1);
-    EXPECT_FALSE(Widget(1433)->isEnabled()); // no element, no font
+    EXPECT_EQ(element->currentIndex(), 0);   // an element the list lacks shows its default, Background
+    EXPECT_FALSE(Widget(1433)->isEnabled()); // the background has no font
     const CAmOptionState loaded = m_state;
     const auto collectedBefore = Collect();
 

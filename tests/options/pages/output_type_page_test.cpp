@@ -274,8 +274,8 @@ TEST_F(OutputTypePage, BadValuesShowAValidPage) {
         std::function<void(const ListingOptions&)> collected;
     } cases[] = {
         {IDC_ENCODING, QStringLiteral("7"),
-         [](OutputTypePage& t) { EXPECT_EQ(t.WidgetAs<QComboBox>(IDC_ENCODING)->currentIndex(), -1); },
-         [](const ListingOptions& o) { EXPECT_EQ(o.m_nEncoding, -1); }},
+         [](OutputTypePage& t) { EXPECT_EQ(t.WidgetAs<QComboBox>(IDC_ENCODING)->currentIndex(), 1); },
+         [](const ListingOptions& o) { EXPECT_EQ(o.m_nEncoding, 1); }},
         {IDC_CSV_SEPARATOR, QStringLiteral("abc"),
          [](OutputTypePage& t) {
              EXPECT_EQ(t.WidgetAs<QLineEdit>(IDC_CSV_SEPARATOR)->text(), QStringLiteral("a"));

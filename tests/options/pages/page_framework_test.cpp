@@ -208,8 +208,8 @@ TEST_F(PageFramework, BadValuesShowAValidPageAndCollectTheStatesValue) {
          2,
          IDC_TYPE_TEXT},
         {"no radio set", {{IDC_TYPE_HTML, "0"}}, -1, 0, 2, 0},
-        {"list index 99", {{IDC_SIZE_DISPLAY, "99"}}, 1, -1, 2, IDC_TYPE_HTML},
-        {"list index -3", {{IDC_SIZE_DISPLAY, "-3"}}, 1, -1, 2, IDC_TYPE_HTML},
+        {"list index 99", {{IDC_SIZE_DISPLAY, "99"}}, 1, 0, 2, IDC_TYPE_HTML},
+        {"list index -3", {{IDC_SIZE_DISPLAY, "-3"}}, 1, 0, 2, IDC_TYPE_HTML},
         {"three-state 7", {{1502, "7"}}, 1, 0, 0, IDC_TYPE_HTML},
         {"empty values", {{1502, ""}, {IDC_SIZE_DISPLAY, ""}}, 1, 0, 0, IDC_TYPE_HTML},
     };
