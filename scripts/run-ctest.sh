@@ -6,7 +6,12 @@
 # hold the value it had before afterwards. What was left is listed and removed.
 set -uo pipefail
 setting=/proc/sys/fs/protected_symlinks
-before="$(cat "$setting" 2>/dev/null || echo unreadable)"
+# The machine's own value, read while no test holds it raised: a test's holder locks the setting's file
+# (tests/support/protected_symlinks.h), also one of another run.
+machine_value() {
+  flock -s -w 900 "$setting" cat "$setting" 2>/dev/null || cat "$setting" 2>/dev/null || echo unreadable
+}
+before="$(machine_value)"
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/am-ctest-XXXXXX")" || exit 1
 chmod 1777 "$tmp"
 # The lowest value seen while the tests run, sampled ten times a second, goes to $lowered.
@@ -37,7 +42,7 @@ if [ -s "$lowered" ]; then
 fi
 rm -f "$lowered"
 
-after="$(cat "$setting" 2>/dev/null || echo unreadable)"
+after="$(machine_value)"
 if [ "$after" != "$before" ]; then
   echo "The tests left $setting at $after; it was $before before them." >&2
   status=1

@@ -78,8 +78,9 @@ if [ -f "$FAKE/leave" ] && [ -d "${TMPDIR:-}" ]; then
   mkdir -p "$TMPDIR/qt_temp-left/inner" && chmod 0 "$TMPDIR/qt_temp-left/inner" "$TMPDIR/qt_temp-left"
 fi
 # With $FAKE/lower it sets fs.protected_symlinks to 0 for a moment, where that is a stand-in file (never
-# the kernel's own).
+# the kernel's own); with $FAKE/pause it takes a second and a half.
 setting=/proc/sys/fs/protected_symlinks
+if [ -f "$FAKE/pause" ]; then /usr/bin/sleep 1.5; fi
 if [ -f "$FAKE/lower" ]; then
   [ "$(stat -f -c %T "$setting")" != proc ] || exit 99
   old="$(cat "$setting")"
@@ -253,29 +254,38 @@ class SetupScripts(unittest.TestCase):
                 else:
                     self.assertNotIn('The tests left', r.stderr)
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which('unshare'),
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which('unshare') and shutil.which('flock'),
                          'needs root and unshare to put a stand-in file at /proc/sys/fs/protected_symlinks')
     def test_a_setting_lowered_while_the_tests_run_fails_the_run(self):
-        # In a mount namespace of its own, a file holding 1 stands for the kernel's setting.
-        self.write('setting', '1\n')
+        # In a mount namespace of its own, a file stands for the kernel's setting. The tests lower it for a
+        # moment, or not; or a test of another run holds it raised (with the lock its holders take) as this
+        # run starts and puts it back while this run's tests go on.
         self.tmp = os.path.join(self.fake, 'tmp')
         os.mkdir(self.tmp)
-        for lower, expected in [(False, 0), (True, 1)]:
-            with self.subTest(lower=lower):
-                if lower:
-                    self.write('lower', '')
+        holder = ('flock -x /proc/sys/fs/protected_symlinks sh -c '
+                  '"echo 1 >/proc/sys/fs/protected_symlinks; /usr/bin/sleep 0.5; echo 0 >/proc/sys/fs/protected_symlinks"'
+                  ' & /usr/bin/sleep 0.3; ')
+        for machine, held, lower, expected in [('1', False, False, 0), ('1', False, True, 1), ('0', True, False, 0)]:
+            with self.subTest(machine=machine, held=held, lower=lower):
+                self.write('setting', machine + '\n')
+                for name, wanted in [('lower', lower), ('pause', held)]:
+                    if wanted:
+                        self.write(name, '')
+                    elif os.path.exists(os.path.join(self.fake, name)):
+                        os.remove(os.path.join(self.fake, name))
                 r = subprocess.run(
                     ['unshare', '-m', 'sh', '-ec',
-                     'mount --make-rprivate / && mount --bind "$0" /proc/sys/fs/protected_symlinks && exec "$@"',
+                     'mount --make-rprivate /; mount --bind "$0" /proc/sys/fs/protected_symlinks; ' +
+                     (holder if held else '') + 'exec "$@"',
                      os.path.join(self.fake, 'setting'), os.path.join(self.root, 'scripts', 'run-ctest.sh')],
                     env=self.environment({'TMPDIR': self.tmp}), capture_output=True, text=True, timeout=60)
                 self.assertEqual(r.returncode, expected, r.stderr)
-                self.assertEqual(self.read('setting'), '1\n')
+                self.assertEqual(self.read('setting'), machine + '\n')
                 if lower:
                     self.assertIn('The tests lowered /proc/sys/fs/protected_symlinks to 0 while they ran; it was 1',
                                   r.stderr)
                 else:
-                    self.assertNotIn('lowered', r.stderr)
+                    self.assertNotIn('protected_symlinks', r.stderr)
                 self.assertEqual(os.listdir(self.tmp), [])
 
     def test_listing_refuses_what_it_cannot_list_before_it_builds(self):
