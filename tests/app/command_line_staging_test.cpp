@@ -153,39 +153,50 @@ TEST(CommandLineStaging, AStopEndsTheWaitForAFifosReader) {
     EXPECT_EQ(Entries(home).filter(QStringLiteral(".out.csv-")), QStringList());
 }
 
-// A link that another user planted in a sticky, world-writable folder is refused where the kernel refuses
-// it (root included), with a message and status 3, and the file it leads to stays as it was; with the
-// protection off it is followed, as the shell's ">" follows it.
+// With protected_symlinks on, a link in a sticky, world-writable folder is followed where the kernel
+// follows it, as the shell's ">" follows it: a link of the folder's owner or of the follower. One that
+// another user planted there is refused (root included), with a message and status 3, and the file it
+// leads to stays as it was.
 TEST(CommandLineStaging, ALinkTheKernelRefusesIsRefused) {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to set protected_symlinks";
+        GTEST_SKIP() << "needs root to make links of other users";
     CProtectedSymlinks setting;
-    if (!setting.Set('1'))
-        GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
-    for (const char value : {'1', '0'}) {
-        SCOPED_TRACE(value);
+    if (const std::string reason = setting.TurnOn(); !reason.empty())
+        GTEST_SKIP() << reason;
+    constexpr uid_t kOther = 12345;
+    const struct {
+        const char* what;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", 0, kOther, false},
+        {"a link of the folder's owner", kOther, kOther, true},
+        {"the follower's own link", kOther, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ProgramRunner runner;
         const QString home = runner.Home();
         const QByteArray expected = PlainListing(runner, kCsv);
         const QString sticky = home + QStringLiteral("/sticky");
         QDir().mkpath(sticky);
+        ASSERT_EQ(chown(QFile::encodeName(sticky).constData(), c.folderOwner, c.folderOwner), 0);
         ASSERT_EQ(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
         WriteFile(home + QStringLiteral("/precious.csv"), "PRECIOUS");
         const QByteArray link = QFile::encodeName(sticky + QStringLiteral("/listing.csv"));
         ASSERT_EQ(symlink("../precious.csv", link.constData()), 0);
-        ASSERT_EQ(lchown(link.constData(), 12345, 12345), 0);
-        ASSERT_TRUE(setting.Set(value));
+        ASSERT_EQ(lchown(link.constData(), c.linkOwner, c.linkOwner), 0);
         const ProgramResult r = runner.Run(
             QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), QString::fromUtf8(link)} +
             kCsv);
-        ASSERT_TRUE(setting.Set('1'));
-        if (value == '1') {
+        if (c.followed) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(ReadFile(home + QStringLiteral("/precious.csv")), expected);
+        } else {
             EXPECT_EQ(r.exitCode, 3);
             EXPECT_TRUE(r.err.contains("does not follow")) << r.err.toStdString();
             EXPECT_EQ(ReadFile(home + QStringLiteral("/precious.csv")), "PRECIOUS");
-        } else {
-            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-            EXPECT_EQ(ReadFile(home + QStringLiteral("/precious.csv")), expected);
         }
         EXPECT_EQ(Entries(sticky), QStringList{QStringLiteral("listing.csv")});
     }

@@ -203,8 +203,6 @@ struct RedirectCase {
     // the user); returns OUTPUT, relative to C/cwd or absolute.
     std::function<std::string(const std::string& c, std::vector<std::unique_ptr<NamedSocket>>& sockets)> make;
     uid_t user = kNobody;
-    // fs.protected_symlinks for the run, 0 to leave it.
-    char protectedSymlinks = 0;
     // Standard output goes to C/cwd/so.csv (made by make), opened for appending as ">>" opens it.
     bool stdoutToFile = false;
 };
@@ -253,12 +251,6 @@ protected:
         std::vector<std::unique_ptr<NamedSocket>> sockets;
         const std::string output = c.make(folder, sockets);
         const Snapshot before = Take(folder);
-        std::optional<CProtectedSymlinks> setting;
-        if (c.protectedSymlinks != 0) {
-            setting.emplace();
-            if (!setting->Set(c.protectedSymlinks))
-                return Outcome{};
-        }
         QProcess process;
         process.setProcessEnvironment(m_runner.Environment());
         process.setWorkingDirectory(QString::fromStdString(folder + "/cwd"));
@@ -277,7 +269,6 @@ protected:
         outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         outcome.out = process.readAllStandardOutput();
         outcome.err = process.readAllStandardError();
-        setting.reset();
         outcome.changes = Changes(before, Take(folder));
         return outcome;
     }
@@ -497,31 +488,7 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
              return std::string("acl.csv");
          }},
     };
-    // Links of another user in a sticky folder open to all, at the end of OUTPUT and on its way, with the
-    // kernel's protection on and off.
-    std::vector<RedirectCase> linkCases;
-    for (const char setting : {'1', '0'}) {
-        linkCases.push_back({"another user's link on the way in a sticky folder",
-                             [](const std::string& c, auto&) {
-                                 Folder(c + "/st", 01777, 0);
-                                 Folder(c + "/target", 0777, 0);
-                                 Link("../target", c + "/st/md", kStranger);
-                                 return c + "/st/md/out.csv";
-                             },
-                             kNobody, setting});
-        linkCases.push_back({"another user's link at the end in a sticky folder",
-                             [](const std::string& c, auto&) {
-                                 Folder(c + "/st", 01777, 0);
-                                 Folder(c + "/target", 0777, 0);
-                                 Write(c + "/target/t.csv", "target", 0666, kNobody);
-                                 Link("../target/t.csv", c + "/st/lk.csv", kStranger);
-                                 return c + "/st/lk.csv";
-                             },
-                             kNobody, setting});
-    }
     std::vector<RedirectCase> all = cases;
-    if (CProtectedSymlinks probe; probe.Set('1'))
-        all.insert(all.end(), linkCases.begin(), linkCases.end());
     // A block device that takes what is written: a loop device over a small file, where one can be set up.
     LoopDevice loop(m_base + "/loop.img");
     if (loop.Device() != 0) {
@@ -540,9 +507,7 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
     }
 
     for (const RedirectCase& c : all) {
-        SCOPED_TRACE(std::string(c.name) + (c.protectedSymlinks
-                                                ? std::string(" protected_symlinks=") + c.protectedSymlinks
-                                                : std::string()));
+        SCOPED_TRACE(c.name);
         const Outcome shell = Shell(c);
         const Outcome program = Program(c);
         ExpectTheSame(shell, program);
@@ -574,7 +539,7 @@ TEST_F(OutputRedirect, NamesOfStandardOutputAreWrittenAsNamed) {
                                      Write(c + "/cwd/so.csv", old, 0644, kNobody);
                                      return name;
                                  },
-                                 user, 0, true};
+                                 user, true};
             const Outcome shell = Shell(c);
             EXPECT_EQ(ReadText(m_base + "/case/cwd/so.csv"), "x\n");
             const Outcome program = Program(c);
@@ -620,8 +585,9 @@ TEST_F(OutputRedirect, ARefusalSaysWhatTheSystemSaid) {
           }},
          true},
     };
-    // The protection as the machine has it: never changed here.
-    if (ReadText("/proc/sys/fs/protected_symlinks") == "1\n")
+    // Where the kernel's protection is on, or can be turned on for the test.
+    CProtectedSymlinks setting;
+    if (setting.TurnOn().empty())
         refusals.push_back({{"another user's link in a sticky folder",
                              [](const std::string& c, auto&) {
                                  Folder(c + "/st", 01777, 0);
@@ -637,5 +603,50 @@ TEST_F(OutputRedirect, ARefusalSaysWhatTheSystemSaid) {
         const Outcome program = Program(r.redirect);
         ExpectTheSame(shell, program);
         EXPECT_EQ(program.err.contains("does not follow"), r.notFollowed) << program.err.toStdString();
+    }
+}
+
+// Links in a sticky folder open to all, with the kernel's protection on (protected_symlinks=1). At the end
+// of OUTPUT another user's link is refused, and those of the folder's owner and of the user who follows them
+// are followed; on OUTPUT's way the kernel follows each of them.
+TEST_F(OutputRedirect, LinksInAStickyFolderAreFollowedAsTheKernelFollowsThem) {
+    CProtectedSymlinks setting;
+    if (const std::string reason = setting.TurnOn(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const struct {
+        const char* owner;
+        uid_t uid;
+    } owners[] = {{"another user's", kStranger}, {"the folder owner's", 0}, {"the user's own", kNobody}};
+    for (const auto& owner : owners) {
+        const uid_t uid = owner.uid;
+        const struct {
+            RedirectCase redirect;
+            bool followed;
+        } cases[] = {
+            {{"link on the way in a sticky folder",
+              [uid](const std::string& c, auto&) {
+                  Folder(c + "/st", 01777, 0);
+                  Folder(c + "/target", 0777, 0);
+                  Link("../target", c + "/st/md", uid);
+                  return c + "/st/md/out.csv";
+              }},
+             true},
+            {{"link at the end in a sticky folder",
+              [uid](const std::string& c, auto&) {
+                  Folder(c + "/st", 01777, 0);
+                  Folder(c + "/target", 0777, 0);
+                  Write(c + "/target/t.csv", "target", 0666, kNobody);
+                  Link("../target/t.csv", c + "/st/lk.csv", uid);
+                  return c + "/st/lk.csv";
+              }},
+             uid != kStranger},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(owner.owner) + ' ' + c.redirect.name);
+            const Outcome shell = Shell(c.redirect);
+            EXPECT_EQ(shell.status == 0, c.followed) << "the kernel's verdict: " << shell.err.toStdString();
+            const Outcome program = Program(c.redirect);
+            ExpectTheSame(shell, program);
+        }
     }
 }

@@ -115,7 +115,6 @@ struct RaceCase {
     uid_t actor; // who acts while the program is held
     std::optional<gid_t> actorGroup;
     const char* act; // a shell command run in C
-    char protectedSymlinks;
     // At the end: what OUTPUT is, what it holds, and what else must be as it was.
     std::function<void(const std::string& c, const ProgramResult& r)> check;
 };
@@ -146,12 +145,6 @@ protected:
         std::filesystem::remove_all(folder);
         Folder(folder, 0755, 0, 0);
         const std::string output = c.make(folder);
-        std::optional<CProtectedSymlinks> setting;
-        if (c.protectedSymlinks != 0) {
-            setting.emplace();
-            if (!setting->Set(c.protectedSymlinks))
-                return ProgramResult{};
-        }
         // The program's home belongs to the user it runs as.
         ProgramRunner runner;
         EXPECT_EQ(
@@ -206,7 +199,7 @@ TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
              Write(c + "/mine/out.txt", "old", 0640, kNobody, kNobody);
              return c + "/mine/out.txt";
          },
-         0, std::nullopt, "", 0,
+         0, std::nullopt, "",
          [](const std::string& c, const ProgramResult& r) {
              EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
              EXPECT_NE(ReadText(c + "/mine/out.txt").find("listed-file.txt"), std::string::npos);
@@ -218,22 +211,6 @@ TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
                            .size(),
                        1);
          }},
-        {"root lists into a sticky folder; another user plants a link at the free name", 0, std::nullopt,
-         [](const std::string& c) {
-             Folder(c + "/sticky", 01777, 0, 0);
-             Folder(c + "/victim", 0700, kStranger, kStranger);
-             return c + "/sticky/out.txt";
-         },
-         kNobody, std::nullopt, "ln -s ../victim/planted.txt sticky/out.txt", '1',
-         [](const std::string& c, const ProgramResult& r) {
-             EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-             EXPECT_EQ(Look(c + "/sticky/out.txt"), (Owned{kNobody, true}));
-             EXPECT_FALSE(Look(c + "/victim/planted.txt")) << "written through the planted link";
-             EXPECT_EQ(QDir(QString::fromStdString(c + "/sticky"))
-                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                           .size(),
-                       1);
-         }},
         {"in a shared setgid folder another user moves OUTPUT aside and puts their file there", kNobody,
          kShared,
          [](const std::string& c) {
@@ -241,7 +218,7 @@ TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
              Write(c + "/shared/out.txt", "old", 0664, kNobody, kShared);
              return c + "/shared/out.txt";
          },
-         kStranger, kShared, "mv shared/out.txt shared/out.old; echo theirs > shared/out.txt", 0,
+         kStranger, kShared, "mv shared/out.txt shared/out.old; echo theirs > shared/out.txt",
          [](const std::string& c, const ProgramResult& r) {
              EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
              EXPECT_EQ(Look(c + "/shared/out.txt"), (Owned{kStranger, false}));
@@ -262,7 +239,7 @@ TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
              Write(c + "/mine/out.txt", "old", 0644, kNobody, kNobody);
              return c + "/mine/out.txt";
          },
-         0, std::nullopt, "mv mine/out.txt mine/out.old; echo root > mine/out.txt", 0,
+         0, std::nullopt, "mv mine/out.txt mine/out.old; echo root > mine/out.txt",
          [](const std::string& c, const ProgramResult& r) {
              EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
              EXPECT_EQ(Look(c + "/mine/out.txt"), (Owned{0, false}));
@@ -274,4 +251,34 @@ TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
         const ProgramResult r = Run(c);
         c.check(m_base + "/case", r);
     }
+}
+
+// A link another user plants at the free name in a sticky folder is neither followed nor replaced, with the
+// kernel's protection on as on a stock machine.
+TEST_F(OutputSwapRace, ALinkPlantedAtTheFreeNameIsLeftAlone) {
+    CProtectedSymlinks setting;
+    if (const std::string reason = setting.TurnOn(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const RaceCase race = {
+        "root lists into a sticky folder; another user plants a link at the free name",
+        0,
+        std::nullopt,
+        [](const std::string& c) {
+            Folder(c + "/sticky", 01777, 0, 0);
+            Folder(c + "/victim", 0700, kStranger, kStranger);
+            return c + "/sticky/out.txt";
+        },
+        kNobody,
+        std::nullopt,
+        "ln -s ../victim/planted.txt sticky/out.txt",
+        [](const std::string& c, const ProgramResult& r) {
+            EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+            EXPECT_EQ(Look(c + "/sticky/out.txt"), (Owned{kNobody, true}));
+            EXPECT_FALSE(Look(c + "/victim/planted.txt")) << "written through the planted link";
+            EXPECT_EQ(QDir(QString::fromStdString(c + "/sticky"))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                          .size(),
+                      1);
+        }};
+    race.check(m_base + "/case", Run(race));
 }

@@ -1,5 +1,5 @@
-// The tests' setter of fs.protected_symlinks puts the machine's value back, also when holders in two
-// processes overlap (tests/support/protected_symlinks.h).
+// The tests' holder of fs.protected_symlinks: on while held, the machine's value back afterwards, also when
+// holders in two processes overlap (tests/support/protected_symlinks.h).
 #include "tests/support/protected_symlinks.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,15 +35,13 @@ int InChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
-// While one holder lives, a holder in another process (another test of a parallel run) cannot take the
-// setting: it waits, then finds and puts back the machine's own value, not the first holder's. A holder
-// nested in the same process shares the first one's lock and puts back its value.
-TEST(ProtectedSymlinks, HoldersInTwoProcessesDoNotOverlap) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to set protected_symlinks";
+// While one holder lives, the protection is on and a holder in another process (another test of a parallel
+// run) cannot take the setting: it waits, then finds the protection on too. A holder nested in the same
+// process shares the first one's lock and leaves the setting on when it goes. Once the last holder is gone
+// the setting has the machine's own value again.
+TEST(ProtectedSymlinks, IsHeldOnAndPutBack) {
     const char machine = ReadSetting();
-    ASSERT_NE(machine, 0);
-    const char other = machine == '1' ? '2' : '1';
+    ASSERT_NE(machine, 0) << "cannot read the setting";
     const auto tryLock = [] {
         const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
         const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -51,22 +50,23 @@ TEST(ProtectedSymlinks, HoldersInTwoProcessesDoNotOverlap) {
     pid_t second = -1;
     {
         CProtectedSymlinks first;
-        if (!first.Set(other))
-            GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
+        if (const std::string reason = first.TurnOn(); !reason.empty())
+            GTEST_SKIP() << reason;
+        EXPECT_EQ(ReadSetting(), '1');
         EXPECT_EQ(InChild(tryLock), 1) << "another process took the setting while it was held";
         {
             CProtectedSymlinks nested;
-            ASSERT_TRUE(nested.Set('0'));
+            EXPECT_EQ(nested.TurnOn(), "");
         }
-        EXPECT_EQ(ReadSetting(), other) << "a nested holder put back another value than the outer one's";
+        EXPECT_EQ(ReadSetting(), '1') << "a nested holder put the setting back under the outer one";
         second = fork();
         if (second == 0) {
-            bool set = false;
+            bool on = false;
             {
                 CProtectedSymlinks setting;
-                set = setting.Set('0');
+                on = setting.TurnOn().empty() && ReadSetting() == '1';
             }
-            _exit(set ? 0 : 1);
+            _exit(on ? 0 : 1);
         }
         ASSERT_GT(second, 0);
     }

@@ -101,32 +101,34 @@ TEST(StagedFileUsers, AWritableFileInAFolderOfAnotherUserIsWrittenInPlace) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
-// A link planted in a sticky, world-writable folder by another user is followed only where the kernel
-// follows it: with protected_symlinks on, not for a third user and not for root either; with it off, or
-// in a folder that is not sticky, or for a link of the folder's owner, it is. The kernel's own open of the
+// A link planted in a sticky, world-writable folder is followed only where the kernel follows it with
+// protected_symlinks on: not another user's link, for a third user or for root; a link of the follower or
+// of the folder's owner, or any link in a folder that is not sticky, it is. The kernel's own open of the
 // link, as the same user, must agree.
 TEST(StagedFileUsers, LinksAreFollowedOnlyWhereTheKernelWould) {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to set protected_symlinks and act as other users";
+        GTEST_SKIP() << "needs root to act as other users";
     CProtectedSymlinks setting;
-    if (!setting.Set('1'))
-        GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
+    if (const std::string reason = setting.TurnOn(); !reason.empty())
+        GTEST_SKIP() << reason;
     const struct {
         const char* what;
-        char setting;
         uid_t runner;
         mode_t folderMode;
         uid_t linkOwner;
-        bool followed;
+        int outcome;
     } cases[] = {
-        {"a third user", '1', kNobody, 01777, kSecondUser, false},
-        {"root", '1', 0, 01777, kSecondUser, false},
-        {"protection off", '0', 0, 01777, kSecondUser, true},
-        {"folder not sticky", '1', 0, 0777, kSecondUser, true},
-        {"link of the folder's owner", '1', 0, 01777, 0, true},
+        {"a third user", kNobody, 01777, kSecondUser, kLinkRefused},
+        {"root", 0, 01777, kSecondUser, kLinkRefused},
+        {"folder not sticky", 0, 0777, kSecondUser, kWritten},
+        {"link of the folder's owner", 0, 01777, 0, kWritten},
+        // Nothing can be made beside the file it leads to: written in place.
+        {"link of the folder's owner, for a third user", kNobody, 01777, 0, kInPlace},
+        {"the follower's own link", kNobody, 01777, kNobody, kInPlace},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool followed = c.outcome != kLinkRefused;
         QTemporaryDir dir;
         ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
         const std::string root = dir.path().toStdString();
@@ -137,19 +139,17 @@ TEST(StagedFileUsers, LinksAreFollowedOnlyWhereTheKernelWould) {
         const std::string link = sticky + "/listing.txt";
         ASSERT_EQ(symlink("../precious.txt", link.c_str()), 0);
         ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-        ASSERT_TRUE(setting.Set(c.setting));
         const int kernel = RunAs(c.runner, [&] {
             const int fd = open(link.c_str(), O_WRONLY | O_CLOEXEC);
             return fd >= 0 ? 0 : errno == EACCES ? 1 : 2;
         });
-        EXPECT_EQ(kernel, c.followed ? 0 : 1) << "the kernel's verdict";
-        EXPECT_EQ(RunAs(c.runner, [&] { return StageNew(link); }), c.followed ? kWritten : kLinkRefused);
-        ASSERT_TRUE(setting.Set('1'));
-        EXPECT_EQ(ReadText(root + "/precious.txt"), c.followed ? "new" : "PRECIOUS");
+        EXPECT_EQ(kernel, followed ? 0 : 1) << "the kernel's verdict";
+        EXPECT_EQ(RunAs(c.runner, [&] { return StageNew(link); }), c.outcome);
+        EXPECT_EQ(ReadText(root + "/precious.txt"), followed ? "new" : "PRECIOUS");
         EXPECT_EQ(QDir(QString::fromStdString(sticky))
                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("listing.txt")});
-        if (!c.followed) {
+        if (!followed) {
             struct stat st {};
             ASSERT_EQ(stat((root + "/precious.txt").c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, 0u);
