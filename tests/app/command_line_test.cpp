@@ -87,10 +87,10 @@ TEST_F(CommandLine, NeverWritesTheConfigurationBack) {
                       QStringLiteral("1723=1"), QStringLiteral("-l"), m_tree, Path("missing/out.html")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(ReadFile(Path("conf.amc")), config);
-    // Without -o the per-user default configuration is read, and not written either.
+    // Without -o the per-user default configuration is read, and not written either: its folder is not
+    // even made.
     m_runner.Run({QStringLiteral("-l"), m_tree, Path("missing/out.html")});
-    EXPECT_TRUE(QFileInfo(Path(".config/ambrelon")).isDir());
-    EXPECT_FALSE(QFileInfo::exists(Path(".config/ambrelon/ambrelon.ini")));
+    EXPECT_FALSE(QFileInfo::exists(Path(".config/ambrelon")));
 }
 
 // The output types are one group: of several given on -c the last one wins, and the file's extension
