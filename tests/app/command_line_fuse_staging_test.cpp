@@ -58,7 +58,7 @@ TEST(CommandLineFuseStaging, OnlyWhatTheRunOpenedIsReplaced) {
     ASSERT_EQ(chmod(top.filePath(QStringLiteral("source")).toLocal8Bit().constData(), 0755), 0);
     WriteFile(fuse.path + QStringLiteral("/tree/listed-file.txt"), "a");
     const QString shared = fuse.path + QStringLiteral("/shared");
-    const QString out = shared + QStringLiteral("/out.csv");
+    const QString out = shared + QStringLiteral("/out.txt");
 
     struct Case {
         const char* what;
@@ -73,17 +73,17 @@ TEST(CommandLineFuseStaging, OnlyWhatTheRunOpenedIsReplaced) {
              struct stat st {};
              ASSERT_EQ(stat(out.toLocal8Bit().constData(), &st), 0);
              EXPECT_EQ(st.st_mode & 07777, 0664u);
-             EXPECT_EQ(Names(shared), QStringList{QStringLiteral("out.csv")});
+             EXPECT_EQ(Names(shared), QStringList{QStringLiteral("out.txt")});
          }},
         {"the second user moves OUTPUT aside and puts a file of their own there",
-         "mv out.csv out.old; echo theirs > out.csv",
+         "mv out.txt out.old; echo theirs > out.txt",
          [&](const ProgramResult& r) {
              EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
              EXPECT_EQ(ReadFile(out), "theirs\n");
              EXPECT_EQ(OwnerOf(out), kStranger);
              EXPECT_EQ(ReadFile(shared + QStringLiteral("/out.old")), "old");
              // The listing is kept beside them, where the message says.
-             const QStringList kept = QDir(shared).entryList({QStringLiteral("out-kept-*.csv")}, QDir::Files);
+             const QStringList kept = QDir(shared).entryList({QStringLiteral("out-kept-*.txt")}, QDir::Files);
              ASSERT_EQ(kept.size(), 1) << Names(shared).join(u' ').toStdString();
              EXPECT_TRUE(r.err.contains(kept[0].toUtf8())) << r.err.toStdString();
              EXPECT_TRUE(ReadFile(shared + u'/' + kept[0]).contains("listed-file.txt"));

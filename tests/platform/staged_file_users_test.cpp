@@ -104,6 +104,62 @@ TEST(StagedFileUsers, AWritableFileInAFolderOfAnotherUserIsWrittenInPlace) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
+// A link planted in a sticky, world-writable folder by another user is followed only where the kernel
+// follows it: with protected_symlinks on, not for a third user and not for root either; with it off, or
+// in a folder that is not sticky, or for a link of the folder's owner, it is. The kernel's own open of the
+// link, as the same user, must agree.
+TEST(StagedFileUsers, LinksAreFollowedOnlyWhereTheKernelWould) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to set protected_symlinks and act as other users";
+    CProtectedSymlinks setting;
+    if (!setting.Set('1'))
+        GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
+    const struct {
+        const char* what;
+        char setting;
+        uid_t runner;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"a third user", '1', kNobody, 01777, kSecondUser, false},
+        {"root", '1', 0, 01777, kSecondUser, false},
+        {"protection off", '0', 0, 01777, kSecondUser, true},
+        {"folder not sticky", '1', 0, 0777, kSecondUser, true},
+        {"link of the folder's owner", '1', 0, 01777, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+        const std::string root = dir.path().toStdString();
+        const std::string sticky = root + "/sticky";
+        ASSERT_EQ(mkdir(sticky.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(sticky.c_str(), c.folderMode), 0);
+        WriteText(root + "/precious.txt", "PRECIOUS", 0666);
+        const std::string link = sticky + "/listing.txt";
+        ASSERT_EQ(symlink("../precious.txt", link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_TRUE(setting.Set(c.setting));
+        const int kernel = RunAs(c.runner, [&] {
+            const int fd = open(link.c_str(), O_WRONLY | O_CLOEXEC);
+            return fd >= 0 ? 0 : errno == EACCES ? 1 : 2;
+        });
+        EXPECT_EQ(kernel, c.followed ? 0 : 1) << "the kernel's verdict";
+        EXPECT_EQ(RunAs(c.runner, [&] { return StageNew(link); }), c.followed ? kWritten : kLinkRefused);
+        ASSERT_TRUE(setting.Set('1'));
+        EXPECT_EQ(ReadText(root + "/precious.txt"), c.followed ? "new" : "PRECIOUS");
+        EXPECT_EQ(QDir(QString::fromStdString(sticky))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("listing.txt")});
+        if (!c.followed) {
+            struct stat st {};
+            ASSERT_EQ(stat((root + "/precious.txt").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u);
+        }
+    }
+}
+
 // Another user's file that this user may write, in a folder where files can be made: the new file cannot
 // take its owner, so the complete listing is copied into it. A write that fails on the way (here the
 // file size limit, as a full disk or a quota would) leaves the file cut short, as ">" would, and keeps the
@@ -176,62 +232,6 @@ TEST(StagedFileUsers, AFailedCopyIntoAnotherUsersFileKeepsTheListing) {
                           0);
             }
             EXPECT_EQ(ReadText(dir.filePath(kept).toStdString()), listing);
-        }
-    }
-}
-
-// A link planted in a sticky, world-writable folder by another user is followed only where the kernel
-// follows it: with protected_symlinks on, not for a third user and not for root either; with it off, or
-// in a folder that is not sticky, or for a link of the folder's owner, it is. The kernel's own open of the
-// link, as the same user, must agree.
-TEST(StagedFileUsers, LinksAreFollowedOnlyWhereTheKernelWould) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to set protected_symlinks and act as other users";
-    CProtectedSymlinks setting;
-    if (!setting.Set('1'))
-        GTEST_SKIP() << "/proc/sys/fs/protected_symlinks cannot be set here";
-    const struct {
-        const char* what;
-        char setting;
-        uid_t runner;
-        mode_t folderMode;
-        uid_t linkOwner;
-        bool followed;
-    } cases[] = {
-        {"a third user", '1', kNobody, 01777, kSecondUser, false},
-        {"root", '1', 0, 01777, kSecondUser, false},
-        {"protection off", '0', 0, 01777, kSecondUser, true},
-        {"folder not sticky", '1', 0, 0777, kSecondUser, true},
-        {"link of the folder's owner", '1', 0, 01777, 0, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
-        const std::string root = dir.path().toStdString();
-        const std::string sticky = root + "/sticky";
-        ASSERT_EQ(mkdir(sticky.c_str(), 0700), 0);
-        ASSERT_EQ(chmod(sticky.c_str(), c.folderMode), 0);
-        WriteText(root + "/precious.txt", "PRECIOUS", 0666);
-        const std::string link = sticky + "/listing.txt";
-        ASSERT_EQ(symlink("../precious.txt", link.c_str()), 0);
-        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-        ASSERT_TRUE(setting.Set(c.setting));
-        const int kernel = RunAs(c.runner, [&] {
-            const int fd = open(link.c_str(), O_WRONLY | O_CLOEXEC);
-            return fd >= 0 ? 0 : errno == EACCES ? 1 : 2;
-        });
-        EXPECT_EQ(kernel, c.followed ? 0 : 1) << "the kernel's verdict";
-        EXPECT_EQ(RunAs(c.runner, [&] { return StageNew(link); }), c.followed ? kWritten : kLinkRefused);
-        ASSERT_TRUE(setting.Set('1'));
-        EXPECT_EQ(ReadText(root + "/precious.txt"), c.followed ? "new" : "PRECIOUS");
-        EXPECT_EQ(QDir(QString::fromStdString(sticky))
-                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("listing.txt")});
-        if (!c.followed) {
-            struct stat st {};
-            ASSERT_EQ(stat((root + "/precious.txt").c_str(), &st), 0);
-            EXPECT_EQ(st.st_uid, 0u);
         }
     }
 }
