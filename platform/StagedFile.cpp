@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -80,15 +82,18 @@ mode_t NewFileMode(int folderFd) {
         uint16_t perm;
         uint32_t id;
     } __attribute__((packed));
-    char acl[4 + 32 * sizeof(Entry)];
-    const ssize_t size = getxattr(ProcPath(folderFd).c_str(), "system.posix_acl_default", acl, sizeof acl);
+    const std::string folder = ProcPath(folderFd);
+    const char* name = "system.posix_acl_default";
+    std::vector<char> acl(
+        static_cast<size_t>(std::max<ssize_t>(getxattr(folder.c_str(), name, nullptr, 0), 0)));
+    const ssize_t size = acl.empty() ? -1 : getxattr(folder.c_str(), name, acl.data(), acl.size());
     if (size < 4 || (size - 4) % static_cast<ssize_t>(sizeof(Entry)) != 0)
         return 0666 & ~CurrentUmask();
     unsigned user = 0, group = 0, other = 0;
     int mask = -1;
     for (ssize_t pos = 4; pos < size; pos += static_cast<ssize_t>(sizeof(Entry))) {
         Entry entry{};
-        std::memcpy(&entry, acl + pos, sizeof entry);
+        std::memcpy(&entry, acl.data() + pos, sizeof entry);
         const unsigned perm = entry.perm & 7u;
         switch (entry.tag) {
         case 0x01:
