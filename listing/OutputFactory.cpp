@@ -52,6 +52,7 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
 
 bool CheckOutput(CAmListingEngine& engine) {
     engine.m_output.m_outputProblems.clear();
+    engine.m_output.m_bDelivered = false;
     const ListingOptions& o = engine.m_settings.m_options;
     if (o.m_nOutputType != OUTPUT_DATABASE)
         return true;
@@ -94,6 +95,7 @@ bool CloseOutput(CAmListingEngine& engine, bool complete) {
     const CAmRunServices& services = engine.m_services;
     output->SetCompleteCheck([&services, complete] { return complete && !services.IsStopRequested(); });
     const bool done = output->Close();
+    engine.m_output.m_bDelivered = output->Delivered();
     if (!done)
         engine.m_output.m_outputProblems.append(output->ErrorText());
     engine.m_output.m_outputProblems.append(output->Notices());

@@ -1,6 +1,8 @@
 #include "platform/FileCopy.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -27,4 +29,27 @@ CopyFailure CopyFileData(int from, int to) {
             done += w;
         }
     }
+}
+
+CopyFailure WriteOver(int from, int to) {
+    struct stat target {};
+    struct stat source {};
+    const int flags = fcntl(to, F_GETFL);
+    if (fstat(to, &target) != 0 || flags < 0)
+        return CopyFailure::Write;
+    if (fstat(from, &source) != 0)
+        return CopyFailure::Read;
+    if (!S_ISREG(target.st_mode))
+        return CopyFileData(from, to);
+    if ((flags & O_APPEND) != 0)
+        return ftruncate(to, 0) == 0 ? CopyFileData(from, to) : CopyFailure::Write;
+    // A file system or file that reserves no room is written without.
+    if (fallocate(to, FALLOC_FL_KEEP_SIZE, 0, source.st_size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS && errno != EINVAL)
+        return CopyFailure::Write;
+    if (lseek(to, 0, SEEK_SET) != 0)
+        return CopyFailure::Write;
+    if (const CopyFailure copied = CopyFileData(from, to); copied != CopyFailure::None)
+        return copied;
+    return ftruncate(to, source.st_size) == 0 ? CopyFailure::None : CopyFailure::Write;
 }

@@ -96,6 +96,13 @@ std::string CAmStagingName::Make() const {
     return m_head + random + StagingCheck(m_head, random, m_tail) + m_tail;
 }
 
+std::string CAmStagingName::MakeKept() const {
+    std::string stem = m_head.substr(1, m_head.size() - 2);
+    if (!m_tail.empty() && stem.size() > m_tail.size() && stem.ends_with(m_tail))
+        stem.resize(stem.size() - m_tail.size());
+    return stem + "-kept-" + RandomLetters() + m_tail;
+}
+
 bool CAmStagingName::Matches(const std::string& name) const {
     if (name.size() != m_head.size() + kCodeLength + m_tail.size() ||
         name.compare(0, m_head.size(), m_head) != 0 ||

@@ -16,6 +16,9 @@ public:
 
     // A new hidden name, its six characters random.
     std::string Make() const;
+    // A name for a listing kept beside the target, which no cleanup takes: the target's name without its
+    // extension + "-kept-" + six random letters or digits + the extension. Never one that Matches.
+    std::string MakeKept() const;
     // A hidden name that Make of this target could have made.
     bool Matches(const std::string& name) const;
 

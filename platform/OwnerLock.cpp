@@ -19,8 +19,18 @@ bool StillAtPath(int fd, const std::string& path) {
            SameObject(opened, named);
 }
 
+// Opened for writing where it may be: NFS emulates flock with a write lock, which needs it (a folder, or a
+// file this user may only read, is opened for reading, which local file systems lock as well).
+int OpenToLock(int folderFd, const char* name) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = openat(folderFd, name, O_RDWR | flags);
+    return fd >= 0 || (errno != EISDIR && errno != EACCES && errno != EROFS && errno != EPERM)
+               ? fd
+               : openat(folderFd, name, O_RDONLY | flags);
+}
+
 int OpenNoFollow(const std::string& path) {
-    return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return OpenToLock(AT_FDCWD, path.c_str());
 }
 
 // The regular file name in folderFd, when it belongs to this user, opened without following a link; st
@@ -29,7 +39,7 @@ int OpenOwnFileAt(int folderFd, const std::string& name, struct stat& st) {
     if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid() ||
         !S_ISREG(st.st_mode))
         return -1;
-    return openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return OpenToLock(folderFd, name.c_str());
 }
 
 } // namespace

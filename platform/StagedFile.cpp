@@ -12,14 +12,19 @@
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,7 @@ constexpr int kNameAttempts = 100;
 constexpr int kLockAttempts = 8;
 
 std::atomic<bool> g_stageUnderNames{false};
+std::atomic<bool> g_withoutExchange{false};
 
 // fsync, where the file system keeps nothing to sync counted as done.
 bool SyncToDisk(int fd) {
@@ -47,6 +53,11 @@ void SyncFolder(int folderFd, int fileFd) {
     close(fd);
 }
 
+// The path that names the open file fd, for linkat.
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // The process's umask, read without changing it (umask() would, for every thread).
 mode_t CurrentUmask() {
     mode_t mask = 022;
@@ -63,9 +74,46 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// The path that names the open file fd, for linkat.
-std::string ProcPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
+// The permissions ">" gives a new file in the folder: its default access list, where it has one, is
+// applied instead of the umask (the group bits are its mask, or its owning group's entry without one).
+mode_t NewFileMode(int folderFd) {
+    struct Entry {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    } __attribute__((packed));
+    const std::string folder = ProcPath(folderFd);
+    const char* name = "system.posix_acl_default";
+    std::vector<char> acl(
+        static_cast<size_t>(std::max<ssize_t>(getxattr(folder.c_str(), name, nullptr, 0), 0)));
+    const ssize_t size = acl.empty() ? -1 : getxattr(folder.c_str(), name, acl.data(), acl.size());
+    if (size < 4 || (size - 4) % static_cast<ssize_t>(sizeof(Entry)) != 0)
+        return 0666 & ~CurrentUmask();
+    unsigned user = 0, group = 0, other = 0;
+    int mask = -1;
+    for (ssize_t pos = 4; pos < size; pos += static_cast<ssize_t>(sizeof(Entry))) {
+        Entry entry{};
+        std::memcpy(&entry, acl.data() + pos, sizeof entry);
+        const unsigned perm = entry.perm & 7u;
+        switch (entry.tag) {
+        case 0x01:
+            user = perm;
+            break;
+        case 0x04:
+            group = perm;
+            break;
+        case 0x10:
+            mask = static_cast<int>(perm);
+            break;
+        case 0x20:
+            other = perm;
+            break;
+        default:
+            break;
+        }
+    }
+    const unsigned groupBits = mask >= 0 ? static_cast<unsigned>(mask) : group;
+    return static_cast<mode_t>(0666 & ((user << 6) | (groupBits << 3) | other));
 }
 
 // Removes the hidden files of this name that a writer left behind when it was killed: those whose writer
@@ -87,14 +135,55 @@ void RemoveAbandoned(int folderFd, const CAmStagingName& hidden) {
     closedir(dir);
 }
 
+// renameat2 answered that it cannot do what its flags ask: a file system without them (FUSE, NFS), a
+// kernel without the call, a seccomp filter that refuses it.
+bool NoRenameFlags(int error) {
+    return error == EINVAL || error == ENOSYS || error == EPERM;
+}
+
+// Renames from to to in the folder unless something stands at to. Without renameat2's flags, to is looked
+// at just before (only fresh random names and a name given back are renamed so).
+bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to) {
+    if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (!NoRenameFlags(errno))
+        return false;
+    struct stat st {};
+    if (fstatat(folderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
+}
+
+// Moves name to a new name that no cleanup takes (CAmStagingName::MakeKept); that name, empty on failure.
+std::string MoveToKeptName(int folderFd, const std::string& name, const CAmStagingName& names) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string kept = names.MakeKept();
+        if (RenameNoReplace(folderFd, name, kept))
+            return kept;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
 } // namespace
 
 void CAmStagedFile::StageUnderNamesForTests(bool named) {
     g_stageUnderNames = named;
 }
 
+void CAmStagedFile::ReplaceWithoutExchangeForTests(bool without) {
+    g_withoutExchange = without;
+}
+
 CAmStagedFile::~CAmStagedFile() {
     Discard();
+}
+
+QString CAmStagedFile::HiddenPath() const {
+    return m_tempName.empty() ? QString() : JoinPath(ParentPath(m_strTarget), DecodeFileName(m_tempName));
 }
 
 bool CAmStagedFile::Fail(Failure failure, int error) {
@@ -185,21 +274,15 @@ bool CAmStagedFile::BeginRedirect(const QString& target) {
         return WriteInPlace(output.TakeDescriptor());
     m_nFolderFd = output.TakeFolder();
     m_name = output.Name();
-    if (!output.Exists())
-        return CreateStaged(-1); // a new file, made as ">" would make it
     if (!CreateStaged(-1)) {
         // Nothing can be made beside a file that this user may write: it is written in place.
-        if (m_failure == Failure::System && (m_nError == EACCES || m_nError == EPERM || m_nError == EROFS))
+        if (output.Exists() && m_failure == Failure::System &&
+            (m_nError == EACCES || m_nError == EPERM || m_nError == EROFS))
             return WriteInPlace(output.TakeDescriptor());
         return false;
     }
-    // The new file replaces the old one only where it can take all that ">" would keep. A hidden file,
-    // which others could open by its name, takes it only once complete.
-    if (m_tempName.empty() && !TakeOverAttributes(output.Descriptor(), m_nFd)) {
-        DropStaged();
-        return WriteInPlace(output.TakeDescriptor());
-    }
-    m_nReplacedFd = output.TakeDescriptor();
+    if (output.Exists())
+        m_nReplacedFd = output.TakeDescriptor();
     return true;
 }
 
@@ -213,12 +296,10 @@ bool CAmStagedFile::WriteInPlace(int fd) {
     }
     m_nFd = fd;
     m_bInPlace = true;
-    m_strTemp = m_strTarget;
     return true;
 }
 
 bool CAmStagedFile::CreateStaged(int mode) {
-    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
     if (!g_stageUnderNames) {
         // No name: nobody can open it. It is made as any new file is (the umask, a default access list).
         const int fd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -231,19 +312,19 @@ bool CAmStagedFile::CreateStaged(int mode) {
                 return Fail(Failure::System, error);
             }
             m_nFd = fd;
-            m_strTemp = m_strTarget;
             return true;
         }
         // A file system without O_TMPFILE (EISDIR from a kernel that lacks it).
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return Fail(Failure::System, errno);
     }
-    m_nFinalMode = mode >= 0 ? mode : static_cast<int>(0666 & ~CurrentUmask());
+    m_nFinalMode = mode >= 0 ? mode : static_cast<int>(NewFileMode(m_nFolderFd));
     return CreateNamed();
 }
 
 bool CAmStagedFile::CreateNamed() {
     const CAmStagingName hidden(m_name);
+    RemoveAbandoned(m_nFolderFd, hidden);
     for (int attempt = 0, locks = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = hidden.Make();
         // No permissions for others (a default access list's mask then grants nobody anything) until the
@@ -267,7 +348,6 @@ bool CAmStagedFile::CreateNamed() {
         }
         m_nFd = fd;
         m_tempName = name;
-        m_strTemp = JoinPath(ParentPath(m_strTarget), DecodeFileName(name));
         return true;
     }
     return Fail(Failure::System, EEXIST);
@@ -275,16 +355,6 @@ bool CAmStagedFile::CreateNamed() {
 
 bool CAmStagedFile::StillOurs(const std::string& name) const {
     return NamesOpenFile(m_nFolderFd, name, m_nFd);
-}
-
-void CAmStagedFile::DropStaged() {
-    if (!m_tempName.empty() && StillOurs(m_tempName))
-        unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
-    m_tempName.clear();
-    m_strTemp.clear();
-    if (m_nFd >= 0)
-        close(m_nFd);
-    m_nFd = -1;
 }
 
 bool CAmStagedFile::LinkUnderHiddenName() {
@@ -301,46 +371,50 @@ bool CAmStagedFile::LinkUnderHiddenName() {
     return Fail(Failure::System, EEXIST);
 }
 
-bool CAmStagedFile::TakeName() {
-    int result = 0;
-    if (m_tempName.empty())
-        result = linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, m_name.c_str(), AT_SYMLINK_FOLLOW);
-    else {
-        result = renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_NOREPLACE);
-        // A file system that cannot refuse to replace: the name is looked at just before.
-        if (result != 0 && errno == EINVAL) {
-            struct stat st {};
-            if (fstatat(m_nFolderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                errno = EEXIST;
-            else
-                result = renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str());
-        }
-        if (result == 0)
+// Gives the listing name where nothing stands there; errno tells why not. A hidden name it had goes.
+bool CAmStagedFile::PutAt(const std::string& name) {
+    if (!m_tempName.empty()) {
+        if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, name.c_str(), RENAME_NOREPLACE) == 0) {
             m_tempName.clear();
+            return true;
+        }
+        if (!NoRenameFlags(errno)) // without the flag the listing is linked instead
+            return false;
     }
-    if (result == 0)
-        return true;
-    // Something was put at the name meanwhile: it stays as it is.
-    if (errno == EEXIST)
-        return Fail(m_mode == Mode::OwnListingOnly ? Failure::NotOwnListing : Failure::Replaced);
-    return Fail(Failure::System, errno);
+    if (linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    if (!m_tempName.empty() && StillOurs(m_tempName))
+        unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
+    m_tempName.clear();
+    return true;
 }
 
-bool CAmStagedFile::Exchange() {
+// The listing could not be put in place: it is kept under a name that no cleanup takes (KeptPath).
+bool CAmStagedFile::Keep(Failure failure, int error) {
+    const CAmStagingName names(m_name);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string kept = names.MakeKept();
+        if (PutAt(kept)) {
+            m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(kept));
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return Fail(failure, error);
+}
+
+bool CAmStagedFile::Replace() {
+    // Held while the old file has a hidden name, so that no cleanup of another run takes it.
+    (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
+    if (g_withoutExchange)
+        return ReplaceWithoutExchange();
     if (m_tempName.empty() && !LinkUnderHiddenName())
         return false;
-    // Held while the old file has the hidden name, so that no cleanup of another run takes it.
-    (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
     if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL)
-            return Fail(Failure::System, errno);
-        // A file system that cannot swap: the name is looked at just before it is replaced.
-        if (!NamesOpenFile(m_nFolderFd, m_name, m_nReplacedFd))
-            return Fail(Failure::Replaced);
-        if (renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str()) != 0)
-            return Fail(Failure::System, errno);
-        m_tempName.clear();
-        return true;
+        if (NoRenameFlags(errno))
+            return ReplaceWithoutExchange();
+        return Fail(Failure::System, errno);
     }
     // What came out must be the file opened at the start, still open so that its number is no other's.
     if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd)) {
@@ -348,19 +422,43 @@ bool CAmStagedFile::Exchange() {
         m_tempName.clear();
         return true;
     }
-    // Something else stood there: it goes back, and the listing is kept under the hidden name.
+    // Something else stood there: it goes back, and the listing is kept.
     if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_EXCHANGE) != 0)
         return Fail(Failure::System, errno);
-    m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(m_tempName));
-    m_tempName.clear();
-    return Fail(Failure::Replaced);
+    return Keep(Failure::Replaced);
 }
 
+// The file at the name moves aside to a hidden name; only where that is the file opened at the start does
+// the listing take the name, which then is free (linkat fails rather than replace).
+bool CAmStagedFile::ReplaceWithoutExchange() {
+    const CAmStagingName hidden(m_name);
+    const std::string aside = hidden.Make();
+    if (!RenameNoReplace(m_nFolderFd, m_name, aside))
+        return errno == ENOENT ? Keep(Failure::Replaced) : Fail(Failure::System, errno);
+    if (!NamesOpenFile(m_nFolderFd, aside, m_nReplacedFd)) {
+        // Something else had been put there: it goes back (or, with the name taken again, keeps a name).
+        if (!RenameNoReplace(m_nFolderFd, aside, m_name))
+            MoveToKeptName(m_nFolderFd, aside, hidden);
+        return Keep(Failure::Replaced);
+    }
+    if (PutAt(m_name)) {
+        if (NamesOpenFile(m_nFolderFd, aside, m_nReplacedFd))
+            unlinkat(m_nFolderFd, aside.c_str(), 0);
+        return true;
+    }
+    // The name was taken while it was free: the file opened keeps a name too.
+    const int error = errno;
+    if (!RenameNoReplace(m_nFolderFd, aside, m_name))
+        MoveToKeptName(m_nFolderFd, aside, hidden);
+    return error == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, error);
+}
+
+// Where the listing cannot take what ">" keeps of the file it replaces, it is copied into that file. A
+// failed copy keeps the listing.
 bool CAmStagedFile::CopyIntoReplaced() {
-    if (ftruncate(m_nReplacedFd, 0) != 0 || lseek(m_nReplacedFd, 0, SEEK_SET) != 0 ||
-        CopyFileData(m_nFd, m_nReplacedFd) != CopyFailure::None)
-        return Fail(Failure::System, errno);
-    return SyncToDisk(m_nReplacedFd) || Fail(Failure::System, errno);
+    if (WriteOver(m_nFd, m_nReplacedFd) != CopyFailure::None || !SyncToDisk(m_nReplacedFd))
+        return Keep(Failure::System, errno);
+    return true;
 }
 
 bool CAmStagedFile::Commit() {
@@ -381,23 +479,23 @@ bool CAmStagedFile::Commit() {
     // complete new one.
     bool done = SyncToDisk(m_nFd) || Fail(Failure::System, errno);
     // A hidden file must still be the one written; it gets its permissions once complete.
-    bool copied = false;
-    if (done && !m_tempName.empty()) {
-        if (!StillOurs(m_tempName)) {
-            m_tempName.clear();
-            done = Fail(Failure::Changed);
-        } else if (m_mode == Mode::FollowLinks && m_nReplacedFd >= 0) {
-            // Where it cannot take all that ">" keeps, the file is written in place after all.
-            if (!TakeOverAttributes(m_nReplacedFd, m_nFd))
-                done = copied = CopyIntoReplaced();
-        } else if (fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) != 0) {
-            done = Fail(Failure::System, errno);
-        }
+    if (done && !m_tempName.empty() && !StillOurs(m_tempName)) {
+        m_tempName.clear();
+        done = Fail(Failure::Changed);
     }
-    if (done && !copied)
-        done = m_nReplacedFd >= 0 ? Exchange() : TakeName();
+    if (done && m_mode == Mode::FollowLinks && m_nReplacedFd >= 0) {
+        // A hidden file takes what ">" keeps only once complete; where it cannot, it is copied in.
+        done = TakeOverAttributes(m_nReplacedFd, m_nFd) ? Replace() : CopyIntoReplaced();
+    } else if (done) {
+        if (m_nFinalMode >= 0 && fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) != 0)
+            done = Fail(Failure::System, errno);
+        else if (m_nReplacedFd >= 0)
+            done = Replace();
+        else if (!PutAt(m_name))
+            done = errno == EEXIST ? Keep(Failure::Replaced) : Fail(Failure::System, errno);
+    }
     // Once the listing has its name, a folder that cannot be brought to disk changes nothing of it.
-    if (done)
+    if (done || !m_strKept.isEmpty())
         SyncFolder(m_nFolderFd, m_nFd);
     const Failure failure = m_failure;
     const int error = m_nError;
@@ -405,16 +503,12 @@ bool CAmStagedFile::Commit() {
     return done || Fail(failure, error);
 }
 
+// Drops the staged file (a hidden name goes only while it is still the file written) and closes all.
 void CAmStagedFile::Discard() {
     if (!m_tempName.empty() && m_nFd >= 0 && StillOurs(m_tempName))
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
-    m_strTemp.clear();
     m_bInPlace = false;
-    Close();
-}
-
-void CAmStagedFile::Close() {
     for (int* fd : {&m_nFd, &m_nReplacedFd, &m_nFolderFd})
         if (*fd >= 0) {
             close(*fd);

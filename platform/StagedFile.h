@@ -10,17 +10,20 @@
 
 // A file written apart from its target and put in its place only once it is complete, on disk and has
 // the target's owner, mode and attributes: a stop, a failure or a crash leaves the target as it was.
-// The file has no name while it is written (O_TMPFILE in the target's folder); it takes the target's
-// name with linkat, which fails rather than follow or replace anything put there, or is swapped with the
-// file opened at the start (renameat2 RENAME_EXCHANGE), which is swapped back and left as it is when
-// something else stood at the name by then. Where the file system has no O_TMPFILE, the file is made
-// under a hidden name beside the target (CAmStagingName) that no other user may open, locked while its
-// writer lives so that a later writer of the same target removes it only when this one was killed.
+// The file has no name while it is written (O_TMPFILE in the target's folder), or, where the file system
+// has none, a hidden name beside the target (CAmStagingName) that no other user may open, locked while
+// its writer lives so that a later writer of the same target removes it only when this one was killed.
+// A new file takes a free name only (linkat, or a rename that does not replace). A file opened at the
+// start is swapped with it (renameat2 RENAME_EXCHANGE); where the file system cannot swap, the opened
+// file is moved aside first and the listing then takes the free name, so that the name is briefly free.
+// Either way only the file opened is replaced: what else stands at the name by then goes back and the
+// listing is kept under a name no cleanup takes (KeptPath).
 //
 // FollowLinks writes where a shell's ">" would and refuses what it refuses, before anything is written
-// (CAmOutputTarget asks the kernel). A file is replaced only where the new one keeps what ">" keeps
-// (owner, group, mode, extended attributes, inode flags, no other name); otherwise, and for a FIFO or a
-// device, the target is written in place: its descriptor comes as it was, and the writer empties it.
+// (CAmOutputTarget asks the kernel). A file is replaced only where the new one takes what ">" keeps
+// (owner, group, mode, extended attributes, inode flags, no other name); otherwise the complete listing
+// is copied into it (a failed copy keeps the listing). A FIFO, a device, and a file beside which nothing
+// can be made are written in place: their descriptor comes as it was, and the writer empties it.
 class CAmStagedFile {
 public:
     enum class Mode {
@@ -46,9 +49,9 @@ public:
     bool Begin(const QString& target, Mode mode, const std::function<bool(int folderFd)>& folderIs = {});
     // The file that Commit replaces: target itself, or the end of its links.
     const QString& Target() const { return m_strTarget; }
-    // The path the listing is written under while it is written: the hidden file's where there is one,
-    // else the target's.
-    const QString& TemporaryPath() const { return m_strTemp; }
+    // The staged file's hidden name beside the target, where the file system gave it one (no O_TMPFILE);
+    // empty otherwise.
+    QString HiddenPath() const;
     // The open file the listing is written into, kept by this object until Commit or Discard; writers
     // write through a duplicate of it, never through a name. The staged file (read and write), or the
     // target itself (write only, as it was) when it is written in place. -1 before Begin.
@@ -57,7 +60,8 @@ public:
     bool InPlace() const { return m_bInPlace; }
     // The staged file carries the listing mark (OwnListingOnly, where the file system keeps it).
     bool Marked() const { return m_bMarked; }
-    // Where the listing was kept when Commit found something else at the target's name (Replaced).
+    // Where the listing was kept when Commit could not put it in place (something else at the target's
+    // name, a failed copy): a name no cleanup takes.
     const QString& KeptPath() const { return m_strKept; }
 
     // Brings the staged file's data to disk, puts it at the target's name and brings the folder to disk.
@@ -74,6 +78,8 @@ public:
 
     // Tests: stage under hidden names, as on a file system without O_TMPFILE.
     static void StageUnderNamesForTests(bool named);
+    // Tests: replace without RENAME_EXCHANGE, as on a file system that cannot swap.
+    static void ReplaceWithoutExchangeForTests(bool without);
 
 private:
     bool Fail(Failure failure, int error = 0);
@@ -84,16 +90,15 @@ private:
     bool CreateStaged(int mode);
     bool CreateNamed();
     bool LinkUnderHiddenName();
-    bool TakeName();
-    bool Exchange();
+    bool PutAt(const std::string& name);
+    bool Keep(Failure failure, int error = 0);
+    bool Replace();
+    bool ReplaceWithoutExchange();
     bool CopyIntoReplaced();
-    void DropStaged();
     bool StillOurs(const std::string& name) const;
-    void Close();
 
     Mode m_mode = Mode::FollowLinks;
     QString m_strTarget;
-    QString m_strTemp;
     QString m_strKept;
     std::string m_name;     // the target's name in its folder
     std::string m_tempName; // the staged file's hidden name, while it has one

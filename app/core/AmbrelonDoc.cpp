@@ -75,7 +75,7 @@ bool CAmbrelonDoc::StartSave(const QString& target) {
         return false;
     }
     // The run writes through the staged file's descriptor, which stays open until EndSave.
-    if (!m_pController->StartListing(RUN_SAVE, output->TemporaryPath(), output->Descriptor())) {
+    if (!m_pController->StartListing(RUN_SAVE, output->Target(), output->Descriptor())) {
         output->Discard();
         return false;
     }

@@ -320,8 +320,7 @@ bool CAmCommandLineRun::Start() {
     // A save writes through the staged file's descriptor (-1 where nothing was staged: a mail, a
     // database); its path only names it.
     if (!m_pController->StartListing(m_bMail ? RUN_MAIL : RUN_SAVE,
-                                     m_bMail ? m_strMailFile : m_output.TemporaryPath(),
-                                     m_output.Descriptor())) {
+                                     m_bMail ? m_strMailFile : m_output.Target(), m_output.Descriptor())) {
         AmMessageBox(Globals().Text(IDS_LISTING_NOT_STARTED), MessageIcon::Error);
         CAmMailSystem::RemoveMailFile(m_strMailFile);
         m_nExitCode = EXIT_FAILED;

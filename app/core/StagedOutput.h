@@ -16,7 +16,6 @@ public:
     // the user's language) when target is a folder, leads to a folder that does not exist, is a link that is
     // not followed, or can neither be created nor written in place.
     bool Begin(const QString& target, QString* errorText);
-    const QString& TemporaryPath() const { return m_file.TemporaryPath(); }
     // The open file the listing goes into (CAmStagedFile::Descriptor).
     int Descriptor() const { return m_file.Descriptor(); }
     // The target is written in place: a stop leaves it cut short.

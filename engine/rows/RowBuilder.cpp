@@ -22,6 +22,7 @@
 #include "engine/state/RunServices.h"
 #include "engine/state/RunSettings.h"
 #include "model/Globals.h"
+#include "model/StagingFailureText.h"
 #include "model/Utilities.h"
 #include "model/writer/ListingWriter.h"
 #include "platform/Paths.h"
@@ -93,24 +94,10 @@ QString StagingProblem(const CAmStagedFile& staged, const QString& path) {
     switch (staged.LastFailure()) {
     case CAmStagedFile::Failure::NotOwnListing:
         return Globals().Text(IDS_FOLDER_LISTING_NOT_OURS).arg(path);
-    case CAmStagedFile::Failure::PartialTaken:
-        return Globals().Text(IDS_FOLDER_LISTING_PARTIAL_TAKEN).arg(path);
     case CAmStagedFile::Failure::OtherUsersFile:
         return Globals().Text(IDS_FOLDER_LISTING_OTHER_USER).arg(path);
-    case CAmStagedFile::Failure::Replaced:
-        return Globals()
-            .Text(IDS_FOLDER_LISTING_NOT_WRITTEN)
-            .arg(path, staged.KeptPath().isEmpty()
-                           ? Globals().Text(IDS_OUTPUT_NAME_TAKEN)
-                           : Globals().Text(IDS_OUTPUT_REPLACED_KEPT).arg(staged.KeptPath()));
-    case CAmStagedFile::Failure::Changed:
-        return Globals()
-            .Text(IDS_FOLDER_LISTING_NOT_WRITTEN)
-            .arg(path, Globals().Text(IDS_STAGED_FILE_REPLACED));
-    case CAmStagedFile::Failure::FolderChanged:
-        return Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, Globals().Text(IDS_FOLDER_REPLACED));
     default:
-        return Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, staged.ErrorText());
+        return Globals().Text(IDS_FOLDER_LISTING_NOT_WRITTEN).arg(path, StagingFailureText(staged));
     }
 }
 

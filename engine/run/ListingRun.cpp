@@ -16,8 +16,13 @@ void Call(const CAmListingPhases::Step& step, CAmListingEngine& engine) {
         step(engine);
 }
 
+// A stop asked once the listing is being delivered into its file changes nothing of the run.
+bool Stopped(const CAmListingEngine& engine) {
+    return engine.m_services.IsStopRequested() && !engine.m_output.m_bDelivered;
+}
+
 ListingResult ResultByStop(const CAmListingEngine& engine, bool failed) {
-    if (engine.m_services.IsStopRequested())
+    if (Stopped(engine))
         return LISTING_STOPPED;
     return failed ? LISTING_FAILED : LISTING_DONE;
 }
@@ -148,7 +153,7 @@ int RunListingThread(CAmListingEngine& engine, const CAmListingPhases& phases) {
                                              Globals().Text(IDS_UNEXPECTED_ERROR));
             result = LISTING_FAILED;
         }
-        if (engine.m_services.IsStopRequested())
+        if (Stopped(engine))
             result = LISTING_STOPPED;
         stopped = result == LISTING_STOPPED;
 

@@ -49,6 +49,8 @@ public:
     // it cannot be built in) whether the listing is complete; asked until the file is written, so that a
     // run stopped or failed by then leaves the file as it was. Unset, the listing is complete.
     void SetCompleteCheck(std::function<bool()> complete) { m_complete = std::move(complete); }
+    // Close began to put the complete listing into its file and finished it whatever stop came meanwhile.
+    virtual bool Delivered() const { return false; }
 
 protected:
     bool ListingComplete() const { return !m_complete || m_complete(); }

@@ -2,6 +2,7 @@
 // whole workbook where the earlier listing was, as a shell's ">" would write there. The workbook goes there
 // only once it is complete: a run stopped or failed before leaves the earlier workbook as it was.
 #include "tests/app/app_e2e_helpers.h"
+#include "tests/support/held_calls.h"
 #include "tests/support/test_mount.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -177,6 +180,33 @@ TEST_F(InPlaceWorkbookRuns, AStopWhileTheWorkbookIsBuiltLeavesTheEarlierOne) {
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     ExpectEarlierWorkbook();
+}
+
+// Stopped (SIGTERM) once its workbook is being copied into the file: the copy is finished and the run is
+// done, since the file then holds the whole new workbook. strace holds the copy's first step.
+TEST_F(InPlaceWorkbookRuns, AStopOnceTheWorkbookIsBeingCopiedInIsTooLate) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is needed to hold the copy";
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierWorkbook(m_runner.Home() + QStringLiteral("/out.xlsx")));
+    QProcess process;
+    process.setProcessEnvironment(m_runner.Environment());
+    process.start(strace,
+                  QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                              QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                              QStringLiteral("inject=fallocate:delay_enter=2000000"), m_runner.Program()} +
+                      Arguments());
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(WaitForHeldCall(static_cast<pid_t>(process.processId()), {SYS_fallocate}, 120000))
+        << "the run never came to copy its workbook in";
+    const std::vector<pid_t> program = DescendantsOf(static_cast<pid_t>(process.processId()));
+    ASSERT_FALSE(program.empty());
+    ASSERT_EQ(kill(program.front(), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray err = process.readAllStandardError();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    ExpectNewWorkbook();
 }
 
 // Stopped at moments spread over whole runs: each ends stopped with the earlier workbook, or done with the

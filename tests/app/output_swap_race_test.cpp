@@ -225,12 +225,12 @@ TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
              EXPECT_EQ(ReadText(c + "/shared/out.txt"), "theirs\n");
              EXPECT_EQ(ReadText(c + "/shared/out.old"), "old");
              // The listing is kept beside them, where the message says.
-             const QStringList hidden =
+             const QStringList kept =
                  QDir(QString::fromStdString(c + "/shared"))
-                     .entryList(QStringList{QStringLiteral(".out.txt-*")}, QDir::Files | QDir::Hidden);
-             ASSERT_EQ(hidden.size(), 1) << r.err.toStdString();
-             EXPECT_TRUE(r.err.contains(hidden[0].toUtf8())) << r.err.toStdString();
-             EXPECT_NE(ReadText(c + "/shared/" + hidden[0].toStdString()).find("listed-file.txt"),
+                     .entryList(QStringList{QStringLiteral("out-kept-*.txt")}, QDir::Files);
+             ASSERT_EQ(kept.size(), 1) << r.err.toStdString();
+             EXPECT_TRUE(r.err.contains(kept[0].toUtf8())) << r.err.toStdString();
+             EXPECT_NE(ReadText(c + "/shared/" + kept[0].toStdString()).find("listed-file.txt"),
                        std::string::npos);
          }},
         {"root puts its own file at OUTPUT in the user's folder", kNobody, std::nullopt,
@@ -275,10 +275,14 @@ TEST_F(OutputSwapRace, ALinkPlantedAtTheFreeNameIsLeftAlone) {
             EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
             EXPECT_EQ(Look(c + "/sticky/out.txt"), (Owned{kNobody, true}));
             EXPECT_FALSE(Look(c + "/victim/planted.txt")) << "written through the planted link";
-            EXPECT_EQ(QDir(QString::fromStdString(c + "/sticky"))
-                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                          .size(),
-                      1);
+            // The listing is kept beside the link, where the message says.
+            const QStringList names =
+                QDir(QString::fromStdString(c + "/sticky"))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            ASSERT_EQ(names.size(), 2) << names.join(u' ').toStdString();
+            const QString kept = names[0] == QStringLiteral("out.txt") ? names[1] : names[0];
+            EXPECT_TRUE(kept.startsWith(QStringLiteral("out-kept-"))) << kept.toStdString();
+            EXPECT_TRUE(r.err.contains(kept.toUtf8())) << r.err.toStdString();
         }};
     race.check(m_base + "/case", Run(race));
 }

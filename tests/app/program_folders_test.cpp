@@ -130,7 +130,7 @@ TEST(StagedOutput, CommitReplacesDiscardKeepsTheOldListing) {
     Write(target, "old");
     CAmStagedOutput output;
     ASSERT_TRUE(output.Begin(target, nullptr));
-    EXPECT_EQ(QFileInfo(output.TemporaryPath()).path(), dir.path());
+    EXPECT_EQ(output.Target(), target);
     ASSERT_EQ(write(output.Descriptor(), "half", 4), 4);
     output.Discard();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

@@ -81,7 +81,7 @@ protected:
     // A whole run of the real phases into the staged file's descriptor.
     ListingResult RunInto(CAmListingEngine& engine, const CAmStagedFile& staged,
                           CAmListingPhases phases = StandardListingPhases()) {
-        engine.m_settings.m_strOutputPath = staged.TemporaryPath();
+        engine.m_settings.m_strOutputPath = staged.Target();
         engine.m_settings.m_nOutputFd = staged.Descriptor();
         phases.createSchema(engine);
         return RunListing(engine, phases);
@@ -139,7 +139,7 @@ TEST_F(StagedListing, TheHiddenFileSwappedForALinkLeavesTheLinksTargetAlone) {
             CAmStagedFile staged;
             ASSERT_TRUE(staged.Begin(out + QStringLiteral("/listing") + QLatin1String(kind.extension),
                                      CAmStagedFile::Mode::FollowLinks));
-            SwapForLink(staged.TemporaryPath(), m_private);
+            SwapForLink(staged.HiddenPath(), m_private);
             auto engine = Engine(kind, autoWidths);
             EXPECT_EQ(RunInto(*engine, staged), LISTING_DONE);
             EXPECT_EQ(ReadAllBytes(m_private), QByteArray(kPrivate));

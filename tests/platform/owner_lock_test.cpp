@@ -1,18 +1,24 @@
 #include "platform/OwnNames.h"
 #include "platform/OwnerLock.h"
+#include "platform/StagedFile.h"
 #include "platform/TempFiles.h"
+#include "tests/support/named_staging.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,7 +48,26 @@ private:
     std::string m_old;
 };
 
+// NFS emulates flock with a byte-range write lock, so that an exclusive lock fails with EBADF on a
+// descriptor not open for writing (flock(2)). While it lives, this process's flock does the same.
+std::atomic<bool> g_nfsLocks{false};
+class CNfsLocks {
+public:
+    CNfsLocks() { g_nfsLocks = true; }
+    ~CNfsLocks() { g_nfsLocks = false; }
+    CNfsLocks(const CNfsLocks&) = delete;
+    CNfsLocks& operator=(const CNfsLocks&) = delete;
+};
+
 } // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+    if (g_nfsLocks && (operation & LOCK_EX) != 0 && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
 
 // A file or folder whose owner lock is held is never removed; once the lock is let go it is a leftover.
 TEST(OwnerLock, WhatIsLockedStaysWhatIsNotGoes) {
@@ -63,6 +88,36 @@ TEST(OwnerLock, WhatIsLockedStaysWhatIsNotGoes) {
         EXPECT_TRUE(RemoveUnowned(path));
         EXPECT_FALSE(Exists(path));
         EXPECT_EQ(TakeOwnerLock(path), -1) << "nothing left to own";
+    }
+}
+
+// Where locks need a descriptor open for writing (NFS), a file that a running owner holds stays and a
+// killed run's leftover goes, also the hidden file of a staged listing when the next run stages under a
+// name; and a local file system locks the same way.
+TEST(OwnerLock, LeftoversGoWhereLocksNeedAWriter) {
+    for (const bool nfs : {false, true}) {
+        SCOPED_TRACE(nfs ? "locks as NFS takes them" : "local locks");
+        std::optional<CNfsLocks> locks;
+        if (nfs)
+            locks.emplace();
+        QTemporaryDir base;
+        const std::string file = base.path().toStdString() + "/file";
+        std::ofstream(file) << "x";
+        const int owner = TakeOwnerLock(file);
+        ASSERT_GE(owner, 0);
+        EXPECT_EQ(TakeOwnerLock(file), -1) << "a second owner";
+        EXPECT_FALSE(RemoveUnowned(file));
+        close(owner);
+        EXPECT_TRUE(RemoveUnowned(file));
+        EXPECT_FALSE(Exists(file));
+
+        const std::string leftover = base.path().toStdString() + "/" + CAmStagingName("out.txt").Make();
+        std::ofstream(leftover) << "a killed run's listing";
+        ASSERT_EQ(chmod(leftover.c_str(), 0600), 0);
+        const CNamedStaging named;
+        CAmStagedFile staged;
+        ASSERT_TRUE(staged.Begin(base.filePath(QStringLiteral("out.txt")), CAmStagedFile::Mode::FollowLinks));
+        EXPECT_FALSE(Exists(leftover));
     }
 }
 

@@ -3,15 +3,18 @@
 #include "platform/ListingMark.h"
 #include "platform/OutputTarget.h"
 #include "platform/StagedFile.h"
+#include "tests/support/fuse_mount.h"
 #include "tests/support/named_staging.h"
 #include "tests/support/tool_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
@@ -21,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -108,8 +112,12 @@ TEST(StagedFileSwaps, NoOtherUserCanOpenTheListingBeforeItIsWhole) {
 
 // At the end only what the run opened at the start is replaced, and a new listing takes a free name only:
 // whatever another process put at the name meanwhile (a file, a link, the target moved aside and another
-// file in its place) stays as it is, the run fails, and a listing that would have replaced a file is kept.
-TEST(StagedFileSwaps, OnlyWhatTheRunOpenedIsReplaced) {
+// file in its place) stays as it is, the run fails, and the listing is kept under a name that a later run
+// to the same target (which removes killed runs' hidden files) leaves alone. So with and without a name,
+// swapped or moved aside, and on a FUSE mount, which can neither swap nor refuse to replace.
+namespace {
+
+void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent) {
     struct Case {
         const char* what;
         bool existing;                                      // out.txt is there at the start
@@ -138,38 +146,120 @@ TEST(StagedFileSwaps, OnlyWhatTheRunOpenedIsReplaced) {
          },
          false, "PRIVATE"},
     };
-    for (const bool named : {false, true}) {
-        const CNamedStaging staging(named);
-        SCOPED_TRACE(staging.What());
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            QTemporaryDir dir;
-            const std::string folder = dir.path().toStdString();
-            const std::string target = folder + "/out.txt";
-            WriteText(folder + "/private.txt", "PRIVATE");
-            if (c.existing)
-                WriteText(target, "old");
-            CAmStagedFile staged;
-            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks));
-            ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
-            c.act(folder);
-            const ino_t standing = Inode(target);
-            EXPECT_EQ(staged.Commit(), c.committed);
-            EXPECT_EQ(ReadText(target), c.standing);
-            EXPECT_EQ(ReadText(folder + "/private.txt"), "PRIVATE");
-            if (c.committed)
-                continue;
-            EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Replaced);
-            EXPECT_EQ(Inode(target), standing) << "what stood at the name was replaced";
-            if (c.existing) {
-                EXPECT_EQ(ReadText(folder + "/out.old"), "old");
-                // The listing is kept where the message says.
-                ASSERT_FALSE(staged.KeptPath().isEmpty());
-                EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
-                EXPECT_EQ(Names(folder).size(), 4);
-            } else {
-                EXPECT_TRUE(staged.KeptPath().isEmpty());
-                EXPECT_EQ(Names(folder).size(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir(parent.isEmpty() ? QString() : parent + QStringLiteral("/case-XXXXXX"));
+        const std::string folder = dir.path().toStdString();
+        const std::string target = folder + "/out.txt";
+        WriteText(folder + "/private.txt", "PRIVATE");
+        if (c.existing)
+            WriteText(target, "old");
+        CAmStagedFile staged;
+        ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks));
+        ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+        c.act(folder);
+        const ino_t standing = Inode(target);
+        EXPECT_EQ(staged.Commit(), c.committed) << staged.ErrorText().toStdString();
+        EXPECT_EQ(ReadText(target), c.standing);
+        EXPECT_EQ(ReadText(folder + "/private.txt"), "PRIVATE");
+        if (c.committed) {
+            EXPECT_EQ(Names(folder).size(), 2);
+            continue;
+        }
+        EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Replaced);
+        EXPECT_EQ(Inode(target), standing) << "what stood at the name was replaced";
+        if (c.existing) {
+            EXPECT_EQ(ReadText(folder + "/out.old"), "old");
+        }
+        // The listing is kept where the message says, and stays kept when the next run to
+        // the same target cleans up.
+        ASSERT_FALSE(staged.KeptPath().isEmpty());
+        EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
+        {
+            const CNamedStaging next;
+            CAmStagedFile again;
+            again.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks);
+        }
+        EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing") << "taken for a leftover";
+        EXPECT_EQ(Names(folder).size(), c.existing ? 4 : 3);
+    }
+}
+
+} // namespace
+
+TEST(StagedFileSwaps, OnlyWhatTheRunOpenedIsReplaced) {
+    for (const bool named : {false, true})
+        for (const bool withoutExchange : {false, true}) {
+            const CNamedStaging staging(named);
+            const CWithoutExchange exchange(withoutExchange);
+            SCOPED_TRACE(staging.What());
+            SCOPED_TRACE(exchange.What());
+            ExpectOnlyWhatTheRunOpenedIsReplaced(QString());
+        }
+}
+
+// A FUSE mount has no O_TMPFILE and answers RENAME_EXCHANGE and RENAME_NOREPLACE with EINVAL.
+TEST(StagedFileSwaps, OnlyWhatTheRunOpenedIsReplacedOnFuse) {
+    QTemporaryDir top;
+    const CFuseMount fuse(top.filePath(QStringLiteral("source")), top.filePath(QStringLiteral("fuse")));
+    if (!fuse.mounted)
+        GTEST_SKIP() << fuse.why.toStdString();
+    ExpectOnlyWhatTheRunOpenedIsReplaced(fuse.path);
+}
+
+// A new listing gets the mode and access list that ">" gives a new file: where the folder has a default
+// access list, the kernel applies it instead of the umask. With and without a name, for OUTPUT and for a
+// listing in each folder; bash's ">" beside it is the measure.
+TEST(StagedFileSwaps, ANewListingGetsWhatARedirectGivesANewFile) {
+    struct Entry {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    } __attribute__((packed));
+    const struct {
+        const char* what;
+        std::vector<Entry> defaults; // none: no default access list
+    } lists[] = {
+        {"the umask", {}},
+        {"u::rw,g::rw,o::-", {{0x01, 6, ~0u}, {0x04, 6, ~0u}, {0x20, 0, ~0u}}},
+        {"u::rwx,u:12345:rw,g::rx,m::rwx,o::rx",
+         {{0x01, 7, ~0u}, {0x02, 6, kStranger}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}}},
+    };
+    const auto accessList = [](const std::string& path) {
+        char value[256];
+        const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+        return n > 0 ? std::string(value, static_cast<size_t>(n)) : std::string();
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.what);
+        for (const bool named : {false, true}) {
+            const CNamedStaging staging(named);
+            SCOPED_TRACE(staging.What());
+            for (const auto mode : {CAmStagedFile::Mode::FollowLinks, CAmStagedFile::Mode::OwnListingOnly}) {
+                QTemporaryDir dir;
+                const std::string folder = dir.path().toStdString();
+                if (!list.defaults.empty()) {
+                    std::string acl("\x02\0\0\0", 4);
+                    acl.append(reinterpret_cast<const char*>(list.defaults.data()),
+                               list.defaults.size() * sizeof(Entry));
+                    if (setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+                        GTEST_SKIP() << "the test folder keeps no access lists: " << strerror(errno);
+                }
+                ASSERT_EQ(
+                    QProcess::execute(QStringLiteral("bash"),
+                                      {QStringLiteral("-c"), QStringLiteral("echo x > \"$1\""),
+                                       QStringLiteral("bash"), dir.filePath(QStringLiteral("shell.txt"))}),
+                    0);
+                CAmStagedFile staged;
+                ASSERT_TRUE(staged.Begin(dir.filePath(QStringLiteral("out.txt")), mode));
+                ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+                ASSERT_TRUE(staged.Commit()) << staged.ErrorText().toStdString();
+                struct stat shell {};
+                struct stat listing {};
+                ASSERT_EQ(stat((folder + "/shell.txt").c_str(), &shell), 0);
+                ASSERT_EQ(stat((folder + "/out.txt").c_str(), &listing), 0);
+                EXPECT_EQ(listing.st_mode & 07777, shell.st_mode & 07777);
+                EXPECT_EQ(accessList(folder + "/out.txt"), accessList(folder + "/shell.txt"));
             }
         }
     }

@@ -153,7 +153,7 @@ TEST(StagedFile, LeftoversOfKilledWritersGoRunningOnesStay) {
     WriteText(left, "left", false); // killed: no lock
     CAmStagedFile running;
     ASSERT_TRUE(running.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
-    const std::string runningTemp = running.TemporaryPath().toStdString();
+    const std::string runningTemp = running.HiddenPath().toStdString();
     EXPECT_NE(access(left.c_str(), F_OK), 0);
     CAmStagedFile second;
     ASSERT_TRUE(second.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
@@ -245,10 +245,11 @@ TEST(StagedFile, NamesUpToTheFileSystemsLimitAreStaged) {
     }
 }
 
-// A starting writer removes only what killed writers of the same target left: regular files of this user
-// under a name the program made, never a user's file that merely looks alike, a link, another user's file
-// or a leftover of another target.
+// A writer starting under a hidden name removes only what killed writers of the same target left: regular
+// files of this user under a name the program made, never a user's file that merely looks alike, a link,
+// another user's file or a leftover of another target.
 TEST(StagedFile, OnlyTheProgramsOwnLeftoversAreRemoved) {
+    const CNamedStaging staging;
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
     WriteText(folder + "private.txt", "PRIVATE", false);
@@ -312,7 +313,7 @@ TEST(StagedFile, CommitRenamesOnlyTheFileWritten) {
         ASSERT_TRUE(
             staged.Begin(QString::fromStdString(folder + "out.txt"), CAmStagedFile::Mode::FollowLinks));
         ASSERT_TRUE(WriteAll(staged.Descriptor(), "listing"));
-        const std::string hidden = staged.TemporaryPath().toStdString();
+        const std::string hidden = staged.HiddenPath().toStdString();
         ASSERT_EQ(unlink(hidden.c_str()), 0);
         if (c.link) {
             ASSERT_EQ(symlink((folder + "private.txt").c_str(), hidden.c_str()), 0);

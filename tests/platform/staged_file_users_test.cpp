@@ -1,6 +1,7 @@
 // The staging as another user sees it: run in a child process with that user's ids.
 #include "platform/StagedFile.h"
 
+#include "tests/support/named_staging.h"
 #include "tests/support/protected_symlinks.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,12 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +156,82 @@ TEST(StagedFileUsers, LinksAreFollowedOnlyWhereTheKernelWould) {
             struct stat st {};
             ASSERT_EQ(stat((root + "/precious.txt").c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, 0u);
+        }
+    }
+}
+
+// Another user's file that this user may write, in a folder where files can be made: the new file cannot
+// take its owner, so the complete listing is copied into it. A write that fails on the way (here the
+// file size limit, as a full disk or a quota would) leaves the file cut short, as ">" would, and keeps the
+// complete listing under a name that the message gives and that no later run takes for a leftover.
+TEST(StagedFileUsers, AFailedCopyIntoAnotherUsersFileKeepsTheListing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    const std::string listing(300 * 1024, 'L');
+    for (const bool named : {false, true}) {
+        const CNamedStaging staging(named);
+        SCOPED_TRACE(staging.What());
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(limited ? "the copy fails" : "the copy succeeds");
+            QTemporaryDir dir;
+            ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
+            const std::string target = dir.path().toStdString() + "/out.txt";
+            WriteText(target, std::string(90 * 1024, 'o'), 0666);
+            ASSERT_EQ(chown(target.c_str(), kSecondUser, kSecondUser), 0);
+            struct stat before {};
+            ASSERT_EQ(stat(target.c_str(), &before), 0);
+            const int status = RunAs(kNobody, [&] {
+                CAmStagedFile staged;
+                if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks) ||
+                    staged.InPlace() ||
+                    write(staged.Descriptor(), listing.data(), listing.size()) !=
+                        static_cast<ssize_t>(listing.size()))
+                    return 10;
+                if (limited) {
+                    const rlimit limit{200 * 1024, 200 * 1024};
+                    signal(SIGXFSZ, SIG_IGN);
+                    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                        return 11;
+                }
+                const bool committed = staged.Commit();
+                if (committed)
+                    return staged.KeptPath().isEmpty() ? 0 : 12;
+                if (staged.LastFailure() != CAmStagedFile::Failure::System || staged.LastError() != EFBIG)
+                    return 13;
+                // The kept listing is where it is said to be.
+                return ReadText(staged.KeptPath().toStdString()) == listing ? 1 : 14;
+            });
+            EXPECT_EQ(status, limited ? 1 : 0);
+            struct stat after {};
+            ASSERT_EQ(stat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, kSecondUser);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            const QStringList names =
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (!limited) {
+                EXPECT_EQ(ReadText(target), listing);
+                EXPECT_EQ(names, QStringList{QStringLiteral("out.txt")});
+                continue;
+            }
+            EXPECT_EQ(after.st_size, 200 * 1024);
+            ASSERT_EQ(names.size(), 2) << names.join(u' ').toStdString();
+            const QString kept = names[0] == QStringLiteral("out.txt") ? names[1] : names[0];
+            EXPECT_FALSE(kept.startsWith(u'.')) << kept.toStdString();
+            // The next run to the same file leaves the kept listing alone.
+            {
+                const CNamedStaging next;
+                EXPECT_EQ(RunAs(kNobody,
+                                [&] {
+                                    CAmStagedFile again;
+                                    return again.Begin(QString::fromStdString(target),
+                                                       CAmStagedFile::Mode::FollowLinks)
+                                               ? 0
+                                               : 1;
+                                }),
+                          0);
+            }
+            EXPECT_EQ(ReadText(dir.filePath(kept).toStdString()), listing);
         }
     }
 }

@@ -17,3 +17,19 @@ public:
 private:
     bool m_named;
 };
+
+// Replaces files without RENAME_EXCHANGE, as on a file system that cannot swap, while it lives.
+class CWithoutExchange {
+public:
+    explicit CWithoutExchange(bool without = true) : m_without(without) {
+        CAmStagedFile::ReplaceWithoutExchangeForTests(without);
+    }
+    ~CWithoutExchange() { CAmStagedFile::ReplaceWithoutExchangeForTests(false); }
+    CWithoutExchange(const CWithoutExchange&) = delete;
+    CWithoutExchange& operator=(const CWithoutExchange&) = delete;
+
+    const char* What() const { return m_without ? "moved aside and linked" : "swapped"; }
+
+private:
+    bool m_without;
+};

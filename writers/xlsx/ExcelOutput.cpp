@@ -94,9 +94,15 @@ void ExcelOutput::CloseAside() {
         }
 }
 
-// Writes the workbook made aside to the file it was asked for, where that file stands.
-bool ExcelOutput::CopyAside() {
-    switch (CopyFileData(m_nBuildFd, m_nDeliverFd)) {
+// Copies the complete workbook made aside into the file it was asked for (WriteOver). Once begun the copy
+// is finished whatever stop comes: the file then holds the whole new workbook (Delivered).
+bool ExcelOutput::Deliver() {
+    if (GivenUpRun::ThisThreadsRunGivenUp()) {
+        Fail(QStringLiteral("its run was given up"), 0);
+        return false;
+    }
+    m_bDelivered = true;
+    switch (WriteOver(m_nBuildFd, m_nDeliverFd)) {
     case CopyFailure::None:
         return true;
     case CopyFailure::Read:
@@ -107,49 +113,6 @@ bool ExcelOutput::CopyAside() {
         return false;
     }
     return false;
-}
-
-// Copies the complete workbook made aside into the file it was asked for. A regular file gets room for the
-// whole workbook first (a full disk then leaves it as it was), is written over from its start and cut to
-// the workbook's length; one that appends is emptied first. Anything else (a FIFO, a device) is written as
-// it stands.
-bool ExcelOutput::Deliver() {
-    if (GivenUpRun::ThisThreadsRunGivenUp()) {
-        Fail(QStringLiteral("its run was given up"), 0);
-        return false;
-    }
-    struct stat target {};
-    struct stat built {};
-    const int flags = fcntl(m_nDeliverFd, F_GETFL);
-    if (fstat(m_nDeliverFd, &target) != 0 || fstat(m_nBuildFd, &built) != 0 || flags < 0) {
-        Fail(ErrnoText(errno), 0);
-        return false;
-    }
-    if (!S_ISREG(target.st_mode))
-        return CopyAside();
-    if ((flags & O_APPEND) != 0) {
-        if (ftruncate(m_nDeliverFd, 0) != 0) {
-            Fail(ErrnoText(errno), 0);
-            return false;
-        }
-        return CopyAside();
-    }
-    // A file system that reserves no room (or a file that takes none ahead) is written without.
-    if (fallocate(m_nDeliverFd, FALLOC_FL_KEEP_SIZE, 0, built.st_size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS && errno != EINVAL) {
-        Fail(ErrnoText(errno), 0);
-        return false;
-    }
-    if (lseek(m_nDeliverFd, 0, SEEK_SET) != 0 || !CopyAside()) {
-        if (!m_bFailed)
-            Fail(ErrnoText(errno), 0);
-        return false;
-    }
-    if (ftruncate(m_nDeliverFd, built.st_size) != 0) {
-        Fail(ErrnoText(errno), 0);
-        return false;
-    }
-    return true;
 }
 
 const QString& ExcelOutput::TemplateName() {

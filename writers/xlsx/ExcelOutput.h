@@ -16,7 +16,8 @@
 // the workbook on Close. Both parts carry the listing time as their date. A workbook for a file that
 // cannot be read back and added to where it is positioned (a FIFO, a device, a file open only for writing
 // or for appending) is made in a temporary file and copied there on Close, only when the listing is
-// complete (ListingComplete): until then the file stays as it was.
+// complete (ListingComplete): until then the file stays as it was. Once the copy has begun it is finished
+// whatever stop comes (Delivered); a process killed during it leaves the file cut short.
 class ExcelOutput : public CAmOutput {
 public:
     ExcelOutput(const ListingOptions& options, FileTime listingTime);
@@ -37,6 +38,7 @@ public:
     // the workbook could not be written, with ErrorText saying why.
     bool Close() override;
     bool Failed() const override;
+    bool Delivered() const override { return m_bDelivered; }
     QString ErrorText() const override;
 
     // The name of the template in the program folder.
@@ -71,7 +73,6 @@ private:
     bool WriteSheet();
     bool ReadTemplate(QByteArray& package);
     bool StartArchive(bool opened);
-    bool CopyAside();
     bool Deliver();
     void CloseAside();
     ZipFileInfo PartInfo() const;
@@ -86,6 +87,7 @@ private:
     int m_nBuildFd = -1;   // the temporary file the workbook is made in, when it is not made in place
     int m_nDeliverFd = -1; // the file it is copied to then
     bool m_bArchiveOpen = false;
+    bool m_bDelivered = false; // the copy into the file has begun
     bool m_bFailed = false;
     QString m_strError;
 

@@ -403,7 +403,7 @@ TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
         CAmStagedFile staged;
         ASSERT_TRUE(staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly)) << round;
         ExcelWriter writer(*fixture->engine);
-        ASSERT_TRUE(writer.Open(staged.TemporaryPath(), false)) << round;
+        ASSERT_TRUE(writer.Open(staged.HiddenPath(), false)) << round;
         writer.BeginListing();
         writer.EndListing();
         EXPECT_TRUE(writer.Close()) << writer.ErrorText().toStdString();
