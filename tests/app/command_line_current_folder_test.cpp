@@ -2,7 +2,7 @@
 // from the start: not from the text of $PWD, nor from the text getcwd() gave, which another user can make
 // lead elsewhere by the time the run walks it.
 #include "tests/app/app_e2e_helpers.h"
-#include "tests/app/held_call_helpers.h"
+#include "tests/support/held_calls.h"
 
 #include <gtest/gtest.h>
 

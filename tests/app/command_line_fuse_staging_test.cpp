@@ -26,11 +26,6 @@ constexpr uid_t kNobody = 65534;
 constexpr uid_t kStranger = 12345; // a second user who needs no account
 constexpr gid_t kShared = 4242;    // a group of both
 
-QStringList AsUser(uid_t uid, std::optional<gid_t> also) {
-    return {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-            also ? QStringLiteral("--groups=%1").arg(*also) : QStringLiteral("--clear-groups")};
-}
-
 QStringList Names(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
@@ -108,7 +103,7 @@ TEST(CommandLineFuseStaging, OnlyWhatTheRunOpenedIsReplaced) {
         program.setProcessEnvironment(runner.Environment());
         program.setWorkingDirectory(shared);
         program.start(setpriv,
-                      AsUser(kNobody, kShared) +
+                      SetprivAsUser(kNobody, kNobody, kShared) +
                           QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq"),
                                       QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
                                       QStringLiteral("inject=renameat:delay_enter=2000000"), runner.Program(),
@@ -121,9 +116,9 @@ TEST(CommandLineFuseStaging, OnlyWhatTheRunOpenedIsReplaced) {
         if (held && *c.act) {
             QProcess actor;
             actor.setWorkingDirectory(shared);
-            actor.start(setpriv, AsUser(kStranger, kShared) + QStringList{QStringLiteral("bash"),
-                                                                          QStringLiteral("-ec"),
-                                                                          QString::fromLatin1(c.act)});
+            actor.start(setpriv, SetprivAsUser(kStranger, kStranger, kShared) +
+                                     QStringList{QStringLiteral("bash"), QStringLiteral("-ec"),
+                                                 QString::fromLatin1(c.act)});
             EXPECT_TRUE(actor.waitForFinished(10000));
             EXPECT_EQ(actor.exitCode(), 0) << actor.readAllStandardError().toStdString();
         }

@@ -4,6 +4,7 @@
 // opened may be replaced; anything else put at the name stays as it is, and the run fails.
 #include "tests/app/app_e2e_helpers.h"
 
+#include "tests/support/held_calls.h"
 #include "tests/support/protected_symlinks.h"
 
 #include <gtest/gtest.h>
@@ -61,51 +62,6 @@ std::optional<Owned> Look(const std::string& path) {
     return Owned{st.st_uid, S_ISLNK(st.st_mode)};
 }
 
-// The processes below pid, pid's children first.
-std::vector<pid_t> Descendants(pid_t pid) {
-    std::vector<pid_t> found;
-    std::vector<pid_t> open = {pid};
-    while (!open.empty()) {
-        const pid_t next = open.back();
-        open.pop_back();
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(next));
-        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QByteArray children = ReadFile(tasks.filePath(task) + QStringLiteral("/children"));
-            for (const QByteArray& child : children.split(' '))
-                if (const pid_t id = child.trimmed().toInt(); id > 0) {
-                    found.push_back(id);
-                    open.push_back(id);
-                }
-        }
-    }
-    return found;
-}
-
-// Waits until a thread of a process below tracer sits in one of the calls (held by strace); false after
-// timeoutMs.
-bool WaitForCall(pid_t tracer, const std::set<long>& calls, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        for (const pid_t pid : Descendants(tracer)) {
-            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                const QByteArray call = ReadFile(tasks.filePath(task) + QStringLiteral("/syscall"));
-                bool number = false;
-                const long nr = call.split(' ').value(0).toLong(&number);
-                if (number && calls.count(nr))
-                    return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-QStringList AsUser(uid_t uid, gid_t gid, std::optional<gid_t> also) {
-    return {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
-            also ? QStringLiteral("--groups=%1").arg(*also) : QStringLiteral("--clear-groups")};
-}
-
 struct RaceCase {
     const char* what;
     uid_t runner; // who runs the program
@@ -156,7 +112,7 @@ protected:
         program.setWorkingDirectory(QString::fromStdString(folder));
         const QString hold = QStringLiteral("inject=%1:delay_enter=2000000").arg(kNamingCalls);
         program.start(m_setpriv,
-                      AsUser(c.runner, c.runner, c.runnerGroup) +
+                      SetprivAsUser(c.runner, c.runner, c.runnerGroup) +
                           QStringList{m_strace, QStringLiteral("-f"), QStringLiteral("-qq"),
                                       QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
                                       hold, runner.Program(), QStringLiteral("-c"), QStringLiteral("1411=1"),
@@ -164,12 +120,12 @@ protected:
                                       QString::fromStdString(output)});
         program.closeWriteChannel();
         EXPECT_TRUE(program.waitForStarted());
-        const bool held = WaitForCall(static_cast<pid_t>(program.processId()), kNamingNumbers, 60000);
+        const bool held = WaitForHeldCall(static_cast<pid_t>(program.processId()), kNamingNumbers, 60000);
         EXPECT_TRUE(held) << "the program never came to name its listing";
         if (held && *c.act) {
             QProcess actor;
             actor.setWorkingDirectory(QString::fromStdString(folder));
-            actor.start(m_setpriv, AsUser(c.actor, c.actor, c.actorGroup) +
+            actor.start(m_setpriv, SetprivAsUser(c.actor, c.actor, c.actorGroup) +
                                        QStringList{QStringLiteral("bash"), QStringLiteral("-ec"),
                                                    QString::fromLatin1(c.act)});
             EXPECT_TRUE(actor.waitForFinished(10000));

@@ -51,3 +51,8 @@ bool WaitForHeldCall(pid_t tracer, const std::set<long>& calls, int timeoutMs) {
     }
     return false;
 }
+
+QStringList SetprivAsUser(uid_t uid, gid_t gid, std::optional<gid_t> also) {
+    return {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+            also ? QStringLiteral("--groups=%1").arg(*also) : QStringLiteral("--clear-groups")};
+}
