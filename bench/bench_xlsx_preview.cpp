@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,14 +33,65 @@ const char kNs[] = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006
 // Writes a part in pieces.
 using PartWriter = std::function<bool(const std::function<bool(const std::string&)>& write)>;
 
+void Put(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += char(value >> (8 * i));
+}
+
+// An archive holding its content types, stored: the writer appends to an archive.
+std::string ContentTypes() {
+    const std::string name = "[Content_Types].xml";
+    const std::string data =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+        "Extension=\"xml\" "
+        "ContentType=\"application/xml\"/></Types>";
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    std::string out;
+    const auto common = [&] {
+        Put(out, 20, 2);       // version needed
+        Put(out, 0, 2);        // flags
+        Put(out, 0, 2);        // stored
+        Put(out, 0x210000, 4); // 1980-01-01 00:00
+        Put(out, crc, 4);
+        Put(out, uint32_t(data.size()), 4);
+        Put(out, uint32_t(data.size()), 4);
+        Put(out, uint32_t(name.size()), 2);
+        Put(out, 0, 2); // extra field
+    };
+    Put(out, 0x04034b50, 4);
+    common();
+    out += name + data;
+    const uint32_t central = uint32_t(out.size());
+    Put(out, 0x02014b50, 4);
+    Put(out, 20, 2); // version made by
+    common();
+    Put(out, 0, 2); // comment
+    Put(out, 0, 2); // disk
+    Put(out, 0, 2); // internal attributes
+    Put(out, 0, 4); // external attributes
+    Put(out, 0, 4); // local header offset
+    out += name;
+    const uint32_t centralSize = uint32_t(out.size()) - central;
+    Put(out, 0x06054b50, 4);
+    Put(out, 0, 4); // disks
+    Put(out, 1, 2);
+    Put(out, 1, 2);
+    Put(out, centralSize, 4);
+    Put(out, central, 4);
+    Put(out, 0, 2);
+    return out;
+}
+
 // A workbook of one sheet at path, its sheet part written by sheet.
 bool WriteWorkbook(const std::string& path, const PartWriter& sheet) {
-    static const char empty[22] = {'P', 'K', 5, 6};
+    static const std::string start = ContentTypes();
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(empty, 1, sizeof empty, f) != sizeof empty || std::fclose(f) != 0)
+    if (!f || std::fwrite(start.data(), 1, start.size(), f) != start.size() || std::fclose(f) != 0)
         return false;
     ZipWriter zip;
-    if (!zip.OpenAppend(QString(), QString::fromStdString(path)))
+    const size_t slash = path.rfind('/');
+    if (!zip.OpenAppend(QString::fromStdString(path.substr(0, slash)),
+                        QString::fromStdString(path.substr(slash + 1))))
         return false;
     const auto write = [&zip](const std::string& text) {
         return zip.WriteUtf8(text.data(), text.size()) == 0;

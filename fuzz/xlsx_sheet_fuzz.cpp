@@ -5,9 +5,15 @@
 #include "app/window/preview/XlsxSheetReader.h"
 #include "model/Globals.h"
 
-// An input that takes the reader more than a few seconds or a few hundred megabytes fails.
+// An input that takes the reader more than a few seconds or a few hundred megabytes fails (the sanitizers
+// make it some ten times slower; their quarantine of freed memory is kept small so that the resident size
+// tells what the reader holds).
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=32";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static char timeout[] = "-timeout=5";
+    static char timeout[] = "-timeout=10";
     static char rss[] = "-rss_limit_mb=512";
     AddDefaultFuzzFlags(argc, argv, {timeout, rss});
     return 0;

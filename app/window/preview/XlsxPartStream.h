@@ -17,7 +17,7 @@ public:
     // A part inflates to no more than kInflateRatio times the archive's size, or kMinInflateLimit when that
     // is more (data that compress further are no listing), and no more than kMaxPartSize.
     static constexpr uint64_t kInflateRatio = 100;
-    static constexpr uint64_t kMinInflateLimit = 4ull * 1024 * 1024;
+    static constexpr uint64_t kMinInflateLimit = 1024 * 1024;
     static constexpr uint64_t kMaxPartSize = 512ull * 1024 * 1024;
 
     // zip: the workbook's archive, open; archiveSize: its file's size in bytes.

@@ -73,7 +73,8 @@ std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> ReadDateCodes(CAm
     bool inCellFormats = false;
     while (part.Next()) {
         if (xml.isEndElement() && xml.name() == u"cellXfs")
-            inCellFormats = false;
+            break; // the number formats stand before the cell formats
+
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"numFmt") {
