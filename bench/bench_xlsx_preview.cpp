@@ -182,11 +182,11 @@ std::vector<Shape> Shapes() {
          {10000, 100000, 200000},
          [](long n) {
              return [n](const auto& write) {
-                 return write("<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-!DOCTYPE worksheet "
+                 return write("<?xml version=\"1.0\" encoding=\"UTF-7\"?><worksheet>+ADw-!DOCTYPE x "
                               "+AFs-+ADw-!ENTITY "
                               "e +ACI-" +
-                              std::string(4000, 'X') + "+ACI-+AD4-+AF0-+AD4-+ADw-worksheet+AD4-") &&
-                        Repeat(write, "+ACY-e+ADs-", n) && write("+ADw-/worksheet+AD4-");
+                              std::string(4000, 'X') + "+ACI-+AD4-+AF0-+AD4-+ADw-a+AD4-") &&
+                        Repeat(write, "+ACY-e+ADs-", n) && write("+ADw-/a+AD4-</worksheet>");
              };
          }},
     };

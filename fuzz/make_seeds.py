@@ -682,8 +682,8 @@ def xlsx_sheets():
     seeds['doctype-in-root.xlsx'] = deflated(
         data, '<worksheet><!DOCTYPE x [<!ENTITY e "' + 'X' * 4000 + '">]><a>' + '&e;' * 2000 + '</a></worksheet>')
     seeds['utf7-entity.xlsx'] = deflated(
-        data, '<?xml version="1.0" encoding="UTF-7"?>+ADw-!DOCTYPE x +AFs-+ADw-!ENTITY e +ACI-' + 'X' * 4000 +
-        '+ACIAPgBd-+AD4-+ADw-x+AD4-' + '+ACY-e+ADs-' * 2000 + '+ADw-/x+AD4-')
+        data, '<?xml version="1.0" encoding="UTF-7"?><worksheet>+ADw-!DOCTYPE x +AFs-+ADw-!ENTITY e +ACI-' +
+        'X' * 4000 + '+ACIAPgBd-+AD4-+ADw-a+AD4-' + '+ACY-e+ADs-' * 2000 + '+ADw-/a+AD4-</worksheet>')
     seeds['attributes.xlsx'] = deflated(
         data, sheet.replace('<worksheet>', '<worksheet' + ''.join(' a%d="1"' % i for i in range(5000)) + '>'))
     seeds['namespace-nesting.xlsx'] = deflated(

@@ -268,10 +268,11 @@ TEST_F(XlsxSheetInput, PrologsAndReferences) {
 }
 
 // Shapes each under 1 MB as a workbook that cost Qt's reader minutes or gigabytes: a document type inside the
-// root citing its entity 100,000 times, the same through UTF-7, 50,000 attributes on one element, 100,000
-// levels each declaring a namespace, 64 MiB of blanks, ten million empty cells (which inflate, like the
-// last sheet, far beyond the archive's size). Each is refused within a few seconds and megabytes (before,
-// the first ran out of memory); a sheet read up to its last row that can be shown is read no further.
+// root citing its entity 100,000 times, the same through UTF-7 200,000 times, 50,000 attributes on one
+// element, 100,000 levels each declaring a namespace, 64 MiB of blanks, ten million empty cells (which
+// inflate, like the last sheet, far beyond the archive's size). Each is refused within a few seconds and
+// megabytes (before, the first ran out of memory); a sheet read up to its last row that can be shown is read
+// no further.
 TEST_F(XlsxSheetInput, ShapesCostlierThanTheirSizeAreRefused) {
     const QByteArray damaged = "refused: The worksheet is damaged: ";
     const QString head =
@@ -297,12 +298,13 @@ TEST_F(XlsxSheetInput, ShapesCostlierThanTheirSizeAreRefused) {
                          {QStringLiteral("</t></is></c></row></sheetData></worksheet>"), 1}}),
          .outcome = damaged + "It declares a document type"},
         {.name = "utf7-entity.xlsx",
-         .parts = sheet({{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-!DOCTYPE worksheet "
-                                         "+AFs-+ADw-!ENTITY e +ACI-") +
-                              QString(4000, u'X') + QStringLiteral("+ACI-+AD4-+AF0-+AD4-+ADw-worksheet+AD4-"),
-                          1},
-                         {QStringLiteral("+ACY-e+ADs-"), 200000},
-                         {QStringLiteral("+ADw-/worksheet+AD4-"), 1}}),
+         .parts =
+             sheet({{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-7\"?><worksheet>+ADw-!DOCTYPE x "
+                                    "+AFs-+ADw-!ENTITY e +ACI-") +
+                         QString(4000, u'X') + QStringLiteral("+ACI-+AD4-+AF0-+AD4-+ADw-a+AD4-"),
+                     1},
+                    {QStringLiteral("+ACY-e+ADs-"), 200000},
+                    {QStringLiteral("+ADw-/a+AD4-</worksheet>"), 1}}),
          .outcome = damaged + "It is not written in UTF-8 or UTF-16"},
         {.name = "attributes.xlsx",
          .parts = sheet({{QStringLiteral("<worksheet") + attributes + QStringLiteral("/>"), 1}}),
