@@ -81,6 +81,8 @@ public:
     // empty archive.
     const ZipProblem& Problem() const { return m_problem; }
     uint64_t EntryCount() const { return m_entryCount; }
+    // The size of the file that holds the end record (of a split archive, its last volume).
+    uint64_t ArchiveSize() const { return m_archiveSize; }
     uint32_t CommentLength() const { return m_commentLength; }
     uint32_t LocalFlags() const { return m_localFlags; }
     uint32_t LocalMethod() const { return m_localMethod; }

@@ -690,26 +690,62 @@ def xlsx_sheets():
                 struct.pack_into('<I', claimed, i + size_at, 500000000)
             i = claimed.find(sig, i + 4)
     seeds['claimed-size.xlsx'] = bytes(claimed)
+
+    # Shapes that cost the XML reader more than their size, deflated: a document type inside the root, an
+    # entity cited through UTF-7, many attributes on one element, nesting that declares a namespace at each
+    # level, a sheet of blanks and one of empty cells.
+    def deflated(name, text):
+        changed = [(n, t) for n, t in parts if n != name] + [(name, text)]
+        return package(changed, zipfile.ZIP_DEFLATED)
+
+    data = 'xl/worksheets/data.xml'
+    seeds['doctype-in-root.xlsx'] = deflated(
+        data, '<worksheet><!DOCTYPE x [<!ENTITY e "' + 'X' * 4000 + '">]><a>' + '&e;' * 2000 + '</a></worksheet>')
+    seeds['utf7-entity.xlsx'] = deflated(
+        data, '<?xml version="1.0" encoding="UTF-7"?><worksheet>+ADw-!DOCTYPE x +AFs-+ADw-!ENTITY e +ACI-' +
+        'X' * 4000 + '+ACIAPgBd-+AD4-+ADw-a+AD4-' + '+ACY-e+ADs-' * 2000 + '+ADw-/a+AD4-</worksheet>')
+    seeds['attributes.xlsx'] = deflated(
+        data, sheet.replace('<worksheet>', '<worksheet' + ''.join(' a%d="1"' % i for i in range(5000)) + '>'))
+    seeds['namespace-nesting.xlsx'] = deflated(
+        data, ''.join('<a xmlns:p%d="u">' % i for i in range(5000)) + '</a>' * 5000)
+    seeds['blanks.xlsx'] = deflated(data, sheet.replace('<sheetData>', '<sheetData>' + ' ' * (4 << 20)))
+    seeds['empty-cells.xlsx'] = deflated(data, sheet.replace('<sheetData>', '<sheetData><row>' + '<c/>' * 1500000
+                                                             + '</row>'))
+    seeds['past-last-row.xlsx'] = deflated(data, sheet.replace('</sheetData>', '<row r="1048577"><c><v>1</v></c>'
+                                                               '</row>' + '<row><c/></row>' * 100000 +
+                                                               '</sheetData>'))
     return seeds
 
 
 def xlsx_prologs():
+    # Each input: a byte that sets the size of the pieces the part is given in, then the part.
     sheet = '<worksheet><sheetData/></worksheet>'
     rest = '<!DOCTYPE worksheet [<!ENTITY e "x">]>' + sheet
-    return {
+    parts = {
         'plain.xml': b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n' + sheet.encode(),
         'bom-comment-pi.xml': b'\xef\xbb\xbf<?xml version="1.0"?><!-- <!DOCTYPE --><?pi ?>' + sheet.encode(),
         'doctype.xml': b'<?xml version="1.0"?>' + rest.encode(),
+        'doctype-in-root.xml': b'<r><!DOCTYPE x [<!ENTITY e "X">]><a>&e;</a></r>',
+        'doctype-in-cdata.xml': b'<r><![CDATA[<!DOCTYPE x>]]><a b="<!DOCTYPE"/></r>',
         'utf16.xml': ('<?xml version="1.0" encoding="UTF-16"?>' + rest).encode('utf-16'),
         'utf16-no-bom.xml': ('<?xml version="1.0" encoding="UTF-16"?>' + sheet).encode('utf-16-le'),
         'utf32.xml': ('<?xml version="1.0" encoding="UTF-32"?>' + rest).encode('utf-32'),
         'utf16-declared-be.xml': ('<?xml version="1.0" encoding="UTF-16BE"?>'.encode('utf-16-le') +
                                   rest.encode('utf-16-be')),
         'utf7.xml': b'<?xml version="1.0" encoding="UTF-7"?>+ADw-!DOCTYPE worksheet>' + sheet.encode(),
+        'utf7-in-root.xml': b'<?xml version="1.0" encoding="UTF-7"?><r>+ADw-!DOCTYPE x>+ADw-/r>',
+        'two-encodings.xml': b'<?xml version="1.0" encoding="UTF-8" encoding="UTF-7"?>+ADw-!DOCTYPE x>' + sheet.encode(),
+        'reference-in-encoding.xml': b'<?xml version="1.0" encoding="UTF&#45;7"?>+ADw-!DOCTYPE x>' + sheet.encode(),
+        'hz.xml': b'<?xml version="1.0" encoding="HZ-GB-2312"?>' + rest.encode(),
+        'scsu.xml': b'<?xml version="1.0" encoding="SCSU"?>' + rest.encode(),
         'ebcdic.xml': b'<?xml version="1.0" encoding="IBM037"?>' + rest.encode('cp037'),
         'iso2022.xml': b'<?xml version="1.0" encoding="ISO-2022-JP"?><!--\x1b$B-->\x1b(B-->' + rest.encode(),
         'latin1.xml': b'<?xml version="1.0" encoding="ISO-8859-1"?><!-- caf\xe9 -->' + sheet.encode(),
+        'attributes.xml': ('<r' + ''.join(' a%d="1"' % i for i in range(100)) + '/>').encode(),
+        'namespaces.xml': (''.join('<a xmlns:p%d="u">' % i for i in range(200)) + '</a>' * 200).encode(),
+        'blanks.xml': b'<r>' + b' ' * 70000 + b'</r>',
     }
+    return {'%d-%s' % (piece, name): bytes([piece]) + data for name, data in parts.items() for piece in (0, 1, 63)}
 
 
 def xlsx_date_formats():

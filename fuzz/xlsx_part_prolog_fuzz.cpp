@@ -1,22 +1,55 @@
-// The preview's look at what stands before the root element of a workbook's XML part: a part it lets
-// through never shows the XML parser a document type, whatever encoding its first bytes show or its
-// declaration names.
-#include "app/window/preview/XlsxPartProlog.h"
-
-#include <QByteArray>
-#include <QXmlStreamReader>
+// The preview's guard in front of Qt's XML reader, on one part of a workbook given in pieces split where
+// the input's first byte says: a part it lets through never shows the reader a document type or an entity
+// it cannot resolve (the reader is stopped at one, but the scan refuses it first), wherever it stands and
+// whatever encoding the part's first bytes show or its declaration names; and the reader reads every part to
+// its end or an error.
+#include "FuzzDefaults.h"
+#include "app/window/preview/XlsxGuardedXml.h"
 
 #include <cstddef>
 #include <cstdint>
 
+// An input that takes the reader more than a few seconds or a few hundred megabytes fails (the sanitizers
+// make it some ten times slower; their quarantine of freed memory is kept small so that the resident size
+// tells what the reader holds).
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=32";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static char timeout[] = "-timeout=10";
+    static char rss[] = "-rss_limit_mb=512";
+    AddDefaultFuzzFlags(argc, argv, {timeout, rss});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray part = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (ReadXlsxProlog(part) != XlsxProlog::Plain)
+    if (size == 0)
         return 0;
-    QXmlStreamReader xml(part);
-    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
-        if (xml.isDTD())
+    const size_t piece = 1 + data[0] % 64 * 37; // from 1 to 2,332 bytes
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    size_t left = size - 1;
+    CAmXlsxGuardedXml guard;
+    guard.Clear();
+    for (;;) {
+        const CAmXlsxGuardedXml::Step step = guard.Next();
+        if (step == CAmXlsxGuardedXml::Step::Done)
+            break;
+        if (step == CAmXlsxGuardedXml::Step::NeedData) {
+            if (left == 0) {
+                guard.End();
+                continue;
+            }
+            const size_t n = left < piece ? left : piece;
+            guard.Add(QByteArrayView(bytes, qsizetype(n)));
+            bytes += n;
+            left -= n;
+            continue;
+        }
+        if (!guard.Xml().entityDeclarations().isEmpty())
             __builtin_trap();
     }
+    if (guard.ReaderMetDeclarations())
+        __builtin_trap(); // the scan let a document type or an undeclared entity through
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "app/window/preview/XlsxSheetReader.h"
 
 #include "app/window/preview/XlsxNumberFormat.h"
-#include "app/window/preview/XlsxPartProlog.h"
+#include "app/window/preview/XlsxPartStream.h"
 #include "archive/ZipReader.h"
 #include "model/Globals.h"
 #include "writers/xlsx/SheetXml.h"
@@ -14,65 +14,19 @@
 
 namespace {
 
-// Room made for a part before its data arrive: a header may claim far more than the entry holds.
-constexpr uint64_t kReserveAhead = 1024 * 1024;
-
-// An entry of the archive, wholly read; false when it is missing, damaged or too large.
-bool ReadPart(ZipReader& zip, const QString& name, QByteArray& data, QString* errorText) {
-    const auto it = zip.Entries().find(name);
-    if (it == zip.Entries().end()) {
-        if (errorText)
-            *errorText = Globals().Text(IDS_XLSX_NO_PART).arg(name);
-        return false;
-    }
-    const ZipEntryInfo& info = it->second;
-    if (info.uncompressedSize > CAmXlsxSheetReader::kMaxPartSize) {
-        if (errorText)
-            *errorText = Globals().Text(IDS_XLSX_PART_TOO_LARGE).arg(name);
-        return false;
-    }
-    if (zip.OpenEntry(info) != kZipOk) {
-        if (errorText)
-            *errorText = Globals().Text(IDS_XLSX_PART_UNREADABLE).arg(name);
-        return false;
-    }
-    data.clear();
-    data.reserve(static_cast<qsizetype>(std::min(info.uncompressedSize, kReserveAhead)));
-    char buffer[65536];
-    for (;;) {
-        const int64_t n = zip.Read(buffer, sizeof buffer);
-        if (n < 0 || static_cast<uint64_t>(data.size()) + static_cast<uint64_t>(n) > info.uncompressedSize) {
-            // A stream longer than its declared size is damaged (or a bomb).
-            zip.CloseEntry();
-            if (errorText)
-                *errorText = Globals().Text(IDS_XLSX_PART_DAMAGED).arg(name);
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<qsizetype>(n));
-    }
-    if (zip.CloseEntry() != kZipOk) {
-        if (errorText)
-            *errorText = Globals().Text(IDS_XLSX_PART_DAMAGED).arg(name);
-        return false;
-    }
-    return true;
-}
-
 // The text of a string item (<si> or <is>): its <t> elements, also inside runs, without phonetic runs, with
 // their "_xHHHH_" escapes resolved.
-QString ReadStringItem(QXmlStreamReader& xml) {
+QString ReadStringItem(CAmXlsxPartStream& part) {
+    QXmlStreamReader& xml = part.Xml();
     QString text;
     const QString end = xml.name().toString();
     int phonetic = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
+    while (part.Next()) {
         if (xml.isStartElement()) {
             if (xml.name() == u"rPh")
                 ++phonetic;
             else if (xml.name() == u"t" && phonetic == 0)
-                text += UnescapeSheetText(xml.readElementText());
+                text += UnescapeSheetText(part.ElementText());
         } else if (xml.isEndElement()) {
             if (xml.name() == u"rPh")
                 --phonetic;
@@ -81,21 +35,6 @@ QString ReadStringItem(QXmlStreamReader& xml) {
         }
     }
     return text;
-}
-
-// Why the XML of a part is not read: a document type (whose declarations the parser would take in and
-// expand without bound; a workbook's parts have none), or an encoding declared against the part's first
-// bytes. Empty when neither.
-QString PrologRefusal(const QByteArray& data) {
-    switch (ReadXlsxProlog(data)) {
-    case XlsxProlog::DocumentType:
-        return QStringLiteral("It declares a document type, which the parts of a workbook never do.");
-    case XlsxProlog::OtherEncoding:
-        return QStringLiteral("Its declared encoding reads it otherwise than its first bytes show.");
-    case XlsxProlog::Plain:
-        break;
-    }
-    return QString();
 }
 
 // A relationship target as a part name: relative to "xl/", or absolute from the archive's root. Each
@@ -126,16 +65,16 @@ QString PartName(const QString& target) {
 
 // The date codes of the cell formats, by cell-format index (the "s" of a cell); null for the others. Each
 // number format is parsed once, however many cell formats use it.
-std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> ReadDateCodes(const QByteArray& styles) {
+std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> ReadDateCodes(CAmXlsxPartStream& part) {
     std::map<int, QString> custom;
     std::map<int, std::shared_ptr<const XlsxNumberFormat::DateCode>> parsed; // by number format id
     std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> codes;
-    QXmlStreamReader xml(styles);
+    QXmlStreamReader& xml = part.Xml();
     bool inCellFormats = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
+    while (part.Next()) {
         if (xml.isEndElement() && xml.name() == u"cellXfs")
-            inCellFormats = false;
+            break; // the number formats stand before the cell formats
+
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"numFmt") {
@@ -154,7 +93,7 @@ std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> ReadDateCodes(con
                 found = parsed.emplace(id, code->IsDate() ? std::move(code) : nullptr).first;
             }
             codes.push_back(found->second);
-            xml.skipCurrentElement();
+            part.SkipElement();
         }
     }
     return codes;
@@ -201,18 +140,13 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
     ZipReader zip;
     if (!zip.Open(path))
         return fail(Globals().Text(IDS_XLSX_NO_ZIP));
+    CAmXlsxPartStream part(zip, zip.ArchiveSize());
+    QXmlStreamReader& xml = part.Xml();
 
     // The first sheet of the workbook and its part.
-    QByteArray data;
-    if (!ReadPart(zip, QStringLiteral("xl/workbook.xml"), data, errorText))
-        return false;
-    if (const QString refusal = PrologRefusal(data); !refusal.isEmpty())
-        return fail(Globals().Text(IDS_XLSX_WORKBOOK_DAMAGED).arg(refusal));
     QString relationId;
-    {
-        QXmlStreamReader xml(data);
-        while (!xml.atEnd()) {
-            xml.readNext();
+    if (part.Open(QStringLiteral("xl/workbook.xml"))) {
+        while (part.Next()) {
             if (xml.isStartElement() && xml.name() == u"sheet") {
                 m_strSheetName = xml.attributes().value(QStringLiteral("name")).toString();
                 for (const QXmlStreamAttribute& a : xml.attributes()) {
@@ -222,15 +156,13 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
                 break;
             }
         }
-        if (xml.hasError())
-            return fail(Globals().Text(IDS_XLSX_WORKBOOK_DAMAGED).arg(xml.errorString()));
+        part.Finish();
     }
+    if (part.Failed())
+        return fail(part.Failure(IDS_XLSX_WORKBOOK_DAMAGED));
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
-    if (!relationId.isEmpty() && ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), data, nullptr) &&
-        PrologRefusal(data).isEmpty()) {
-        QXmlStreamReader xml(data);
-        while (!xml.atEnd()) {
-            xml.readNext();
+    if (!relationId.isEmpty() && part.Open(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+        while (part.Next()) {
             if (xml.isStartElement() && xml.name() == u"Relationship" &&
                 xml.attributes().value(QStringLiteral("Id")) == relationId) {
                 sheetPart = PartName(xml.attributes().value(QStringLiteral("Target")).toString());
@@ -242,36 +174,30 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
     // Shared strings, when the workbook has them.
     std::vector<QString> shared;
     if (zip.Entries().count(QStringLiteral("xl/sharedStrings.xml"))) {
-        if (!ReadPart(zip, QStringLiteral("xl/sharedStrings.xml"), data, errorText))
-            return false;
-        if (const QString refusal = PrologRefusal(data); !refusal.isEmpty())
-            return fail(Globals().Text(IDS_XLSX_STRINGS_DAMAGED).arg(refusal));
-        QXmlStreamReader xml(data);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"si")
-                shared.push_back(ReadStringItem(xml));
+        if (part.Open(QStringLiteral("xl/sharedStrings.xml"))) {
+            while (part.Next()) {
+                if (xml.isStartElement() && xml.name() == u"si")
+                    shared.push_back(ReadStringItem(part));
+            }
         }
-        if (xml.hasError())
-            return fail(Globals().Text(IDS_XLSX_STRINGS_DAMAGED).arg(xml.errorString()));
+        if (part.Failed())
+            return fail(part.Failure(IDS_XLSX_STRINGS_DAMAGED));
     }
 
     // Cell formats: a number shown as a date is turned into that date's text.
     std::vector<std::shared_ptr<const XlsxNumberFormat::DateCode>> dateCodes;
-    if (zip.Entries().count(QStringLiteral("xl/styles.xml")) &&
-        ReadPart(zip, QStringLiteral("xl/styles.xml"), data, nullptr) && PrologRefusal(data).isEmpty())
-        dateCodes = ReadDateCodes(data);
+    if (zip.Entries().count(QStringLiteral("xl/styles.xml")) && part.Open(QStringLiteral("xl/styles.xml"))) {
+        dateCodes = ReadDateCodes(part);
+        if (part.Failed())
+            dateCodes.clear();
+    }
 
-    if (!ReadPart(zip, sheetPart, data, errorText))
-        return false;
-    if (const QString refusal = PrologRefusal(data); !refusal.isEmpty())
-        return fail(Globals().Text(IDS_XLSX_SHEET_DAMAGED).arg(refusal));
-    QXmlStreamReader xml(data);
-    data.clear();
+    // The cells, up to the last row the sheet can have: the rows of a sheet come in order.
+    if (!part.Open(sheetPart))
+        return fail(part.Failure(IDS_XLSX_SHEET_DAMAGED));
     int nextRow = 0;
     int nextColumn = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
+    while (part.Next()) {
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"row") {
@@ -279,8 +205,10 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
             const QStringView r = xml.attributes().value(QStringLiteral("r"));
             bool ok = false;
             const qint64 number = r.toLongLong(&ok);
-            if (ok && (number < 1 || number > kMaxRows)) {
-                xml.skipCurrentElement();
+            if (ok && number > kMaxRows)
+                break;
+            if (ok && number < 1) {
+                part.SkipElement();
                 continue;
             }
             nextRow = ok ? static_cast<int>(number - 1) : nextRow;
@@ -293,11 +221,11 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
         int column = nextColumn;
         const QStringView ref = xml.attributes().value(QStringLiteral("r"));
         if (!ref.isEmpty() && !ParseReference(ref, row, column)) {
-            xml.skipCurrentElement(); // beyond the limits
+            part.SkipElement(); // beyond the limits
             continue;
         }
         if (row >= kMaxRows || column >= kMaxColumns) {
-            xml.skipCurrentElement();
+            part.SkipElement();
             continue;
         }
         nextRow = row;
@@ -306,20 +234,19 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
         const int style = xml.attributes().value(QStringLiteral("s")).toInt();
         QString value;
         bool hasValue = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
+        while (part.Next()) {
             if (xml.isEndElement() && xml.name() == u"c")
                 break;
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == u"v") {
-                value = xml.readElementText();
+                value = part.ElementText();
                 hasValue = true;
             } else if (xml.name() == u"is") {
-                value = ReadStringItem(xml);
+                value = ReadStringItem(part);
                 hasValue = true;
             } else {
-                xml.skipCurrentElement();
+                part.SkipElement();
             }
         }
         if (!hasValue)
@@ -344,7 +271,7 @@ bool CAmXlsxSheetReader::Read(const QString& path, QString* errorText) {
         m_nRows = std::max(m_nRows, row + 1);
         m_nColumns = std::max(m_nColumns, column + 1);
     }
-    if (xml.hasError())
-        return fail(Globals().Text(IDS_XLSX_SHEET_DAMAGED).arg(xml.errorString()));
+    if (part.Failed())
+        return fail(part.Failure(IDS_XLSX_SHEET_DAMAGED));
     return true;
 }

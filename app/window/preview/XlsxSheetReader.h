@@ -2,18 +2,17 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <vector>
 
 // Reads the first worksheet of an XLSX workbook through the program's ZIP reader: shared strings, inline
 // strings, numbers, booleans and formula results, as text. Rows and columns beyond the format's limits
-// are not read; a part whose declared size is larger than kMaxPartSize is refused, and so is one that
-// declares a document type (predefined entities and character references are decoded; no others are).
+// are not read: the sheet is read up to its last row that can be shown. Its parts are read as
+// CAmXlsxPartStream reads them (predefined entities and character references are decoded; a document
+// type, another encoding than UTF-8 or UTF-16, and shapes no workbook has are refused).
 class CAmXlsxSheetReader {
 public:
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxColumns = 16384;
-    static constexpr uint64_t kMaxPartSize = 512ull * 1024 * 1024;
 
     // One cell: row and column from 0.
     struct Cell {

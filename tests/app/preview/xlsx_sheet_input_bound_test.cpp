@@ -21,12 +21,15 @@
 namespace {
 
 // Writes the workbooks of the JSON file argv[1] as ZIP archives: each a path, its parts ([name, text,
-// encoding] each) and the size its sheet claims in its headers, whatever it holds (0: its own).
+// encoding] each; a text may be a list of [text, count], each text repeated count times) and the size its
+// sheet claims in its headers, whatever it holds (0: its own).
 const char kMakeWorkbooks[] = R"PY(
 import sys, json, struct, zipfile
 for book in json.load(open(sys.argv[1], encoding='utf-8')):
     with zipfile.ZipFile(book['path'], 'w', zipfile.ZIP_DEFLATED) as z:
         for name, text, encoding in book['parts']:
+            if isinstance(text, list):
+                text = ''.join(piece * count for piece, count in text)
             z.writestr(name, text.encode(encoding))
     if book['claimed']:
         data = bytearray(open(book['path'], 'rb').read())
@@ -95,10 +98,14 @@ QString AttributeDeclarations(int count) {
     return text + QStringLiteral("]>");
 }
 
+// Text repeated: each piece count times.
+using Pieces = std::vector<std::pair<QString, int>>;
+
 struct Part {
     QString name;
     QString text;
     QString encoding = QStringLiteral("utf-8");
+    Pieces pieces = {}; // in place of text when given
 };
 
 // A workbook to write and what reading it gives: "read: " and the text of A1, or "refused: " and the
@@ -130,8 +137,13 @@ protected:
                 QJsonArray{QStringLiteral("xl/workbook.xml"), Workbook(), QStringLiteral("utf-8")},
                 QJsonArray{QStringLiteral("xl/_rels/workbook.xml.rels"), Relationships(book.target),
                            QStringLiteral("utf-8")}};
-            for (const Part& p : book.parts)
-                parts.append(QJsonArray{p.name, p.text, p.encoding});
+            for (const Part& p : book.parts) {
+                QJsonArray pieces;
+                for (const auto& [piece, count] : p.pieces)
+                    pieces.append(QJsonArray{piece, count});
+                parts.append(QJsonArray{p.name, p.pieces.empty() ? QJsonValue(p.text) : QJsonValue(pieces),
+                                        p.encoding});
+            }
             paths.push_back(m_dir.filePath(QString::fromUtf8(book.name)));
             list.append(QJsonObject{{QStringLiteral("path"), paths.back()},
                                     {QStringLiteral("parts"), parts},
@@ -199,9 +211,9 @@ TEST_F(XlsxSheetInput, CostsBoundedByTheInput) {
     }
 }
 
-// Document types are refused wherever they stand before the root element and whatever they declare, also
-// when only the encoding the part declares shows one; entities the format predefines and character
-// references are decoded, and prologs of the usual kinds are read.
+// Document types are refused wherever they stand before the root element and whatever they declare, and
+// so are encodings other than UTF-8 and UTF-16 (in which a document type may hide); entities the format
+// predefines and character references are decoded, and prologs of the usual kinds are read.
 TEST_F(XlsxSheetInput, PrologsAndReferences) {
     const QString references = QStringLiteral("&amp;&lt;&gt;&quot;&apos;&#x41;&#66;&#x1F600;");
     const QByteArray decoded = QStringLiteral(u"&<>\"'AB\U0001F600").toUtf8();
@@ -223,11 +235,12 @@ TEST_F(XlsxSheetInput, PrologsAndReferences) {
          .parts = {{kSheet1, Sheet(text, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")),
                     utf16}},
          .outcome = "read: " + text.toUtf8()},
+        // Only the encodings a workbook is written in are read.
         {.name = "latin1.xlsx",
          .parts = {{kSheet1,
                     Sheet(text.left(4), QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")),
                     QStringLiteral("latin-1")}},
-         .outcome = "read: " + text.left(4).toUtf8()},
+         .outcome = "refused: The worksheet is damaged: It is not written in UTF-8 or UTF-16"},
         {.name = "doctype.xlsx",
          .parts = {{kSheet1, Sheet(QStringLiteral("x"), QStringLiteral("<!DOCTYPE worksheet>"))}},
          .outcome = refused},
@@ -244,13 +257,89 @@ TEST_F(XlsxSheetInput, PrologsAndReferences) {
          .parts = {{kSheet1,
                     Sheet(QStringLiteral("x"), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-7\"?>"
                                                               "+ADw-!DOCTYPE worksheet>"))}},
-         .outcome = "refused: The worksheet is damaged: Its declared encoding"},
+         .outcome = "refused: The worksheet is damaged: It is not written in UTF-8 or UTF-16"},
     };
     const std::vector<QString> paths = Make(books);
     for (size_t i = 0; i < books.size(); ++i) {
         SCOPED_TRACE(books[i].name);
         const QByteArray outcome = Outcome(paths[i]);
         EXPECT_TRUE(outcome.startsWith(books[i].outcome)) << outcome.toStdString();
+    }
+}
+
+// Shapes each under 1 MB as a workbook that cost Qt's reader minutes or gigabytes: a document type inside the
+// root citing its entity 100,000 times, the same through UTF-7 200,000 times, 50,000 attributes on one
+// element, 100,000 levels each declaring a namespace, 64 MiB of blanks, ten million empty cells (which
+// inflate, like the last sheet, far beyond the archive's size). Each is refused within a few seconds and
+// megabytes (before, the first ran out of memory); a sheet read up to its last row that can be shown is read
+// no further.
+TEST_F(XlsxSheetInput, ShapesCostlierThanTheirSizeAreRefused) {
+    const QByteArray damaged = "refused: The worksheet is damaged: ";
+    const QString head =
+        QStringLiteral("<worksheet %1><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"
+                       "<t>found</t></is></c></row>")
+            .arg(QLatin1String(kNs));
+    const QString tail = QStringLiteral("</sheetData></worksheet>");
+    QString attributes;
+    for (int i = 0; i < 50000; ++i)
+        attributes += QStringLiteral(" a%1=\"1\"").arg(i);
+    QString namespaces;
+    for (int i = 0; i < 100000; ++i)
+        namespaces += QStringLiteral("<a xmlns:p%1=\"u\">").arg(i);
+    const auto sheet = [](const Pieces& pieces) {
+        return std::vector<Part>{{kSheet1, QString(), "utf-8", pieces}};
+    };
+    const std::vector<Book> books = {
+        {.name = "doctype-in-root.xlsx",
+         .parts = sheet({{QStringLiteral("<worksheet><!DOCTYPE x [<!ENTITY e \"") + QString(4000, u'X') +
+                              QStringLiteral("\">]><sheetData><row><c t=\"inlineStr\"><is><t>"),
+                          1},
+                         {QStringLiteral("&e;"), 100000},
+                         {QStringLiteral("</t></is></c></row></sheetData></worksheet>"), 1}}),
+         .outcome = damaged + "It declares a document type"},
+        {.name = "utf7-entity.xlsx",
+         .parts =
+             sheet({{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-7\"?><worksheet>+ADw-!DOCTYPE x "
+                                    "+AFs-+ADw-!ENTITY e +ACI-") +
+                         QString(4000, u'X') + QStringLiteral("+ACI-+AD4-+AF0-+AD4-+ADw-a+AD4-"),
+                     1},
+                    {QStringLiteral("+ACY-e+ADs-"), 200000},
+                    {QStringLiteral("+ADw-/a+AD4-</worksheet>"), 1}}),
+         .outcome = damaged + "It is not written in UTF-8 or UTF-16"},
+        {.name = "attributes.xlsx",
+         .parts = sheet({{QStringLiteral("<worksheet") + attributes + QStringLiteral("/>"), 1}}),
+         .outcome = damaged + "An element of it has more attributes"},
+        {.name = "namespace-nesting.xlsx",
+         .parts = sheet({{namespaces, 1}, {QStringLiteral("</a>"), 100000}}),
+         .outcome = damaged + "It declares more namespaces"},
+        {.name = "blanks.xlsx",
+         .parts = sheet({{head, 1}, {QStringLiteral(" "), 64 << 20}, {tail, 1}}),
+         .outcome = damaged + "It holds a tag, text or comment longer"},
+        {.name = "empty-cells.xlsx",
+         .parts = sheet({{head + QStringLiteral("<row r=\"2\">"), 1},
+                         {QStringLiteral("<c/>"), 10000000},
+                         {QStringLiteral("</row>") + tail, 1}}),
+         .outcome = "refused: The part \"xl/worksheets/sheet1.xml\" is too large to show."},
+        {.name = "inflates-far.xlsx",
+         .parts = sheet({{head, 1}, {QStringLiteral("<row><c><v>1</v></c></row>"), 400000}, {tail, 1}}),
+         .outcome = "refused: The part \"xl/worksheets/sheet1.xml\" is too large to show."},
+        {.name = "past-last-row.xlsx",
+         .parts = sheet({{head + QStringLiteral("<row r=\"1048577\"><c><v>1</v></c></row>"), 1},
+                         {QStringLiteral("<row><c><v>1</v></c></row>"), 1000},
+                         {QStringLiteral("</damaged>"), 1}}),
+         .outcome = "read: found"},
+    };
+    const std::vector<QString> paths = Make(books);
+    for (size_t i = 0; i < books.size(); ++i) {
+        SCOPED_TRACE(books[i].name);
+        const QString& path = paths[i];
+        EXPECT_LT(QFileInfo(path).size(), 1024 * 1024);
+        const BoundedRun run = RunBoundedInChild([&path] { return Outcome(path); }, 5, 256);
+        EXPECT_TRUE(run.finished) << "signal " << run.signal << ", exit code " << run.exitCode;
+        EXPECT_TRUE(run.report.startsWith(books[i].outcome)) << run.report.left(300).toStdString();
+        if (run.finished) {
+            EXPECT_LT(run.peakRiseKiB, 64 * 1024);
+        }
     }
 }
 

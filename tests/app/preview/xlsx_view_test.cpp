@@ -175,6 +175,56 @@ TEST_F(XlsxView, CellsEqualWhatOpenpyxlReadsFromALibreOfficeWorkbook) {
     EXPECT_EQ(lines.value(5), QStringLiteral("\t\t\tlast"));
 }
 
+// A workbook openpyxl writes, of some megabytes (so read in many pieces, cut inside characters and
+// tags), previews the cells openpyxl reads from it.
+TEST_F(XlsxView, CellsEqualWhatOpenpyxlReadsFromItsOwnWorkbook) {
+    const QString python = PythonWithOpenpyxl();
+    if (python.isEmpty())
+        GTEST_SKIP() << "openpyxl (python3-openpyxl) is not installed";
+    WriteFile(Path("write.py"),
+              "import sys, openpyxl\n"
+              "wb = openpyxl.Workbook()\n"
+              "ws = wb.active\n"
+              "ws.title = 'Listing'\n"
+              "for r in range(1, 20001):\n"
+              "    ws.append(['caf\\u00e9 \\u65e5\\u672c %d \\U0001F600' % r, r * 7, r / 8, r % 3 == 0,\n"
+              "               None if r % 5 else ' spaced  <&> ' * (r % 40 + 1)])\n"
+              "wb.save(sys.argv[1])\n");
+    const QString workbook = Path("openpyxl.xlsx");
+    RunTool(python, {Path("write.py"), workbook});
+    ASSERT_TRUE(QFile::exists(workbook));
+    WriteFile(Path("read.py"),
+              "import sys, json, openpyxl\n"
+              "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+              "out = []\n"
+              "for row in ws.iter_rows():\n"
+              "    for c in row:\n"
+              "        v = c.value\n"
+              "        if v is not None:\n"
+              "            text = ('TRUE' if v else 'FALSE') if isinstance(v, bool) else str(v)\n"
+              "            out.append([c.row - 1, c.column - 1, isinstance(v, float), text])\n"
+              "print(json.dumps(out))\n");
+    const QJsonArray expected = QJsonDocument::fromJson(RunTool(python, {Path("read.py"), workbook})).array();
+    ASSERT_EQ(expected.size(), 20000 * 4 + 20000 / 5);
+
+    CAmXlsxSheetReader sheet;
+    QString error;
+    ASSERT_TRUE(sheet.Read(workbook, &error)) << error.toStdString();
+    auto cells = Cells(sheet);
+    EXPECT_EQ(cells.size(), size_t(expected.size()));
+    int differing = 0;
+    for (const QJsonValue& v : expected) {
+        const QJsonArray cell = v.toArray();
+        const std::pair<int, int> at{cell[0].toInt(), cell[1].toInt()};
+        const bool same = cell[2].toBool() ? cells[at].toDouble() == cell[3].toString().toDouble()
+                                           : cells[at] == cell[3].toString();
+        if (!same && ++differing <= 5)
+            ADD_FAILURE() << at.first << "," << at.second << ": " << cells[at].toStdString() << " against "
+                          << cell[3].toString().toStdString();
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(XlsxView, FirstSheetSharedAndInlineStringsAndLimits) {
     const QString shared = QStringLiteral("<sst><si><t>plain</t></si><si><r><t>rich "
                                           "</t></r><r><t>text</t></r><rPh><t>hidden</t></rPh></si></sst>");
