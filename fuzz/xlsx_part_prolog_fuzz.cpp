@@ -3,24 +3,15 @@
 // it cannot resolve (the reader is stopped at one, but the scan refuses it first), wherever it stands and
 // whatever encoding the part's first bytes show or its declaration names; and the reader reads every part to
 // its end or an error.
-#include "FuzzDefaults.h"
 #include "app/window/preview/XlsxGuardedXml.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// An input that takes the reader more than a few seconds or a few hundred megabytes fails (the sanitizers
-// make it some ten times slower; their quarantine of freed memory is kept small so that the resident size
-// tells what the reader holds).
+// The sanitizers' quarantine of freed memory is kept small, so that the resident size that
+// scripts/fuzz.sh limits tells what the reader holds.
 extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=32";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static char timeout[] = "-timeout=10";
-    static char rss[] = "-rss_limit_mb=512";
-    AddDefaultFuzzFlags(argc, argv, {timeout, rss});
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

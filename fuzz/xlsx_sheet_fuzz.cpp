@@ -1,22 +1,13 @@
 // The preview's XLSX sheet reader: read the input as a workbook; every cell lies within the sheet's limits
 // and its row and column counts.
-#include "FuzzDefaults.h"
 #include "FuzzInput.h"
 #include "app/window/preview/XlsxSheetReader.h"
 #include "model/Globals.h"
 
-// An input that takes the reader more than a few seconds or a few hundred megabytes fails (the sanitizers
-// make it some ten times slower; their quarantine of freed memory is kept small so that the resident size
-// tells what the reader holds).
+// The sanitizers' quarantine of freed memory is kept small, so that the resident size that
+// scripts/fuzz.sh limits tells what the reader holds.
 extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=32";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static char timeout[] = "-timeout=10";
-    static char rss[] = "-rss_limit_mb=512";
-    AddDefaultFuzzFlags(argc, argv, {timeout, rss});
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -17,6 +17,8 @@ limits() {
   case "$1" in
     # A property part costs time and memory after its size, whatever its shape.
     package_readers_fuzz | xml_path_fuzz) echo "-timeout=5 -rss_limit_mb=400" ;;
+    # The preview's workbook reader likewise (some ten times slower under the sanitizers).
+    xlsx_sheet_fuzz | xlsx_part_prolog_fuzz) echo "-timeout=10 -rss_limit_mb=512" ;;
     *) echo "" ;;
   esac
 }
