@@ -147,15 +147,19 @@ TEST_F(PerFolderFaults, AListingThatFailsInOneFolderIsAProblemOfTheRun) {
          "Cannot write \"" + target + "\": The file being written was replaced by something else meanwhile.",
          {QStringLiteral("tree/b/._thisdir.txt-*")},
          true},
+        // The listing is kept beside the file put at its name; the problem says where (%1).
         {Fault::NameTaken,
-         "Not overwritten: \"" + target + "\" exists and is not a listing written by this program",
+         "Cannot write \"" + target +
+             "\": Something else was put at its name during the run: it was left as it was, and the listing "
+             "kept as \"%1\".",
          {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem.toStdString());
         for (const QString& listing : Found(kListing))
             QFile::remove(m_folder.File(listing));
-        for (const QString& hidden : Found(QStringLiteral("._thisdir*")))
+        for (const QString& hidden :
+             Found(QStringLiteral("._thisdir*")) + Found(QStringLiteral("_thisdir-kept-*")))
             QFile::remove(m_folder.File(hidden));
         const CNamedStaging staging(c.named);
         const ListingResult result = Run([&c, &b](CAmListingEngine& e) {
@@ -163,7 +167,17 @@ TEST_F(PerFolderFaults, AListingThatFailsInOneFolderIsAProblemOfTheRun) {
                                                       c.fault, b);
         });
         EXPECT_EQ(result, LISTING_DONE);
-        EXPECT_EQ(m_engine->m_output.m_outputProblems, QStringList{c.problem});
+        const QStringList kept = Found(QStringLiteral("_thisdir-kept-*.txt"));
+        if (c.fault == Fault::NameTaken) {
+            ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+            EXPECT_TRUE(kept.first().startsWith(QStringLiteral("tree/b/"))) << kept.first().toStdString();
+            EXPECT_TRUE(ReadAllBytes(m_folder.File(kept.first())).contains("charlie"));
+            EXPECT_EQ(m_engine->m_output.m_outputProblems,
+                      QStringList{c.problem.arg(m_folder.File(kept.first()))});
+        } else {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(u' ').toStdString();
+            EXPECT_EQ(m_engine->m_output.m_outputProblems, QStringList{c.problem});
+        }
         QStringList listings = {QStringLiteral("tree/") + kListing, QStringLiteral("tree/a/") + kListing,
                                 QStringLiteral("tree/zz/") + kListing,
                                 QStringLiteral("tree/zz/sub/") + kListing};
