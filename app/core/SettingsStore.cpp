@@ -2,7 +2,6 @@
 
 #include "app/core/CmdLineInfo.h"
 #include "options/model/OptionState.h"
-#include "platform/FileNameCodec.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <algorithm>
@@ -22,9 +21,9 @@ bool CAmSettingsStore::LoadKeyValueFile(const QString& path, QString* errorText)
                              .arg(binary->unicode(), 4, 16, QLatin1Char('0'));
         return false;
     }
-    // Lone surrogates of a UTF-16 file read as a UTF-8 file's invalid bytes do: keys that differ only in
-    // them are one key, as they are once saved.
-    for (const QString& line : SplitTextLines(ReplaceLoneSurrogates(text))) {
+    // Lone surrogates of a UTF-16 file read as a UTF-8 file's invalid bytes do (U+FFFD, through UTF-8):
+    // keys that differ only in them are one key, as they are once saved.
+    for (const QString& line : SplitTextLines(QString::fromUtf8(text.toUtf8()))) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
