@@ -146,6 +146,11 @@ if run('odbc', 'files', ['1585=1', '1587=DRIVER=SQLite3;Database=' + home + '/li
     rows = sqlite3.connect(home + '/listing.db').execute('SELECT Name FROM files').fetchall()
     check('odbc', [row[0] for row in rows])
 
+# Messages name such a path the same way.
+r = subprocess.run([program, '-l', base + b'/missing\xff', home + '/missing.csv'], capture_output=True)
+if r.returncode != 3 or b'/missing\\xFF' not in r.stderr:
+    problems.append('message: status %d: %r' % (r.returncode, r.stderr))
+
 print('\n'.join(problems))
 sys.exit(1 if problems else 0)
 )PY";
@@ -202,7 +207,8 @@ QString RunScript(const ProgramRunner& runner, const char* script, const QString
 
 // Three names that only the bytes that are not UTF-8 tell apart (one holds a real U+FFFD), a valid name
 // holding the text of an escape, a valid name beyond ASCII and a folder that is not UTF-8: every output
-// type shows each apart and as the README says, and the HTML links open the very files.
+// type shows each apart and as the README says, and the HTML links open the very files. Messages show
+// such a path the same way.
 TEST(UndecodableNames, EveryOutputTypeShowsEachNameApart) {
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
