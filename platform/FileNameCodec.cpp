@@ -107,23 +107,35 @@ std::string EncodeFileName(const QString& name) {
     return out;
 }
 
-QString ReplaceLoneSurrogates(const QString& text) {
+QString ShownLoneSurrogate(char16_t unit) {
+    if (unit < 0xDC80 || unit > 0xDCFF)
+        return QString(QChar::ReplacementCharacter);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char shown[] = {'\\', 'x', kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+    return QString::fromLatin1(shown, 4);
+}
+
+QString ShowUndecodableBytes(const QString& text) {
     // Most texts hold no surrogate at all: they are shared, not copied.
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
-    qsizetype firstSurrogate = 0;
-    while (firstSurrogate < n && (units[firstSurrogate] < 0xD800 || units[firstSurrogate] > 0xDFFF))
-        ++firstSurrogate;
-    if (firstSurrogate == n)
+    qsizetype first = 0;
+    while (first < n && !QChar::isSurrogate(units[first]))
+        ++first;
+    if (first == n)
         return text;
-    QString out = text;
-    for (qsizetype i = firstSurrogate; i < n; ++i) {
-        const char16_t u = out[i].unicode();
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && out[i + 1].unicode() >= 0xDC00 &&
-            out[i + 1].unicode() <= 0xDFFF) {
+    QString out;
+    out.reserve(n + 8);
+    out.append(QStringView(units, first));
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t u = units[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            out.append(QStringView(units + i, 2));
             ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            out[i] = QChar(0xFFFD);
+        } else if (QChar::isSurrogate(u)) {
+            out += ShownLoneSurrogate(u);
+        } else {
+            out += QChar(u);
         }
     }
     return out;

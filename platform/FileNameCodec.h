@@ -9,5 +9,10 @@
 QString DecodeFileName(std::string_view bytes);
 std::string EncodeFileName(const QString& name);
 
-// For text written to listings: lone surrogates become U+FFFD.
-QString ReplaceLoneSurrogates(const QString& text);
+// Text as listings and messages show it: each byte of a name that is not UTF-8 (U+DC80..U+DCFF) as
+// "\x" and two upper-case hex digits ("n\xFF"), any other lone surrogate as U+FFFD; every other character
+// as it is. A text without lone surrogates comes back shared, not copied.
+QString ShowUndecodableBytes(const QString& text);
+
+// The shown form of the lone surrogate unit, for writers that convert unit by unit.
+QString ShownLoneSurrogate(char16_t unit);

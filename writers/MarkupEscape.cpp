@@ -1,5 +1,7 @@
 #include "writers/MarkupEscape.h"
 
+#include "platform/FileNameCodec.h"
+
 #include <QStringView>
 
 namespace {
@@ -35,17 +37,17 @@ QString EscapeMarkup(const QString& text, MarkupCharacters characters) {
     const bool xml = characters == MarkupCharacters::Xml;
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
-    // How many units at i stay as they are (2 for a surrogate pair that XML allows); 0 when the unit at i
-    // is escaped or replaced.
+    // How many units at i stay as they are (2 for a surrogate pair); 0 when the unit at i is escaped,
+    // shown or replaced.
     const auto kept = [&](qsizetype i) -> qsizetype {
         const char16_t unit = units[i];
         if (MarkupEntity(unit))
             return 0;
-        if (!xml)
-            return 1;
         if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]))
             return 2;
-        return AllowedInXml(unit) ? 1 : 0;
+        if (QChar::isSurrogate(unit))
+            return 0;
+        return !xml || AllowedInXml(unit) ? 1 : 0;
     };
     qsizetype plain = 0;
     for (qsizetype count = 0; plain < n && (count = kept(plain)) != 0;)
@@ -63,6 +65,8 @@ QString EscapeMarkup(const QString& text, MarkupCharacters characters) {
             out.append(QStringView(units + i, 2));
         } else if (const char* entity = MarkupEntity(units[i])) {
             out += QLatin1String(entity);
+        } else if (QChar::isSurrogate(units[i])) {
+            out += ShownLoneSurrogate(units[i]);
         } else {
             out += QChar(QChar::ReplacementCharacter);
         }

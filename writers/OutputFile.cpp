@@ -6,6 +6,7 @@
 #include "platform/PosixFile.h"
 
 #include <QThread>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -139,7 +140,7 @@ QByteArray CAmOutputFile::AnsiCharset() {
 }
 
 QByteArray CAmOutputFile::Encode(const QString& text, int encoding) {
-    const QString clean = ReplaceLoneSurrogates(text);
+    const QString clean = ShowUndecodableBytes(text);
     if (encoding == EncodingUtf16) {
         QByteArray out;
         out.reserve(clean.size() * 2);
@@ -245,15 +246,15 @@ QString CAmOutputFile::KeepLineFeeds(QString value) {
 }
 
 // Appends text as UTF-8 in one pass, with what Write does on the way: line feeds become CR LF, marks
-// (with lineFeedMarks) bare line feeds, lone surrogates U+FFFD.
+// (with lineFeedMarks) bare line feeds, lone surrogates as ShowUndecodableBytes shows them.
 void CAmOutputFile::AppendUtf8(const QString& text, bool lineFeedMarks) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     const char16_t mark = lineFeedMarks ? kLineFeedMark.unicode() : 0;
-    // At most three bytes for each code unit: "\r\n" for a line feed, three for any other unit of the
-    // basic plane or a lone surrogate, four for a pair.
+    // At most four bytes for each code unit: "\r\n" for a line feed, three for any other unit of the
+    // basic plane, four for a shown lone surrogate ("\xFF"), four for a pair.
     const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + 3 * n);
+    m_buffer.resize(start + 4 * n);
     char* const first = m_buffer.data() + start;
     char* out = first;
     for (qsizetype i = 0; i < n; ++i) {
@@ -276,7 +277,9 @@ void CAmOutputFile::AppendUtf8(const QString& text, bool lineFeedMarks) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
+            const QByteArray shown = ShownLoneSurrogate(static_cast<char16_t>(c)).toUtf8();
+            out = std::copy(shown.begin(), shown.end(), out);
+            continue;
         }
         if (c < 0x800) {
             *out++ = static_cast<char>(0xC0 | (c >> 6));

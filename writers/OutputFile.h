@@ -30,7 +30,8 @@ public:
     bool OpenDescriptor(int fd, const QString& path, int encoding);
     bool IsOpen() const { return m_fd >= 0; }
 
-    // Appends text (buffered). True when there is no open file; false on a write error.
+    // Appends text (buffered), each lone surrogate as ShowUndecodableBytes shows it. True when there is
+    // no open file; false on a write error.
     // With lineFeedMarks, the marks that KeepLineFeeds left are written as bare line feeds.
     bool Write(const QString& text, bool lineFeedMarks = false);
 
@@ -38,8 +39,9 @@ public:
     bool WriteBytes(const QByteArray& bytes);
 
     // Marks the line feeds of a value (a quoted CSV field) so that Write keeps them as they are
-    // instead of making them line breaks. The mark is a lone surrogate, which no text that reaches
-    // a listing can hold: lone surrogates are written as U+FFFD.
+    // instead of making them line breaks. The mark is a lone surrogate that no byte of a name decodes
+    // to, which no text that reaches a listing can hold: lone surrogates are written as shown
+    // (ShowUndecodableBytes).
     static QString KeepLineFeeds(QString value);
     // The mark KeepLineFeeds puts in place of a line feed.
     static constexpr char16_t LineFeedMark() { return 0xDC0A; }

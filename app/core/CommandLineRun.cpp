@@ -450,7 +450,7 @@ void CAmCommandLineRun::ReportUnread(const CAmListingDoneEvent& done) {
         append(globals.Text(IDS_WRITTEN_WITH_PROBLEMS), done.OtherProblems());
     if (text.isEmpty())
         return;
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = ShowUndecodableBytes(text).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }

@@ -1,6 +1,7 @@
 #include "app/core/MessageBox.h"
 
 #include "model/Globals.h"
+#include "platform/FileNameCodec.h"
 
 #include <atomic>
 #include <cstdio>
@@ -39,9 +40,10 @@ void AmMessageBox(const QString& text, MessageIcon icon, const QString& caption)
     if (g_toStandardError || !g_shower.show || !g_shower.show(title, text, icon)) {
         // The program's name leads the line; a caption that is the name too is not repeated.
         const bool named = title.compare(QLatin1String("ambrelon"), Qt::CaseInsensitive) == 0;
-        const QByteArray line = (named ? QStringLiteral("ambrelon: %1\n").arg(text)
+        const QByteArray line =
+            ShowUndecodableBytes(named ? QStringLiteral("ambrelon: %1\n").arg(text)
                                        : QStringLiteral("ambrelon: %1: %2\n").arg(title, text))
-                                    .toLocal8Bit();
+                .toLocal8Bit();
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         std::fflush(stderr);
     }

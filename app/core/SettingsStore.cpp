@@ -2,10 +2,24 @@
 
 #include "app/core/CmdLineInfo.h"
 #include "options/model/OptionState.h"
-#include "platform/FileNameCodec.h"
 #include "platform/UnicodeTextFile.h"
 
 #include <algorithm>
+
+namespace {
+
+// The text with each lone surrogate as U+FFFD; a pair stays.
+QString WithoutLoneSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+} // namespace
 
 bool CAmSettingsStore::LoadKeyValueFile(const QString& path, QString* errorText) {
     m_values.clear();
@@ -22,9 +36,9 @@ bool CAmSettingsStore::LoadKeyValueFile(const QString& path, QString* errorText)
                              .arg(binary->unicode(), 4, 16, QLatin1Char('0'));
         return false;
     }
-    // Lone surrogates of a UTF-16 file read as a UTF-8 file's invalid bytes do: keys that differ only in
-    // them are one key, as they are once saved.
-    for (const QString& line : SplitTextLines(ReplaceLoneSurrogates(text))) {
+    // Lone surrogates of a UTF-16 file read as a UTF-8 file's invalid bytes do (U+FFFD): keys that differ
+    // only in them are one key, as they are once saved.
+    for (const QString& line : SplitTextLines(WithoutLoneSurrogates(text))) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;

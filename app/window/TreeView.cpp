@@ -201,7 +201,7 @@ bool CAmTreeView::LoadSelection(const QString& path) {
     const bool loaded = LoadSelectionFile(path, &why);
     QGuiApplication::restoreOverrideCursor();
     if (!loaded)
-        AmMessageBox(Globals().Text(IDS_SELECTION_UNREADABLE).arg(ReplaceLoneSurrogates(path)) +
+        AmMessageBox(Globals().Text(IDS_SELECTION_UNREADABLE).arg(ShowUndecodableBytes(path)) +
                          (why.isEmpty() ? QString() : QStringLiteral(" ") + why),
                      MessageIcon::Error);
     return loaded;
@@ -211,7 +211,7 @@ bool CAmTreeView::SaveSelection(const QString& path) {
     QString error;
     if (SaveSelectionFile(path, &error))
         return true;
-    AmMessageBox(Globals().Text(IDS_SELECTION_SAVE_FAILED).arg(ReplaceLoneSurrogates(path), error),
+    AmMessageBox(Globals().Text(IDS_SELECTION_SAVE_FAILED).arg(ShowUndecodableBytes(path), error),
                  MessageIcon::Error);
     return false;
 }

@@ -163,7 +163,7 @@ bool Save(const QString& path, const SelectionMap& map, QString* errorText) {
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (it.key().contains(u'\n') || it.key().contains(u'\r')) {
             if (errorText)
-                *errorText = Globals().Text(IDS_SELECTION_LINE_BREAK).arg(ReplaceLoneSurrogates(it.key()));
+                *errorText = Globals().Text(IDS_SELECTION_LINE_BREAK).arg(ShowUndecodableBytes(it.key()));
             return false;
         }
         const std::string folder = EncodeFileName(it.key());

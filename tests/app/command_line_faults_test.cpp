@@ -140,8 +140,8 @@ out = os.fsencode(home) + b'/out.csv'
 r = subprocess.run([program, '-l', folder, out, '-c', '1414=1'], capture_output=True)
 assert r.returncode == 0, r.stderr
 rows = open(out, 'rb').read()
-# Writers show a byte that is not UTF-8 as U+FFFD.
-assert b'\r\nf\xef\xbf\xbd.txt;;5;' in rows, rows
+# Writers show a byte that is not UTF-8 as its escape.
+assert b'\r\nf\\xE9.txt;;5;' in rows, rows
 )PY";
     QProcess python;
     python.setProcessEnvironment(m_runner.Environment());

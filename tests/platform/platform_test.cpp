@@ -38,25 +38,35 @@ TEST(FileNameCodec, MapsInvalidBytesToLoneSurrogates) {
     const QString text = DecodeFileName("a\xFF");
     ASSERT_EQ(text.size(), 2);
     EXPECT_EQ(text[1].unicode(), 0xDCFF);
-    EXPECT_EQ(ReplaceLoneSurrogates(text), QString::fromUtf16(u"a\uFFFD"));
     EXPECT_EQ(DecodeFileName("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
 }
 
-TEST(FileNameCodec, ReplacesOnlyLoneSurrogates) {
+// Names that are not UTF-8 are shown with each such byte escaped, apart from one another and from a real
+// U+FFFD; lone surrogates that no byte decodes to become U+FFFD; valid text stays as it is.
+TEST(FileNameCodec, ShowsUndecodableBytesAsEscapes) {
     struct Case {
+        std::string bytes; // decoded, unless empty
         const char16_t* text;
-        const char16_t* replaced;
+        const char16_t* shown;
     } cases[] = {
-        {u"plain", u"plain"},
-        {u"", u""},
-        {u"pair \U0001F600 kept", u"pair \U0001F600 kept"},
-        {u"\xD800", u"\uFFFD"},
-        {u"low \xDC00 alone", u"low \uFFFD alone"},
-        {u"high at end \xD83D", u"high at end \uFFFD"},
-        {u"\xDC00\xD800\xDC00", u"\uFFFD\U00010000"},
+        {"n\xFF", nullptr, u"n\\xFF"},
+        {"n\xFE", nullptr, u"n\\xFE"},
+        {"n\xEF\xBF\xBD", nullptr, u"n\uFFFD"},
+        {"n\\xff", nullptr, u"n\\xff"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", nullptr, u"caf\u00E9 \U0001F600"},
+        {"\x80\xC3(\xED\xB2\x80", nullptr, u"\\x80\\xC3(\\xED\\xB2\\x80"},
+        {"", u"plain", u"plain"},
+        {"", u"", u""},
+        {"", u"\xD800", u"\uFFFD"},
+        {"", u"low \xDC00 alone", u"low \uFFFD alone"},
+        {"", u"high at end \xD83D", u"high at end \uFFFD"},
+        {"", u"\xDC00\xD800\xDC00", u"\uFFFD\U00010000"},
+        {"", u"\xDD00", u"\uFFFD"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReplaceLoneSurrogates(QString::fromUtf16(c.text)), QString::fromUtf16(c.replaced));
+    for (const Case& c : cases) {
+        const QString text = c.text ? QString::fromUtf16(c.text) : DecodeFileName(c.bytes);
+        EXPECT_EQ(ShowUndecodableBytes(text), QString::fromUtf16(c.shown)) << text.toStdString();
+    }
 }
 
 TEST(Paths, JoinParentAndPrefix) {

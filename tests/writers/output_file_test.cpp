@@ -69,20 +69,35 @@ TEST(OutputFile, LineBreaksBecomeCrLfBeforeEncoding) {
     EXPECT_EQ(ReadAllBytes(path), QByteArray("\xFF\xFE\x0A\x01\x0D\x00\x0A\x00", 8));
 }
 
-TEST(OutputFile, LoneSurrogatesOfUndecodableNamesBecomeReplacementCharacters) {
+// A byte of a name that is not UTF-8 is written as its escape in either encoding; a lone surrogate that
+// no byte decodes to as U+FFFD.
+TEST(OutputFile, UndecodableNameBytesAreWrittenAsEscapes) {
+    const QString text = QStringLiteral("a") + QChar(0xDCFF) + QStringLiteral("b") + QChar(0xD800);
+    const struct {
+        int encoding;
+        QByteArray bytes;
+    } cases[] = {
+        {CAmOutputFile::EncodingUtf8, QByteArray("\xEF\xBB\xBF"
+                                                 "a\\xFFb\xEF\xBF\xBD")},
+        {CAmOutputFile::EncodingUtf16, QByteArray("\xFF\xFE"
+                                                  "a\0\\\0x\0F\0F\0b\0\xFD\xFF",
+                                                  16)},
+    };
     CTestFolder folder;
-    CAmOutputFile file;
-    const QString path = folder.File(QStringLiteral("s.txt"));
-    ASSERT_TRUE(file.Open(path, CAmOutputFile::EncodingUtf8));
-    file.Write(QStringLiteral("a") + QChar(0xDCFF) + QStringLiteral("b"));
-    ASSERT_TRUE(file.Close(0));
-    EXPECT_EQ(ReadAllBytes(path), QByteArray("\xEF\xBB\xBF"
-                                             "a\xEF\xBF\xBD"
-                                             "b"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        CAmOutputFile file;
+        const QString path = folder.File(QStringLiteral("s.txt"));
+        ASSERT_TRUE(file.Open(path, c.encoding));
+        file.Write(text);
+        ASSERT_TRUE(file.Close(0));
+        EXPECT_EQ(ReadAllBytes(path), c.bytes);
+    }
 }
 
 // Every kind of character through the UTF-8 writer: line feeds, kept line feeds, one to four bytes,
-// pairs, and lone surrogates (also a high one before a kept line feed, which is no pair).
+// pairs, lone surrogates (also a high one before a kept line feed, which is no pair) and bytes of names
+// that are not UTF-8.
 TEST(OutputFile, Utf8CoversEveryKindOfCharacter) {
     const QChar high(0xD83D), low(0xDE00); // U+1F600
     const QString kept = CAmOutputFile::KeepLineFeeds(QStringLiteral("\n"));
@@ -99,6 +114,8 @@ TEST(OutputFile, Utf8CoversEveryKindOfCharacter) {
         {QStringLiteral("q") + kept + QStringLiteral("r"), true, "q\nr"},
         {QStringLiteral("q") + kept + QStringLiteral("r"), false, "q\xEF\xBF\xBDr"},
         {QString(high) + kept, true, "\xEF\xBF\xBD\n"},
+        {QStringLiteral("n") + QChar(0xDC80) + QChar(0xDCFF) + QStringLiteral("\n"), false,
+         "n\\x80\\xFF\r\n"},
     };
     CTestFolder folder;
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "writers/html/HtmlEscape.h"
 
+#include "platform/FileNameCodec.h"
 #include "writers/MarkupEscape.h"
 
 #include <QRegularExpression>
@@ -39,7 +40,8 @@ qsizetype FirstUnitOfText(const char16_t* s, qsizetype n) {
 
 } // namespace
 
-QString EscapeHtmlText(const QString& text) {
+QString EscapeHtmlText(const QString& given) {
+    const QString text = ShowUndecodableBytes(given);
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     const qsizetype first = FirstUnitOfText(units, n);
@@ -66,7 +68,9 @@ QString EscapeHtmlAttribute(const QString& text) {
     return EscapeMarkup(text, MarkupCharacters::Any);
 }
 
-QString EscapeScriptString(const QString& text) {
+QString EscapeScriptString(const QString& given) {
+    // Shown first, so that the script reads the escape's own backslash.
+    const QString text = ShowUndecodableBytes(given);
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (QChar c : text) {
@@ -109,7 +113,8 @@ QString EscapeScriptString(const QString& text) {
     return out;
 }
 
-QString EscapeCssString(const QString& text) {
+QString EscapeCssString(const QString& given) {
+    const QString text = ShowUndecodableBytes(given);
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Escaping of the texts that HTML listings put into a page, each for the place it goes.
+// Escaping of the texts that HTML listings put into a page, each for the place it goes. Texts shown in
+// the page (all but URLs) show the bytes of names that are not UTF-8 as ShowUndecodableBytes does.
 
 // Element text: & " ' < > as entities, then each pair of blanks (taken from the left, without
 // overlap) as "&nbsp;&nbsp;", so that runs of blanks survive.

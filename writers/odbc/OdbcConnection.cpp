@@ -1,6 +1,7 @@
 #include "writers/odbc/OdbcConnection.h"
 
 #include "model/TextTable.h"
+#include "platform/FileNameCodec.h"
 #include "platform/GivenUpRun.h"
 #include "writers/odbc/ConnectionStringGuard.h"
 #include "writers/odbc/OdbcRegistry.h"
@@ -314,24 +315,20 @@ void CAmOdbcConnection::SetNull(int parameter, int row) {
         SQL_NULL_DATA;
 }
 
-void CAmOdbcConnection::SetText(int parameter, const QString& text, int row) {
+void CAmOdbcConnection::SetText(int parameter, const QString& given, int row) {
     Parameter& p = *m_parameters.at(static_cast<size_t>(parameter - 1));
     SQLLEN& indicator = p.indicator.at(static_cast<size_t>(row));
-    if (text.isEmpty()) {
+    if (given.isEmpty()) {
         indicator = SQL_NULL_DATA;
         return;
     }
+    // A lone surrogate (a byte of a name that is not UTF-8) is no character of any database's text.
+    const QString text = ShowUndecodableBytes(given);
     SQLWCHAR* out = p.text.data() + static_cast<size_t>(row) * (kMaxText + 1);
     qsizetype n = std::min<qsizetype>(text.size(), kMaxText);
     if (n == kMaxText && text[n - 1].isHighSurrogate())
         --n; // never cut a pair in two
-    for (qsizetype i = 0; i < n; ++i) {
-        // A lone surrogate (an undecodable file-name byte) is no character of any database's text.
-        const QChar c = text[i];
-        const bool paired = (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ||
-                            (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate());
-        out[i] = c.isSurrogate() && !paired ? SQLWCHAR(0xFFFD) : SQLWCHAR(c.unicode());
-    }
+    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, out);
     out[n] = 0;
     indicator = static_cast<SQLLEN>(n * qsizetype(sizeof(SQLWCHAR)));
 }

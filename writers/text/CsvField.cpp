@@ -1,5 +1,6 @@
 #include "writers/text/CsvField.h"
 
+#include "platform/FileNameCodec.h"
 #include "writers/OutputFile.h"
 
 #include <algorithm>
@@ -53,16 +54,16 @@ qsizetype FirstUnitToLookAt(const char16_t* s, qsizetype n, char16_t separator) 
     return i;
 }
 
-// The unit as written: a lone surrogate becomes U+FFFD, a pair is left as it is (and skipped).
-char16_t Replaced(const char16_t* s, qsizetype n, qsizetype& i) {
+// True for a lone surrogate at s[i]; a pair is skipped (i moves to its second unit).
+bool IsLoneSurrogate(const char16_t* s, qsizetype n, qsizetype& i) {
     const char16_t u = s[i];
     if (!IsSurrogate(u))
-        return u;
+        return false;
     if (IsHighSurrogate(u) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
         ++i;
-        return s[i];
+        return false;
     }
-    return u'\uFFFD';
+    return true;
 }
 
 struct FieldScan {
@@ -72,16 +73,16 @@ struct FieldScan {
     bool lineFeeds = false;
 };
 
-// What the units from `from` on ask for, judged on the replaced text.
+// What the units from `from` on ask for.
 FieldScan ScanFrom(const char16_t* s, qsizetype n, qsizetype from, char16_t separator) {
     FieldScan scan;
     for (qsizetype i = from; i < n; ++i) {
         const qsizetype at = i;
-        const char16_t c = Replaced(s, n, i);
-        if (i == at && c != s[i])
+        if (IsLoneSurrogate(s, n, i))
             scan.loneSurrogates = true;
         if (i != at)
             continue;
+        const char16_t c = s[i];
         if (c == u'"')
             ++scan.quotes;
         else if (c == separator || c == u'\n' || c == u'\r')
@@ -95,16 +96,12 @@ char16_t LineFeedAs(CsvLineFeeds lineFeeds) {
     return lineFeeds == CsvLineFeeds::Marked ? CAmOutputFile::LineFeedMark() : u' ';
 }
 
-// Writes the value with lone surrogates replaced, quotes doubled and line feeds as asked; the end.
+// Writes the value (without lone surrogates) with quotes doubled and line feeds as asked; the end.
 char16_t* WriteRewritten(char16_t* out, const char16_t* s, qsizetype n, CsvLineFeeds lineFeeds) {
     const char16_t lineFeed = lineFeeds == CsvLineFeeds::AsData ? u'\n' : LineFeedAs(lineFeeds);
     for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype at = i;
-        const char16_t c = Replaced(s, n, i);
-        if (i != at) {
-            *out++ = s[at];
-            *out++ = c;
-        } else if (c == u'"') {
+        const char16_t c = s[i];
+        if (c == u'"') {
             *out++ = u'"';
             *out++ = u'"';
         } else {
@@ -123,9 +120,12 @@ void AppendCsvField(QString& out, const QString& separator, QStringView value, C
     const char16_t first = separator.isEmpty() ? u'"' : separator.front().unicode();
     const qsizetype look = FirstUnitToLookAt(s, n, first);
     const FieldScan scan = look < n ? ScanFrom(s, n, look, first) : FieldScan{};
+    if (scan.loneSurrogates) {
+        AppendCsvField(out, separator, ShowUndecodableBytes(value.toString()), lineFeeds);
+        return;
+    }
     const bool quoted = n > 0 && (separator.isEmpty() || scan.needsQuotes || scan.quotes > 0);
-    const bool rewritten =
-        scan.quotes > 0 || scan.loneSurrogates || (scan.lineFeeds && lineFeeds != CsvLineFeeds::AsData);
+    const bool rewritten = scan.quotes > 0 || (scan.lineFeeds && lineFeeds != CsvLineFeeds::AsData);
 
     // Room for the longest field, cut back to what was written.
     const qsizetype start = out.size();

@@ -10,7 +10,7 @@ enum class CsvLineFeeds {
     AsBlanks // replaced by blanks
 };
 
-// Appends the separator and the value as one CSV field (RFC 4180): lone surrogates become U+FFFD;
-// the field is quoted when the replaced value holds a quote, the separator's first character or a
-// line break, or when the separator is empty; quotes inside are doubled.
+// Appends the separator and the value as one CSV field (RFC 4180): lone surrogates as
+// ShowUndecodableBytes shows them; the field is quoted when the shown value holds a quote, the separator's
+// first character or a line break, or when the separator is empty; quotes inside are doubled.
 void AppendCsvField(QString& out, const QString& separator, QStringView value, CsvLineFeeds lineFeeds);

@@ -78,7 +78,7 @@ QString CAmCsvOutput::GetHeader() {
     const ListingOptions& o = Options();
     QString header;
     if (!o.m_strTitle.isEmpty())
-        header += ReplaceLoneSurrogates(m_listing.m_strTitle) + QLatin1Char('\n');
+        header += ShowUndecodableBytes(m_listing.m_strTitle) + QLatin1Char('\n');
     if (o.m_bProgramInfoInHeader)
         header += m_listing.m_strGeneratedOn + QLatin1Char(' ') + m_listing.m_strListingTime +
                   QLatin1Char(' ') + m_listing.m_strBy + QStringLiteral(" Ambrelon v" AM_VERSION "\n");

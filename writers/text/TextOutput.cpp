@@ -1,6 +1,7 @@
 #include "writers/text/TextOutput.h"
 
 #include "model/ListingOptions.h"
+#include "platform/FileNameCodec.h"
 
 #include <algorithm>
 
@@ -12,17 +13,19 @@ bool NeedsOneLine(char16_t u) {
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
 
+// The cell as one line of the width it is written in: bytes of names that are not UTF-8 shown before
+// the cell is measured and padded.
 QString OneLine(const QString& text) {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     qsizetype first = 0;
-    while (first < n && !NeedsOneLine(units[first]))
+    while (first < n && !NeedsOneLine(units[first]) && !QChar::isSurrogate(units[first]))
         ++first;
     if (first == n)
         return text; // shared, not copied
-    QString out = text;
-    for (qsizetype i = first; i < n; ++i) {
-        const char16_t u = units[i];
+    QString out = ShowUndecodableBytes(text);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t u = out.at(i).unicode();
         if (u == u'\n' || u == u'\r')
             out[i] = QLatin1Char(' ');
         else if (NeedsOneLine(u))

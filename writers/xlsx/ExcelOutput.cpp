@@ -5,6 +5,7 @@
 #include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
 #include "platform/FileCopy.h"
+#include "platform/FileNameCodec.h"
 #include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
 #include "platform/Paths.h"
@@ -323,6 +324,8 @@ bool ExcelOutput::Close() {
 }
 
 QString ExcelOutput::EscapeText(QString text) const {
+    // Shown before the cut, so that the cell's limit counts what the cell holds.
+    text = ShowUndecodableBytes(text);
     if (text.size() > kCellTextLimit) {
         // Cut before a character, not inside a surrogate pair.
         qsizetype keep = kCellTextLimit - 1;

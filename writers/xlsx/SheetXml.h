@@ -8,9 +8,9 @@
 
 // Text for a string of a sheet's cell: U+FFFE, which XML cannot hold, as the spreadsheet escape
 // "_xFFFE_", and an underscore that would begin such an escape ("_x", four hex digits, "_") as "_x005F_",
-// so that the text reads back as it is; every other character XML 1.0 does not allow (control characters
-// other than tab, line feed and carriage return, lone surrogates, U+FFFF) becomes U+FFFD; then & " ' < >
-// their entities. Runs of blanks stay as they are.
+// so that the text reads back as it is; lone surrogates as ShowUndecodableBytes shows them; every other
+// character XML 1.0 does not allow (control characters other than tab, line feed and carriage return,
+// U+FFFF) becomes U+FFFD; then & " ' < > their entities. Runs of blanks stay as they are.
 QString EscapeSheetText(const QString& text);
 
 // A cell string as read from a sheet (entities already resolved), with each "_xHHHH_" escape taken as the

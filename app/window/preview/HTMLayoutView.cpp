@@ -41,9 +41,11 @@ CHTMLayoutView::CHTMLayoutView(CAmListingPrinter& printer, QWidget* parent)
     : QTextBrowser(parent), CAmOutputView(printer) {
     setOpenLinks(false);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
-    // A link opens in the browser; an opener that fails is reported with the address.
-    connect(this, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl& url) { OpenAddressWithDesktop(url.toString(QUrl::FullyEncoded), this); });
+    // A link opens in the browser, taken as the page takes it (against the listing's own address, its
+    // percent-encoded bytes as they are); an opener that fails is reported with the address.
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        OpenAddressWithDesktop(document()->baseUrl().resolved(url).toString(QUrl::FullyEncoded), this);
+    });
 }
 
 void CHTMLayoutView::Load(const QString& path) {

@@ -11,8 +11,13 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +94,50 @@ TEST_F(HtmlFallbackView, ShowsNoScriptTextAndOpensTheBrowserOnlyWhenAsked) {
             }
         }
     }
+}
+
+// A link of the listing opens the very file it stands for, also where only the bytes that are not UTF-8
+// tell names apart: the opener gets the file's address with those bytes percent-encoded.
+TEST_F(HtmlFallbackView, LinksOpenTheFilesOfNamesThatAreNotUtf8) {
+    const QString folder = m_runner.Home() + QStringLiteral("/folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string names[] = {"n\xFF", "n\xFE", "n\xEF\xBF\xBD"};
+    for (const std::string& name : names) {
+        const int fd = ::open((QFile::encodeName(folder) + '/' + name.c_str()).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QString listing = m_runner.Home() + QStringLiteral("/links.html");
+    const ProgramResult run =
+        m_runner.Run({QStringLiteral("-c"), QStringLiteral("1413=1"), QStringLiteral("-c"),
+                      QStringLiteral("1416=1"), QStringLiteral("-l"), folder, listing});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    CHTMLayoutView view(m_printer);
+    view.OnUpdate(HINT_AM_SHOW_LISTING, listing);
+    view.resize(800, 600);
+    view.show();
+    // Each link clicked where it shows.
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref().isEmpty())
+                continue;
+            QTextCursor cursor(view.document());
+            cursor.setPosition(it.fragment().position() + 1);
+            view.setTextCursor(cursor);
+            view.ensureCursorVisible();
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(cursor).center());
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Opened().size() == 3; }, 5000))
+        << Opened().join(u' ').toStdString();
+    const QString address = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+    QStringList expected = {address + QStringLiteral("/n%FF"), address + QStringLiteral("/n%FE"),
+                            address + QStringLiteral("/n%EF%BF%BD")};
+    QStringList opened = Opened();
+    expected.sort();
+    opened.sort();
+    EXPECT_EQ(opened.join(u' ').toStdString(), expected.join(u' ').toStdString());
 }
 
 // A browser that cannot be started is reported with the address, not passed over in silence.

@@ -52,6 +52,10 @@ TEST(ListingDbRefresh, TotalsAndLevelsAgreeWithFindAndDu) {
 TEST(ListingDbRefresh, ASecondRunKeepsExactlyWhatIsOnDisk) {
     ScanFixture f;
     BuildTree(f);
+    // Names that only their bytes that are not UTF-8 tell apart (the last a real U+FFFD).
+    const char* const alike[] = {"n\xFF", "n\xFE", "n\xEF\xBF\xBD"};
+    for (const char* name : alike)
+        f.File(name, 1);
     ListingDbHarness h;
     RunRefresh(h, f.Root());
     const QString root = f.RootPath();
@@ -59,7 +63,13 @@ TEST(ListingDbRefresh, ASecondRunKeepsExactlyWhatIsOnDisk) {
     WriteProperties(h.db, root, QStringLiteral("A.txt"), 222);
     WriteProperties(h.db, root + QStringLiteral("/music/d10"), QStringLiteral("z.mp3"), 333);
     WriteProperties(h.db, root, QStringLiteral("file1"), 444);
-    ASSERT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM FileProperties;")), 4);
+    QStringList kept = {QStringLiteral("a.txt:111")};
+    for (int i = 0; i < 3; ++i) {
+        WriteProperties(h.db, root, DecodeFileName(alike[i]), 555 + i);
+        kept << DecodeFileName(alike[i]) + u':' + QString::number(555 + i);
+    }
+    kept.sort();
+    ASSERT_EQ(h.Scalar(QStringLiteral("SELECT count(*) FROM FileProperties;")), 7);
 
     namespace fs = std::filesystem;
     fs::remove_all(f.Root() + "/music/d10");
@@ -72,11 +82,13 @@ TEST(ListingDbRefresh, ASecondRunKeepsExactlyWhatIsOnDisk) {
     RunRefresh(h, f.Root());
     EXPECT_EQ(StoredFiles(h.db, f.Root()), FilesOnDisk(f.Root()));
     ExpectTotalsMatchFind(h.db, f.Root());
-    // Unchanged files keep their rows and stored properties; a changed file keeps its row but loses its
-    // stored properties (they are read again); removed ones lose both.
-    EXPECT_EQ(h.Column(QStringLiteral("SELECT Files.Name||':'||MulLength FROM FileProperties,Files WHERE "
-                                      "Files.Id=FileProperties.Id ORDER BY Files.Name COLLATE BINARY;")),
-              QStringList({"a.txt:111"}));
+    // Unchanged files keep their rows and stored properties (each of the look-alike names its own); a
+    // changed file keeps its row but loses its stored properties (they are read again); removed ones lose
+    // both.
+    QStringList stored = h.Column(QStringLiteral(
+        "SELECT Files.Name||':'||MulLength FROM FileProperties,Files WHERE Files.Id=FileProperties.Id;"));
+    stored.sort();
+    EXPECT_EQ(stored, kept);
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT Id FROM Files WHERE Name='a.txt';")), aTxt);
     EXPECT_EQ(h.Scalar(QStringLiteral("SELECT Size FROM Files WHERE Name='A.txt';")), 99);
     EXPECT_EQ(h.Scalar(QStringLiteral(

@@ -179,10 +179,19 @@ void ExpectTotalsMatchFind(CAmListingDb& db, const std::string& root) {
 }
 
 int64_t WriteProperties(CAmListingDb& db, const QString& folder, const QString& name, int64_t length) {
-    const int64_t id =
-        QueryScalar(db, QStringLiteral("SELECT Files.Id FROM Files,Folders WHERE Folders.Id=Files.FolderId "
-                                       "AND Folders.Path='%1' AND Files.Name='%2';")
-                            .arg(folder, name));
+    // Bound, not spliced: SQL text cannot hold the lone surrogates of names that are not UTF-8.
+    StatementPtr find;
+    int64_t id = 0;
+    if (db.PrepareStatement(
+            find, QStringLiteral("SELECT Files.Id FROM Files,Folders WHERE "
+                                 "Folders.Id=Files.FolderId AND Folders.Path=?1 AND Files.Name=?2;")) ==
+        SQLITE_OK) {
+        sqlite3_bind_text16(find.get(), 1, folder.utf16(), static_cast<int>(folder.size() * 2),
+                            SQLITE_TRANSIENT);
+        sqlite3_bind_text16(find.get(), 2, name.utf16(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
+        if (sqlite3_step(find.get()) == SQLITE_ROW)
+            id = sqlite3_column_int64(find.get(), 0);
+    }
     sqlite3_stmt* write = db.Statement(STMT_FILE_PROPERTIES_WRITE);
     sqlite3_clear_bindings(write);
     BindInt64(write, 50, length);

@@ -125,9 +125,11 @@ p = P()
 p.feed(open(sys.argv[1], encoding='utf-8').read())
 probe = json.loads(p.text)
 root = sys.argv[2]
-# The HTML parser reads a CR in the cells' markup as a line feed.
+# A byte that is not UTF-8 shows as its escape; the HTML parser reads a CR in the cells' markup as a
+# line feed.
 def text(name):
-    return os.fsencode(name).decode('utf-8', 'replace').replace('\r\n', '\n').replace('\r', '\n')
+    shown = ''.join('\\x%02X' % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF else c for c in name)
+    return shown.replace('\r\n', '\n').replace('\r', '\n')
 disk = {}
 for dirpath, dirnames, filenames in os.walk(root):
     rel = os.path.relpath(dirpath, os.path.dirname(root))

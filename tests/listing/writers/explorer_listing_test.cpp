@@ -65,8 +65,9 @@ import sys, os, csv, json
 page = json.load(open(sys.argv[1], encoding='utf-8'))
 root, group, plain = sys.argv[3], int(sys.argv[4]), sys.argv[5] == '1'
 problems = []
+# A name as listings show it: each byte that is not UTF-8 as its escape.
 def text(name):
-    return os.fsencode(name).decode('utf-8', 'replace')
+    return ''.join('\\x%02X' % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF else c for c in name)
 
 # Folders on disk by path below the root's parent, with their depth.
 folders = {}

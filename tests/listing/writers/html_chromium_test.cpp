@@ -102,7 +102,7 @@ print(json.dumps({'classes': sorted(p.classes), 'rows': p.body_rows, 'sort_heads
     const QJsonArray rows = result[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(entries.size()));
     for (const TreeEntry& e : entries) {
-        const QString name = ReplaceLoneSurrogates(e.name);
+        const QString name = ShowUndecodableBytes(e.name);
         int found = 0;
         for (const QJsonValue& row : rows) {
             const QJsonArray cells = row.toArray();

@@ -111,7 +111,7 @@ TEST(HtmlGenerated, ListingOfAStoredTree) {
     ASSERT_EQ(body.size(), static_cast<qsizetype>(entries.size()));
     // Each entry once, its name shown as text and its link leading to it.
     for (const TreeEntry& e : entries) {
-        const QString shown = ReplaceLoneSurrogates(e.name);
+        const QString shown = ShowUndecodableBytes(e.name);
         int found = 0;
         for (const QJsonValue& v : body) {
             const QJsonObject row = v.toObject();

@@ -212,7 +212,7 @@ TEST_F(HtmlListing, OptionSetsGivePagesThatListEveryEntryOnce) {
                                        row[QStringLiteral("id")].toString());
         }
         for (const TreeEntry& e : m_entries) {
-            const QString shown = ReplaceLoneSurrogates(e.name);
+            const QString shown = ShowUndecodableBytes(e.name);
             int found = 0;
             for (const QJsonValue& v : body) {
                 const QJsonObject row = v.toObject();

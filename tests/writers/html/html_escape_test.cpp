@@ -39,9 +39,21 @@ TEST(HtmlEscape, TextFollowsTheListingRules) {
     for (const Case& c : cases)
         EXPECT_EQ(EscapeHtmlText(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(EscapeHtmlAttribute(QStringLiteral("a  b")), QStringLiteral("a  b"));
-    // Unlike a workbook's text, a page keeps controls, lone surrogates and U+FFFF as they are.
-    const QString kept = QStringLiteral("\x01<") + QChar(0xDC80) + QChar(0xFFFF);
-    EXPECT_EQ(EscapeHtmlAttribute(kept), QStringLiteral("\x01&lt;") + QChar(0xDC80) + QChar(0xFFFF));
+    // Unlike a workbook's text, a page keeps controls and U+FFFF as they are.
+    const QString kept = QStringLiteral("\x01<") + QChar(0xFFFF);
+    EXPECT_EQ(EscapeHtmlAttribute(kept), QStringLiteral("\x01&lt;") + QChar(0xFFFF));
+}
+
+// Every text a page shows holds a byte of a name that is not UTF-8 as its escape; a script reads the
+// escape's backslash as a backslash. Only a URL carries the byte itself.
+TEST(HtmlEscape, UndecodableNameBytesAreShownEscaped) {
+    const QString name = QStringLiteral("n") + QChar(0xDCFF) + QStringLiteral(" <") + QChar(0xD800);
+    const QString fffd(QChar(0xFFFD));
+    EXPECT_EQ(EscapeHtmlText(name), QStringLiteral("n\\xFF &lt;") + fffd);
+    EXPECT_EQ(EscapeHtmlAttribute(name), QStringLiteral("n\\xFF &lt;") + fffd);
+    EXPECT_EQ(EscapeScriptString(name), QStringLiteral("n\\\\xFF \\x3C") + fffd);
+    EXPECT_EQ(EscapeCssString(name), QStringLiteral("n\\5C xFF \\3C ") + fffd);
+    EXPECT_EQ(EncodeUrlPath(name), QStringLiteral("n%FF <") + QChar(0xD800));
 }
 
 // Every character that changes, and blanks alone and in pairs, at every place of a text long enough

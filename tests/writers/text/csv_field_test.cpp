@@ -17,15 +17,20 @@ QString Field(const QString& separator, const QString& value, CsvLineFeeds lineF
     return out.mid(4);
 }
 
-// The field by the rules spelled out one by one: lone surrogates replaced, then quoting decided on
-// the replaced text, quotes doubled, then the line feeds of the whole field treated as asked.
+// The field by the rules spelled out one by one: lone surrogates shown (a name's byte 0xXY, U+DCXY, as
+// "\xXY", any other as U+FFFD), then quoting decided on the shown text, quotes doubled, then the line
+// feeds of the whole field treated as asked.
 QString FieldByRules(const QString& separator, const QString& raw, CsvLineFeeds lineFeeds) {
-    QString value = raw;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            ++i;
-        else if (value[i].isSurrogate())
-            value[i] = QChar(kFffd);
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char16_t u = raw[i].unicode();
+        if (raw[i].isHighSurrogate() && i + 1 < raw.size() && raw[i + 1].isLowSurrogate()) {
+            value += raw.mid(i++, 2);
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            value += QStringLiteral("\\x") + QString::number(u & 0xFF, 16).toUpper();
+        } else {
+            value += raw[i].isSurrogate() ? QChar(kFffd) : raw[i];
+        }
     }
     QString field = separator;
     if (!value.isEmpty()) {
@@ -73,7 +78,8 @@ TEST(CsvField, LineFeedsAsAsked) {
 // next to a second one: what the rules give.
 TEST(CsvField, EveryUnitAtEveryPlace) {
     const QString separators[] = {QStringLiteral(";"), QStringLiteral(", "), QString(), QStringLiteral("\"")};
-    const char16_t units[] = {u'"', u';', u',', u'\n', u'\r', kHigh, kLow, kFffd, 0xDC0A, 0xE9, u'\x7f'};
+    const char16_t units[] = {u'"', u';',  u',',   u'\n',  u'\r', kHigh,
+                              kLow, kFffd, 0xDC0A, 0xDCFF, 0xE9,  u'\x7f'};
     const CsvLineFeeds modes[] = {CsvLineFeeds::AsData, CsvLineFeeds::Marked, CsvLineFeeds::AsBlanks};
     const QString plain = QStringLiteral("abcdefghijklmnopqrstuvw");
     for (const QString& separator : separators)
@@ -100,6 +106,7 @@ TEST(CsvField, PairsAcrossBlocksAndLoneEnds) {
         // A pair split over two blocks of eight units stays a pair and needs no quotes.
         {QStringLiteral("1234567") + pair + QStringLiteral("9"), QStringLiteral(";1234567") + pair + "9"},
         {QStringLiteral("1234567") + QChar(kHigh), QStringLiteral(";1234567") + QChar(kFffd)},
+        {QStringLiteral("1234567") + QChar(0xDCFE), QStringLiteral(";1234567\\xFE")},
         {QString(QChar(kLow)) + QStringLiteral("12345678;"),
          QStringLiteral(";\"") + QChar(kFffd) + QStringLiteral("12345678;\"")},
         {QStringLiteral("12345678901234567890\""), QStringLiteral(";\"12345678901234567890\"\"\"")},
@@ -136,16 +143,16 @@ TEST(CsvField, QuotesFieldsThatNeedItAndDoublesQuotes) {
     }
 }
 
-// Lone surrogates become U+FFFD; a pair stays; quoting is decided on the replaced text.
+// A byte of a name that is not UTF-8 is shown as its escape, any other lone surrogate as U+FFFD; a pair
+// stays; quoting is decided on the shown text.
 TEST(CsvField, SurrogatesInFields) {
     const QChar high(0xD83D), low(0xDE00), lone(0xDC80), fffd(0xFFFD);
     struct Case {
         QString value;
         QString field;
     } cases[] = {
-        {QString(lone), QStringLiteral(";") + fffd},
-        {QStringLiteral("a") + lone + QStringLiteral(";b"),
-         QStringLiteral(";\"a") + fffd + QStringLiteral(";b\"")},
+        {QString(lone), QStringLiteral(";\\x80")},
+        {QStringLiteral("a") + lone + QStringLiteral(";b"), QStringLiteral(";\"a\\x80;b\"")},
         {QString(high) + low + QStringLiteral("\"q"),
          QStringLiteral(";\"") + high + low + QStringLiteral("\"\"q\"")},
         {QString(low) + high + QStringLiteral("x"), QStringLiteral(";") + fffd + fffd + QStringLiteral("x")},

@@ -19,8 +19,10 @@ TEST(ExcelSheetText, EscapesEntitiesAndReplacesWhatXmlForbids) {
         {QString::fromUtf8("\x01start\x1F"
                            "end\x7F"),
          fffd + QStringLiteral("start") + fffd + QStringLiteral("end\x7F")},
-        {QString(QChar(0xDC80)) + QStringLiteral("lone") + QChar(0xD800),
-         fffd + QStringLiteral("lone") + fffd},
+        // A byte of a name that is not UTF-8 as its escape, any other lone surrogate as U+FFFD.
+        {QString(QChar(0xDC80)) + QStringLiteral("lone") + QChar(0xD800) + QStringLiteral("-") +
+             QChar(0xDCFF),
+         QStringLiteral("\\x80lone") + fffd + QStringLiteral("-\\xFF")},
         // U+FFFE by the spreadsheet escape; U+FFFF has none that readers take back.
         {QString(QChar(0xFFFE)) + QChar(0xFFFF), QStringLiteral("_xFFFE_") + fffd},
         {QStringLiteral(u"a\uFFFE\uFFFE<"), QStringLiteral("a_xFFFE__xFFFE_&lt;")},
