@@ -72,10 +72,10 @@ void ListingFixture::Fill(const std::vector<FolderSpec>& specs) {
     std::vector<Folder> folders;
     for (const FolderSpec& recipe : specs) {
         Folder folder;
-        folder.path = m_root + QString::fromUtf8(recipe.path);
+        folder.path = m_root + DecodeFileName(recipe.path);
         folder.time = FileTimeFromUnixSeconds(1704067199);
         for (const auto& [name, size] : recipe.files) {
-            folder.files.emplace_back(QString::fromUtf8(name), size);
+            folder.files.emplace_back(DecodeFileName(name), size);
             folder.times.push_back(FileTimeFromUnixSeconds(1709287205));
         }
         folders.push_back(folder);

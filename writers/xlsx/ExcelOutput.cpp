@@ -441,7 +441,8 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
             int part = 0;
             out = BuildPathCells([&](const QString& text) {
                 if (measuring && part < levels.size())
-                    levels[part] = std::max<int32_t>(levels[part], static_cast<int32_t>(text.size()));
+                    levels[part] = std::max<int32_t>(levels[part],
+                                                     static_cast<int32_t>(ShowUndecodableBytes(text).size()));
                 ++part;
                 return QStringLiteral("<c t=\"inlineStr\"><is><t>") + EscapeText(text) +
                        QStringLiteral("</t></is></c>");
@@ -477,7 +478,7 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
                     break;
                 default:
                     value = EscapeText(cell.m_strText);
-                    measured = cell.m_strText.size();
+                    measured = ShowUndecodableBytes(cell.m_strText).size();
                     break;
                 }
                 out += value;

@@ -263,6 +263,32 @@ TEST(ExcelOutput, SplitPathTakesOneNumberedColumnPerLevel) {
             << w << " " << cols.toStdString();
 }
 
+// A byte of a name that is not UTF-8 is shown as its four-character escape, and measured so.
+TEST(ExcelOutput, WidthsMeasureNamesAsShown) {
+    CTestFolder folder;
+    auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
+    fixture->Fill({{"", {}}, {"/l\xff\xfe", {{"f.\xfe", 5}}}});
+    ListingOptions& o = fixture->engine->m_settings.m_options;
+    o.m_columnOn[COL_PATH] = 1;
+    o.m_bPathSeparateColumn = 1;
+    o.m_bSplitPath = 1;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    o.m_bAutoColumnWidths = 1;
+    o.m_bDirectoryRows = 0;
+    fixture->engine->m_counters.m_nMaxDisplayDepth =
+        static_cast<int32_t>(
+            (folder.File(QStringLiteral("r/x")) + QLatin1Char('/')).count(QLatin1Char('/'))) -
+        1;
+    const QString sheet = WriteSheet(*fixture, folder.File(QStringLiteral("u.xlsx")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("l\\xFF\\xFE"))) << sheet.toStdString();
+    const QString cols = sheet.left(sheet.indexOf(QStringLiteral("</cols>")));
+    // The name "f.\xFE" six characters, the last path level "l\xFF\xFE" nine, the extension "\xFE" four.
+    for (int w : {6, 9, 4})
+        EXPECT_TRUE(
+            cols.contains(QStringLiteral("width=\"%1\"").arg(QString::number((7.0 * w + 5) / 7, 'f', 6))))
+            << w << " " << cols.toStdString();
+}
+
 TEST(ExcelOutput, PreviewStopsAfterTenThousandRows) {
     CTestFolder folder;
     std::vector<std::string> names;
