@@ -23,6 +23,14 @@ protected:
             .entryList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files);
     }
 
+    // The run was refused with status 2, a message holding message, and no listing.
+    void ExpectRefused(const ProgramResult& r, const QString& message) const {
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(message)) << r.err.toStdString();
+        EXPECT_TRUE(Listings().isEmpty()) << Listings().join(u' ').toStdString();
+    }
+
     ProgramRunner m_runner;
 };
 
@@ -55,11 +63,8 @@ TEST_F(CommandLineRefusals, ValuesNoSwitchReadsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         const ProgramResult r = m_runner.Run(c.args);
-        EXPECT_FALSE(r.crashed);
-        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        ExpectRefused(r, QString::fromUtf8(c.message));
         EXPECT_TRUE(r.err.contains("Try 'ambrelon --help'")) << r.err.toStdString();
-        EXPECT_TRUE(Listings().isEmpty()) << Listings().join(u' ').toStdString();
     }
 }
 
@@ -104,12 +109,9 @@ TEST_F(CommandLineRefusals, DropDownListsTakeOnlyTheirItems) {
         for (const int value : {-1, def.maximum + 1}) {
             const QString pair = QStringLiteral("%1=%2").arg(def.id).arg(value);
             SCOPED_TRACE(pair.toStdString());
-            const ProgramResult r = m_runner.Run({"-l", tree, Path("out.csv"), "-c", "1414=1", "-c", pair});
-            EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-            const QString message =
-                QStringLiteral("-c %1: the option takes a number from 0 to %2").arg(pair).arg(def.maximum);
-            EXPECT_TRUE(QString::fromUtf8(r.err).contains(message)) << r.err.toStdString();
-            EXPECT_TRUE(Listings().isEmpty()) << Listings().join(u' ').toStdString();
+            ExpectRefused(
+                m_runner.Run({"-l", tree, Path("out.csv"), "-c", "1414=1", "-c", pair}),
+                QStringLiteral("-c %1: the option takes a number from 0 to %2").arg(pair).arg(def.maximum));
         }
     }
 }
@@ -149,11 +151,8 @@ TEST_F(CommandLineRefusals, ASwitchWithoutValuesNamesWhatIsMissing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         const ProgramResult r = m_runner.Run(c.args);
-        EXPECT_FALSE(r.crashed);
-        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        ExpectRefused(r, QString::fromUtf8(c.message));
         EXPECT_FALSE(r.err.contains("No output file was given")) << r.err.toStdString();
-        EXPECT_TRUE(Listings().isEmpty()) << Listings().join(u' ').toStdString();
     }
 }
 
