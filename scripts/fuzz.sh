@@ -33,7 +33,10 @@ runs="$build/fuzz-runs"
 python3 "$root/fuzz/make_seeds.py" "$runs/seeds"
 status=0
 for target in "${targets[@]}"; do
-  program=$(ls "$build"/fuzz/"$target" "$build"/bin/"$target" 2>/dev/null | head -n 1)
+  program=
+  for candidate in "$build/fuzz/$target" "$build/bin/$target"; do
+    [ -x "$candidate" ] && program=$candidate && break
+  done
   if [ -z "$program" ]; then
     echo "no program $target in $build" >&2
     status=1
