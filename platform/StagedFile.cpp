@@ -141,12 +141,19 @@ bool NoRenameFlags(int error) {
     return error == EINVAL || error == ENOSYS || error == EPERM;
 }
 
-// Renames from to to in the folder unless something stands at to. Without renameat2's flags, to is looked
-// at just before (only fresh random names and a name given back are renamed so).
+// Renames from to to in the folder unless something stands at to. Without renameat2's flags, from is
+// linked at to (which fails rather than replace) and then unlinked; only what cannot be linked (a folder,
+// a file system without hard links) has to looked at just before the rename.
 bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to) {
     if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (!NoRenameFlags(errno))
+        return false;
+    if (linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
+        unlinkat(folderFd, from.c_str(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
         return false;
     struct stat st {};
     if (fstatat(folderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {

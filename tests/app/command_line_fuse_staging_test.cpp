@@ -1,7 +1,8 @@
 // The built program on a FUSE mount (bindfs), which has no O_TMPFILE and answers renameat2's
 // RENAME_EXCHANGE and RENAME_NOREPLACE with EINVAL, as NFS does: the listing is staged under a hidden name
-// and replaces OUTPUT by moving it aside. Another user acts while strace holds the program in the plain
-// rename that takes the place of the swap; only the file the run opened may be replaced.
+// and replaces OUTPUT by moving it aside (a link under a hidden name, then an unlink). Another user acts
+// while strace holds the program in that link, which takes the place of the swap; only the file the run
+// opened may be replaced.
 #include "tests/app/app_e2e_helpers.h"
 #include "tests/support/fuse_mount.h"
 #include "tests/support/held_calls.h"
@@ -106,13 +107,13 @@ TEST(CommandLineFuseStaging, OnlyWhatTheRunOpenedIsReplaced) {
                       SetprivAsUser(kNobody, kNobody, kShared) +
                           QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq"),
                                       QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                      QStringLiteral("inject=renameat:delay_enter=2000000"), runner.Program(),
-                                      QStringLiteral("-c"), QStringLiteral("1411=1"), QStringLiteral("-l"),
-                                      fuse.path + QStringLiteral("/tree"), out});
+                                      QStringLiteral("inject=linkat:delay_enter=2000000:when=1"),
+                                      runner.Program(), QStringLiteral("-c"), QStringLiteral("1411=1"),
+                                      QStringLiteral("-l"), fuse.path + QStringLiteral("/tree"), out});
         program.closeWriteChannel();
         ASSERT_TRUE(program.waitForStarted());
-        const bool held = WaitForHeldCall(static_cast<pid_t>(program.processId()), {SYS_renameat}, 60000);
-        EXPECT_TRUE(held) << "the program never came to rename OUTPUT";
+        const bool held = WaitForHeldCall(static_cast<pid_t>(program.processId()), {SYS_linkat}, 60000);
+        EXPECT_TRUE(held) << "the program never came to move OUTPUT aside";
         if (held && *c.act) {
             QProcess actor;
             actor.setWorkingDirectory(shared);
