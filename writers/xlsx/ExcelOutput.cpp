@@ -478,7 +478,8 @@ QString ExcelOutput::BuildSheetRow(int depth, bool header, bool subfolder, const
                     break;
                 default:
                     value = EscapeText(cell.m_strText);
-                    measured = ShowUndecodableBytes(cell.m_strText).size();
+                    if (measuring)
+                        measured = ShowUndecodableBytes(cell.m_strText).size();
                     break;
                 }
                 out += value;
