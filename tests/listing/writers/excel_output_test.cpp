@@ -218,23 +218,26 @@ TEST(ExcelOutput, HeaderRowsAreEscapedAndNumberedFromOne) {
     ASSERT_EQ(plain.size(), 2u);
 }
 
+// The path split into one column per level, the extension shown, widths measured, no folder rows; the
+// levels are those of deepest, as the scan would count them.
+void SplitPathWithWidths(auto& fixture, const QString& deepest) {
+    ListingOptions& o = fixture.engine->m_settings.m_options;
+    o.m_columnOn[COL_PATH] = 1;
+    o.m_bPathSeparateColumn = 1;
+    o.m_bSplitPath = 1;
+    o.m_columnOn[COL_EXTENSION] = 1;
+    o.m_bAutoColumnWidths = 1;
+    o.m_bDirectoryRows = 0;
+    fixture.engine->m_counters.m_nMaxDisplayDepth =
+        static_cast<int32_t>((deepest + QLatin1Char('/')).count(QLatin1Char('/'))) - 1;
+}
+
 TEST(ExcelOutput, SplitPathTakesOneNumberedColumnPerLevel) {
     CTestFolder folder;
     auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
     fixture->Fill({{"", {}}, {"/one", {}}, {"/one/two", {{"file.dat", 5}}}});
-    ListingOptions& o = fixture->engine->m_settings.m_options;
-    o.m_columnOn[COL_PATH] = 1;
-    o.m_bPathSeparateColumn = 1;
-    o.m_bSplitPath = 1;
-    o.m_columnOn[COL_SIZE] = 1;
-    o.m_columnOn[COL_EXTENSION] = 1;
-    o.m_bAutoColumnWidths = 1;
-    o.m_bDirectoryRows = 0;
-    // What the scan finds: the levels of the deepest displayed path.
-    fixture->engine->m_counters.m_nMaxDisplayDepth =
-        static_cast<int32_t>(
-            (folder.File(QStringLiteral("r/one/two")) + QLatin1Char('/')).count(QLatin1Char('/'))) -
-        1;
+    SplitPathWithWidths(*fixture, folder.File(QStringLiteral("r/one/two")));
+    fixture->engine->m_settings.m_options.m_columnOn[COL_SIZE] = 1;
     const QString sheet = WriteSheet(*fixture, folder.File(QStringLiteral("p.xlsx")));
     static const QRegularExpression colPattern(
         QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\""));
@@ -268,17 +271,7 @@ TEST(ExcelOutput, WidthsMeasureNamesAsShown) {
     CTestFolder folder;
     auto fixture = XlsxFixture(folder.File(QStringLiteral("r")));
     fixture->Fill({{"", {}}, {"/l\xff\xfe", {{"f.\xfe", 5}}}});
-    ListingOptions& o = fixture->engine->m_settings.m_options;
-    o.m_columnOn[COL_PATH] = 1;
-    o.m_bPathSeparateColumn = 1;
-    o.m_bSplitPath = 1;
-    o.m_columnOn[COL_EXTENSION] = 1;
-    o.m_bAutoColumnWidths = 1;
-    o.m_bDirectoryRows = 0;
-    fixture->engine->m_counters.m_nMaxDisplayDepth =
-        static_cast<int32_t>(
-            (folder.File(QStringLiteral("r/x")) + QLatin1Char('/')).count(QLatin1Char('/'))) -
-        1;
+    SplitPathWithWidths(*fixture, folder.File(QStringLiteral("r/x")));
     const QString sheet = WriteSheet(*fixture, folder.File(QStringLiteral("u.xlsx")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("l\\xFF\\xFE"))) << sheet.toStdString();
     const QString cols = sheet.left(sheet.indexOf(QStringLiteral("</cols>")));
