@@ -143,7 +143,9 @@ bool NoRenameFlags(int error) {
 
 // Renames from to to in the folder unless something stands at to. Without renameat2's flags, from is
 // linked at to (which fails rather than replace) and then unlinked; only what cannot be linked (a folder,
-// a file system without hard links) has to looked at just before the rename.
+// a file system without hard links) is looked at just before the rename. In that gap a folder can take
+// the place only of an empty folder (a rename over a file fails); on a file system without hard links a
+// file put at to would be replaced. to is a fresh random name or the name given back.
 bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to) {
     if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
