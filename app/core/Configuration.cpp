@@ -94,7 +94,7 @@ void CAmConfiguration::LoadControl(const OptionDef& def, const CAmSettingsStore&
     case OptionKind::DropList: {
         // An index the list does not have leaves the list as it was.
         const qint64 index = CAmOptionState::ParseInteger(value);
-        if (!value.isEmpty() && index >= def.minimum && index <= def.maximum)
+        if (!value.isEmpty() && InOptionRange(def, index))
             m_state.SetInt(def.id, index);
         break;
     }

@@ -83,7 +83,7 @@ bool Fits(const OptionDef& def, const QString& value) {
     case OptionKind::ThreeState:
         return value == QLatin1String("0") || value == QLatin1String("1") || value == QLatin1String("2");
     case OptionKind::DropList:
-        return IsInteger(value, n) && n >= def.minimum && n <= def.maximum;
+        return IsInteger(value, n) && InOptionRange(def, n);
     case OptionKind::SpinEdit:
         return IsInteger(value, n) && (def.minimum >= def.maximum || (n >= def.minimum && n <= def.maximum));
     case OptionKind::DatePicker:

@@ -77,10 +77,10 @@ int CAmOptionState::CollectedInt(const OptionDef& def) const {
     case OptionKind::DropList: {
         // A list always has an item selected: a value it does not list counts as its default.
         const int v = Int(def.id);
-        if (v >= def.minimum && v <= def.maximum)
+        if (InOptionRange(def, v))
             return v;
         const qint64 fallback = ParseInteger(DefaultOptionValue(def));
-        return fallback >= def.minimum && fallback <= def.maximum ? static_cast<int>(fallback) : def.minimum;
+        return InOptionRange(def, fallback) ? static_cast<int>(fallback) : def.minimum;
     }
     case OptionKind::SpinEdit: {
         const int v = Int(def.id);

@@ -111,5 +111,9 @@ const std::vector<OptionDef>& OptionTable();
 const OptionDef* FindOption(int id);
 // The default's configuration text (computed defaults: locale formats, dates, column list, HTML records).
 QString DefaultOptionValue(const OptionDef& def);
+// Whether a drop-down list (or spin box) has the value: minimum to maximum.
+inline bool InOptionRange(const OptionDef& def, qint64 value) {
+    return value >= def.minimum && value <= def.maximum;
+}
 // The ids of a radio group's members, by the group's first id.
 std::vector<int> RadioGroupMembers(int groupFirst);

@@ -141,7 +141,7 @@ QWidget* CAmOptionPage::MakeControl(const OptionDef& def, const PageItem& item) 
             // Only an item of the option's list is taken: a translation may add items beyond it, and
             // choosing one puts the list back on the value it holds.
             connect(combo, &QComboBox::activated, this, [this, combo, &def, &state](int index) {
-                if (index < def.minimum || index > def.maximum) {
+                if (!InOptionRange(def, index)) {
                     ShowValue(def, combo);
                     return;
                 }
