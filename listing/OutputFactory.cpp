@@ -52,7 +52,6 @@ std::unique_ptr<CAmOutput> MakeOutput(CAmListingEngine& engine, QString* errorTe
 
 bool CheckOutput(CAmListingEngine& engine) {
     engine.m_output.m_outputProblems.clear();
-    engine.m_output.m_bDelivered = false;
     const ListingOptions& o = engine.m_settings.m_options;
     if (o.m_nOutputType != OUTPUT_DATABASE)
         return true;
@@ -87,15 +86,12 @@ bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtensi
     return true;
 }
 
-bool CloseOutput(CAmListingEngine& engine, bool complete) {
+bool CloseOutput(CAmListingEngine& engine) {
     std::unique_ptr<CAmListingWriter> output(engine.m_output.m_pOutput);
     engine.m_output.m_pOutput = nullptr;
     if (!output)
         return true;
-    const CAmRunServices& services = engine.m_services;
-    output->SetCompleteCheck([&services, complete] { return complete && !services.IsStopRequested(); });
     const bool done = output->Close();
-    engine.m_output.m_bDelivered = output->Delivered();
     if (!done)
         engine.m_output.m_outputProblems.append(output->ErrorText());
     engine.m_output.m_outputProblems.append(output->Notices());

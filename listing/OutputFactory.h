@@ -28,7 +28,5 @@ bool CreateOutput(CAmListingEngine& engine, const QString& path, bool addExtensi
 // Finishes and deletes the engine's writer (the file flushed, stamped with the
 // listing time and closed) and leaves the output member null. False when the
 // file could not be written in full; the reason is added to the engine's output
-// problems. A writer that puts its listing into the file only at its end (a
-// workbook built apart) leaves the file as it was when the listing is not
-// complete, or the run is stopped before the file is written.
-bool CloseOutput(CAmListingEngine& engine, bool complete = true);
+// problems.
+bool CloseOutput(CAmListingEngine& engine);

@@ -3,7 +3,7 @@
 #include "model/Globals.h"
 #include "platform/Paths.h"
 
-QString StagingFailureText(const CAmStagedFile& staged, bool throughLink) {
+QString StagingFailureText(const CAmStagedFile& staged) {
     const CAmGlobals& globals = Globals();
     switch (staged.LastFailure()) {
     case StagingFailure::TargetIsFolder:
@@ -13,21 +13,25 @@ QString StagingFailureText(const CAmStagedFile& staged, bool throughLink) {
         return globals.Text(IDS_PARTIAL_TAKEN);
     case StagingFailure::LinkRefused:
         return globals.Text(IDS_LINK_NOT_FOLLOWED).arg(staged.ErrorText());
-    case StagingFailure::Changed:
-        return globals.Text(IDS_STAGED_FILE_REPLACED);
     case StagingFailure::FolderChanged:
         return globals.Text(IDS_FOLDER_REPLACED);
     case StagingFailure::Replaced:
         return staged.KeptPath().isEmpty() ? globals.Text(IDS_OUTPUT_NAME_TAKEN)
                                            : globals.Text(IDS_OUTPUT_REPLACED_KEPT).arg(staged.KeptPath());
     case StagingFailure::FolderMissing:
-        if (throughLink)
+        if (staged.ThroughLinks())
             return globals.Text(IDS_LINK_FOLDER_MISSING).arg(ParentPath(staged.Target()));
         break;
     default:
         break;
     }
-    if (staged.KeptPath().isEmpty())
-        return staged.ErrorText();
-    return globals.Text(IDS_LISTING_KEPT).arg(staged.ErrorText(), staged.KeptPath());
+    QString reason = staged.ErrorText();
+    if (staged.LastFailure() == StagingFailure::CutShort)
+        reason = globals.Text(IDS_OUTPUT_CUT_SHORT).arg(reason);
+    else if (staged.LastFailure() == StagingFailure::Changed)
+        reason = globals.Text(IDS_STAGED_FILE_REPLACED);
+    if (!staged.KeptPath().isEmpty() && reason.endsWith(u'.'))
+        reason.chop(1);
+    return staged.KeptPath().isEmpty() ? reason
+                                       : globals.Text(IDS_LISTING_KEPT).arg(reason, staged.KeptPath());
 }

@@ -5,5 +5,5 @@
 #include <QString>
 
 // Why staged could not be begun or put in place, in the user's language, with where the listing was kept
-// when it was. throughLink: the output was reached through links (its folder is then named).
-QString StagingFailureText(const CAmStagedFile& staged, bool throughLink = false);
+// when it was (the folder that a link leads to is named where it is missing).
+QString StagingFailureText(const CAmStagedFile& staged);

@@ -293,6 +293,7 @@ const TextRow kBuiltInTexts[] = {
     {5302, u"Something else was put at its name during the run: it was left as it was, and the listing kept as \"%1\"."},
     {5303, u"Something else was put at its name during the run: it was left as it was."},
     {5304, u"%1; the listing was kept as \"%2\"."},
+    {5305, u"%1; it holds only the first part of the listing"},
     {5190, u"reading the archive"},
     {5191, u"stored more than once in the archive: only the last is listed"},
     {5192, u"the archive cannot be opened: %1"},

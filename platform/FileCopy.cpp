@@ -41,15 +41,18 @@ CopyFailure WriteOver(int from, int to) {
         return CopyFailure::Read;
     if (!S_ISREG(target.st_mode))
         return CopyFileData(from, to);
-    if ((flags & O_APPEND) != 0)
-        return ftruncate(to, 0) == 0 ? CopyFileData(from, to) : CopyFailure::Write;
     // A file system or file that reserves no room is written without.
     if (fallocate(to, FALLOC_FL_KEEP_SIZE, 0, source.st_size) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS && errno != EINVAL)
+        return CopyFailure::Room;
+    if ((flags & O_APPEND) != 0 ? ftruncate(to, 0) != 0 : lseek(to, 0, SEEK_SET) != 0)
         return CopyFailure::Write;
-    if (lseek(to, 0, SEEK_SET) != 0)
+    const CopyFailure copied = CopyFileData(from, to);
+    const int error = errno;
+    // Cut at the new length, or after a failure at what was written.
+    const off_t end = copied == CopyFailure::None ? source.st_size : lseek(to, 0, SEEK_CUR);
+    if ((end < 0 || ftruncate(to, end) != 0) && copied == CopyFailure::None)
         return CopyFailure::Write;
-    if (const CopyFailure copied = CopyFileData(from, to); copied != CopyFailure::None)
-        return copied;
-    return ftruncate(to, source.st_size) == 0 ? CopyFailure::None : CopyFailure::Write;
+    errno = error;
+    return copied;
 }

@@ -4,7 +4,6 @@
 #include <linux/fs.h>
 #include <set>
 #include <string>
-#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -13,40 +12,34 @@
 
 namespace {
 
-// The names of fd's extended attributes, NUL-separated; false when they cannot be read.
-bool ListAttributes(int fd, std::vector<char>& names) {
+// A value whose size may change between asking and reading: read(nullptr, 0) gives its size.
+template <typename Read> bool ReadSized(std::vector<char>& value, const Read& read) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
+        const ssize_t size = read(nullptr, 0);
         if (size < 0)
-            return errno == ENOTSUP;
-        names.resize(static_cast<size_t>(size));
-        if (size == 0)
-            return true;
-        const ssize_t got = flistxattr(fd, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<size_t>(got));
-            return true;
-        }
+            return false;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t got = size == 0 ? 0 : read(value.data(), value.size());
+        if (got >= 0)
+            return value.resize(static_cast<size_t>(got)), true;
         if (errno != ERANGE)
             return false;
     }
     return false;
 }
 
-bool CopyAttribute(int from, int to, const char* name) {
-    std::vector<char> value;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = fgetxattr(from, name, nullptr, 0);
-        if (size < 0)
-            return false;
-        value.resize(static_cast<size_t>(size));
-        const ssize_t got = fgetxattr(from, name, value.data(), value.size());
-        if (got >= 0)
-            return fsetxattr(to, name, value.data(), static_cast<size_t>(got), 0) == 0;
-        if (errno != ERANGE)
-            return false;
+// The names of fd's extended attributes; false when they cannot be read.
+bool ListAttributes(int fd, std::set<std::string>& names) {
+    std::vector<char> list;
+    if (!ReadSized(list, [fd](char* buffer, size_t size) { return flistxattr(fd, buffer, size); }))
+        return errno == ENOTSUP;
+    for (size_t pos = 0; pos < list.size();) {
+        const std::string name(list.data() + pos);
+        pos += name.size() + 1;
+        if (!name.empty())
+            names.insert(name);
     }
-    return false;
+    return true;
 }
 
 // The inode flags that chattr sets (+A, +S, +d ...): the new file gets the old one's, exactly.
@@ -57,45 +50,36 @@ bool TakeOverInodeFlags(int from, int to) {
         return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL; // the file system keeps none
     if (ioctl(to, FS_IOC_GETFLAGS, &made) != 0)
         return false;
-    if (made == old)
-        return true;
-    return ioctl(to, FS_IOC_SETFLAGS, &old) == 0 && ioctl(to, FS_IOC_GETFLAGS, &made) == 0 && made == old;
+    return made == old ||
+           (ioctl(to, FS_IOC_SETFLAGS, &old) == 0 && ioctl(to, FS_IOC_GETFLAGS, &made) == 0 && made == old);
 }
 
 } // namespace
 
+bool CopyAttribute(int from, int to, const char* name) {
+    std::vector<char> value;
+    return ReadSized(value, [&](char* buffer, size_t size) { return fgetxattr(from, name, buffer, size); }) &&
+           fsetxattr(to, name, value.data(), value.size(), 0) == 0;
+}
+
 bool TakeOverAttributes(int from, int to) {
     struct stat old {};
     struct stat made {};
-    if (fstat(from, &old) != 0 || fstat(to, &made) != 0)
-        return false;
-    if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && fchown(to, old.st_uid, old.st_gid) != 0)
+    std::set<std::string> names;
+    std::set<std::string> inherited;
+    if (fstat(from, &old) != 0 || fstat(to, &made) != 0 ||
+        ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && fchown(to, old.st_uid, old.st_gid) != 0))
         return false;
     // After the owner: a change of owner clears the set-id bits.
-    if (fchmod(to, old.st_mode & 07777) != 0)
+    if (fchmod(to, old.st_mode & 07777) != 0 || !TakeOverInodeFlags(from, to) ||
+        !ListAttributes(from, names) || !ListAttributes(to, inherited))
         return false;
-    if (!TakeOverInodeFlags(from, to))
-        return false;
-    std::vector<char> names;
-    std::vector<char> inherited;
-    if (!ListAttributes(from, names) || !ListAttributes(to, inherited))
-        return false;
-    std::set<std::string_view> kept;
-    for (size_t pos = 0; pos < names.size();) {
-        const char* name = names.data() + pos;
-        const std::string_view view(name);
-        pos += view.size() + 1;
-        if (!view.empty() && !CopyAttribute(from, to, name))
+    for (const std::string& name : names)
+        if (!CopyAttribute(from, to, name.c_str()))
             return false;
-        kept.insert(view);
-    }
     // What the new file got from its folder (a default access list) and the old one lacks goes again.
-    for (size_t pos = 0; pos < inherited.size();) {
-        const char* name = inherited.data() + pos;
-        const std::string_view view(name);
-        pos += view.size() + 1;
-        if (!view.empty() && kept.count(view) == 0 && fremovexattr(to, name) != 0)
+    for (const std::string& name : inherited)
+        if (names.count(name) == 0 && fremovexattr(to, name.c_str()) != 0)
             return false;
-    }
     return true;
 }

@@ -6,3 +6,7 @@
 // refuses any of it (another user's file for a user who is not root, an attribute this user may not read or
 // set).
 bool TakeOverAttributes(int from, int to);
+
+// Copies the extended attribute name of the file open at from to the file open at to; false where from has
+// none or it cannot be read or set.
+bool CopyAttribute(int from, int to, const char* name);

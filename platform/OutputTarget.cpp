@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -26,13 +27,6 @@ constexpr int kMaxLinks = 40;
 // have gone meanwhile, the file it makes has no permissions and is removed again.
 constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
-// The folder part of path ("." for a bare name, "/" for a name in the root) and its last name.
-void SplitLastName(const std::string& path, std::string& folder, std::string& name) {
-    const size_t slash = path.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool NamesAFolder(const std::string& name) {
     return name.empty() || name == "." || name == "..";
 }
@@ -41,12 +35,6 @@ std::string JoinText(const std::string& folder, const std::string& relative) {
     if (relative == ".")
         return folder;
     return folder.empty() || folder.back() == '/' ? folder + relative : folder + "/" + relative;
-}
-
-// The links in /proc lead to what a process has open; their text is only a name for it.
-bool OnProc(int folderFd) {
-    struct statfs fs {};
-    return fstatfs(folderFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
 // The text of the link name in folderFd; false when it cannot be read or is empty.
@@ -73,20 +61,50 @@ bool ProtectedLink(int folderFd, const std::string& name) {
     // Where the setting cannot be read, the kernel's answer stands for it.
     char setting = '1';
     const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        if (read(fd, &setting, 1) != 1)
-            setting = '1';
+    if (fd >= 0 && read(fd, &setting, 1) != 1)
+        setting = '1';
+    if (fd >= 0)
         close(fd);
-    }
     return setting != '0';
 }
 
-void (*g_betweenLooks)() = nullptr;
-
 } // namespace
 
-void CAmOutputTarget::SetBetweenLooksForTests(void (*hook)()) {
-    g_betweenLooks = hook;
+void SplitLastName(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CAmLinkEnd FollowEndLinks(int folderFd, std::string folderPath, std::string name) {
+    CAmLinkEnd end;
+    for (; folderFd >= 0 && end.links <= kMaxLinks; ++end.links) {
+        struct statfs fs {};
+        struct stat st {};
+        std::string text;
+        std::string textFolder;
+        end.onProc = fstatfs(folderFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+        if (end.onProc || fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(st.st_mode)) {
+            end.folderFd = folderFd;
+            end.folderPath = folderPath;
+            end.name = name;
+            return end;
+        }
+        if (!ReadLinkText(folderFd, name, text))
+            break;
+        SplitLastName(text, textFolder, name);
+        if (NamesAFolder(name))
+            break;
+        const int next = openat(text[0] == '/' ? AT_FDCWD : folderFd, (textFolder + "/.").c_str(),
+                                O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(folderFd);
+        folderFd = next;
+        folderPath = text[0] == '/' ? textFolder : JoinText(folderPath, textFolder);
+    }
+    if (folderFd >= 0)
+        close(folderFd);
+    return end;
 }
 
 CAmOutputTarget::~CAmOutputTarget() {
@@ -95,22 +113,8 @@ CAmOutputTarget::~CAmOutputTarget() {
 
 void CAmOutputTarget::Reset() {
     for (int* fd : {&m_folderFd, &m_fd})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
-}
-
-int CAmOutputTarget::TakeDescriptor() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-int CAmOutputTarget::TakeFolder() {
-    const int fd = m_folderFd;
-    m_folderFd = -1;
-    return fd;
+        if (*fd >= 0)
+            close(std::exchange(*fd, -1));
 }
 
 bool CAmOutputTarget::Fail(StagingFailure failure, int error) {
@@ -120,7 +124,7 @@ bool CAmOutputTarget::Fail(StagingFailure failure, int error) {
     return false;
 }
 
-bool CAmOutputTarget::Open(const std::string& path) {
+bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
     Reset();
     m_bThroughLinks = false;
     m_failure = StagingFailure::None;
@@ -147,8 +151,8 @@ bool CAmOutputTarget::Open(const std::string& path) {
         close(probe);
         return Fail(StagingFailure::System, error);
     }
-    if (g_betweenLooks)
-        g_betweenLooks();
+    if (betweenLooks)
+        betweenLooks();
     const bool opened =
         S_ISLNK(named.st_mode) ? OpenThroughLink() : OpenLastName(kWriteFlags | O_NOFOLLOW, named);
     close(probe);
@@ -226,45 +230,24 @@ bool CAmOutputTarget::OpenAsTheShellDoes() {
         return Fail(error == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, error);
     }
     m_fd = fd;
-    close(m_folderFd);
-    m_folderFd = -1;
+    close(std::exchange(m_folderFd, -1));
     return fstat(fd, &m_stat) == 0 || Fail(StagingFailure::System, errno);
 }
 
 void CAmOutputTarget::LocateEndOfLinks() {
-    // The links are followed by their text, each from its own folder, only to find the folder of the file
-    // the kernel opened: the place is taken only where its name there is that very file.
-    int folder = m_folderFd;
+    // The links are followed by their text only to find the folder of the file the kernel opened: the place
+    // is taken only where its name there is that very file.
+    CAmLinkEnd end = FollowEndLinks(m_folderFd, m_folderPath, m_name);
     m_folderFd = -1;
-    std::string name = m_name;
-    std::string folderPath = m_folderPath;
-    for (int links = 0; links <= kMaxLinks && !OnProc(folder); ++links) {
-        struct stat st {};
-        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            break;
-        if (!S_ISLNK(st.st_mode)) {
-            if (!SameObject(st, m_stat))
-                break;
-            m_folderFd = folder;
-            m_bThroughLinks = links > 0;
-            m_name = name;
-            m_folderPath = folderPath;
-            return;
-        }
-        std::string text;
-        if (!ReadLinkText(folder, name, text))
-            break;
-        std::string textFolder;
-        SplitLastName(text, textFolder, name);
-        if (NamesAFolder(name))
-            break;
-        const int next = openat(text[0] == '/' ? AT_FDCWD : folder, (textFolder + "/.").c_str(),
-                                O_PATH | O_DIRECTORY | O_CLOEXEC);
-        close(folder);
-        folder = next;
-        if (folder < 0)
-            return;
-        folderPath = text[0] == '/' ? textFolder : JoinText(folderPath, textFolder);
+    struct stat st {};
+    if (end.folderFd < 0 || end.onProc ||
+        fstatat(end.folderFd, end.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !SameObject(st, m_stat)) {
+        if (end.folderFd >= 0)
+            close(end.folderFd);
+        return;
     }
-    close(folder);
+    m_folderFd = end.folderFd;
+    m_bThroughLinks = end.links > 0;
+    m_name = end.name;
+    m_folderPath = end.folderPath;
 }

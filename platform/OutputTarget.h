@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 // What a shell's ">" writes for a path, opened as ">" opens it (write only, O_CREAT's checks included)
 // but not emptied: every question is the kernel's. The path's folder is opened by the kernel and the last
@@ -19,31 +20,25 @@ public:
     CAmOutputTarget(const CAmOutputTarget&) = delete;
     CAmOutputTarget& operator=(const CAmOutputTarget&) = delete;
 
-    // False with LastFailure() and Error() set.
-    bool Open(const std::string& path);
+    // False with LastFailure() and Error() set. betweenLooks (tests) is called between the look at an
+    // existing last name and its open.
+    bool Open(const std::string& path, void (*betweenLooks)() = nullptr);
 
-    // The folder that holds Name() (an O_PATH descriptor kept by this object), -1 where the place of the
-    // file is not known: it can then only be written in place.
-    int Folder() const { return m_folderFd; }
+    // The folder (O_PATH) that holds Name(), at FolderPath(); -1 where the place of the file is not known (it
+    // can then only be written in place). ThroughLinks: they are those of the end of the path's links.
+    int TakeFolder() { return std::exchange(m_folderFd, -1); }
     const std::string& Name() const { return m_name; }
-    // The folder's path: the given path's, or for a file reached through links the folder of their end.
     const std::string& FolderPath() const { return m_folderPath; }
-    // Folder() and Name() are those of the end of links at the path's end, not of the path itself.
     bool ThroughLinks() const { return m_bThroughLinks; }
-    // Something stands there: Descriptor() has it open write-only and Stat() tells what it is. The
-    // descriptor stays open while this object lives, so that the file it names cannot be mistaken.
+    // Something stands there, open write-only (kept open so that the file it names cannot be mistaken),
+    // and Stat() tells what it is.
     bool Exists() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
     const struct stat& Stat() const { return m_stat; }
-    // Hand the descriptor, or the folder's, over to the caller, who closes it.
-    int TakeDescriptor();
-    int TakeFolder();
+    int TakeDescriptor() { return std::exchange(m_fd, -1); }
 
     StagingFailure LastFailure() const { return m_failure; }
     int Error() const { return m_error; }
-
-    // Tests: called between the look at an existing last name and its open.
-    static void SetBetweenLooksForTests(void (*hook)());
 
 private:
     bool Fail(StagingFailure failure, int error);
@@ -63,3 +58,18 @@ private:
     StagingFailure m_failure = StagingFailure::None;
     int m_error = 0;
 };
+
+// The end of the links at the end of a path, each followed by its text from its own folder as the kernel's
+// walk does, up to a name that is no link or a folder of /proc (whose links only name what a process has
+// open). folderFd (O_PATH, the caller's to close) is -1 where the end cannot be reached.
+struct CAmLinkEnd {
+    int folderFd = -1;
+    std::string folderPath;
+    std::string name;
+    int links = 0;
+    bool onProc = false;
+};
+// Takes over folderFd, the folder of name.
+CAmLinkEnd FollowEndLinks(int folderFd, std::string folderPath, std::string name);
+// The folder part of path ("." for a bare name, "/" for a name in the root) and its last name.
+void SplitLastName(const std::string& path, std::string& folder, std::string& name);

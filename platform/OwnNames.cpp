@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -11,40 +12,30 @@ constexpr size_t kLetterCount = sizeof kLetters - 1;
 constexpr size_t kRandomLength = 6;
 constexpr size_t kCheckLength = 4;
 constexpr size_t kCodeLength = kRandomLength + kCheckLength;
-// The longest file name the file systems take.
-constexpr size_t kNameMax = 255;
-// An extension longer than this is not kept in the hidden name.
-constexpr size_t kMaxTail = 16;
+constexpr size_t kNameMax = 255; // the longest file name the file systems take
+constexpr size_t kMaxTail = 16;  // a longer extension is not kept in the hidden name
 constexpr char kTempPrefix[] = "ambrelon-";
+constexpr char kStaging[] = "staged listing";
+constexpr char kTempFolder[] = "temporary folder";
 
 bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// FNV-1a, 64 bits, of a purpose and the parts of a name.
-uint64_t Hash(const char* purpose, const std::string& a, const std::string& b, const std::string& c) {
+// Four check characters: FNV-1a, 64 bits, of a purpose and the parts of a name, each part kept apart.
+std::string Check(const char* purpose, const std::string& a, const std::string& b, const std::string& c) {
     uint64_t h = 0xcbf29ce484222325ULL;
-    auto add = [&h](const std::string& s) {
-        for (unsigned char ch : s) {
+    for (const std::string& part : {std::string(purpose), a, b, c}) {
+        for (unsigned char ch : part) {
             h ^= ch;
             h *= 0x100000001b3ULL;
         }
-        h ^= 0xff; // parts are kept apart
+        h ^= 0xff;
         h *= 0x100000001b3ULL;
-    };
-    add(purpose);
-    add(a);
-    add(b);
-    add(c);
-    return h;
-}
-
-std::string CheckCode(uint64_t hash) {
-    std::string code;
-    for (size_t i = 0; i < kCheckLength; ++i) {
-        code += kLetters[hash % kLetterCount];
-        hash /= kLetterCount;
     }
+    std::string code;
+    for (size_t i = 0; i < kCheckLength; ++i, h /= kLetterCount)
+        code += kLetters[h % kLetterCount];
     return code;
 }
 
@@ -55,19 +46,11 @@ std::string RandomLetters() {
     return letters;
 }
 
-std::string StagingCheck(const std::string& head, const std::string& random, const std::string& tail) {
-    return CheckCode(Hash("staged listing", head, random, tail));
-}
-
-// code is six random letters and their check, for a hidden name of head and tail.
-bool ValidStagingCode(const std::string& head, const std::string& code, const std::string& tail) {
-    if (code.size() != kCodeLength)
-        return false;
-    for (char c : code)
-        if (!IsLetter(c))
-            return false;
-    const std::string random = code.substr(0, kRandomLength);
-    return code.compare(kRandomLength, kCheckLength, StagingCheck(head, random, tail)) == 0;
+// The ten code characters at pos in name: six letters or digits and the check that check gives of them.
+template <typename CheckOf> bool ValidCode(const std::string& name, size_t pos, const CheckOf& check) {
+    const std::string code = name.substr(pos, kCodeLength);
+    return code.size() == kCodeLength && std::all_of(code.begin(), code.end(), IsLetter) &&
+           code.compare(kRandomLength, kCheckLength, check(code.substr(0, kRandomLength))) == 0;
 }
 
 // The length of the longest start of text, at most limit bytes, that ends at a UTF-8 character boundary.
@@ -93,7 +76,7 @@ CAmStagingName::CAmStagingName(const std::string& target) {
 
 std::string CAmStagingName::Make() const {
     const std::string random = RandomLetters();
-    return m_head + random + StagingCheck(m_head, random, m_tail) + m_tail;
+    return m_head + random + Check(kStaging, m_head, random, m_tail) + m_tail;
 }
 
 std::string CAmStagingName::MakeKept() const {
@@ -104,26 +87,20 @@ std::string CAmStagingName::MakeKept() const {
 }
 
 bool CAmStagingName::Matches(const std::string& name) const {
-    if (name.size() != m_head.size() + kCodeLength + m_tail.size() ||
-        name.compare(0, m_head.size(), m_head) != 0 ||
-        name.compare(name.size() - m_tail.size(), m_tail.size(), m_tail) != 0)
-        return false;
-    return ValidStagingCode(m_head, name.substr(m_head.size(), kCodeLength), m_tail);
+    return name.size() == m_head.size() + kCodeLength + m_tail.size() && name.starts_with(m_head) &&
+           name.ends_with(m_tail) && ValidCode(name, m_head.size(), [this](const std::string& random) {
+               return Check(kStaging, m_head, random, m_tail);
+           });
 }
 
 std::string MakeTempFolderName() {
     const std::string random = RandomLetters();
-    return kTempPrefix + random + CheckCode(Hash("temporary folder", random, {}, {}));
+    return kTempPrefix + random + Check(kTempFolder, random, {}, {});
 }
 
 bool IsTempFolderName(const std::string& name) {
     const size_t prefix = sizeof kTempPrefix - 1;
-    if (name.size() != prefix + kCodeLength || name.compare(0, prefix, kTempPrefix) != 0)
-        return false;
-    for (size_t i = prefix; i < name.size(); ++i)
-        if (!IsLetter(name[i]))
-            return false;
-    const std::string random = name.substr(prefix, kRandomLength);
-    return name.compare(prefix + kRandomLength, kCheckLength,
-                        CheckCode(Hash("temporary folder", random, {}, {}))) == 0;
+    return name.size() == prefix + kCodeLength && name.starts_with(kTempPrefix) &&
+           ValidCode(name, prefix,
+                     [](const std::string& random) { return Check(kTempFolder, random, {}, {}); });
 }

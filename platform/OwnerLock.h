@@ -1,24 +1,24 @@
 #pragma once
 
+#include <fcntl.h>
 #include <string>
 
-// Marks a file or folder as belonging to a running process: an exclusive flock on a descriptor that the
-// owner keeps open while it runs. The kernel drops the lock when the process ends, however it ends (a
-// process id would be reused), so a leftover that nobody holds locked belongs to no running process.
+// A file or folder belongs to a running process while that process holds an exclusive flock on it: the
+// kernel drops the lock however the process ends, so a leftover that nobody holds locked is nobody's.
 
-// Opens path (no symbolic link followed) and takes its lock. The descriptor, to be closed when the mark is
-// no longer needed; -1 when another process holds the lock (one that is removing the leftover) or path
-// no longer names what was opened. Where the file system has no locks, the descriptor is returned
-// unlocked: nothing then ever takes the object for a leftover.
+// Opens name in folderFd (AT_FDCWD for a path) to be locked: for writing where it may be, since NFS
+// emulates flock with a write lock, else for reading. flags are added (O_NOFOLLOW not to follow a link).
+int OpenToLock(int folderFd, const char* name, int flags = O_NOFOLLOW);
+
+// Opens path (no link followed) and locks it; the descriptor, or -1 when another process holds the lock or
+// path no longer names what was opened. Where the file system has no locks, it is returned unlocked.
 int TakeOwnerLock(const std::string& path);
 
-// Removes path, a regular file or a folder with its contents (no link followed), when it belongs to this
-// user and nobody holds its lock. True when it was removed.
+// Removes path, this user's regular file or folder with its contents (no link followed), or the regular
+// file name in the open folder folderFd, where nobody holds its lock. True when it was removed.
 bool RemoveUnowned(const std::string& path);
-
-// The same for the regular file name in the open folder folderFd (for folders past PATH_MAX).
 bool RemoveUnownedFileAt(int folderFd, const std::string& name);
 
-// Whether name in the open folder folderFd (not followed if a link) is the file open at fd, which still
-// has a name: it was not removed or replaced meanwhile.
+// Whether name in the open folder folderFd (AT_FDCWD for a path; a link is not followed) is the file open
+// at fd, which still has a name: it was not removed or replaced meanwhile.
 bool NamesOpenFile(int folderFd, const std::string& name, int fd);

@@ -1,5 +1,6 @@
 #include "platform/StagedFile.h"
 
+#include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
 #include "platform/FileCopy.h"
 #include "platform/FileNameCodec.h"
@@ -12,180 +13,41 @@
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 namespace {
 
-// Hidden names tried before a folder full of them is given up.
-constexpr int kNameAttempts = 100;
-// Hidden files that another run took for leftovers (before our lock) before we give up.
-constexpr int kLockAttempts = 8;
-
-std::atomic<bool> g_stageUnderNames{false};
-std::atomic<bool> g_withoutExchange{false};
+constexpr int kNameAttempts = 100; // new names tried before a folder full of them is given up
+constexpr int kLockAttempts = 8;   // hidden files taken for leftovers by another run before our lock
 
 // fsync, where the file system keeps nothing to sync counted as done.
 bool SyncToDisk(int fd) {
     return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-// Brings the folder's names to disk. A folder that may not be read (a drop box: write and search only)
-// cannot be opened to sync: its whole file system is synced through the file in it.
-void SyncFolder(int folderFd, int fileFd) {
-    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        syncfs(fileFd);
-        return;
-    }
-    SyncToDisk(fd);
-    close(fd);
-}
-
-// The path that names the open file fd, for linkat.
 std::string ProcPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The process's umask, read without changing it (umask() would, for every thread).
-mode_t CurrentUmask() {
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned value = 0;
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value & 0777);
-                break;
-            }
-        std::fclose(status);
-    }
-    return mask;
-}
-
-// The permissions ">" gives a new file in the folder: its default access list, where it has one, is
-// applied instead of the umask (the group bits are its mask, or its owning group's entry without one).
-mode_t NewFileMode(int folderFd) {
-    struct Entry {
-        uint16_t tag;
-        uint16_t perm;
-        uint32_t id;
-    } __attribute__((packed));
-    const std::string folder = ProcPath(folderFd);
-    const char* name = "system.posix_acl_default";
-    std::vector<char> acl(
-        static_cast<size_t>(std::max<ssize_t>(getxattr(folder.c_str(), name, nullptr, 0), 0)));
-    const ssize_t size = acl.empty() ? -1 : getxattr(folder.c_str(), name, acl.data(), acl.size());
-    if (size < 4 || (size - 4) % static_cast<ssize_t>(sizeof(Entry)) != 0)
-        return 0666 & ~CurrentUmask();
-    unsigned user = 0, group = 0, other = 0;
-    int mask = -1;
-    for (ssize_t pos = 4; pos < size; pos += static_cast<ssize_t>(sizeof(Entry))) {
-        Entry entry{};
-        std::memcpy(&entry, acl.data() + pos, sizeof entry);
-        const unsigned perm = entry.perm & 7u;
-        switch (entry.tag) {
-        case 0x01:
-            user = perm;
-            break;
-        case 0x04:
-            group = perm;
-            break;
-        case 0x10:
-            mask = static_cast<int>(perm);
-            break;
-        case 0x20:
-            other = perm;
-            break;
-        default:
-            break;
-        }
-    }
-    const unsigned groupBits = mask >= 0 ? static_cast<unsigned>(mask) : group;
-    return static_cast<mode_t>(0666 & ((user << 6) | (groupBits << 3) | other));
-}
-
-// Removes the hidden files of this name that a writer left behind when it was killed: those whose writer
-// has ended (nobody holds their lock). A running writer's file is locked and stays.
+// Removes the hidden files of this target that killed runs left: those nobody holds locked.
 void RemoveAbandoned(int folderFd, const CAmStagingName& hidden) {
     const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return;
-    DIR* dir = fdopendir(listFd);
-    if (!dir) {
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    while (const dirent* entry = dir ? readdir(dir) : nullptr)
+        if (hidden.Matches(entry->d_name))
+            RemoveUnownedFileAt(folderFd, entry->d_name);
+    if (dir)
+        closedir(dir);
+    else if (listFd >= 0)
         close(listFd);
-        return;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (hidden.Matches(name))
-            RemoveUnownedFileAt(folderFd, name);
-    }
-    closedir(dir);
-}
-
-// renameat2 answered that it cannot do what its flags ask: a file system without them (FUSE, NFS), a
-// kernel without the call, a seccomp filter that refuses it.
-bool NoRenameFlags(int error) {
-    return error == EINVAL || error == ENOSYS || error == EPERM;
-}
-
-// Renames from to to in the folder unless something stands at to. Without renameat2's flags, from is
-// linked at to (which fails rather than replace) and then unlinked; only what cannot be linked (a folder,
-// a file system without hard links) is looked at just before the rename. In that gap a folder can take
-// the place only of an empty folder (a rename over a file fails); on a file system without hard links a
-// file put at to would be replaced. to is a fresh random name or the name given back.
-bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to) {
-    if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (!NoRenameFlags(errno))
-        return false;
-    if (linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
-        unlinkat(folderFd, from.c_str(), 0);
-        return true;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-        return false;
-    struct stat st {};
-    if (fstatat(folderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
-}
-
-// Moves name to a new name that no cleanup takes (CAmStagingName::MakeKept); that name, empty on failure.
-std::string MoveToKeptName(int folderFd, const std::string& name, const CAmStagingName& names) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string kept = names.MakeKept();
-        if (RenameNoReplace(folderFd, name, kept))
-            return kept;
-        if (errno != EEXIST)
-            break;
-    }
-    return {};
 }
 
 } // namespace
-
-void CAmStagedFile::StageUnderNamesForTests(bool named) {
-    g_stageUnderNames = named;
-}
-
-void CAmStagedFile::ReplaceWithoutExchangeForTests(bool without) {
-    g_withoutExchange = without;
-}
 
 CAmStagedFile::~CAmStagedFile() {
     Discard();
@@ -205,26 +67,22 @@ QString CAmStagedFile::ErrorText() const {
     return m_nError != 0 ? ErrnoText(m_nError) : QString();
 }
 
-bool CAmStagedFile::Begin(const QString& target, Mode mode,
+bool CAmStagedFile::Begin(const QString& target, Mode mode, const StagingAbilities& can, bool readBack,
                           const std::function<bool(int folderFd)>& folderIs) {
     Discard();
-    m_mode = mode;
+    m_way = Way::Rename;
+    m_can = can;
     m_failure = Failure::None;
     m_nError = 0;
-    m_bMarked = false;
+    m_bMarked = m_bTakeOver = m_bThroughLinks = false;
     m_nFinalMode = -1;
     m_strTarget = target;
     m_strKept.clear();
     if (GivenUpRun::ThisThreadsRunGivenUp())
         return Fail(Failure::GivenUp);
-    const bool begun = mode == Mode::FollowLinks ? BeginRedirect(target) : BeginOwnListing(target, folderIs);
-    if (!begun) {
-        const Failure failure = m_failure;
-        const int error = m_nError;
-        Discard();
-        Fail(failure, error);
-    }
-    return begun;
+    const bool begun =
+        mode == Mode::FollowLinks ? BeginRedirect(target, readBack) : BeginOwnListing(target, folderIs);
+    return begun || (Discard(), false);
 }
 
 bool CAmStagedFile::BeginOwnListing(const QString& target,
@@ -237,290 +95,322 @@ bool CAmStagedFile::BeginOwnListing(const QString& target,
         return Fail(errno == ENOENT || errno == ENOTDIR ? Failure::FolderMissing : Failure::System, errno);
     if (folderIs && !folderIs(m_nFolderFd))
         return Fail(Failure::FolderChanged);
-    struct stat named {};
-    if (fstatat(m_nFolderFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) // whether the name is free cannot be told
-            return Fail(Failure::System, errno);
-        if (!CreateStaged(-1))
-            return false;
-    } else {
-        // Only a regular file of this user that carries the mark, opened once and kept: the commit replaces
-        // that file and no other.
-        // (A FIFO or a device is not even opened.)
-        if (!S_ISREG(named.st_mode))
-            return Fail(Failure::NotOwnListing);
-        m_nReplacedFd = openat(m_nFolderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat opened {};
-        if (m_nReplacedFd < 0 || fstat(m_nReplacedFd, &opened) != 0 || !S_ISREG(opened.st_mode))
-            return Fail(Failure::NotOwnListing);
-        if (opened.st_uid != geteuid())
-            return Fail(Failure::OtherUsersFile);
-        if (!IsMarkedListing(m_nReplacedFd))
-            return Fail(Failure::NotOwnListing);
-        if (!CreateStaged(static_cast<int>(opened.st_mode & 0777)))
-            return false;
-        // The replaced listing's group goes to the new one, where allowed.
-        if (opened.st_gid != getegid())
-            (void)fchown(m_nFd, static_cast<uid_t>(-1), opened.st_gid);
+    // Looked at without being opened; only a regular file is then opened, through that very look.
+    const int probe = openat(m_nFolderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (probe < 0 && errno != ENOENT)
+        return Fail(Failure::System, errno);
+    struct stat st {};
+    int replaced = -1;
+    if (probe >= 0) {
+        if (fstat(probe, &st) == 0 && S_ISREG(st.st_mode))
+            replaced = OpenToLock(AT_FDCWD, ProcPath(probe).c_str(), 0);
+        close(probe);
+        m_nReplacedFd = replaced; // closed by Discard
+        if (replaced < 0 || st.st_uid != geteuid() || !IsMarkedListing(replaced))
+            return Fail(replaced >= 0 && st.st_uid != geteuid() ? Failure::OtherUsersFile
+                                                                : Failure::NotOwnListing);
     }
+    if (!Stage(replaced))
+        return false;
     m_bMarked = MarkAsListing(m_nFd);
     return true;
 }
 
-bool CAmStagedFile::BeginRedirect(const QString& target) {
+bool CAmStagedFile::BeginRedirect(const QString& target, bool readBack) {
     CAmOutputTarget output;
-    const bool opened = output.Open(EncodeFileName(target));
-    if (output.ThroughLinks())
+    const bool opened = output.Open(EncodeFileName(target), m_can.betweenLooks);
+    m_bThroughLinks = output.ThroughLinks();
+    if (m_bThroughLinks)
         m_strTarget = JoinPath(DecodeFileName(output.FolderPath()), DecodeFileName(output.Name()));
     if (!opened)
         return Fail(output.LastFailure(), output.Error());
-    // A file of unknown place (a link of /proc), with other names, a FIFO, a device: only writing into it
-    // keeps what ">" keeps.
-    const bool replaceable =
-        output.Folder() >= 0 &&
-        (!output.Exists() || (S_ISREG(output.Stat().st_mode) && output.Stat().st_nlink == 1));
-    if (!replaceable)
-        return WriteInPlace(output.TakeDescriptor());
+    // Written through, the target waits where writes wait (it was opened without).
+    if (output.Exists() && fcntl(output.Descriptor(), F_SETFL, 0) != 0)
+        return Fail(Failure::System, errno);
     m_nFolderFd = output.TakeFolder();
     m_name = output.Name();
-    if (!CreateStaged(-1)) {
-        // Nothing can be made beside a file that this user may write: it is written in place.
-        if (output.Exists() && m_failure == Failure::System &&
-            (m_nError == EACCES || m_nError == EPERM || m_nError == EROFS))
-            return WriteInPlace(output.TakeDescriptor());
-        return false;
-    }
-    if (output.Exists())
-        m_nReplacedFd = output.TakeDescriptor();
-    return true;
-}
-
-bool CAmStagedFile::WriteInPlace(int fd) {
-    // The descriptor then waits where writes wait (it was opened without). The writer empties a regular
-    // file once it has something to put there.
-    if (fcntl(fd, F_SETFL, 0) != 0) {
-        const int error = errno;
-        close(fd);
-        return Fail(Failure::System, error);
-    }
-    m_nFd = fd;
-    m_bInPlace = true;
-    return true;
-}
-
-bool CAmStagedFile::CreateStaged(int mode) {
-    if (!g_stageUnderNames) {
-        // No name: nobody can open it. It is made as any new file is (the umask, a default access list).
-        const int fd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Locked, so that no cleanup takes it for a leftover once it has a name.
-            (void)flock(fd, LOCK_EX | LOCK_NB);
-            if (mode >= 0 && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-                const int error = errno;
-                close(fd);
-                return Fail(Failure::System, error);
-            }
-            m_nFd = fd;
+    const struct stat& st = output.Stat();
+    // Only a regular file of one name in a known place can give way to another file.
+    if (m_nFolderFd >= 0 && (!output.Exists() || (S_ISREG(st.st_mode) && st.st_nlink == 1))) {
+        if (Stage(output.Exists() ? output.TakeDescriptor() : -1)) {
+            m_way = m_nReplacedFd < 0 || m_bTakeOver ? Way::Rename : Way::CopyIn;
             return true;
         }
+        // Where nothing can be made beside a file that this user may write, it is written in place.
+        if (m_nReplacedFd < 0 || m_nFd >= 0 || m_failure != Failure::System ||
+            (m_nError != EACCES && m_nError != EPERM && m_nError != EROFS))
+            return false;
+        m_failure = Failure::None;
+        m_nError = 0;
+    }
+    const int fd = m_nReplacedFd >= 0 ? std::exchange(m_nReplacedFd, -1) : output.TakeDescriptor();
+    if (!readBack)
+        return m_way = Way::InPlace, m_nFd = fd, true;
+    // A writer that reads its file back gets one apart, copied in once complete. A FIFO or a device has no
+    // place beside it to keep a listing in.
+    if (!S_ISREG(st.st_mode) && m_nFolderFd >= 0)
+        close(std::exchange(m_nFolderFd, -1));
+    m_way = Way::CopyIn;
+    m_nReplacedFd = fd;
+    return (m_nFd = CreateAnonymousTempFile()) >= 0 || Fail(Failure::System, errno);
+}
+
+// The listing's file beside the target, which replaces the file open at replaced (-1: none): it takes that
+// file's owner, mode and attributes (m_bTakeOver; else only its mode), or what ">" gives a new file.
+bool CAmStagedFile::Stage(int replaced) {
+    m_nReplacedFd = replaced;
+    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
+    if (!CreateStaged())
+        return false;
+    if (replaced < 0)
+        return m_bNameless || NewFileMode();
+    struct stat st {};
+    m_bTakeOver = TakeOverAttributes(replaced, m_nFd);
+    if (!m_bTakeOver && (fstat(replaced, &st) != 0 || fchmod(m_nFd, st.st_mode & 07777) != 0))
+        return Fail(Failure::System, errno);
+    return m_bNameless || HideFromOthers();
+}
+
+// Without a name (O_TMPFILE), or where the file system has none such, under a hidden name no other user may
+// open; locked, so that no cleanup takes it for a leftover once it has a name.
+bool CAmStagedFile::CreateStaged() {
+    const CAmStagingName hidden(m_name);
+    if (m_can.unnamedFiles) {
+        const int fd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return flock(fd, LOCK_EX | LOCK_NB), m_nFd = fd, m_bNameless = true;
         // A file system without O_TMPFILE (EISDIR from a kernel that lacks it).
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return Fail(Failure::System, errno);
     }
-    m_nFinalMode = mode >= 0 ? mode : static_cast<int>(NewFileMode(m_nFolderFd));
-    return CreateNamed();
-}
-
-bool CAmStagedFile::CreateNamed() {
-    const CAmStagingName hidden(m_name);
-    RemoveAbandoned(m_nFolderFd, hidden);
     for (int attempt = 0, locks = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = hidden.Make();
-        // No permissions for others (a default access list's mask then grants nobody anything) until the
-        // listing is complete.
         const int fd =
             openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+        if (fd < 0 && errno != EEXIST)
             return Fail(Failure::System, errno);
-        }
-        // A starting writer may take the new file for a leftover before it is locked (and remove it):
-        // it is then given up for another name.
-        const bool locked = (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
-                            NamesOpenFile(m_nFolderFd, name, fd);
-        if (!locked) {
+        // A starting run may take the new file for a leftover before it is locked: another name then.
+        if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+            NamesOpenFile(m_nFolderFd, name, fd))
+            return m_tempName = name, m_nFd = fd, true;
+        if (fd >= 0 && (close(fd), ++locks == kLockAttempts))
+            return Fail(Failure::PartialTaken);
+    }
+    return Fail(Failure::System, EEXIST);
+}
+
+// A named listing stays this user's, with no permissions for anyone else, until complete: what it took is
+// given again then (GiveFinalAttributes).
+bool CAmStagedFile::HideFromOthers() {
+    struct stat st {};
+    if (fstat(m_nFd, &st) != 0 || (st.st_uid != geteuid() && fchown(m_nFd, geteuid(), -1) != 0))
+        return Fail(Failure::System, errno);
+    m_nFinalMode = static_cast<int>(st.st_mode & 07777);
+    return fchmod(m_nFd, 0600) == 0 || Fail(Failure::System, errno);
+}
+
+// The mode and access list that ">" gives a new file here, asked of the kernel: an empty file made as ">"
+// makes it, never written, removed at once. Its access list goes to the listing, masked until complete.
+bool CAmStagedFile::NewFileMode() {
+    const std::string probe = CAmStagingName(m_name).Make();
+    const int fd =
+        openat(m_nFolderFd, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        const int error = errno;
+        if (fd >= 0)
             close(fd);
-            if (++locks == kLockAttempts)
-                return Fail(Failure::PartialTaken);
-            continue;
-        }
-        m_nFd = fd;
-        m_tempName = name;
+        return Fail(Failure::System, error);
+    }
+    CopyAttribute(fd, m_nFd, "system.posix_acl_access");
+    if (NamesOpenFile(m_nFolderFd, probe, fd))
+        unlinkat(m_nFolderFd, probe.c_str(), 0);
+    close(fd);
+    m_nFinalMode = static_cast<int>(st.st_mode & 07777);
+    return fchmod(m_nFd, 0600) == 0 || Fail(Failure::System, errno);
+}
+
+int CAmStagedFile::Rename2(const std::string& from, const std::string& to, unsigned flags) const {
+    if (!m_can.renameFlags)
+        return errno = EINVAL, -1;
+    return renameat2(m_nFolderFd, from.c_str(), m_nFolderFd, to.c_str(), flags);
+}
+
+// renameat2 refused its flags as such (a file system or kernel without them, a seccomp filter), not what
+// they asked: an EPERM is the call's refusal only where the call on two absent names gets it too.
+bool CAmStagedFile::CallRefused(int error, unsigned flags) const {
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
         return true;
-    }
-    return Fail(Failure::System, EEXIST);
+    const CAmStagingName names(m_name);
+    const bool refused = error == EPERM && Rename2(names.Make(), names.Make(), flags) != 0 && errno == EPERM;
+    errno = error;
+    return refused;
 }
 
-bool CAmStagedFile::StillOurs(const std::string& name) const {
-    return NamesOpenFile(m_nFolderFd, name, m_nFd);
+// Links the listing itself, by its descriptor, at to; never replaces.
+int CAmStagedFile::Link(const std::string& to) const {
+    if (!m_can.hardLinks)
+        return errno = EPERM, -1;
+    return linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-bool CAmStagedFile::LinkUnderHiddenName() {
-    const CAmStagingName hidden(m_name);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = hidden.Make();
-        if (linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            m_tempName = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(Failure::System, errno);
-    }
-    return Fail(Failure::System, EEXIST);
-}
-
-// Gives the listing name where nothing stands there; errno tells why not. A hidden name it had goes.
-bool CAmStagedFile::PutAt(const std::string& name) {
-    if (!m_tempName.empty()) {
-        if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, name.c_str(), RENAME_NOREPLACE) == 0) {
-            m_tempName.clear();
-            return true;
-        }
-        if (!NoRenameFlags(errno)) // without the flag the listing is linked instead
+// Gives the listing the name to where nothing stands (else EEXIST), never replacing, never leaving a name
+// free. A listing without a name is linked; a hidden name is renamed without replacing, or where renameat2's
+// flags are refused, linked and unlinked, or where hard links are refused too, looked at and renamed (what
+// is put at to in between is replaced: a limit of such file systems).
+bool CAmStagedFile::PutFree(const std::string& to) {
+    if (m_bNameless)
+        return !(m_bNameless = Link(to) != 0);
+    if (Rename2(m_tempName, to, RENAME_NOREPLACE) != 0) {
+        struct stat st {};
+        if (!CallRefused(errno, RENAME_NOREPLACE))
             return false;
+        if (Link(to) == 0) {
+            if (unlinkat(m_nFolderFd, m_tempName.c_str(), 0) != 0) {
+                const int error = errno;
+                unlinkat(m_nFolderFd, to.c_str(), 0);
+                return errno = error, false;
+            }
+        } else if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
+            return false;
+        } else if (fstatat(m_nFolderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            return errno = EEXIST, false;
+        } else if (errno != ENOENT ||
+                   renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, to.c_str()) != 0) {
+            return false;
+        }
     }
-    if (linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        return false;
-    if (!m_tempName.empty() && StillOurs(m_tempName))
-        unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
     return true;
 }
 
-// The listing could not be put in place: it is kept under a name that no cleanup takes (KeptPath).
-bool CAmStagedFile::Keep(Failure failure, int error) {
+// Puts the listing at a new name of the target's: hidden or kept. That name, empty on failure.
+std::string CAmStagedFile::PutAtNewName(bool kept) {
     const CAmStagingName names(m_name);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string kept = names.MakeKept();
-        if (PutAt(kept)) {
-            m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(kept));
-            break;
-        }
+        const std::string name = kept ? names.MakeKept() : names.Make();
+        if (PutFree(name))
+            return name;
         if (errno != EEXIST)
             break;
     }
+    return {};
+}
+
+bool CAmStagedFile::IsListingAt(const std::string& name) const {
+    return NamesOpenFile(m_nFolderFd, name, m_nFd);
+}
+
+// The listing could not be put at the target's name: it is kept under a name no cleanup takes (KeptPath).
+// One that lost its own name to another file, or was staged elsewhere, is copied beside the target first.
+bool CAmStagedFile::Keep(Failure failure, int error) {
+    if (m_nFolderFd >= 0 && !m_bNameless && (m_tempName.empty() || !IsListingAt(m_tempName))) {
+        const int listing = std::exchange(m_nFd, -1);
+        struct stat st {};
+        m_tempName.clear();
+        m_can.unnamedFiles = false; // a complete copy has nothing to hide
+        const bool copied = fstat(listing, &st) == 0 && CreateStaged() &&
+                            CopyFileData(listing, m_nFd) == CopyFailure::None &&
+                            fchmod(m_nFd, st.st_mode & 07777) == 0;
+        close(listing);
+        if (!copied)
+            return Fail(failure, error);
+    }
+    if (const std::string kept = m_nFolderFd >= 0 ? PutAtNewName(true) : ""; !kept.empty())
+        m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(kept));
     return Fail(failure, error);
 }
 
 bool CAmStagedFile::Replace() {
-    // Held while the old file has a hidden name, so that no cleanup of another run takes it.
+    // Held while the old file has the hidden name, so that no cleanup of another run takes it.
     (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
-    if (g_withoutExchange)
-        return ReplaceWithoutExchange();
-    if (m_tempName.empty() && !LinkUnderHiddenName())
-        return false;
-    if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_EXCHANGE) != 0) {
-        if (NoRenameFlags(errno))
-            return ReplaceWithoutExchange();
-        return Fail(Failure::System, errno);
-    }
-    // What came out must be the file opened at the start, still open so that its number is no other's.
-    if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd)) {
-        unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
-        m_tempName.clear();
-        return true;
-    }
-    // Something else stood there: it goes back, and the listing is kept.
-    if (renameat2(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str(), RENAME_EXCHANGE) != 0)
-        return Fail(Failure::System, errno);
-    return Keep(Failure::Replaced);
-}
-
-// The file at the name moves aside to a hidden name; only where that is the file opened at the start does
-// the listing take the name, which then is free (linkat fails rather than replace).
-bool CAmStagedFile::ReplaceWithoutExchange() {
-    const CAmStagingName hidden(m_name);
-    const std::string aside = hidden.Make();
-    if (!RenameNoReplace(m_nFolderFd, m_name, aside))
-        return errno == ENOENT ? Keep(Failure::Replaced) : Fail(Failure::System, errno);
-    if (!NamesOpenFile(m_nFolderFd, aside, m_nReplacedFd)) {
-        // Something else had been put there: it goes back (or, with the name taken again, keeps a name).
-        if (!RenameNoReplace(m_nFolderFd, aside, m_name))
-            MoveToKeptName(m_nFolderFd, aside, hidden);
-        return Keep(Failure::Replaced);
-    }
-    if (PutAt(m_name)) {
-        if (NamesOpenFile(m_nFolderFd, aside, m_nReplacedFd))
-            unlinkat(m_nFolderFd, aside.c_str(), 0);
-        return true;
-    }
-    // The name was taken while it was free: the file opened keeps a name too.
-    const int error = errno;
-    if (!RenameNoReplace(m_nFolderFd, aside, m_name))
-        MoveToKeptName(m_nFolderFd, aside, hidden);
-    return error == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, error);
-}
-
-// Where the listing cannot take what ">" keeps of the file it replaces, it is copied into that file. A
-// failed copy keeps the listing.
-bool CAmStagedFile::CopyIntoReplaced() {
-    if (WriteOver(m_nFd, m_nReplacedFd) != CopyFailure::None || !SyncToDisk(m_nReplacedFd))
+    if (m_bNameless && (m_tempName = PutAtNewName(false)).empty())
         return Keep(Failure::System, errno);
-    return true;
+    if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0) {
+        // What came out must be the file opened at the start, and what went in the listing: else the two
+        // go back.
+        if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd) && IsListingAt(m_name))
+            return unlinkat(m_nFolderFd, std::exchange(m_tempName, {}).c_str(), 0), true;
+        return Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0 ? Keep(Failure::Replaced)
+                                                                 : Keep(Failure::System, errno);
+    }
+    const int error = errno;
+    if (!NamesOpenFile(m_nFolderFd, m_name, m_nReplacedFd) || !IsListingAt(m_tempName))
+        return Keep(Failure::Replaced);
+    if (!CallRefused(error, RENAME_EXCHANGE))
+        return Keep(Failure::System, error);
+    // Without an exchange the name, checked to hold the file opened at the start, is renamed over.
+    if (renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str()) != 0)
+        return Keep(Failure::System, errno);
+    m_tempName.clear();
+    return IsListingAt(m_name) || Keep(Failure::Replaced);
+}
+
+// The listing is written over the file opened at the start. A failed copy leaves that file cut at what was
+// written, as ">" leaves it, and keeps the listing.
+bool CAmStagedFile::CopyIn() {
+    const CopyFailure copied = WriteOver(m_nFd, m_nReplacedFd);
+    if (copied == CopyFailure::None && SyncToDisk(m_nReplacedFd))
+        return true;
+    const int error = errno;
+    struct stat st {};
+    const bool cut = copied != CopyFailure::Room && fstat(m_nReplacedFd, &st) == 0 && S_ISREG(st.st_mode);
+    return Keep(cut ? Failure::CutShort : Failure::System, error);
+}
+
+// A named listing takes, once complete, the permissions and attributes it was kept from until then.
+bool CAmStagedFile::GiveFinalAttributes() {
+    if (m_bNameless)
+        return true;
+    return m_bTakeOver ? TakeOverAttributes(m_nReplacedFd, m_nFd)
+                       : m_nFinalMode < 0 || fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) == 0;
 }
 
 bool CAmStagedFile::Commit() {
+    struct stat st {};
+    bool done = false;
     if (m_nFd < 0)
         return false;
-    if (m_bInPlace) {
-        struct stat st {};
-        const bool synced = fstat(m_nFd, &st) == 0 && (!S_ISREG(st.st_mode) || SyncToDisk(m_nFd));
-        const int error = errno;
-        Discard();
-        return synced || Fail(Failure::System, error);
+    if (m_way == Way::InPlace)
+        done = (fstat(m_nFd, &st) == 0 && (!S_ISREG(st.st_mode) || SyncToDisk(m_nFd))) ||
+               Fail(Failure::System, errno);
+    else if (GivenUpRun::ThisThreadsRunGivenUp())
+        done = Fail(Failure::GivenUp);
+    // The data reach the disk before the name does: after a crash the target is the old file or the new.
+    else if (!SyncToDisk(m_nFd))
+        done = Fail(Failure::System, errno);
+    else if (!m_tempName.empty() && !IsListingAt(m_tempName))
+        done = Keep(Failure::Changed);
+    else if (m_way == Way::CopyIn)
+        done = CopyIn();
+    else if (!GiveFinalAttributes())
+        done = Keep(Failure::System, errno);
+    else if (m_nReplacedFd >= 0)
+        done = Replace();
+    else if (!PutFree(m_name))
+        done = errno == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, errno);
+    else
+        done = IsListingAt(m_name) || Keep(Failure::Replaced);
+    // Once the listing has its name, a folder that cannot be brought to disk changes nothing of it. A folder
+    // that may not be read (a drop box) is synced through its whole file system.
+    if (m_way != Way::InPlace && m_nFolderFd >= 0 && (done || !m_strKept.isEmpty())) {
+        const int folder = openat(m_nFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || !SyncToDisk(folder))
+            syncfs(m_nFd);
+        if (folder >= 0)
+            close(folder);
     }
-    if (GivenUpRun::ThisThreadsRunGivenUp()) {
-        Discard();
-        return Fail(Failure::GivenUp);
-    }
-    // The data reach the disk before the name does: after a crash the target is the old file or the
-    // complete new one.
-    bool done = SyncToDisk(m_nFd) || Fail(Failure::System, errno);
-    // A hidden file must still be the one written; it gets its permissions once complete.
-    if (done && !m_tempName.empty() && !StillOurs(m_tempName)) {
-        m_tempName.clear();
-        done = Fail(Failure::Changed);
-    }
-    if (done && m_mode == Mode::FollowLinks && m_nReplacedFd >= 0) {
-        // A hidden file takes what ">" keeps only once complete; where it cannot, it is copied in.
-        done = TakeOverAttributes(m_nReplacedFd, m_nFd) ? Replace() : CopyIntoReplaced();
-    } else if (done) {
-        if (m_nFinalMode >= 0 && fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) != 0)
-            done = Fail(Failure::System, errno);
-        else if (m_nReplacedFd >= 0)
-            done = Replace();
-        else if (!PutAt(m_name))
-            done = errno == EEXIST ? Keep(Failure::Replaced) : Fail(Failure::System, errno);
-    }
-    // Once the listing has its name, a folder that cannot be brought to disk changes nothing of it.
-    if (done || !m_strKept.isEmpty())
-        SyncFolder(m_nFolderFd, m_nFd);
-    const Failure failure = m_failure;
-    const int error = m_nError;
     Discard();
-    return done || Fail(failure, error);
+    return done;
 }
 
-// Drops the staged file (a hidden name goes only while it is still the file written) and closes all.
+// Drops the staged file (a hidden name goes only while it is still the listing) and closes all.
 void CAmStagedFile::Discard() {
-    if (!m_tempName.empty() && m_nFd >= 0 && StillOurs(m_tempName))
+    if (!m_tempName.empty() && m_nFd >= 0 && IsListingAt(m_tempName))
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
-    m_bInPlace = false;
+    m_bNameless = false;
     for (int* fd : {&m_nFd, &m_nReplacedFd, &m_nFolderFd})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
+        if (*fd >= 0)
+            close(std::exchange(*fd, -1));
 }

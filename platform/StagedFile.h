@@ -6,35 +6,35 @@
 
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
-// A file written apart from its target and put in its place only once it is complete, on disk and has
-// the target's owner, mode and attributes: a stop, a failure or a crash leaves the target as it was.
-// The file has no name while it is written (O_TMPFILE in the target's folder), or, where the file system
-// has none, a hidden name beside the target (CAmStagingName) that no other user may open, locked while
-// its writer lives so that a later writer of the same target removes it only when this one was killed.
-// A new file takes a free name only (linkat, or a rename that does not replace). A file opened at the
-// start is swapped with it (renameat2 RENAME_EXCHANGE); where the file system cannot swap, the opened
-// file is moved aside first and the listing then takes the free name, so that the name is briefly free.
-// Either way only the file opened is replaced: what else stands at the name by then goes back and the
-// listing is kept under a name no cleanup takes (KeptPath).
+// What the target's file system is tried for; every answer is the kernel's. Tests hand in less.
+struct StagingAbilities {
+    bool unnamedFiles = true; // O_TMPFILE
+    bool renameFlags = true;  // renameat2's RENAME_EXCHANGE and RENAME_NOREPLACE
+    bool hardLinks = true;
+    void (*betweenLooks)() = nullptr; // tests: called between the look at the target's name and its open
+};
+
+// A listing written apart from its target and put at the target's name only once complete and on disk, as
+// rename-based saves do: the name is never free, so a kill or a crash leaves the old file or the new one.
+// The listing has no name while it is written (O_TMPFILE), or a hidden name (CAmStagingName) that no other
+// user may open. A file at the name is replaced only while the name still holds the file opened at the
+// start (swapped by RENAME_EXCHANGE, or checked and renamed over); after every commit the name must hold
+// the listing, else it is kept under a name no cleanup takes (KeptPath). Hidden files are locked while
+// their run lives; Begin removes those of killed runs.
 //
-// FollowLinks writes where a shell's ">" would and refuses what it refuses, before anything is written
-// (CAmOutputTarget asks the kernel). A file is replaced only where the new one takes what ">" keeps
-// (owner, group, mode, extended attributes, inode flags, no other name); otherwise the complete listing
-// is copied into it (a failed copy keeps the listing). A FIFO, a device, and a file beside which nothing
-// can be made are written in place: their descriptor comes as it was, and the writer empties it.
+// Begin decides the Way. FollowLinks finds the target as ">" does and refuses what it refuses. A file that
+// the new one replaces keeping all that ">" keeps is replaced; one whose owner or attributes it cannot take
+// (another user's) gets the listing copied in; a FIFO, a device, a file with other names or of unknown place,
+// and one beside which nothing can be made are written in place (copied in, for a writer that reads back).
 class CAmStagedFile {
 public:
     enum class Mode {
-        // The file that ">" would write: a link is written through where the kernel follows it for this
-        // user, its end is staged or written in place, the link stays.
-        FollowLinks,
-        // Only a free name or a regular file of this user carrying the listing mark is replaced; the new
-        // file carries the mark. Paths of any length are taken (the folder is opened once, names used
-        // within it).
-        OwnListingOnly,
+        FollowLinks,    // the file ">" would write; a link stays a link, the file at its end is written
+        OwnListingOnly, // only a free name or this user's regular file with the listing mark; paths of any
+                        // length; the new file carries the mark
     };
+    enum class Way { Rename, CopyIn, InPlace };
     using Failure = StagingFailure;
 
     CAmStagedFile() = default;
@@ -42,31 +42,28 @@ public:
     CAmStagedFile(const CAmStagedFile&) = delete;
     CAmStagedFile& operator=(const CAmStagedFile&) = delete;
 
-    // Finds target by mode and makes the file the listing is written into, or opens the target to be
-    // written in place. False with LastFailure() set.
-    // OwnListingOnly: folderIs, when given, is asked whether the folder opened is the one meant, before
-    // anything is looked at, removed or created in it.
-    bool Begin(const QString& target, Mode mode, const std::function<bool(int folderFd)>& folderIs = {});
-    // The file that Commit replaces: target itself, or the end of its links.
+    // Finds target and makes the file the listing is written into. readBack: the writer reads and seeks in
+    // its file (a workbook), so it never gets the target itself. folderIs (OwnListingOnly) is asked whether
+    // the folder opened is the one meant before anything is done in it. False with LastFailure() set.
+    bool Begin(const QString& target, Mode mode, const StagingAbilities& can = {}, bool readBack = false,
+               const std::function<bool(int folderFd)>& folderIs = {});
+    // The file Commit puts the listing in: target itself, or the end of its links (ThroughLinks).
     const QString& Target() const { return m_strTarget; }
-    // The staged file's hidden name beside the target, where the file system gave it one (no O_TMPFILE);
-    // empty otherwise.
+    bool ThroughLinks() const { return m_bThroughLinks; }
+    // The listing's hidden name beside the target while it has one; empty otherwise.
     QString HiddenPath() const;
-    // The open file the listing is written into, kept by this object until Commit or Discard; writers
-    // write through a duplicate of it, never through a name. The staged file (read and write), or the
-    // target itself (write only, as it was) when it is written in place. -1 before Begin.
+    // What the listing is written into, through duplicates: the staged file (read and write), or in place
+    // the target (write only, not emptied). -1 before Begin.
     int Descriptor() const { return m_nFd; }
-    // The target is written in place: nothing is staged, nothing is renamed.
-    bool InPlace() const { return m_bInPlace; }
+    Way GetWay() const { return m_way; }
+    bool InPlace() const { return m_way == Way::InPlace; }
     // The staged file carries the listing mark (OwnListingOnly, where the file system keeps it).
     bool Marked() const { return m_bMarked; }
-    // Where the listing was kept when Commit could not put it in place (something else at the target's
-    // name, a failed copy): a name no cleanup takes.
+    // Where the listing was kept when Commit could not put it at the target's name.
     const QString& KeptPath() const { return m_strKept; }
 
-    // Brings the staged file's data to disk, puts it at the target's name and brings the folder to disk.
-    // False with LastFailure() set; the staged file is then gone, unless KeptPath() says where it is. In
-    // place: the data are brought to disk (a regular file) and the file is closed.
+    // Brings the listing to disk, puts it at the target's name (or copies it in) and brings the folder to
+    // disk. False with LastFailure() set. In place: brings the data to disk and closes the file.
     bool Commit();
     // Drops the staged file; in place, closes the target.
     void Discard();
@@ -76,38 +73,39 @@ public:
     // The errno text of the failure, empty where there is none.
     QString ErrorText() const;
 
-    // Tests: stage under hidden names, as on a file system without O_TMPFILE.
-    static void StageUnderNamesForTests(bool named);
-    // Tests: replace without RENAME_EXCHANGE, as on a file system that cannot swap.
-    static void ReplaceWithoutExchangeForTests(bool without);
-
 private:
     bool Fail(Failure failure, int error = 0);
     bool BeginOwnListing(const QString& target, const std::function<bool(int folderFd)>& folderIs);
-    bool BeginRedirect(const QString& target);
-    bool WriteInPlace(int fd);
-    // mode: the permissions to give the file, or -1 for those of a new file.
-    bool CreateStaged(int mode);
-    bool CreateNamed();
-    bool LinkUnderHiddenName();
-    bool PutAt(const std::string& name);
+    bool BeginRedirect(const QString& target, bool readBack);
+    bool Stage(int replaced);
+    bool CreateStaged();
+    bool HideFromOthers();
+    bool NewFileMode();
+    int Rename2(const std::string& from, const std::string& to, unsigned flags) const;
+    bool CallRefused(int error, unsigned flags) const;
+    int Link(const std::string& to) const;
+    bool PutFree(const std::string& to);
+    std::string PutAtNewName(bool kept);
+    bool IsListingAt(const std::string& name) const;
     bool Keep(Failure failure, int error = 0);
     bool Replace();
-    bool ReplaceWithoutExchange();
-    bool CopyIntoReplaced();
-    bool StillOurs(const std::string& name) const;
+    bool CopyIn();
+    bool GiveFinalAttributes();
 
-    Mode m_mode = Mode::FollowLinks;
+    Way m_way = Way::Rename;
+    StagingAbilities m_can;
     QString m_strTarget;
     QString m_strKept;
     std::string m_name;     // the target's name in its folder
-    std::string m_tempName; // the staged file's hidden name, while it has one
+    std::string m_tempName; // the listing's hidden name while it has one
     int m_nFolderFd = -1;
     int m_nFd = -1;
-    int m_nReplacedFd = -1; // the file at the target's name, opened at the start and kept open
-    int m_nFinalMode = -1;  // a hidden file's permissions once complete (it is made without any for others)
-    bool m_bInPlace = false;
+    int m_nReplacedFd = -1;   // the file at the target's name, opened at the start and kept open
+    int m_nFinalMode = -1;    // a named listing's mode once complete
+    bool m_bNameless = false; // an O_TMPFILE never linked
+    bool m_bTakeOver = false; // the listing takes the replaced file's owner, mode and attributes
     bool m_bMarked = false;
+    bool m_bThroughLinks = false;
     Failure m_failure = Failure::None;
     int m_nError = 0;
 };

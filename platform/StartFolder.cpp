@@ -37,10 +37,6 @@ bool Hold() {
     return true;
 }
 
-const QString& Path() {
-    return g_path;
-}
-
 QString Absolute(const QString& path) {
     if (path.startsWith(u'/') || g_path.isEmpty())
         return path;

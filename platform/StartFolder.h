@@ -12,14 +12,12 @@ namespace StartFolder {
 // Takes the descriptor and the text (the first call only). False with errno set when the current folder
 // cannot be opened.
 bool Hold();
-// The text the folder was named by at the start; empty when it is not held or getcwd() could not tell
-// (relative paths then stay relative and are walked from the current folder itself).
-const QString& Path();
-// path made absolute from Path(), unchanged when it is absolute or Path() is empty. Nothing is tidied as
-// text: "lnk/.." stays where the kernel's walk leads.
+// path made absolute from the text the folder was named by at the start; unchanged when it is absolute or
+// that text is unknown (getcwd() could not tell: relative paths are then walked from the current folder
+// itself). Nothing is tidied as text: "lnk/.." stays where the kernel's walk leads.
 QString Absolute(const QString& path);
-// For a path (file-name bytes) at or below Path(): the held descriptor and the rest of the path relative
-// to it ("." for the folder itself). False for any other path.
+// For a path (file-name bytes) at or below that text: the held descriptor and the rest of the path
+// relative to it ("." for the folder itself). False for any other path.
 bool Resolve(const std::string& path, int& folderFd, std::string& rest);
 
 // Tests: lets go of the folder held.

@@ -3,10 +3,10 @@
 #include "app/core/MailSystem.h"
 #include "app/core/MessageBox.h"
 #include "app/core/ProgramFolders.h"
-#include "app/core/StagedOutput.h"
 #include "engine/run/RunController.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
+#include "model/StagingFailureText.h"
 #include "options/model/OptionCollect.h"
 #include "options/model/OptionIds.h"
 #include "platform/FileNameCodec.h"
@@ -68,10 +68,11 @@ bool CAmbrelonDoc::StartSave(const QString& target) {
     // A save whose end has not been taken yet still holds its file.
     if (IsRunning() || m_pSavedOutput)
         return false;
-    auto output = std::make_unique<CAmStagedOutput>();
-    QString error;
-    if (!output->Begin(target, &error)) {
-        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(target, error), MessageIcon::Error);
+    auto output = std::make_unique<CAmStagedFile>();
+    if (!output->Begin(target, CAmStagedFile::Mode::FollowLinks, {},
+                       m_config.m_state.OutputType() == OUTPUT_XLSX)) {
+        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(target, StagingFailureText(*output)),
+                     MessageIcon::Error);
         return false;
     }
     // The run writes through the staged file's descriptor, which stays open until EndSave.
@@ -86,17 +87,17 @@ bool CAmbrelonDoc::StartSave(const QString& target) {
 }
 
 QString CAmbrelonDoc::EndSave(bool completed) {
-    const std::unique_ptr<CAmStagedOutput> output = std::move(m_pSavedOutput);
+    const std::unique_ptr<CAmStagedFile> output = std::move(m_pSavedOutput);
     if (!output)
         return QString();
     if (!completed) {
         output->Discard();
         return QString();
     }
-    QString error;
-    if (!output->Commit(&error)) {
-        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output->Target(), error),
-                     MessageIcon::Error);
+    if (!output->Commit()) {
+        AmMessageBox(
+            Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output->Target(), StagingFailureText(*output)),
+            MessageIcon::Error);
         return QString();
     }
     return output->Target();

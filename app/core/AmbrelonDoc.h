@@ -12,7 +12,7 @@
 #include <memory>
 
 class CAmRunController;
-class CAmStagedOutput;
+class CAmStagedFile;
 
 // View-update hints of the document.
 enum DocumentHint : int {
@@ -48,7 +48,7 @@ public:
 
     // Starts a run unless one is under way (then the request is dropped); true when it started.
     bool StartListing(int mode, const QString& target);
-    // Save listing: target is written under a temporary name beside it (CAmStagedOutput) and replaced when
+    // Save listing: target is written under a temporary name beside it (CAmStagedFile) and replaced when
     // the run has completed (EndSave). A target that cannot be written is reported and starts nothing. An
     // empty target or a database run saves as StartListing(RUN_SAVE, target). False when nothing started.
     bool StartSave(const QString& target);
@@ -110,7 +110,7 @@ private:
     std::function<void()> m_runStarted;
     QString m_strTempListingFile;
     int m_nTempListingFd = -1;
-    std::unique_ptr<CAmStagedOutput> m_pSavedOutput;
+    std::unique_ptr<CAmStagedFile> m_pSavedOutput;
     QString m_strMailFile;
     bool m_bMailPending = false;
     QString m_strTempFolder;

@@ -12,6 +12,7 @@
 #include "engine/state/ListingMessages.h"
 #include "model/Globals.h"
 #include "model/RunMode.h"
+#include "model/StagingFailureText.h"
 #include "options/model/DocumentOptions.h"
 #include "options/model/OptionCollect.h"
 #include "options/model/SelectionFile.h"
@@ -284,13 +285,15 @@ bool CAmCommandLineRun::Start() {
         DeleteSelectionFile();
         return false;
     }
-    if (!m_bMail && m_nOutputType != OUTPUT_DATABASE && !m_output.Begin(output, &error)) {
+    if (!m_bMail && m_nOutputType != OUTPUT_DATABASE &&
+        !m_output.Begin(output, CAmStagedFile::Mode::FollowLinks, {}, m_nOutputType == OUTPUT_XLSX)) {
         // Asked to stop while a FIFO waited for its reader: a stop like any other.
-        if (m_output.Stopped()) {
+        if (m_output.LastFailure() == CAmStagedFile::Failure::Stopped) {
             AmMessageBox(Globals().Text(IDS_LISTING_STOPPED), MessageIcon::Information);
             m_nExitCode = EXIT_STOPPED;
         } else {
-            AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output, error), MessageIcon::Error);
+            AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(output, StagingFailureText(m_output)),
+                         MessageIcon::Error);
             m_nExitCode = EXIT_FAILED;
         }
         DeleteSelectionFile();
@@ -418,10 +421,10 @@ bool CAmCommandLineRun::event(QEvent* event) {
         Finish(EXIT_FAILED);
         return true;
     }
-    QString error;
-    if (!m_output.Commit(&error)) {
-        AmMessageBox(Globals().Text(IDS_LISTING_WRITE_FAILED).arg(m_output.Target(), error),
-                     MessageIcon::Error);
+    if (!m_output.Commit()) {
+        AmMessageBox(
+            Globals().Text(IDS_LISTING_WRITE_FAILED).arg(m_output.Target(), StagingFailureText(m_output)),
+            MessageIcon::Error);
         Finish(EXIT_FAILED);
         return true;
     }

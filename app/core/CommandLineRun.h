@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/StagedOutput.h"
 #include "engine/state/SelectionMap.h"
+#include "platform/StagedFile.h"
 
 #include <QObject>
 #include <QString>
@@ -62,7 +62,7 @@ private:
     QString m_strTempFolder;
     std::unique_ptr<CAmRunController> m_pController;
     std::unique_ptr<CAmDocumentOptions> m_pDocOptions;
-    CAmStagedOutput m_output;
+    CAmStagedFile m_output;
     SelectionMap m_selection;
     int m_nOutputType = 0;
     int m_nExitCode = EXIT_DONE;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace {
 
 void BlockStopSignalsFirst(int, char**, char**) {
     CAmStopSignals::BlockUntilHandled();
+    // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported as a full disk is.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 // Runs before the initialisers of the libraries and of the program: a stop signal that comes while the

@@ -497,7 +497,8 @@ bool WritePerFolderListing(const CAmOutputPass& pass, const CDirInfo& folder) {
     const auto listedFolder = [&](int folderFd) {
         return pass.services.m_folderIdentities.IsFolder(folder.m_nId, folderFd);
     };
-    if (!staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly, listedFolder)) {
+    if (!staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly, pass.settings.m_staging, false,
+                      listedFolder)) {
         // An archive listed like a folder, and the folders within it, are no place to write.
         if (staged.LastFailure() == CAmStagedFile::Failure::FolderMissing && staged.LastError() == ENOTDIR &&
             IsFolderInArchive(folder.m_strPath))

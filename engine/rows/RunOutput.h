@@ -11,7 +11,4 @@ struct CAmRunOutput {
     // Makes the writers of per-folder listing files; set with the output pass's writer.
     ListingWriterFactory m_makeWriter;
     QStringList m_outputProblems;
-    // The listing went into its file past the point of return (a workbook made aside being copied in): a
-    // stop asked after it no longer stops the run.
-    bool m_bDelivered = false;
 };

@@ -42,5 +42,5 @@ struct CAmListingPhases {
     // could not be completed. complete: the rows were all handed to the writer (a stop that comes until
     // the file is written counts too): a writer that puts its listing into the file only at its end
     // leaves the file as it was when they were not.
-    std::function<bool(CAmListingEngine&, bool complete)> closeOutput;
+    std::function<bool(CAmListingEngine&)> closeOutput;
 };

@@ -16,9 +16,8 @@ void Call(const CAmListingPhases::Step& step, CAmListingEngine& engine) {
         step(engine);
 }
 
-// A stop asked once the listing is being delivered into its file changes nothing of the run.
 bool Stopped(const CAmListingEngine& engine) {
-    return engine.m_services.IsStopRequested() && !engine.m_output.m_bDelivered;
+    return engine.m_services.IsStopRequested();
 }
 
 ListingResult ResultByStop(const CAmListingEngine& engine, bool failed) {
@@ -100,10 +99,10 @@ ListingResult OutputPhase(CAmListingEngine& engine, const CAmListingPhases& phas
         } catch (...) {
             // The writer still goes, so that its file is closed before the run is reported.
             if (phases.closeOutput)
-                phases.closeOutput(engine, false);
+                phases.closeOutput(engine);
             throw;
         }
-        const bool closed = phases.closeOutput ? phases.closeOutput(engine, written) : true;
+        const bool closed = phases.closeOutput ? phases.closeOutput(engine) : true;
         written = written && closed;
     }
     return ResultByStop(engine, !written);

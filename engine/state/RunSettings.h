@@ -4,6 +4,7 @@
 #include "model/ExtensionClass.h"
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
+#include "platform/StagedFile.h"
 
 #include <QString>
 
@@ -30,4 +31,6 @@ struct CAmRunSettings {
     // through, never closed by the run, and never reopened by m_strOutputPath, which then only names it.
     // -1 when the output is opened by its path.
     int m_nOutputFd = -1;
+    // What the listings in each folder try of their file systems (tests hand in less).
+    StagingAbilities m_staging;
 };

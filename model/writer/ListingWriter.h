@@ -44,19 +44,6 @@ public:
     virtual CAmColumnWidths MeasuredWidths() const = 0;
     // What the writer noticed that did not fail it (a workbook too long for spreadsheet programs).
     virtual QStringList Notices() const { return {}; }
-
-    // Tells a writer that puts its listing into the file only at Close (a workbook built apart from a file
-    // it cannot be built in) whether the listing is complete; asked until the file is written, so that a
-    // run stopped or failed by then leaves the file as it was. Unset, the listing is complete.
-    void SetCompleteCheck(std::function<bool()> complete) { m_complete = std::move(complete); }
-    // Close began to put the complete listing into its file and finished it whatever stop came meanwhile.
-    virtual bool Delivered() const { return false; }
-
-protected:
-    bool ListingComplete() const { return !m_complete || m_complete(); }
-
-private:
-    std::function<bool()> m_complete;
 };
 
 // Makes a writer of the run's output type; null, with errorText saying why, when the type has none.

@@ -1,8 +1,8 @@
 #include "app/core/AmbrelonDoc.h"
 #include "app/core/CmdLineInfo.h"
 #include "app/core/ProgramFolders.h"
-#include "app/core/StagedOutput.h"
 #include "app/window/AmbrelonApp.h"
+#include "platform/StagedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -124,12 +124,12 @@ TEST(ProgramIni, PortableAndLocalTemp) {
     EXPECT_FALSE(app.m_bUseLocalTemp);
 }
 
-TEST(StagedOutput, CommitReplacesDiscardKeepsTheOldListing) {
+TEST(StagedFile, CommitReplacesDiscardKeepsTheOldListing) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("listing.csv"));
     Write(target, "old");
-    CAmStagedOutput output;
-    ASSERT_TRUE(output.Begin(target, nullptr));
+    CAmStagedFile output;
+    ASSERT_TRUE(output.Begin(target, CAmStagedFile::Mode::FollowLinks));
     EXPECT_EQ(output.Target(), target);
     ASSERT_EQ(write(output.Descriptor(), "half", 4), 4);
     output.Discard();
@@ -140,16 +140,15 @@ TEST(StagedOutput, CommitReplacesDiscardKeepsTheOldListing) {
     EXPECT_EQ(f.readAll(), QByteArray("old"));
     f.close();
 
-    ASSERT_TRUE(output.Begin(target, nullptr));
+    ASSERT_TRUE(output.Begin(target, CAmStagedFile::Mode::FollowLinks));
     ASSERT_EQ(write(output.Descriptor(), "new", 3), 3);
-    ASSERT_TRUE(output.Commit(nullptr));
+    ASSERT_TRUE(output.Commit());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("new"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    QString error;
-    EXPECT_FALSE(output.Begin(dir.path(), &error)); // a folder
-    EXPECT_FALSE(output.Begin(dir.filePath(QStringLiteral("no/such.csv")), &error));
+    EXPECT_FALSE(output.Begin(dir.path(), CAmStagedFile::Mode::FollowLinks)); // a folder
+    EXPECT_FALSE(output.Begin(dir.filePath(QStringLiteral("no/such.csv")), CAmStagedFile::Mode::FollowLinks));
 }
 
 } // namespace

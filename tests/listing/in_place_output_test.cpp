@@ -1,12 +1,15 @@
 // Every output type written through a descriptor that cannot be read back or positioned (a file open only for
 // writing or for appending, a FIFO, a device), as the staging lends one for a listing written in place: the
-// whole listing arrives, the same as through a file open for reading and writing. A workbook, made apart from
-// such a file, goes there only complete: a run stopped or failed first leaves the file as it was.
+// whole listing arrives, the same as through a file open for reading and writing. A workbook, which its
+// writer reads back, is staged apart from such a file and copied in only complete: a run stopped or failed
+// first leaves the file as it was.
 #include "engine/run/ListingEngine.h"
 #include "engine/run/ListingPhases.h"
 #include "engine/run/ListingRun.h"
 #include "listing/StandardPhases.h"
+#include "model/StagingFailureText.h"
 #include "platform/Event.h"
+#include "platform/StagedFile.h"
 #include "tests/listing/output_kind_helpers.h"
 #include "tests/support/listing_fixture.h"
 #include "tests/support/tool_helpers.h"
@@ -106,8 +109,32 @@ protected:
         return QStringLiteral("result %1: ").arg(static_cast<int>(result)) + problems;
     }
 
-    // Opens target for a run to write into: a regular file holds earlier first, a FIFO's reader copies what
-    // arrives to out. written is the path the run names.
+    // A workbook goes through the staging as the program's runs do: made apart and copied into path once
+    // complete; a run that does not end done is dropped. Its problems, or "" when it was done.
+    QString RunStaged(const OutputKind& kind, const QString& path, ListingResult& result,
+                      const PhaseChange& change = {}) const {
+        CAmStagedFile staged;
+        if (!staged.Begin(path, CAmStagedFile::Mode::FollowLinks, {}, true))
+            return QStringLiteral("\"%1\": %2").arg(path, StagingFailureText(staged));
+        EXPECT_EQ(staged.GetWay(), CAmStagedFile::Way::CopyIn);
+        QString problems;
+        result = Run(kind, staged.Descriptor(), path, problems, change);
+        if (result != LISTING_DONE)
+            return problems;
+        if (!staged.Commit())
+            problems += QStringLiteral("\"%1\": %2").arg(path, StagingFailureText(staged));
+        return problems;
+    }
+
+    // Every type: the workbook through the staging, the others into fd itself.
+    QString RunAnyInto(const OutputKind& kind, int fd, const QString& path) const {
+        ListingResult result = LISTING_FAILED;
+        return kind.type == OUTPUT_XLSX ? RunStaged(kind, path, result) : RunInto(kind, fd, path);
+    }
+
+    // Opens target for a run to write into: a regular file holds earlier first (and has a second name, so
+    // that the staging writes it in place), a FIFO's reader copies what arrives to out. written is the path
+    // the run names.
     int OpenTarget(Target target, const QString& out, const QByteArray& earlier, QProcess& reader,
                    QString& written) const {
         QFile::remove(out);
@@ -116,6 +143,9 @@ protected:
         case Target::WriteOnly:
         case Target::ReadWriteAppending:
             WriteAllBytes(out, earlier);
+            QFile::remove(out + QStringLiteral(".link"));
+            if (link(Encode(out).constData(), Encode(out + QStringLiteral(".link")).constData()) != 0)
+                return -1;
             return open(Encode(out).constData(),
                         (target == Target::WriteOnly ? O_WRONLY : O_RDWR | O_APPEND) | O_CLOEXEC);
         case Target::Fifo: {
@@ -160,13 +190,16 @@ TEST_F(InPlaceOutput, EveryTypeWritesItsWholeListingIntoWhatCannotBeReadBack) {
         const QByteArray expected = ListingText(reference, kind);
         ASSERT_TRUE(expected.contains("alpha") && expected.contains("beta")) << kind.what;
         for (const TargetCase& target : kTargets) {
+            // The staging never lends a descriptor open for appending.
+            if (kind.type == OUTPUT_XLSX && target.target == Target::ReadWriteAppending)
+                continue;
             SCOPED_TRACE(std::string(kind.what) + " into a " + target.what);
             const QString out = m_folder.File(QStringLiteral("out") + QLatin1String(kind.extension));
             QString written;
             QProcess reader;
             const int fd = OpenTarget(target.target, out, earlier, reader, written);
             ASSERT_GE(fd, 0) << strerror(errno);
-            const QString problems = RunInto(kind, fd, written);
+            const QString problems = RunAnyInto(kind, fd, written);
             close(fd);
             if (target.target == Target::Fifo) {
                 ASSERT_TRUE(reader.waitForFinished(60000));
@@ -201,10 +234,9 @@ TEST_F(InPlaceOutput, AWorkbookNotCompleteLeavesTheFileAsItWas) {
          }},
         {"a stop once every row is handed over, while the file is finished", LISTING_STOPPED,
          [](CAmListingPhases& phases, CAmEvent& stop) {
-             phases.closeOutput = [close = phases.closeOutput, &stop](CAmListingEngine& engine,
-                                                                      bool complete) {
+             phases.closeOutput = [close = phases.closeOutput, &stop](CAmListingEngine& engine) {
                  stop.Set();
-                 return close(engine, complete);
+                 return close(engine);
              };
          }},
         {"rows that could not all be written", LISTING_FAILED,
@@ -223,16 +255,16 @@ TEST_F(InPlaceOutput, AWorkbookNotCompleteLeavesTheFileAsItWas) {
          }},
     };
     for (const auto& ending : endings) {
-        for (const Target target : {Target::WriteOnly, Target::ReadWriteAppending, Target::Fifo}) {
+        for (const Target target : {Target::WriteOnly, Target::Fifo}) {
             SCOPED_TRACE(std::string(ending.what) + ", target " + std::to_string(static_cast<int>(target)));
             const QString out = m_folder.File(QStringLiteral("out.xlsx"));
             QString written;
             QProcess reader;
             const int fd = OpenTarget(target, out, earlier, reader, written);
             ASSERT_GE(fd, 0) << strerror(errno);
-            QString problems;
-            EXPECT_EQ(Run(xlsx, fd, written, problems, ending.change), ending.result)
-                << problems.toStdString();
+            ListingResult result = LISTING_DONE;
+            const QString problems = RunStaged(xlsx, written, result, ending.change);
+            EXPECT_EQ(result, ending.result) << problems.toStdString();
             close(fd);
             if (target == Target::Fifo) {
                 ASSERT_TRUE(reader.waitForFinished(60000));
@@ -251,7 +283,7 @@ TEST_F(InPlaceOutput, AWriteRefusedByTheDeviceIsReportedWithItsReason) {
         GTEST_SKIP() << "/dev/full cannot be opened here";
     for (const OutputKind& kind : kKinds) {
         SCOPED_TRACE(kind.what);
-        const QString problems = RunInto(kind, fd, QStringLiteral("/dev/full"));
+        const QString problems = RunAnyInto(kind, fd, QStringLiteral("/dev/full"));
         EXPECT_TRUE(problems.contains(QStringLiteral("\"/dev/full\"")) &&
                     problems.contains(QString::fromLocal8Bit(strerror(ENOSPC))))
             << problems.toStdString();

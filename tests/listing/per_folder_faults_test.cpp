@@ -89,9 +89,11 @@ protected:
     }
 
     // A run of the real phases, text with a listing in each folder; makeWriter makes each folder's writer.
-    ListingResult Run(const std::function<std::unique_ptr<CAmListingWriter>(CAmListingEngine&)>& makeWriter) {
+    ListingResult Run(const std::function<std::unique_ptr<CAmListingWriter>(CAmListingEngine&)>& makeWriter,
+                      const StagingAbilities& can = {}) {
         m_engine = MakePlainListingEngine();
         CAmListingEngine& engine = *m_engine;
+        engine.m_settings.m_staging = can;
         engine.m_settings.m_nRunMode = RUN_SAVE;
         engine.m_settings.m_selection.insert(m_root, kSelectionWithSubfolders);
         ListingOptions& o = engine.m_settings.m_options;
@@ -143,8 +145,11 @@ TEST_F(PerFolderFaults, AListingThatFailsInOneFolderIsAProblemOfTheRun) {
     } cases[] = {
         {Fault::WriterCannotOpen, "Cannot open \"" + target + "\": " + ErrnoText(EBADF), {}},
         {Fault::WritesFail, "Cannot write \"" + target + "\": " + ErrnoText(ENOSPC), {}},
+        // The listing lost its name to the other file: a copy of it is kept.
         {Fault::StagedFileReplaced,
-         "Cannot write \"" + target + "\": The file being written was replaced by something else meanwhile.",
+         "Cannot write \"" + target +
+             "\": The file being written was replaced by something else meanwhile; the listing was kept as "
+             "\"%1\".",
          {QStringLiteral("tree/b/._thisdir.txt-*")},
          true},
         // The listing is kept beside the file put at its name; the problem says where (%1).
@@ -161,14 +166,15 @@ TEST_F(PerFolderFaults, AListingThatFailsInOneFolderIsAProblemOfTheRun) {
         for (const QString& hidden :
              Found(QStringLiteral("._thisdir*")) + Found(QStringLiteral("_thisdir-kept-*")))
             QFile::remove(m_folder.File(hidden));
-        const CNamedStaging staging(c.named);
-        const ListingResult result = Run([&c, &b](CAmListingEngine& e) {
-            return std::make_unique<FaultyTextOutput>(e.m_settings.m_options, e.m_counters.m_ftListingTime,
-                                                      c.fault, b);
-        });
+        const ListingResult result = Run(
+            [&c, &b](CAmListingEngine& e) {
+                return std::make_unique<FaultyTextOutput>(e.m_settings.m_options,
+                                                          e.m_counters.m_ftListingTime, c.fault, b);
+            },
+            NamedStaging(c.named));
         EXPECT_EQ(result, LISTING_DONE);
         const QStringList kept = Found(QStringLiteral("_thisdir-kept-*.txt"));
-        if (c.fault == Fault::NameTaken) {
+        if (c.fault == Fault::NameTaken || c.fault == Fault::StagedFileReplaced) {
             ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
             EXPECT_TRUE(kept.first().startsWith(QStringLiteral("tree/b/"))) << kept.first().toStdString();
             EXPECT_TRUE(ReadAllBytes(m_folder.File(kept.first())).contains("charlie"));

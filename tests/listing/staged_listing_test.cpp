@@ -26,7 +26,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -129,7 +131,6 @@ TEST_F(StagedListing, AFolderLinkSwitchedAfterTheStagingBeganDoesNotMoveTheListi
 
 TEST_F(StagedListing, TheHiddenFileSwappedForALinkLeavesTheLinksTargetAlone) {
     // Only a file system without O_TMPFILE gives the staged file a name to swap.
-    const CNamedStaging staging;
     for (const OutputKind& kind : kKinds)
         for (bool autoWidths : {false, true}) {
             SCOPED_TRACE(std::string(kind.what) + (autoWidths ? ", auto widths" : ""));
@@ -138,7 +139,7 @@ TEST_F(StagedListing, TheHiddenFileSwappedForALinkLeavesTheLinksTargetAlone) {
             QDir().mkpath(out);
             CAmStagedFile staged;
             ASSERT_TRUE(staged.Begin(out + QStringLiteral("/listing") + QLatin1String(kind.extension),
-                                     CAmStagedFile::Mode::FollowLinks));
+                                     CAmStagedFile::Mode::FollowLinks, NamedStaging()));
             SwapForLink(staged.HiddenPath(), m_private);
             auto engine = Engine(kind, autoWidths);
             EXPECT_EQ(RunInto(*engine, staged), LISTING_DONE);
@@ -217,10 +218,10 @@ std::unique_ptr<CAmOutput> MakeSwappingWriter(const CAmListingEngine& engine, co
 
 TEST_F(StagedListing, TheHiddenFileOfAListingInAFolderSwappedForALinkLeavesTheLinksTargetAlone) {
     // Only a file system without O_TMPFILE gives the staged file a name to swap.
-    const CNamedStaging staging;
     for (const OutputKind& kind : kKinds) {
         SCOPED_TRACE(kind.what);
         auto engine = Engine(kind, false);
+        engine->m_settings.m_staging = NamedStaging();
         ListingOptions& o = engine->m_settings.m_options;
         o.m_bListingInEachDir = 1;
         o.m_strListingName = QStringLiteral("_thisdir");
@@ -236,7 +237,7 @@ TEST_F(StagedListing, TheHiddenFileOfAListingInAFolderSwappedForALinkLeavesTheLi
         };
         CAmStagedFile staged;
         ASSERT_TRUE(staged.Begin(m_folder.File(QStringLiteral("main")) + QLatin1String(kind.extension),
-                                 CAmStagedFile::Mode::FollowLinks));
+                                 CAmStagedFile::Mode::FollowLinks, NamedStaging()));
         RunInto(*engine, staged, phases);
         EXPECT_EQ(swaps, 2); // the tree and its subfolder
         EXPECT_EQ(ReadAllBytes(m_private), QByteArray(kPrivate));
@@ -261,25 +262,33 @@ TEST_F(StagedListing, AFifoGetsTheListingOnce) {
             ASSERT_EQ(RunInto(*engine, staged), LISTING_DONE);
             ASSERT_TRUE(staged.Commit());
 
-            int ends[2];
-            ASSERT_EQ(pipe(ends), 0);
+            // The FIFO's reader, as a shell's redirection would hand it over: a workbook, which its writer
+            // reads back, is copied in once complete.
+            const QString fifo = m_folder.File(QStringLiteral("fifo") + QLatin1String(kind.extension));
+            QFile::remove(fifo);
+            ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
             QByteArray received;
             std::thread reader([&] {
+                const int fd = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
                 char buffer[4096];
                 ssize_t n;
-                while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+                while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
                     received.append(buffer, n);
+                if (fd >= 0)
+                    close(fd);
             });
-            auto piped = Engine(kind, autoWidths);
-            piped->m_settings.m_strOutputPath = QStringLiteral("pipe");
-            piped->m_settings.m_nOutputFd = ends[1];
-            CAmListingPhases phases = StandardListingPhases();
-            phases.createSchema(*piped);
-            const ListingResult result = RunListing(*piped, phases);
-            close(ends[1]);
+            CAmStagedFile piped;
+            const bool begun =
+                piped.Begin(fifo, CAmStagedFile::Mode::FollowLinks, {}, kind.type == OUTPUT_XLSX);
+            EXPECT_TRUE(begun) << piped.ErrorText().toStdString();
+            EXPECT_EQ(piped.InPlace(), kind.type != OUTPUT_XLSX);
+            auto engine2 = Engine(kind, autoWidths);
+            if (begun) {
+                EXPECT_EQ(RunInto(*engine2, piped), LISTING_DONE)
+                    << engine2->m_output.m_outputProblems.join(u'\n').toStdString();
+                EXPECT_TRUE(piped.Commit()) << piped.ErrorText().toStdString();
+            }
             reader.join();
-            close(ends[0]);
-            EXPECT_EQ(result, LISTING_DONE) << piped->m_output.m_outputProblems.join(u'\n').toStdString();
             const QString copy = m_folder.File(QStringLiteral("piped") + QLatin1String(kind.extension));
             WriteAllBytes(copy, received);
             EXPECT_EQ(ListingText(copy, kind), ListingText(regular, kind));

@@ -51,7 +51,7 @@ protected:
         // The rows are not written anywhere here.
         phases.createOutput = [](CAmListingEngine&, const QString&, bool) { return true; };
         phases.generateListing = [](CAmListingEngine&) { return true; };
-        phases.closeOutput = [](CAmListingEngine&, bool) { return true; };
+        phases.closeOutput = [](CAmListingEngine&) { return true; };
         controller = std::make_unique<CAmRunController>(phases);
         controller->SetNotifyTarget(&recorder);
         controller->SetTempFileMaker([this](int) {

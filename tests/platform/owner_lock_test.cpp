@@ -114,9 +114,9 @@ TEST(OwnerLock, LeftoversGoWhereLocksNeedAWriter) {
         const std::string leftover = base.path().toStdString() + "/" + CAmStagingName("out.txt").Make();
         std::ofstream(leftover) << "a killed run's listing";
         ASSERT_EQ(chmod(leftover.c_str(), 0600), 0);
-        const CNamedStaging named;
         CAmStagedFile staged;
-        ASSERT_TRUE(staged.Begin(base.filePath(QStringLiteral("out.txt")), CAmStagedFile::Mode::FollowLinks));
+        ASSERT_TRUE(staged.Begin(base.filePath(QStringLiteral("out.txt")), CAmStagedFile::Mode::FollowLinks,
+                                 NamedStaging()));
         EXPECT_FALSE(Exists(leftover));
     }
 }

@@ -72,8 +72,8 @@ std::function<void()> g_act;
 // Once complete it has the target's mode.
 TEST(StagedFileSwaps, NoOtherUserCanOpenTheListingBeforeItIsWhole) {
     for (const bool named : {false, true}) {
-        const CNamedStaging staging(named);
-        SCOPED_TRACE(staging.What());
+        const StagingAbilities can = NamedStaging(named);
+        SCOPED_TRACE(StagingWhat(named));
         for (const bool existing : {false, true}) {
             SCOPED_TRACE(existing ? "replacing a file" : "a new file");
             QTemporaryDir dir;
@@ -85,7 +85,7 @@ TEST(StagedFileSwaps, NoOtherUserCanOpenTheListingBeforeItIsWhole) {
                 WriteText(target, "old", 0600);
             const QStringList before = Names(folder);
             CAmStagedFile staged;
-            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks))
+            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, can))
                 << staged.ErrorText().toStdString();
             ASSERT_FALSE(staged.InPlace());
             ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
@@ -114,10 +114,11 @@ TEST(StagedFileSwaps, NoOtherUserCanOpenTheListingBeforeItIsWhole) {
 // whatever another process put at the name meanwhile (a file, a link, the target moved aside and another
 // file in its place) stays as it is, the run fails, and the listing is kept under a name that a later run
 // to the same target (which removes killed runs' hidden files) leaves alone. So with and without a name,
-// swapped or moved aside, and on a FUSE mount, which can neither swap nor refuse to replace.
+// swapped or checked and renamed over, linked or renamed, and on a FUSE mount, which can neither swap nor
+// refuse to replace.
 namespace {
 
-void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent) {
+void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAbilities& can) {
     struct Case {
         const char* what;
         bool existing;                                      // out.txt is there at the start
@@ -155,7 +156,8 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent) {
         if (c.existing)
             WriteText(target, "old");
         CAmStagedFile staged;
-        ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks));
+        ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, can))
+            << staged.ErrorText().toStdString();
         ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
         c.act(folder);
         const ino_t standing = Inode(target);
@@ -176,9 +178,8 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent) {
         ASSERT_FALSE(staged.KeptPath().isEmpty());
         EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
         {
-            const CNamedStaging next;
             CAmStagedFile again;
-            again.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks);
+            again.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, NamedStaging());
         }
         EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing") << "taken for a leftover";
         EXPECT_EQ(Names(folder).size(), c.existing ? 4 : 3);
@@ -187,14 +188,52 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent) {
 
 } // namespace
 
+// Every file system the listing may meet: without O_TMPFILE, without renameat2's flags, without hard links
+// (which O_TMPFILE needs).
 TEST(StagedFileSwaps, OnlyWhatTheRunOpenedIsReplaced) {
     for (const bool named : {false, true})
-        for (const bool withoutExchange : {false, true}) {
-            const CNamedStaging staging(named);
-            const CWithoutExchange exchange(withoutExchange);
-            SCOPED_TRACE(staging.What());
-            SCOPED_TRACE(exchange.What());
-            ExpectOnlyWhatTheRunOpenedIsReplaced(QString());
+        for (const bool flags : {true, false})
+            for (const bool links : {true, false}) {
+                if (!named && !links)
+                    continue;
+                StagingAbilities can = NamedStaging(named);
+                can.renameFlags = flags;
+                can.hardLinks = links;
+                SCOPED_TRACE(StagingWhat(named));
+                SCOPED_TRACE(flags ? "renameat2's flags" : "no renameat2 flags");
+                SCOPED_TRACE(links ? "hard links" : "no hard links");
+                ExpectOnlyWhatTheRunOpenedIsReplaced(QString(), can);
+            }
+}
+
+// A file that another process renames onto the listing's hidden name is never put at the target's name: the
+// run fails, the target stays as it was, and the listing, whose own name went, is kept as a copy.
+TEST(StagedFileSwaps, WhatIsPutAtTheHiddenNameIsNotCommitted) {
+    for (const bool existing : {false, true})
+        for (const bool flags : {true, false}) {
+            SCOPED_TRACE(existing ? "replacing a file" : "a new file");
+            SCOPED_TRACE(flags ? "renameat2's flags" : "no renameat2 flags");
+            StagingAbilities can = NamedStaging();
+            can.renameFlags = flags;
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            const std::string target = folder + "/out.txt";
+            if (existing)
+                WriteText(target, "old");
+            CAmStagedFile staged;
+            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, can));
+            ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+            WriteText(folder + "/theirs", "THEIRS");
+            ASSERT_EQ(rename((folder + "/theirs").c_str(), staged.HiddenPath().toLocal8Bit().constData()), 0);
+            EXPECT_FALSE(staged.Commit());
+            EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Changed);
+            struct stat st {};
+            EXPECT_EQ(lstat(target.c_str(), &st) == 0, existing);
+            if (existing) {
+                EXPECT_EQ(ReadText(target), "old");
+            }
+            ASSERT_FALSE(staged.KeptPath().isEmpty());
+            EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
         }
 }
 
@@ -204,7 +243,12 @@ TEST(StagedFileSwaps, OnlyWhatTheRunOpenedIsReplacedOnFuse) {
     const CFuseMount fuse(top.filePath(QStringLiteral("source")), top.filePath(QStringLiteral("fuse")));
     if (!fuse.mounted)
         GTEST_SKIP() << fuse.why.toStdString();
-    ExpectOnlyWhatTheRunOpenedIsReplaced(fuse.path);
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        StagingAbilities can;
+        can.hardLinks = links;
+        ExpectOnlyWhatTheRunOpenedIsReplaced(fuse.path, can);
+    }
 }
 
 // A new listing gets the mode and access list that ">" gives a new file: where the folder has a default
@@ -233,8 +277,7 @@ TEST(StagedFileSwaps, ANewListingGetsWhatARedirectGivesANewFile) {
     for (const auto& list : lists) {
         SCOPED_TRACE(list.what);
         for (const bool named : {false, true}) {
-            const CNamedStaging staging(named);
-            SCOPED_TRACE(staging.What());
+            SCOPED_TRACE(StagingWhat(named));
             for (const auto mode : {CAmStagedFile::Mode::FollowLinks, CAmStagedFile::Mode::OwnListingOnly}) {
                 QTemporaryDir dir;
                 const std::string folder = dir.path().toStdString();
@@ -251,7 +294,7 @@ TEST(StagedFileSwaps, ANewListingGetsWhatARedirectGivesANewFile) {
                                        QStringLiteral("bash"), dir.filePath(QStringLiteral("shell.txt"))}),
                     0);
                 CAmStagedFile staged;
-                ASSERT_TRUE(staged.Begin(dir.filePath(QStringLiteral("out.txt")), mode));
+                ASSERT_TRUE(staged.Begin(dir.filePath(QStringLiteral("out.txt")), mode, NamedStaging(named)));
                 ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
                 ASSERT_TRUE(staged.Commit()) << staged.ErrorText().toStdString();
                 struct stat shell {};
@@ -313,10 +356,11 @@ TEST(StagedFileSwaps, WhatChangesBetweenTheLooksIsNeitherWrittenNorLeft) {
         WriteText(folder + "/private.txt", "PRIVATE");
         g_lookedAt = folder + "/out.txt";
         WriteText(g_lookedAt, "old");
-        CAmOutputTarget::SetBetweenLooksForTests(c.act);
+        StagingAbilities can;
+        can.betweenLooks = c.act;
         CAmStagedFile staged;
-        const bool begun = staged.Begin(QString::fromStdString(g_lookedAt), CAmStagedFile::Mode::FollowLinks);
-        CAmOutputTarget::SetBetweenLooksForTests(nullptr);
+        const bool begun =
+            staged.Begin(QString::fromStdString(g_lookedAt), CAmStagedFile::Mode::FollowLinks, can);
         EXPECT_FALSE(begun);
         EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Changed);
         struct stat st {};
@@ -343,11 +387,11 @@ TEST(StagedFileSwaps, InodeFlagsAreKept) {
     if (!settable)
         GTEST_SKIP() << "the test folder's file system keeps no such flags";
     for (const bool named : {false, true}) {
-        const CNamedStaging staging(named);
-        SCOPED_TRACE(staging.What());
+        SCOPED_TRACE(StagingWhat(named));
         const ino_t before = Inode(target);
         CAmStagedFile staged;
-        ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks));
+        ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks,
+                                 NamedStaging(named)));
         ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
         ASSERT_TRUE(staged.Commit()) << staged.ErrorText().toStdString();
         EXPECT_NE(Inode(target), before) << "replaced, not written in place";

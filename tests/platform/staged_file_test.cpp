@@ -66,8 +66,8 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Writes "new" through a staged file and commits it.
-bool StageAndCommit(CAmStagedFile& staged, const std::string& target) {
-    if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly))
+bool StageAndCommit(CAmStagedFile& staged, const std::string& target, const StagingAbilities& can = {}) {
+    if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly, can))
         return false;
     return WriteAll(staged.Descriptor(), "new") && staged.Commit();
 }
@@ -101,9 +101,7 @@ TEST(StagedFile, OwnListingOnlyReplacesOnlyMarkedRegularFiles) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             SCOPED_TRACE(named ? "under a hidden name" : "without a name");
-            std::optional<CNamedStaging> staging;
-            if (named)
-                staging.emplace();
+            const StagingAbilities can = NamedStaging(named);
             QTemporaryDir dir;
             const std::string folder = dir.path().toStdString();
             const std::string target = folder + "/_thisdir.txt";
@@ -111,7 +109,7 @@ TEST(StagedFile, OwnListingOnlyReplacesOnlyMarkedRegularFiles) {
             struct stat before {};
             const bool existed = lstat(target.c_str(), &before) == 0;
             CAmStagedFile staged;
-            EXPECT_EQ(StageAndCommit(staged, target), c.replaced);
+            EXPECT_EQ(StageAndCommit(staged, target, can), c.replaced);
             if (c.replaced) {
                 EXPECT_EQ(ReadText(target), "new");
                 EXPECT_TRUE(Marked(target));
@@ -145,18 +143,18 @@ TEST(StagedFile, ANameThatCannotBeLookedAtFailsWithItsReason) {
 // A killed writer's hidden file (nobody holds its lock) is removed by the next writer of the same target;
 // a running writer's stays, and so does its lock until it commits or discards.
 TEST(StagedFile, LeftoversOfKilledWritersGoRunningOnesStay) {
-    const CNamedStaging staging;
+    const StagingAbilities can = NamedStaging();
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const std::string target = folder + "/_thisdir.txt";
     const std::string left = folder + "/" + CAmStagingName("_thisdir.txt").Make();
     WriteText(left, "left", false); // killed: no lock
     CAmStagedFile running;
-    ASSERT_TRUE(running.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
+    ASSERT_TRUE(running.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly, can));
     const std::string runningTemp = running.HiddenPath().toStdString();
     EXPECT_NE(access(left.c_str(), F_OK), 0);
     CAmStagedFile second;
-    ASSERT_TRUE(second.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly));
+    ASSERT_TRUE(second.Begin(QString::fromStdString(target), CAmStagedFile::Mode::OwnListingOnly, can));
     EXPECT_EQ(access(runningTemp.c_str(), F_OK), 0) << "a running writer's file was taken";
     second.Discard();
     running.Discard();
@@ -249,7 +247,7 @@ TEST(StagedFile, NamesUpToTheFileSystemsLimitAreStaged) {
 // files of this user under a name the program made, never a user's file that merely looks alike, a link,
 // another user's file or a leftover of another target.
 TEST(StagedFile, OnlyTheProgramsOwnLeftoversAreRemoved) {
-    const CNamedStaging staging;
+    const StagingAbilities can = NamedStaging();
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
     WriteText(folder + "private.txt", "PRIVATE", false);
@@ -280,7 +278,8 @@ TEST(StagedFile, OnlyTheProgramsOwnLeftoversAreRemoved) {
         }
     }
     CAmStagedFile staged;
-    ASSERT_TRUE(staged.Begin(QString::fromStdString(folder + "out.txt"), CAmStagedFile::Mode::FollowLinks));
+    ASSERT_TRUE(
+        staged.Begin(QString::fromStdString(folder + "out.txt"), CAmStagedFile::Mode::FollowLinks, can));
     ASSERT_TRUE(WriteAll(staged.Descriptor(), "listing"));
     ASSERT_TRUE(staged.Commit());
     for (const Case& c : cases) {
@@ -302,7 +301,7 @@ TEST(StagedFile, CommitRenamesOnlyTheFileWritten) {
         const char* what;
         bool link; // the hidden file replaced by a link to the private file, else by another file
     };
-    const CNamedStaging staging;
+    const StagingAbilities can = NamedStaging();
     for (const Case& c : {Case{"link to a private file", true}, Case{"another file", false}}) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
@@ -311,7 +310,7 @@ TEST(StagedFile, CommitRenamesOnlyTheFileWritten) {
         WriteText(folder + "out.txt", "old", false);
         CAmStagedFile staged;
         ASSERT_TRUE(
-            staged.Begin(QString::fromStdString(folder + "out.txt"), CAmStagedFile::Mode::FollowLinks));
+            staged.Begin(QString::fromStdString(folder + "out.txt"), CAmStagedFile::Mode::FollowLinks, can));
         ASSERT_TRUE(WriteAll(staged.Descriptor(), "listing"));
         const std::string hidden = staged.HiddenPath().toStdString();
         ASSERT_EQ(unlink(hidden.c_str()), 0);
@@ -433,13 +432,14 @@ TEST(StagedFile, NothingIsMadeInAFolderTheCallerDoesNotMean) {
         SCOPED_TRACE(meant);
         int asked = 0;
         CAmStagedFile staged;
-        const bool begun = staged.Begin(target, CAmStagedFile::Mode::OwnListingOnly, [&](int folderFd) {
-            ++asked;
-            struct stat opened {};
-            struct stat folder {};
-            return fstat(folderFd, &opened) == 0 && stat(QFile::encodeName(dir.path()), &folder) == 0 &&
-                   opened.st_ino == folder.st_ino && meant;
-        });
+        const bool begun =
+            staged.Begin(target, CAmStagedFile::Mode::OwnListingOnly, {}, false, [&](int folderFd) {
+                ++asked;
+                struct stat opened {};
+                struct stat folder {};
+                return fstat(folderFd, &opened) == 0 && stat(QFile::encodeName(dir.path()), &folder) == 0 &&
+                       opened.st_ino == folder.st_ino && meant;
+            });
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(begun, meant);
         if (!meant) {

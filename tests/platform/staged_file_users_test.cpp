@@ -169,21 +169,22 @@ TEST(StagedFileUsers, AFailedCopyIntoAnotherUsersFileKeepsTheListing) {
         GTEST_SKIP() << "needs root to act as a second user";
     const std::string listing(300 * 1024, 'L');
     for (const bool named : {false, true}) {
-        const CNamedStaging staging(named);
-        SCOPED_TRACE(staging.What());
+        const StagingAbilities can = NamedStaging(named);
+        SCOPED_TRACE(StagingWhat(named));
         for (const bool limited : {false, true}) {
             SCOPED_TRACE(limited ? "the copy fails" : "the copy succeeds");
             QTemporaryDir dir;
             ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
             const std::string target = dir.path().toStdString() + "/out.txt";
-            WriteText(target, std::string(90 * 1024, 'o'), 0666);
+            // Longer than what the limit lets through: a copy that fails leaves no old tail behind.
+            WriteText(target, std::string(280 * 1024, 'o'), 0666);
             ASSERT_EQ(chown(target.c_str(), kSecondUser, kSecondUser), 0);
             struct stat before {};
             ASSERT_EQ(stat(target.c_str(), &before), 0);
             const int status = RunAs(kNobody, [&] {
                 CAmStagedFile staged;
-                if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks) ||
-                    staged.InPlace() ||
+                if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, can) ||
+                    staged.GetWay() != CAmStagedFile::Way::CopyIn ||
                     write(staged.Descriptor(), listing.data(), listing.size()) !=
                         static_cast<ssize_t>(listing.size()))
                     return 10;
@@ -196,7 +197,7 @@ TEST(StagedFileUsers, AFailedCopyIntoAnotherUsersFileKeepsTheListing) {
                 const bool committed = staged.Commit();
                 if (committed)
                     return staged.KeptPath().isEmpty() ? 0 : 12;
-                if (staged.LastFailure() != CAmStagedFile::Failure::System || staged.LastError() != EFBIG)
+                if (staged.LastFailure() != CAmStagedFile::Failure::CutShort || staged.LastError() != EFBIG)
                     return 13;
                 // The kept listing is where it is said to be.
                 return ReadText(staged.KeptPath().toStdString()) == listing ? 1 : 14;
@@ -220,12 +221,11 @@ TEST(StagedFileUsers, AFailedCopyIntoAnotherUsersFileKeepsTheListing) {
             EXPECT_FALSE(kept.startsWith(u'.')) << kept.toStdString();
             // The next run to the same file leaves the kept listing alone.
             {
-                const CNamedStaging next;
                 EXPECT_EQ(RunAs(kNobody,
                                 [&] {
                                     CAmStagedFile again;
                                     return again.Begin(QString::fromStdString(target),
-                                                       CAmStagedFile::Mode::FollowLinks)
+                                                       CAmStagedFile::Mode::FollowLinks, NamedStaging())
                                                ? 0
                                                : 1;
                                 }),

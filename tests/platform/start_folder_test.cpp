@@ -65,7 +65,6 @@ TEST(StartFolder, PathsBelowItsNameLeadIntoTheFolderHeldAfterALinkTookTheName) {
     WriteText(other + "/f.txt", "other");
     StandIn standing(work);
     ASSERT_TRUE(StartFolder::Hold());
-    EXPECT_EQ(StartFolder::Path(), QString::fromStdString(work));
     EXPECT_EQ(StartFolder::Absolute(QStringLiteral("f.txt")), QString::fromStdString(work + "/f.txt"));
     EXPECT_EQ(StartFolder::Absolute(QStringLiteral("/etc")), QStringLiteral("/etc"));
 

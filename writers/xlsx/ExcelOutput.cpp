@@ -2,11 +2,8 @@
 
 #include "model/ListingOptions.h"
 #include "model/RunMode.h"
-#include "platform/AnonymousTempFile.h"
 #include "platform/ErrnoText.h"
-#include "platform/FileCopy.h"
 #include "platform/FileNameCodec.h"
-#include "platform/GivenUpRun.h"
 #include "platform/ListingMark.h"
 #include "platform/Paths.h"
 #include "writers/xlsx/CoreProperties.h"
@@ -65,15 +62,6 @@ QString ZipCodeText(int code, int systemError) {
     }
 }
 
-// Whether the archive can be added to in the file itself: a regular file open for reading and writing
-// whose writes go where it is positioned.
-bool AddableInPlace(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    struct stat st {};
-    return flags >= 0 && (flags & O_ACCMODE) == O_RDWR && (flags & O_APPEND) == 0 && fstat(fd, &st) == 0 &&
-           S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 ExcelOutput::ExcelOutput(const ListingOptions& options, FileTime listingTime)
@@ -84,36 +72,6 @@ ExcelOutput::ExcelOutput(const ListingOptions& options, FileTime listingTime)
 ExcelOutput::~ExcelOutput() {
     if (m_bArchiveOpen)
         Close();
-    CloseAside();
-}
-
-void ExcelOutput::CloseAside() {
-    for (int* fd : {&m_nBuildFd, &m_nDeliverFd})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
-}
-
-// Copies the complete workbook made aside into the file it was asked for (WriteOver). Once begun the copy
-// is finished whatever stop comes: the file then holds the whole new workbook (Delivered).
-bool ExcelOutput::Deliver() {
-    if (GivenUpRun::ThisThreadsRunGivenUp()) {
-        Fail(QStringLiteral("its run was given up"), 0);
-        return false;
-    }
-    m_bDelivered = true;
-    switch (WriteOver(m_nBuildFd, m_nDeliverFd)) {
-    case CopyFailure::None:
-        return true;
-    case CopyFailure::Read:
-        Fail(QStringLiteral("its temporary copy cannot be read: ") + ErrnoText(errno), 0);
-        return false;
-    case CopyFailure::Write:
-        Fail(ErrnoText(errno), 0);
-        return false;
-    }
-    return false;
 }
 
 const QString& ExcelOutput::TemplateName() {
@@ -173,20 +131,6 @@ bool ExcelOutput::OpenFile(int fd, const QString& path) {
     QByteArray package;
     if (!ReadTemplate(package))
         return false;
-    if (fd >= 0 && !AddableInPlace(fd)) {
-        QString reason;
-        m_nBuildFd = CreateAnonymousTempFile(&reason);
-        if (m_nBuildFd < 0) {
-            Fail(QStringLiteral("the temporary copy of the workbook cannot be created: ") + reason, 0);
-            return false;
-        }
-        m_nDeliverFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (m_nDeliverFd < 0) {
-            Fail(ErrnoText(errno), 0);
-            return false;
-        }
-        fd = m_nBuildFd;
-    }
     if (!m_file.OpenDescriptor(fd, m_strPath, CAmOutputFile::EncodingAnsi))
         return false;
     m_file.WriteBytes(package);
@@ -285,25 +229,13 @@ bool ExcelOutput::WriteSheet() {
 bool ExcelOutput::Close() {
     if (m_bArchiveOpen) {
         m_bArchiveOpen = false;
-        // A workbook made aside goes into its file only complete: a run stopped or failed before it is
-        // there leaves the file as it was (a FIFO or a device gets nothing).
-        const bool aside = m_nDeliverFd >= 0;
-        bool kept = !aside || ListingComplete();
-        if (m_sheet.IsOpen() && !m_bFailed && kept)
+        if (m_sheet.IsOpen() && !m_bFailed)
             WriteSheet();
         m_sheet.Close();
         const int code = m_archive.Close(
             m_listing.m_bListingMarkInside ? ListingMarkText(ListingMarkForm::ArchiveComment) : QString());
         if (code != kZipOk)
             Fail(QStringLiteral("the central directory"), code);
-        if (aside && kept && !m_bFailed) {
-            kept = ListingComplete(); // a stop while the sheet was written
-            if (kept)
-                Deliver();
-        }
-        CloseAside();
-        if (!kept)
-            return !Failed();
         if (!m_bFailed && m_nRowCount > kSheetRowLimit)
             m_notices.append(
                 QStringLiteral(

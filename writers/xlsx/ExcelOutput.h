@@ -13,11 +13,8 @@
 // strings, numbers and date serial numbers, whose cell formats the template carries by index: 1 to
 // 16 for the date and time formats, 17 onwards one indent per tree depth for the Name cell. The sheet
 // opens with its dimension, known only after the rows: they are kept aside and the sheet is added to
-// the workbook on Close. Both parts carry the listing time as their date. A workbook for a file that
-// cannot be read back and added to where it is positioned (a FIFO, a device, a file open only for writing
-// or for appending) is made in a temporary file and copied there on Close, only when the listing is
-// complete (ListingComplete): until then the file stays as it was. Once the copy has begun it is finished
-// whatever stop comes (Delivered); a process killed during it leaves the file cut short.
+// the workbook on Close. Both parts carry the listing time as their date. The file it is given is one it
+// can read back and add to (the staging never hands it a FIFO or a device).
 class ExcelOutput : public CAmOutput {
 public:
     ExcelOutput(const ListingOptions& options, FileTime listingTime);
@@ -38,7 +35,6 @@ public:
     // the workbook could not be written, with ErrorText saying why.
     bool Close() override;
     bool Failed() const override;
-    bool Delivered() const override { return m_bDelivered; }
     QString ErrorText() const override;
 
     // The name of the template in the program folder.
@@ -73,8 +69,6 @@ private:
     bool WriteSheet();
     bool ReadTemplate(QByteArray& package);
     bool StartArchive(bool opened);
-    bool Deliver();
-    void CloseAside();
     ZipFileInfo PartInfo() const;
     void Fail(const QString& what, int code);
 
@@ -84,10 +78,7 @@ private:
     mutable uint32_t m_cutCells = 0; // texts cut to the cell limit
     QStringList m_notices;           // what Close found worth telling
     QString m_strPath;
-    int m_nBuildFd = -1;   // the temporary file the workbook is made in, when it is not made in place
-    int m_nDeliverFd = -1; // the file it is copied to then
     bool m_bArchiveOpen = false;
-    bool m_bDelivered = false; // the copy into the file has begun
     bool m_bFailed = false;
     QString m_strError;
 

@@ -126,7 +126,7 @@ struct FakeRun {
             }
             return generateResult;
         };
-        p.closeOutput = [this](CAmListingEngine& e, bool) {
+        p.closeOutput = [this](CAmListingEngine& e) {
             Note("closeOutput", e);
             return closeResult;
         };

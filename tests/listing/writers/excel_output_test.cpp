@@ -416,11 +416,10 @@ TEST(ExcelOutput, PerFolderListingsReplaceOnlyOwnWorkbooks) {
 
     // Written as a listing in a folder is: into the staged file, which then replaces the name (here by its
     // hidden name, as on a file system without O_TMPFILE).
-    const CNamedStaging staging;
     QFile::remove(path);
     for (int round = 0; round < 2; ++round) {
         CAmStagedFile staged;
-        ASSERT_TRUE(staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly)) << round;
+        ASSERT_TRUE(staged.Begin(path, CAmStagedFile::Mode::OwnListingOnly, NamedStaging())) << round;
         ExcelWriter writer(*fixture->engine);
         ASSERT_TRUE(writer.Open(staged.HiddenPath(), false)) << round;
         writer.BeginListing();
