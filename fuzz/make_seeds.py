@@ -8,6 +8,7 @@ corpus): small files of each kind a target reads, made here, and the document fi
 """
 import io
 import pathlib
+import re
 import struct
 import sys
 import uuid
@@ -41,6 +42,16 @@ FB2 = ('<?xml version="1.0" encoding="windows-1251"?><FictionBook><description><
        '</annotation><date value="2001-02-03">2001</date></title-info><document-info>'
        '<program-used>Editor</program-used><date value="2002-03-04"/></document-info></description>'
        '</FictionBook>')
+
+
+UTF16_FORMS = {'utf16le-marked': ('utf-16-le', True), 'utf16be-marked': ('utf-16-be', True),
+               'utf16be-declared': ('utf-16-be', False)}
+
+
+def utf16_part(text, codec, mark):
+    """An XML part in UTF-16, declared so, with a byte-order mark in front or none."""
+    declared = re.sub(r'^<\?xml version="1.0"( encoding="[^"]*")?', '<?xml version="1.0" encoding="UTF-16"', text)
+    return (('\ufeff' if mark else '') + declared).encode(codec)
 
 
 def package(entries, method):
@@ -85,6 +96,13 @@ def packages():
     for name, entries in sets.items():
         seeds[name + '-stored.zip'] = package(entries, zipfile.ZIP_STORED)
         seeds[name + '-deflated.zip'] = package(entries, zipfile.ZIP_DEFLATED)
+        # The same parts in UTF-16: with a byte-order mark of either order, and declared without one.
+        for form, (codec, mark) in UTF16_FORMS.items():
+            seeds['%s-%s.zip' % (name, form)] = package(
+                [(n, utf16_part(t, codec, mark) if t.startswith('<?xml') else t) for n, t in entries],
+                zipfile.ZIP_DEFLATED)
+    for form, (codec, mark) in UTF16_FORMS.items():
+        seeds['plain-%s.fb2' % form] = utf16_part(FB2, codec, mark)
     return seeds
 
 
@@ -524,6 +542,8 @@ def xml_paths():
         'meta.txt': b'/office:document-meta/office:meta/meta:editing-duration\n' + META.encode(),
         'duration.txt': b'PT1H2M3.5S\n' + META.encode(),
         'declared.txt': b'/FictionBook/description/title-info/book-title\n' + FB2.encode('cp1251'),
+        'utf16.txt': b'/cp:coreProperties/dc:title\n' + utf16_part(CORE, 'utf-16-le', True),
+        'utf16-declared.txt': b'/cp:coreProperties/dc:title\n' + utf16_part(CORE, 'utf-16-be', False),
     }
 
 
