@@ -432,7 +432,16 @@ def pdfs():
     xref = len(updated)
     updated += (b'xref\n0 1\n0000000000 65535 f \n6 1\n%010d 00000 n \ntrailer\n<< /Size 7 /Root 1 0 R '
                 b'/Info 4 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n' % (at, base_xref, xref))
-    return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated}
+    # XMP metadata in UTF-16, marked by the packet header only.
+    packet = ('<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+              '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+              'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title><rdf:Alt><rdf:li>XMP title</rdf:li>'
+              '</rdf:Alt></dc:title><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator>'
+              '</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>').encode('utf-16-be')
+    xmp = pdf([b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'] + page_objects[1:] +
+              [b'<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n' % len(packet) + packet +
+               b'\nendstream', b'<< /Title (T) >>'], 5)
+    return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated, 'xmp-utf16.pdf': xmp}
 
 
 def pad4(data):
