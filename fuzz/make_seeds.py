@@ -8,6 +8,7 @@ corpus): small files of each kind a target reads, made here, and the document fi
 """
 import io
 import pathlib
+import re
 import struct
 import sys
 import uuid
@@ -41,6 +42,16 @@ FB2 = ('<?xml version="1.0" encoding="windows-1251"?><FictionBook><description><
        '</annotation><date value="2001-02-03">2001</date></title-info><document-info>'
        '<program-used>Editor</program-used><date value="2002-03-04"/></document-info></description>'
        '</FictionBook>')
+
+
+UTF16_FORMS = {'utf16le-marked': ('utf-16-le', True), 'utf16be-marked': ('utf-16-be', True),
+               'utf16be-declared': ('utf-16-be', False)}
+
+
+def utf16_part(text, codec, mark):
+    """An XML part in UTF-16, declared so, with a byte-order mark in front or none."""
+    declared = re.sub(r'^<\?xml version="1.0"( encoding="[^"]*")?', '<?xml version="1.0" encoding="UTF-16"', text)
+    return (('\ufeff' if mark else '') + declared).encode(codec)
 
 
 def package(entries, method):
@@ -85,6 +96,13 @@ def packages():
     for name, entries in sets.items():
         seeds[name + '-stored.zip'] = package(entries, zipfile.ZIP_STORED)
         seeds[name + '-deflated.zip'] = package(entries, zipfile.ZIP_DEFLATED)
+        # The same parts in UTF-16: with a byte-order mark of either order, and declared without one.
+        for form, (codec, mark) in UTF16_FORMS.items():
+            seeds['%s-%s.zip' % (name, form)] = package(
+                [(n, utf16_part(t, codec, mark) if t.startswith('<?xml') else t) for n, t in entries],
+                zipfile.ZIP_DEFLATED)
+    for form, (codec, mark) in UTF16_FORMS.items():
+        seeds['plain-%s.fb2' % form] = utf16_part(FB2, codec, mark)
     return seeds
 
 
@@ -414,7 +432,16 @@ def pdfs():
     xref = len(updated)
     updated += (b'xref\n0 1\n0000000000 65535 f \n6 1\n%010d 00000 n \ntrailer\n<< /Size 7 /Root 1 0 R '
                 b'/Info 4 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n' % (at, base_xref, xref))
-    return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated}
+    # XMP metadata in UTF-16, marked by the packet header only.
+    packet = ('<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+              '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+              'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title><rdf:Alt><rdf:li>XMP title</rdf:li>'
+              '</rdf:Alt></dc:title><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator>'
+              '</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>').encode('utf-16-be')
+    xmp = pdf([b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'] + page_objects[1:] +
+              [b'<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n' % len(packet) + packet +
+               b'\nendstream', b'<< /Title (T) >>'], 5)
+    return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated, 'xmp-utf16.pdf': xmp}
 
 
 def pad4(data):
@@ -524,6 +551,8 @@ def xml_paths():
         'meta.txt': b'/office:document-meta/office:meta/meta:editing-duration\n' + META.encode(),
         'duration.txt': b'PT1H2M3.5S\n' + META.encode(),
         'declared.txt': b'/FictionBook/description/title-info/book-title\n' + FB2.encode('cp1251'),
+        'utf16.txt': b'/cp:coreProperties/dc:title\n' + utf16_part(CORE, 'utf-16-le', True),
+        'utf16-declared.txt': b'/cp:coreProperties/dc:title\n' + utf16_part(CORE, 'utf-16-be', False),
     }
 
 

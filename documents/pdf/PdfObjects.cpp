@@ -59,7 +59,7 @@ PdfObjectStreamCache::Entry PdfReader::ReadObjectStreamAt(int64_t offset) {
             return CAmPdfTokenizer::PairStep::kGoOn;
         }))
         return entry;
-    if (!m_tokens.SkipWhitespace() || !m_tokens.Expect("stream") || !m_tokens.SkipWhitespace())
+    if (!m_tokens.EnterStreamData())
         return entry;
     for (const char* key : {"Length", "Type", "First", "N"})
         if (!dictionary.count(key))

@@ -311,7 +311,7 @@ bool PdfReader::ReadMetadata(const QString& reference) {
         if (!m_tokens.RestorePlace(place))
             return false;
     }
-    if (!m_tokens.SkipWhitespace() || !m_tokens.Expect("stream") || !m_tokens.SkipWhitespace())
+    if (!m_tokens.EnterStreamData())
         return false;
     ParseXmp(length);
     return true;

@@ -86,6 +86,16 @@ bool CAmPdfTokenizer::SkipWhitespace() {
     }
 }
 
+bool CAmPdfTokenizer::EnterStreamData() {
+    if (!SkipWhitespace() || !Expect("stream"))
+        return false;
+    while (m_current != 0x00 && IsWhitespace(m_current)) {
+        if (!Next())
+            return false;
+    }
+    return true;
+}
+
 bool CAmPdfTokenizer::Expect(const char* keyword) {
     bool match = true;
     for (const char* k = keyword; *k; ++k) {

@@ -57,6 +57,10 @@ public:
     // The current byte and the following ones must spell keyword; the byte after it becomes current.
     // The bytes are consumed whether or not they match.
     bool Expect(const char* keyword);
+    // After a stream's dictionary: white space, the keyword "stream" and the white space after it, up to
+    // the stream's first byte, which becomes current. A NUL there is data (UTF-16BE text starts with
+    // one), not white space.
+    bool EnterStreamData();
     bool ReadNumber(QString& text);
     bool ReadName(QByteArray& name);
     bool ReadLiteralString(QString& text);

@@ -130,7 +130,7 @@ bool PdfReader::ReadXrefSection() {
         return false;
     if (isTable)
         return true;
-    if (!m_tokens.SkipWhitespace() || !m_tokens.Expect("stream") || !m_tokens.SkipWhitespace())
+    if (!m_tokens.EnterStreamData())
         return false;
     ReadXrefStream();
     return true;

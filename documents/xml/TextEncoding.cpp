@@ -117,13 +117,18 @@ std::string XmlDeclaredEncoding(std::string_view bytes) {
     return std::string(declaration.substr(i + 1, close - i - 1));
 }
 
+const char* XmlUtf16Encoding(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    if (StartsWith(bytes, "\xFF\xFE"sv) || StartsWith(bytes, "<\0?\0"sv))
+        return "UTF-16LE";
+    if (StartsWith(bytes, "\xFE\xFF"sv) || StartsWith(bytes, "\0<\0?"sv))
+        return "UTF-16BE";
+    return nullptr;
+}
+
 std::string XmlBytesToUtf8(std::string_view bytes) {
     if (StartsWith(bytes, "\xEF\xBB\xBF"))
         return CharsetToUtf8(bytes.substr(3), "UTF-8").value_or(std::string());
-    if (StartsWith(bytes, "\xFF\xFE"))
-        return CharsetToUtf8(bytes.substr(2), "UTF-16LE").value_or(std::string());
-    if (StartsWith(bytes, "\xFE\xFF"))
-        return CharsetToUtf8(bytes.substr(2), "UTF-16BE").value_or(std::string());
     std::string name = XmlDeclaredEncoding(bytes);
     std::transform(name.begin(), name.end(), name.begin(), LowerAscii);
     if (!name.empty() && name != "utf-8" && name != "utf8") {

@@ -18,7 +18,12 @@ std::string AnsiToUtf8(std::string_view bytes);
 // or empty when there is no declaration or it names none.
 std::string XmlDeclaredEncoding(std::string_view bytes);
 
-// XML bytes as UTF-8 for a parser that reads UTF-8 only: a byte-order mark decides first (UTF-8,
-// UTF-16LE/BE), then the encoding of the XML declaration; without either, or with a name that is
-// unknown, the text is taken as AnsiToUtf8 takes it.
+// The UTF-16 encoding of XML bytes, "UTF-16LE" or "UTF-16BE": told by a byte-order mark, or without one
+// by a first "<?" (an XML declaration, an XMP packet header) in UTF-16 code units. Null for any other
+// bytes, which are not UTF-16 (a document without either must be UTF-8).
+const char* XmlUtf16Encoding(std::string_view bytes);
+
+// XML bytes that are not UTF-16 (XmlUtf16Encoding: the parser reads that itself) as UTF-8: a UTF-8
+// byte-order mark decides first, then the encoding of the XML declaration; without either, or with a
+// name that is unknown, the text is taken as AnsiToUtf8 takes it.
 std::string XmlBytesToUtf8(std::string_view bytes);

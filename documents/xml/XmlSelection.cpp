@@ -83,10 +83,10 @@ void XmlSelection::Reset() {
     m_error.clear();
 }
 
-bool XmlSelection::Parse(std::string_view utf8) {
+bool XmlSelection::Parse(std::string_view xml) {
     Reset();
     QString error;
-    if (!StreamXml(utf8, *this, &error)) {
+    if (!StreamXml(xml, *this, &error)) {
         Reset();
         m_error = error.isEmpty() ? QStringLiteral("not XML") : error;
         return false;
@@ -96,7 +96,7 @@ bool XmlSelection::Parse(std::string_view utf8) {
 }
 
 bool XmlSelection::ParseDeclared(std::string_view bytes) {
-    return Parse(XmlBytesToUtf8(bytes));
+    return XmlUtf16Encoding(bytes) != nullptr ? Parse(bytes) : Parse(XmlBytesToUtf8(bytes));
 }
 
 void XmlSelection::Finish() {

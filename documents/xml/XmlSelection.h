@@ -29,10 +29,12 @@ public:
     // a text run outside one; container elements are looked through. Attribute paths select nothing.
     Query AddParagraphs(std::string_view path);
 
-    // Streams the document (StreamXml) and answers every query; a document that does not parse leaves
-    // every answer empty, and Error() says why.
-    bool Parse(std::string_view utf8);
-    // XML in any encoding: converted to UTF-8 by its byte-order mark or XML declaration first.
+    // Streams the document (StreamXml: UTF-16 when marked or declared, else UTF-8 whatever it declares)
+    // and answers every query; a document that does not parse leaves every answer empty, and Error()
+    // says why.
+    bool Parse(std::string_view xml);
+    // XML in any encoding: UTF-16 as Parse reads it, other text converted to UTF-8 by its byte-order mark
+    // or XML declaration first (XmlBytesToUtf8).
     bool ParseDeclared(std::string_view bytes);
 
     QString Answer(Query query) const;

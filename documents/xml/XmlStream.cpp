@@ -110,31 +110,44 @@ private:
     QString m_refusal;
 };
 
+// Where UTF-16 text ends: at its first NUL code unit, else at the end of the bytes.
+size_t Utf16TextEnd(std::string_view bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        if (bytes[i] == '\0' && bytes[i + 1] == '\0')
+            return i;
+    }
+    return bytes.size();
+}
+
 struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
 } // namespace
 
-bool StreamXml(std::string_view utf8, XmlEventHandler& handler, QString* error) {
-    const size_t nul = utf8.find('\0');
-    if (nul != std::string_view::npos)
-        utf8 = utf8.substr(0, nul);
+bool StreamXml(std::string_view xml, XmlEventHandler& handler, QString* error) {
+    const char* encoding = XmlUtf16Encoding(xml);
     std::string repaired;
-    if (!IsValidUtf8(utf8)) {
-        repaired = CharsetToUtf8(utf8, "UTF-8").value_or(std::string());
-        utf8 = repaired;
+    if (encoding != nullptr) {
+        xml = xml.substr(0, Utf16TextEnd(xml));
+    } else {
+        encoding = "UTF-8";
+        xml = xml.substr(0, xml.find('\0'));
+        if (!IsValidUtf8(xml)) {
+            repaired = CharsetToUtf8(xml, "UTF-8").value_or(std::string());
+            xml = repaired;
+        }
     }
     // The encoding given here overrides the one the document declares.
-    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
-    if (!parser || utf8.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(encoding));
+    if (!parser || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         if (error)
             *error = QStringLiteral("the XML parser could not start");
         return false;
     }
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     ExpatBridge bridge(parser.get(), handler);
-    if (XML_Parse(parser.get(), utf8.data(), static_cast<int>(utf8.size()), XML_TRUE) == XML_STATUS_OK)
+    if (XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK)
         return true;
     if (error) {
         const QString reason = bridge.Refusal().isEmpty()

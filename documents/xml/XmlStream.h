@@ -23,10 +23,11 @@ public:
 constexpr size_t kMaxXmlDepth = 98;
 
 // Streams a document to the handler without keeping it: the memory taken follows the open elements and
-// the longest text run, not the document. The text is UTF-8 whatever its declaration says; it ends at its
-// first NUL, and an invalid byte sequence reads as U+FFFD. A document type declaration with an internal
+// the longest text run, not the document. The text is UTF-16 when its byte-order mark or declaration
+// shows it (XmlUtf16Encoding), else UTF-8 whatever its declaration says, an invalid byte sequence then
+// reading as U+FFFD; it ends at its first NUL character. A document type declaration with an internal
 // subset is refused (no entity it could declare is expanded); one without is passed over, nothing is ever
 // fetched, and a reference to an entity it would declare stays as written. False with the reason (the line
 // and what is wrong) when the document is not well-formed or is refused; the handler may have seen events
 // of it by then.
-bool StreamXml(std::string_view utf8, XmlEventHandler& handler, QString* error = nullptr);
+bool StreamXml(std::string_view xml, XmlEventHandler& handler, QString* error = nullptr);

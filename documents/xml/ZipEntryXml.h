@@ -17,7 +17,7 @@ bool MatchesWildcard(const QString& name, const QString& mask);
 
 // How the bytes of an entry become text for the parser.
 enum class XmlEntryEncoding {
-    kUtf8,       // always UTF-8, whatever the XML declaration says
+    kUtf8,       // UTF-8 whatever the XML declaration says, or UTF-16 when marked or declared
     kByDeclared, // by the byte-order mark or XML declaration (XmlBytesToUtf8)
 };
 

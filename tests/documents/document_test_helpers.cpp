@@ -40,3 +40,14 @@ QHash<QString, QString> TextFields(const DocumentProperties& p) {
             {"LastAuthor", p.m_strLastAuthor}, {"Revision", p.m_strRevision}, {"AppName", p.m_strAppName},
             {"Category", p.m_strCategory},     {"Manager", p.m_strManager},   {"Company", p.m_strCompany}};
 }
+
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <map>
+#include <string>
+#include <string_view>
 
 // A read context with every extension class known; "Display document properties of all files" as given.
 class DocumentReadContext {
@@ -38,3 +40,6 @@ QString CompoundFixtureFolder();
 
 // The record's fields by the names the oracle script uses.
 QHash<QString, QString> TextFields(const DocumentProperties& p);
+
+// Text as UTF-16 code units, in bytes of either order.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian);

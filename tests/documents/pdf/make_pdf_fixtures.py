@@ -71,10 +71,14 @@ def xmp_packet(description):
             b'</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>')
 
 
-def with_xmp(info, description, pad_to=None):
+def with_xmp(info, description, pad_to=None, encoding=None):
+    """encoding: a Python codec the packet is written in instead of UTF-8 (a leading U+FEFF in the
+    description's place is not needed: the packet header carries its own)."""
     packet = xmp_packet(description)
     if pad_to:
         packet = packet.replace(b'<?xpacket end', b' ' * (pad_to - len(packet)) + b'<?xpacket end')
+    if encoding:
+        packet = packet.decode('utf-8').encode(encoding)
     pdf = Pdf()
     offsets = {1: pdf.add_object(1, b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'),
                2: pdf.add_object(2, pages(2)),
@@ -335,6 +339,13 @@ def main(folder):
         b'<xmp:CreatorTool>Writer</xmp:CreatorTool><pdfx:Company>Acme Widgets</pdfx:Company>'
         b'<dc:description><rdf:Alt><rdf:li xml:lang="x-default">A description</rdf:li></rdf:Alt>'
         b'</dc:description><xmp:CreateDate>2001-03-15T14:30:00+05:30</xmp:CreateDate>'))
+    # UTF-16 packets: the header's begin="\ufeff" is the only mark (big-endian), or a byte-order mark comes
+    # first (little-endian).
+    utf16 = (b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">T\xc3\xaftle \xe2\x9c\x93</rdf:li></rdf:Alt>'
+             b'</dc:title><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob Smith</rdf:li></rdf:Seq>'
+             b'</dc:creator><xmp:CreateDate>2001-03-15T14:30:00Z</xmp:CreateDate>')
+    put('xmp_utf16be.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16-be'))
+    put('xmp_utf16le.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16'))
     put('xmp_creators.pdf', with_xmp(
         b'<< /Title (T) >>',
         b'<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob Smith</rdf:li></rdf:Seq></dc:creator>'

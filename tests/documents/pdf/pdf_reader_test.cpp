@@ -258,6 +258,21 @@ TEST_F(PdfReaderFiles, XmpFieldsAsExiftoolReadsThem) {
     EXPECT_EQ(big.m_pageCount.m_nValue, 2);
 }
 
+// A packet in UTF-16, marked only by its header (big-endian) or by a byte-order mark (little-endian).
+TEST_F(PdfReaderFiles, Utf16XmpAsExiftoolReadsIt) {
+    for (const char* name : {"xmp_utf16be.pdf", "xmp_utf16le.pdf"}) {
+        SCOPED_TRACE(name);
+        const DocumentProperties p = ReadPdf(File(name));
+        const QJsonObject exif = Exiftool(File(name));
+        EXPECT_EQ(p.m_strTitle, QStringLiteral(u"T\u00eftle \u2713"));
+        EXPECT_EQ(p.m_strTitle, exif[QStringLiteral("XMP-dc:Title")].toString());
+        EXPECT_EQ(p.m_strAuthor, JoinedArray(exif[QStringLiteral("XMP-dc:Creator")], QStringLiteral(";")));
+        EXPECT_EQ(p.m_strLastAuthor, QStringLiteral("Bob Smith"));
+        EXPECT_EQ(p.m_ftCreated, IsoToFileTime(exif[QStringLiteral("XMP-xmp:CreateDate")].toString()));
+        EXPECT_NE(p.m_ftCreated, 0);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 #include "model/DocumentProperties.h"
 #include "model/ReadContext.h"
 #include "platform/FileTime.h"
+#include "tests/documents/document_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -447,5 +450,173 @@ TEST(PackageReaders, HostileShapesAreReadInOnePassOrRefusedWithTheFileNamed) {
         EXPECT_EQ(p.m_strTitle, "kept");
         EXPECT_EQ(p.m_strCompany, "Kept");
         EXPECT_EQ(context.Problems(), QStringList{r.problem});
+    }
+}
+
+namespace {
+
+std::string Json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// A form a writer may give a part: UTF-8, or UTF-16 of either byte order, with a byte-order mark or
+// with only the declaration to show it.
+struct PartForm {
+    const char* name;
+    bool utf16;
+    bool bigEndian;
+    bool mark;
+};
+constexpr PartForm kUtf8Part{"UTF-8", false, false, false};
+constexpr PartForm kUtf16LeMarked{"UTF-16LE with a mark", true, false, true};
+constexpr PartForm kUtf16BeMarked{"UTF-16BE with a mark", true, true, true};
+constexpr PartForm kUtf16LeDeclared{"UTF-16LE, declared", true, false, false};
+constexpr PartForm kUtf16BeDeclared{"UTF-16BE, declared", true, true, false};
+
+// The bytes of a part written as UTF-8 (its declaration naming "UTF-8") in the given form; a UTF-16
+// form declares "UTF-16".
+QByteArray PartBytes(QString text, const PartForm& form) {
+    if (!form.utf16)
+        return text.toUtf8();
+    text.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"UTF-16\""));
+    if (form.mark)
+        text.prepend(QChar(0xFEFF));
+    return QByteArray::fromStdString(Utf16Bytes(text.toStdU16String(), form.bigEndian));
+}
+
+} // namespace
+
+TEST(PackageReaders, Utf16PartsGiveWhatTheirUtf8TwinsGive) {
+    CTestFolder folder;
+    ZipBatch zips(folder);
+    const QString title = u"Tïtle ✓ 𝄞 & co"_qs;
+    const QString core =
+        Core("<dc:title>Tïtle ✓ 𝄞 &amp; co</dc:title><dc:creator>Ann Äuthor</dc:creator>"
+             "<dc:creator>Bob</dc:creator><cp:keywords>k1</cp:keywords><dcterms:created xsi:type=\"dcterms:"
+             "W3CDTF\">2020-01-02T03:04:05Z</dcterms:created>");
+    const QString app = App("<Pages>3</Pages><TotalTime>2</TotalTime><Company>Acme</Company>");
+    const QString meta =
+        Meta("<dc:title>Tïtle ✓ 𝄞 &amp; co</dc:title><meta:initial-creator>Ann Äuthor, Bob"
+             "</meta:initial-creator><meta:creation-date>2020-01-02T03:04:05Z</meta:creation-date>"
+             "<meta:document-statistic meta:page-count=\"3\"/>");
+    const QString opf =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+        "version=\"2.0\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Tïtle ✓ 𝄞 &amp; "
+        "co</dc:title><dc:creator>Ann Äuthor</dc:creator><dc:creator>Bob</dc:creator>"
+        "<dc:date>2020-01-02T03:04:05Z</dc:date></metadata></package>";
+    const QString fb2 = kFb2.arg("UTF-8", "");
+
+    constexpr PartForm forms[] = {kUtf8Part, kUtf16LeMarked, kUtf16BeMarked, kUtf16LeDeclared,
+                                  kUtf16BeDeclared};
+    // Each format writes its file of a given name with its part in a given form.
+    using Make = std::function<QString(const QString& name, const PartForm& form)>;
+    const auto package = [&zips](std::function<QJsonArray(const PartForm&)> entries) -> Make {
+        return [&zips, entries](const QString& name, const PartForm& form) {
+            return zips.Add(name, entries(form));
+        };
+    };
+    struct Format {
+        QString name;
+        Reader reader;
+        QString expectedTitle;
+        QString expectedAuthor;
+        Make make;
+        QString files[std::size(forms)] = {};
+    };
+    Format formats[] = {
+        {"docx", ReadOoxmlProperties, title, "Ann Äuthor, Bob", package([&](const PartForm& form) {
+             return QJsonArray{kContentTypes, Bytes("docProps/core.xml", PartBytes(core, form)),
+                               Bytes("docProps/app.xml", PartBytes(app, form))};
+         })},
+        {"odt", ReadOdfProperties, title, "Ann Äuthor, Bob", package([&](const PartForm& form) {
+             return QJsonArray{Text("mimetype", "application/vnd.oasis.opendocument.text"),
+                               Bytes("meta.xml", PartBytes(meta, form))};
+         })},
+        {"epub", ReadEpubProperties, title, "Ann Äuthor, Bob", package([&](const PartForm& form) {
+             return QJsonArray{Text("mimetype", "application/epub+zip"),
+                               Bytes("OEBPS/content.opf", PartBytes(opf, form))};
+         })},
+        {"fb2", ReadFb2Properties, u"Война и мир"_qs, u"Лев, Ann Толстой"_qs,
+         [&](const QString& name, const PartForm& form) {
+             WriteAllBytes(folder.File(name), PartBytes(fb2, form));
+             return folder.File(name);
+         }},
+    };
+    for (Format& format : formats) {
+        for (size_t f = 0; f < std::size(forms); ++f)
+            format.files[f] = format.make(QStringLiteral("form%1.").arg(f) + format.name, forms[f]);
+    }
+    zips.Make();
+
+    // The books as a reader nobody here wrote sees them, in every form.
+    QStringList request;
+    for (const Format& format : formats) {
+        for (const QString& file : format.files) {
+            if (format.name == "epub" || format.name == "fb2")
+                request << format.name << file;
+        }
+    }
+    const QJsonObject oracle = ToolFields(request);
+    for (const Format& format : formats) {
+        ProblemContext context;
+        DocumentProperties utf8;
+        ASSERT_TRUE(format.reader(format.files[0], utf8, *context)) << format.name.toStdString();
+        EXPECT_EQ(utf8.m_strTitle, format.expectedTitle) << format.name.toStdString();
+        EXPECT_EQ(utf8.m_strAuthor, format.expectedAuthor) << format.name.toStdString();
+        for (size_t f = 1; f < std::size(forms); ++f) {
+            SCOPED_TRACE(format.name.toStdString() + ", " + forms[f].name);
+            DocumentProperties p;
+            EXPECT_TRUE(format.reader(format.files[f], p, *context));
+            EXPECT_EQ(Json(FieldsOf(p)), Json(FieldsOf(utf8)));
+            if (oracle.contains(format.files[f]))
+                ExpectSameFields(oracle.value(format.files[f]).toObject(), FieldsOf(p), format.files[f]);
+        }
+        EXPECT_EQ(context.Problems().join('\n').toStdString(), "") << format.name.toStdString();
+    }
+}
+
+TEST(PackageReaders, Utf16PartsAreRefusedAsTheirUtf8TwinsAre) {
+    // What a UTF-8 part is refused for, a UTF-16 one is refused for too: the part is lost, the rest of
+    // the record stays, and the file and part are named.
+    CTestFolder folder;
+    ZipBatch zips(folder);
+    const QString entities =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE cp:coreProperties [<!ENTITY a \"aaaaaaaaaa\">]>"
+        "<cp:coreProperties><dc:title>&a;</dc:title></cp:coreProperties>";
+    const QString deep =
+        Core("<dc:title>Deep</dc:title>" + QString("<e>").repeated(200) + QString("</e>").repeated(200));
+    const QString app = App("<Company>Kept</Company>");
+    struct Case {
+        PartForm form;
+        QString core;
+        QString problem;
+        QString file;
+    };
+    Case cases[] = {
+        {kUtf16LeMarked,
+         entities,
+         "docProps/core.xml: line 1: a document type declaration with declarations of its own",
+         {}},
+        {kUtf16BeDeclared,
+         entities,
+         "docProps/core.xml: line 1: a document type declaration with declarations of its own",
+         {}},
+        {kUtf16BeMarked, deep, "docProps/core.xml: line 2: elements nested too deep", {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        cases[i].file = zips.Add(QStringLiteral("refused%1.docx").arg(i),
+                                 {Bytes("docProps/core.xml", PartBytes(cases[i].core, cases[i].form)),
+                                  Bytes("docProps/app.xml", PartBytes(app, cases[i].form))});
+    }
+    zips.Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form.name);
+        ProblemContext context;
+        DocumentProperties p;
+        p.m_strTitle = "kept";
+        EXPECT_TRUE(ReadOoxmlProperties(c.file, p, *context));
+        EXPECT_EQ(p.m_strTitle, "kept");
+        EXPECT_EQ(p.m_strCompany, "Kept");
+        EXPECT_EQ(context.Problems().join('\n').toStdString(), (c.file + ": " + c.problem).toStdString());
     }
 }

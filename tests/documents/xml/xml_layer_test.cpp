@@ -3,6 +3,7 @@
 #include "documents/xml/TextEncoding.h"
 #include "documents/xml/XmlSelection.h"
 #include "documents/xml/ZipEntryXml.h"
+#include "tests/documents/document_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,75 @@ TEST(TextEncoding, XmlIsDecodedByMarkThenDeclarationThenAsAnsi) {
     EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80")); // an encoded surrogate
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));     // overlong
     EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
+}
+
+TEST(XmlDocument, Utf16IsReadWhenMarkedOrDeclared) {
+    const std::u16string declaration = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n";
+    const std::u16string body = u"<t>T\u00EFtle \U0001D11E</t>";
+    const std::u16string packet =
+        u"<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" + body + u"<?xpacket end=\"w\"?>";
+    const std::u16string ended = u"\uFEFF" + body + std::u16string(1, u'\0') + u"garbage<";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"LE, mark and declaration", Utf16Bytes(u"\uFEFF" + declaration + body, false), true},
+        {"BE, mark and declaration", Utf16Bytes(u"\uFEFF" + declaration + body, true), true},
+        {"LE, mark only", Utf16Bytes(u"\uFEFF" + body, false), true},
+        {"BE, mark only", Utf16Bytes(u"\uFEFF" + body, true), true},
+        {"LE, declaration only", Utf16Bytes(declaration + body, false), true},
+        {"BE, declaration only", Utf16Bytes(declaration + body, true), true},
+        {"BE, declaring UTF-8", Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body, true), true},
+        {"BE, XMP packet header", Utf16Bytes(packet, true), true},
+        {"LE, XMP packet header", Utf16Bytes(packet, false), true},
+        {"LE, text ends at a NUL", Utf16Bytes(ended, false), true},
+        {"BE, text ends at a NUL", Utf16Bytes(ended, true), true},
+        // Without a mark or a declaration a document is UTF-8, whose text ends at the NUL after "<".
+        {"LE, neither", Utf16Bytes(body, false), false},
+        {"LE, a lone surrogate", Utf16Bytes(u"\uFEFF<t>T\xDC00</t>", false), false},
+        {"BE, cut inside a code unit", Utf16Bytes(u"\uFEFF" + body, true) + '\x00', false},
+    };
+    for (const Case& c : cases) {
+        for (const bool declared : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (declared ? ", parsed by its declaration" : ""));
+            XmlSelection selection;
+            const XmlSelection::Query title = selection.AddTexts("/t");
+            EXPECT_EQ(declared ? selection.ParseDeclared(c.bytes) : selection.Parse(c.bytes), c.read)
+                << selection.Error().toStdString();
+            EXPECT_EQ(selection.Answer(title), c.read ? u"T\u00EFtle \U0001D11E"_qs : QString())
+                << selection.Answer(title).toStdString();
+        }
+    }
+}
+
+TEST(XmlDocument, Utf16IsRefusedWhereUtf8Is) {
+    const std::u16string entities = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                                    u"<!DOCTYPE t [<!ENTITY a \"aaaaaaaaaa\">]><t>&a;</t>";
+    std::u16string deep = u"\uFEFF";
+    for (int i = 0; i < 200; ++i)
+        deep += u"<e>";
+    for (int i = 0; i < 200; ++i)
+        deep += u"</e>";
+    const struct {
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {Utf16Bytes(u"\uFEFF" + entities, false),
+         "line 2: a document type declaration with declarations of its own"},
+        {Utf16Bytes(entities, true), "line 2: a document type declaration with declarations of its own"},
+        {Utf16Bytes(u"\uFEFF<!DOCTYPE t SYSTEM \"file:///etc/passwd\"><t>&x;</t>", true), ""},
+        {Utf16Bytes(deep, false), "line 1: elements nested too deep"},
+    };
+    for (const auto& c : cases) {
+        XmlSelection selection;
+        const XmlSelection::Query text = selection.AddTexts("//t");
+        const bool read = selection.Parse(c.bytes);
+        EXPECT_EQ(selection.Error().toStdString(), c.error);
+        // A declaration without declarations of its own is passed over: nothing is fetched.
+        EXPECT_EQ(selection.Answer(text), read ? QStringLiteral("&x;") : QString());
+    }
 }
 
 TEST(PropertyText, TextToIntReadsTheLeadingNumber) {
