@@ -8,8 +8,7 @@ enum class CopyFailure { None, Read, Write, Room };
 CopyFailure CopyFileData(int from, int to);
 
 // Writes the data of the open file from over the file open at to, as ">" would leave it: a regular file
-// gets room for all of it first (so that a full disk fails before anything is written over, where the
-// file system reserves room: copy-on-write file systems reserve none), is written from its start and cut
-// to the new length, or after a failure at what was written; one open for appending is emptied first.
-// Anything else (a FIFO, a device) is written as it stands. from is never changed.
+// gets room first where the file system reserves any (a full disk then fails before anything is written),
+// is written from its start (emptied first when open for appending) and cut to the new length, or after a
+// failure at what was written. Anything else (a FIFO, a device) is written as it stands.
 CopyFailure WriteOver(int from, int to);

@@ -56,10 +56,12 @@ bool TakeOverInodeFlags(int from, int to) {
 
 } // namespace
 
-bool CopyAttribute(int from, int to, const char* name) {
-    std::vector<char> value;
-    return ReadSized(value, [&](char* buffer, size_t size) { return fgetxattr(from, name, buffer, size); }) &&
-           fsetxattr(to, name, value.data(), value.size(), 0) == 0;
+bool ReadAttribute(int fd, const char* name, std::string& value) {
+    std::vector<char> bytes;
+    const bool read =
+        ReadSized(bytes, [&](char* buffer, size_t size) { return fgetxattr(fd, name, buffer, size); });
+    value.assign(bytes.data(), bytes.size());
+    return read;
 }
 
 bool TakeOverAttributes(int from, int to) {
@@ -74,8 +76,10 @@ bool TakeOverAttributes(int from, int to) {
     if (fchmod(to, old.st_mode & 07777) != 0 || !TakeOverInodeFlags(from, to) ||
         !ListAttributes(from, names) || !ListAttributes(to, inherited))
         return false;
+    std::string value;
     for (const std::string& name : names)
-        if (!CopyAttribute(from, to, name.c_str()))
+        if (!ReadAttribute(from, name.c_str(), value) ||
+            fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     // What the new file got from its folder (a default access list) and the old one lacks goes again.
     for (const std::string& name : inherited)

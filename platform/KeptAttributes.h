@@ -7,6 +7,8 @@
 // set).
 bool TakeOverAttributes(int from, int to);
 
-// Copies the extended attribute name of the file open at from to the file open at to; false where from has
-// none or it cannot be read or set.
-bool CopyAttribute(int from, int to, const char* name);
+#include <string>
+
+// The value of the file's extended attribute name; false (value empty) where it has none or it cannot be
+// read.
+bool ReadAttribute(int fd, const char* name, std::string& value);

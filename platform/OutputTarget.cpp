@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/statfs.h>
@@ -16,11 +17,8 @@
 
 namespace {
 
-// How often a FIFO without reader is tried again (a writer cannot wait for its reader otherwise
-// without blocking where a stop cannot reach it).
-constexpr int kFifoRetryMs = 25;
-// Links followed by their text, as the kernel counts them, before the place is taken for unknown.
-constexpr int kMaxLinks = 40;
+constexpr int kFifoRetryMs = 25; // a FIFO without reader is tried again, so that a stop reaches the wait
+constexpr int kMaxLinks = 40;    // links followed by their text, as the kernel counts them
 
 // The write-only open of ">", without O_TRUNC: O_CREAT stays for its checks of an existing file in a
 // sticky folder (fs.protected_regular, fs.protected_fifos). It is used only on what exists; should that
@@ -37,34 +35,17 @@ std::string JoinText(const std::string& folder, const std::string& relative) {
     return folder.empty() || folder.back() == '/' ? folder + relative : folder + "/" + relative;
 }
 
-// The text of the link name in folderFd; false when it cannot be read or is empty.
-bool ReadLinkText(int folderFd, const std::string& name, std::string& text) {
-    text.assign(PATH_MAX + 1, '\0');
-    const ssize_t n = readlinkat(folderFd, name.c_str(), text.data(), text.size());
-    if (n <= 0 || static_cast<size_t>(n) >= text.size())
-        return false;
-    text.resize(static_cast<size_t>(n));
-    return true;
-}
-
 // Whether fs.protected_symlinks keeps this user from following the link name in folderFd: a link in a
 // sticky, world-writable folder that neither this user nor the folder's owner owns.
 bool ProtectedLink(int folderFd, const std::string& name) {
     struct stat folder {};
     struct stat link {};
+    char setting = '1'; // where the setting cannot be read, the kernel's answer stands for it
     if (fstat(folderFd, &folder) != 0 || fstatat(folderFd, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISLNK(link.st_mode))
+        !S_ISLNK(link.st_mode) || (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
+        link.st_uid == geteuid() || link.st_uid == folder.st_uid)
         return false;
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || link.st_uid == geteuid() ||
-        link.st_uid == folder.st_uid)
-        return false;
-    // Where the setting cannot be read, the kernel's answer stands for it.
-    char setting = '1';
-    const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && read(fd, &setting, 1) != 1)
-        setting = '1';
-    if (fd >= 0)
-        close(fd);
+    std::ifstream("/proc/sys/fs/protected_symlinks").get(setting);
     return setting != '0';
 }
 
@@ -81,7 +62,7 @@ CAmLinkEnd FollowEndLinks(int folderFd, std::string folderPath, std::string name
     for (; folderFd >= 0 && end.links <= kMaxLinks; ++end.links) {
         struct statfs fs {};
         struct stat st {};
-        std::string text;
+        std::string text(PATH_MAX + 1, '\0');
         std::string textFolder;
         end.onProc = fstatfs(folderFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
         if (end.onProc || fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -91,8 +72,10 @@ CAmLinkEnd FollowEndLinks(int folderFd, std::string folderPath, std::string name
             end.name = name;
             return end;
         }
-        if (!ReadLinkText(folderFd, name, text))
+        const ssize_t n = readlinkat(folderFd, name.c_str(), text.data(), text.size());
+        if (n <= 0 || static_cast<size_t>(n) >= text.size())
             break;
+        text.resize(static_cast<size_t>(n));
         SplitLastName(text, textFolder, name);
         if (NamesAFolder(name))
             break;
@@ -101,6 +84,8 @@ CAmLinkEnd FollowEndLinks(int folderFd, std::string folderPath, std::string name
         close(folderFd);
         folderFd = next;
         folderPath = text[0] == '/' ? textFolder : JoinText(folderPath, textFolder);
+        end.folderPath = folderPath; // a folder that cannot be reached is named still
+        end.name = name;
     }
     if (folderFd >= 0)
         close(folderFd);
@@ -146,15 +131,12 @@ bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
     if (probe < 0)
         return errno == ENOENT || Fail(StagingFailure::System, errno); // a new file, made by the caller
     struct stat named {};
-    if (fstat(probe, &named) != 0) {
-        const int error = errno;
-        close(probe);
-        return Fail(StagingFailure::System, error);
-    }
-    if (betweenLooks)
+    const bool looked = fstat(probe, &named) == 0;
+    if (looked && betweenLooks)
         betweenLooks();
-    const bool opened =
-        S_ISLNK(named.st_mode) ? OpenThroughLink() : OpenLastName(kWriteFlags | O_NOFOLLOW, named);
+    const bool opened = !looked                  ? Fail(StagingFailure::System, errno)
+                        : S_ISLNK(named.st_mode) ? OpenThroughLink()
+                                                 : OpenLastName(kWriteFlags | O_NOFOLLOW, named);
     close(probe);
     return opened;
 }
@@ -215,20 +197,18 @@ bool CAmOutputTarget::OpenAsTheShellDoes() {
     // Nothing at the end of the links: ">" makes the file through them, and so does the kernel's O_CREAT
     // here; any other answer is the one ">" gets.
     const int fd = OpenLongPath(m_path, kWriteFlags, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        std::string text;
-        if (error == ENOENT && ReadLinkText(m_folderFd, m_name, text)) {
-            std::string folder;
-            std::string name;
-            SplitLastName(text, folder, name);
-            m_folderPath = text[0] == '/' ? folder : JoinText(m_folderPath, folder);
-            m_name = name;
-            m_bThroughLinks = true;
-            return Fail(StagingFailure::FolderMissing, error);
-        }
-        return Fail(error == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, error);
+    if (fd < 0 && errno == ENOENT) {
+        // A link to a folder that does not exist: the folder is named.
+        const CAmLinkEnd end = FollowEndLinks(fcntl(m_folderFd, F_DUPFD_CLOEXEC, 0), m_folderPath, m_name);
+        m_bThroughLinks = end.folderFd < 0 && end.links > 0 && !end.name.empty();
+        if (end.folderFd >= 0)
+            close(end.folderFd);
+        m_folderPath = m_bThroughLinks ? end.folderPath : m_folderPath;
+        m_name = m_bThroughLinks ? end.name : m_name;
+        return Fail(m_bThroughLinks ? StagingFailure::FolderMissing : StagingFailure::System, ENOENT);
     }
+    if (fd < 0)
+        return Fail(errno == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, errno);
     m_fd = fd;
     close(std::exchange(m_folderFd, -1));
     return fstat(fd, &m_stat) == 0 || Fail(StagingFailure::System, errno);

@@ -2,14 +2,11 @@
 
 #include <string>
 
-// The names this program gives the files and folders it makes for itself: the hidden file a listing is
-// staged in beside its target, and the private temporary folder of a run. Each name carries a check code
-// of its other characters, so that a cleanup takes for one of its own only a name that this program made,
-// never a user's file or folder that happens to look alike (".out.txt-backup.txt", "ambrelon-master").
+// The names of the files and folders this program makes for itself carry a check code of their other
+// characters, so that a cleanup never takes a user's look-alike (".out.txt-backup.txt", "ambrelon-master").
 
-// The hidden names of one target: "." + the target's name + "-" + six random letters or digits + four
-// check characters + the target's extension. Where the name would pass the file system's limit of 255
-// bytes, the target's name in it is shortened (at a character boundary) so that it fits.
+// The hidden names of one target: "." + its name (shortened at a character boundary to fit 255 bytes) +
+// "-" + six random letters or digits + four check characters + its extension.
 class CAmStagingName {
 public:
     explicit CAmStagingName(const std::string& target);

@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kNameAttempts = 100; // new names tried before a folder full of them is given up
 constexpr int kLockAttempts = 8;   // hidden files taken for leftovers by another run before our lock
+constexpr char kAccessList[] = "system.posix_acl_access";
 
 // fsync, where the file system keeps nothing to sync counted as done.
 bool SyncToDisk(int fd) {
@@ -76,6 +78,7 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode, const StagingAbiliti
     m_nError = 0;
     m_bMarked = m_bTakeOver = m_bThroughLinks = false;
     m_nFinalMode = -1;
+    m_acl.clear();
     m_strTarget = target;
     m_strKept.clear();
     if (GivenUpRun::ThisThreadsRunGivenUp())
@@ -162,13 +165,36 @@ bool CAmStagedFile::Stage(int replaced) {
     RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
     if (!CreateStaged())
         return false;
-    if (replaced < 0)
-        return m_bNameless || NewFileMode();
+    if (!m_bNameless)
+        return Probe(replaced);
+    // Nobody can open a file without a name: it takes at once what it keeps.
     struct stat st {};
-    m_bTakeOver = TakeOverAttributes(replaced, m_nFd);
-    if (!m_bTakeOver && (fstat(replaced, &st) != 0 || fchmod(m_nFd, st.st_mode & 07777) != 0))
-        return Fail(Failure::System, errno);
-    return m_bNameless || HideFromOthers();
+    m_bTakeOver = replaced >= 0 && TakeOverAttributes(replaced, m_nFd);
+    return replaced < 0 || m_bTakeOver ||
+           (fstat(replaced, &st) == 0 && fchmod(m_nFd, st.st_mode & 07777) == 0) ||
+           Fail(Failure::System, errno);
+}
+
+// A named listing stays as made (this user's, no permissions for others) until complete. What it gets then
+// is asked of the kernel on an empty probe file, never written, removed at once: made as ">" makes a new
+// file (its mode and access list), or given what the replaced file's replacement must take.
+bool CAmStagedFile::Probe(int replaced) {
+    const std::string probe = CAmStagingName(m_name).Make();
+    const int fd = openat(m_nFolderFd, probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          replaced < 0 ? 0666 : 0600);
+    struct stat st {};
+    if (fd >= 0 && replaced >= 0)
+        m_bTakeOver = TakeOverAttributes(replaced, fd);
+    const bool looked = fd >= 0 && fstat(replaced >= 0 ? replaced : fd, &st) == 0;
+    const int error = errno;
+    if (looked && replaced < 0)
+        ReadAttribute(fd, kAccessList, m_acl);
+    if (fd >= 0 && NamesOpenFile(m_nFolderFd, probe, fd))
+        unlinkat(m_nFolderFd, probe.c_str(), 0);
+    if (fd >= 0)
+        close(fd);
+    m_nFinalMode = static_cast<int>(st.st_mode & 07777);
+    return looked || Fail(Failure::System, error);
 }
 
 // Without a name (O_TMPFILE), or where the file system has none such, under a hidden name no other user may
@@ -197,37 +223,6 @@ bool CAmStagedFile::CreateStaged() {
             return Fail(Failure::PartialTaken);
     }
     return Fail(Failure::System, EEXIST);
-}
-
-// A named listing stays this user's, with no permissions for anyone else, until complete: what it took is
-// given again then (GiveFinalAttributes).
-bool CAmStagedFile::HideFromOthers() {
-    struct stat st {};
-    if (fstat(m_nFd, &st) != 0 || (st.st_uid != geteuid() && fchown(m_nFd, geteuid(), -1) != 0))
-        return Fail(Failure::System, errno);
-    m_nFinalMode = static_cast<int>(st.st_mode & 07777);
-    return fchmod(m_nFd, 0600) == 0 || Fail(Failure::System, errno);
-}
-
-// The mode and access list that ">" gives a new file here, asked of the kernel: an empty file made as ">"
-// makes it, never written, removed at once. Its access list goes to the listing, masked until complete.
-bool CAmStagedFile::NewFileMode() {
-    const std::string probe = CAmStagingName(m_name).Make();
-    const int fd =
-        openat(m_nFolderFd, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            close(fd);
-        return Fail(Failure::System, error);
-    }
-    CopyAttribute(fd, m_nFd, "system.posix_acl_access");
-    if (NamesOpenFile(m_nFolderFd, probe, fd))
-        unlinkat(m_nFolderFd, probe.c_str(), 0);
-    close(fd);
-    m_nFinalMode = static_cast<int>(st.st_mode & 07777);
-    return fchmod(m_nFd, 0600) == 0 || Fail(Failure::System, errno);
 }
 
 int CAmStagedFile::Rename2(const std::string& from, const std::string& to, unsigned flags) const {
@@ -360,10 +355,10 @@ bool CAmStagedFile::CopyIn() {
 
 // A named listing takes, once complete, the permissions and attributes it was kept from until then.
 bool CAmStagedFile::GiveFinalAttributes() {
-    if (m_bNameless)
-        return true;
-    return m_bTakeOver ? TakeOverAttributes(m_nReplacedFd, m_nFd)
-                       : m_nFinalMode < 0 || fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) == 0;
+    if (m_bNameless || m_bTakeOver)
+        return m_bNameless || TakeOverAttributes(m_nReplacedFd, m_nFd);
+    return (m_acl.empty() || fsetxattr(m_nFd, kAccessList, m_acl.data(), m_acl.size(), 0) == 0) &&
+           (m_nFinalMode < 0 || fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) == 0);
 }
 
 bool CAmStagedFile::Commit() {

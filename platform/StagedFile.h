@@ -15,18 +15,13 @@ struct StagingAbilities {
     void (*betweenLooks)() = nullptr; // tests: called between the look at the target's name and its open
 };
 
-// A listing written apart from its target and put at the target's name only once complete and on disk, as
-// rename-based saves do: the name is never free, so a kill or a crash leaves the old file or the new one.
-// The listing has no name while it is written (O_TMPFILE), or a hidden name (CAmStagingName) that no other
-// user may open. A file at the name is replaced only while the name still holds the file opened at the
-// start (swapped by RENAME_EXCHANGE, or checked and renamed over); after every commit the name must hold
-// the listing, else it is kept under a name no cleanup takes (KeptPath). Hidden files are locked while
-// their run lives; Begin removes those of killed runs.
-//
-// Begin decides the Way. FollowLinks finds the target as ">" does and refuses what it refuses. A file that
-// the new one replaces keeping all that ">" keeps is replaced; one whose owner or attributes it cannot take
-// (another user's) gets the listing copied in; a FIFO, a device, a file with other names or of unknown place,
-// and one beside which nothing can be made are written in place (copied in, for a writer that reads back).
+// A listing written apart from its target (without a name, O_TMPFILE, or under a hidden name no other user
+// may open) and put at the target's name once complete and on disk, as rename-based saves do: the name is
+// never free. A file at the name is replaced only while the name holds the file opened at the start, and
+// after every commit the name must hold the listing, else it is kept under a name no cleanup takes. Begin
+// decides the Way: a file whose owner or attributes the new one cannot take is copied into; a FIFO, a
+// device, a file with other names or of unknown place, and one beside which nothing can be made are
+// written in place (copied in, for a writer that reads back). Begin removes killed runs' hidden files.
 class CAmStagedFile {
 public:
     enum class Mode {
@@ -79,8 +74,7 @@ private:
     bool BeginRedirect(const QString& target, bool readBack);
     bool Stage(int replaced);
     bool CreateStaged();
-    bool HideFromOthers();
-    bool NewFileMode();
+    bool Probe(int replaced);
     int Rename2(const std::string& from, const std::string& to, unsigned flags) const;
     bool CallRefused(int error, unsigned flags) const;
     int Link(const std::string& to) const;
@@ -98,6 +92,7 @@ private:
     QString m_strKept;
     std::string m_name;     // the target's name in its folder
     std::string m_tempName; // the listing's hidden name while it has one
+    std::string m_acl;      // a named new listing's access list once complete
     int m_nFolderFd = -1;
     int m_nFd = -1;
     int m_nReplacedFd = -1;   // the file at the target's name, opened at the start and kept open

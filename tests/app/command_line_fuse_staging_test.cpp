@@ -107,13 +107,13 @@ TEST(CommandLineFuseStaging, OnlyWhatTheRunOpenedIsReplaced) {
                       SetprivAsUser(kNobody, kNobody, kShared) +
                           QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq"),
                                       QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                      QStringLiteral("inject=linkat:delay_enter=2000000:when=1"),
+                                      QStringLiteral("inject=renameat2:delay_enter=2000000:when=1"),
                                       runner.Program(), QStringLiteral("-c"), QStringLiteral("1411=1"),
                                       QStringLiteral("-l"), fuse.path + QStringLiteral("/tree"), out});
         program.closeWriteChannel();
         ASSERT_TRUE(program.waitForStarted());
-        const bool held = WaitForHeldCall(static_cast<pid_t>(program.processId()), {SYS_linkat}, 60000);
-        EXPECT_TRUE(held) << "the program never came to move OUTPUT aside";
+        const bool held = WaitForHeldCall(static_cast<pid_t>(program.processId()), {SYS_renameat2}, 60000);
+        EXPECT_TRUE(held) << "the program never came to put its listing at OUTPUT";
         if (held && *c.act) {
             QProcess actor;
             actor.setWorkingDirectory(shared);
