@@ -78,13 +78,19 @@ int32_t CAmDirectoryScan::RootLength(const QString& path) const {
 }
 
 bool CAmDirectoryScan::ScanSelection() {
+    // A listing written in each folder: the folders' identities, and its hidden files that killed runs
+    // left, which the run removes.
+    const QString perFolderListing = PerFolderListingName(m_settings);
+    m_perFolderStaging.reset();
+    if (!perFolderListing.isEmpty())
+        m_perFolderStaging.emplace(EncodeFileName(perFolderListing));
     std::unique_ptr<CAmFolderPrefetch> prefetch;
     if (m_prefetchFolders) {
         const CAmEvent* stop = m_services.m_hStopEvent;
         try {
             prefetch = std::make_unique<CAmFolderPrefetch>(
                 m_prefetchHeldEntries, m_prefetchFolderEntries, [stop] { return stop && stop->IsSet(); },
-                SubfolderRule());
+                SubfolderRule(), KeepFolderForLeftovers());
         } catch (const std::exception&) {
             prefetch.reset(); // no thread to be had: the walk reads every folder itself
         }
@@ -111,12 +117,6 @@ bool CAmDirectoryScan::ScanSelection() {
                                   StatPath(m_settings.m_strOutputPath, output) && output.inode != 0) {
         m_outputFile = std::make_pair(output.device, output.inode);
     }
-    // A listing written in each folder: the folders' identities, and its hidden files that killed runs
-    // left, which the run removes.
-    const QString perFolderListing = PerFolderListingName(m_settings);
-    m_perFolderStaging.reset();
-    if (!perFolderListing.isEmpty())
-        m_perFolderStaging.emplace(EncodeFileName(perFolderListing));
     m_services.m_folderIdentities.Clear();
     return ScanSelectedPaths();
 }
@@ -331,8 +331,9 @@ FolderListing CAmDirectoryScan::TakeListing(const QString& path, bool withSubfol
         return std::move(*listing);
     }
     if (!listing)
-        listing =
-            ReadFolderListing(path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); });
+        listing = ReadFolderListing(
+            path, m_prefetchFolderEntries, [this] { return m_services.IsStopRequested(); }, nullptr, nullptr,
+            KeepFolderForLeftovers());
     const std::vector<CAmSubfolderRule::Subfolder> subfolders =
         SubfoldersToEnter(*listing, withSubfolders, level);
     m_prefetch->Hint(subfolders);
@@ -549,15 +550,34 @@ bool CAmDirectoryScan::IsRunOutput(const FoundEntry& found) const {
            std::make_pair(found.device, found.inode) == *m_outputFile;
 }
 
+bool CAmDirectoryScan::IsLeftoverName(const CAmStagingName& staging, const char* name,
+                                      const FoundEntry& found) {
+    // An entry on disk (a file inside an archive has no inode), by its name: the rest is asked of the
+    // file system.
+    return found.inode != 0 && !found.special && !(found.attributes & (kAttrDirectory | kAttrReparsePoint)) &&
+           name[0] == '.' && staging.Matches(name);
+}
+
+KeepFolderFor CAmDirectoryScan::KeepFolderForLeftovers() const {
+    if (!m_perFolderStaging)
+        return {};
+    return [staging = *m_perFolderStaging](const char* name, const FoundEntry& found) {
+        return IsLeftoverName(staging, name, found);
+    };
+}
+
 bool CAmDirectoryScan::IsRemovedLeftover(const CMorFileFind& entry) const {
-    const FoundEntry& found = entry.Found();
-    // An entry on disk (a file inside an archive has no inode), by its name first: the rest is asked of
-    // the file system.
-    return m_perFolderStaging && found.inode != 0 && !found.special &&
-           !(found.attributes & (kAttrDirectory | kAttrReparsePoint)) &&
-           found.name.startsWith(QLatin1Char('.')) &&
-           m_perFolderStaging->Matches(EncodeFileName(found.name)) &&
-           RemoveAbandonedStagedFile(entry.GetFilePath());
+    if (!m_perFolderStaging || !entry.Found().name.startsWith(QLatin1Char('.')))
+        return false;
+    const std::string name = EncodeFileName(entry.Found().name);
+    if (!IsLeftoverName(*m_perFolderStaging, name.c_str(), entry.Found()))
+        return false;
+    if (m_beforeLeftoverRemoval)
+        m_beforeLeftoverRemoval(entry);
+    // In the folder the entry was read from, however its path leads by now; where the search no longer
+    // holds that folder, the file waits for a later run.
+    const int folderFd = entry.FolderDescriptor();
+    return folderFd >= 0 && RemoveAbandonedStagedFile(folderFd, name);
 }
 
 const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {

@@ -2,6 +2,7 @@
 
 #include "engine/db/FileRowBatch.h"
 #include "engine/scan/FileFilters.h"
+#include "engine/scan/MorFileFind.h"
 #include "engine/scan/SubfolderRule.h"
 #include "platform/OwnNames.h"
 
@@ -19,9 +20,6 @@ struct CAmRunCounters;
 struct CAmRunServices;
 struct CAmRunSettings;
 class CDirInfo;
-class CMorFileFind;
-struct FolderListing;
-struct FoundEntry;
 
 // The walk of the scan phase: every path of the engine's selection into the listing database, one
 // folder record per folder visited and one file record per file that passes the file filters.
@@ -80,6 +78,9 @@ public:
     // many characters (they stay in memory until the deepest is done); such a folder is listed without
     // its entries and reported.
     size_t m_maxWalkPathCharacters = size_t{1} << 29;
+    // Called with an entry that is named like a hidden file a killed run left, before it is removed (for
+    // tests: what may happen to its folder meanwhile).
+    std::function<void(const CMorFileFind& entry)> m_beforeLeftoverRemoval;
     // Folders the read-ahead thread read in the walks so far.
     uint64_t FoldersPrefetched() const { return m_foldersPrefetched; }
 
@@ -125,6 +126,10 @@ private:
     // Whether the entry is a hidden file of the listing in each folder that a killed run of this user
     // left, which is removed here and left out (no other file named like one is left out).
     bool IsRemovedLeftover(const CMorFileFind& entry) const;
+    // Whether an entry (its name as bytes) is named like such a file of the listing in each folder.
+    static bool IsLeftoverName(const CAmStagingName& staging, const char* name, const FoundEntry& found);
+    // Which folders a listing keeps open for their leftovers: none unless the run writes such listings.
+    KeepFolderFor KeepFolderForLeftovers() const;
     // Deletes the rows of a name in the folder (its properties first); a refused delete is a problem of the
     // run under path, and leaves the rest.
     void DeleteFileRows(int64_t folderId, const QString& name, const QString& path);

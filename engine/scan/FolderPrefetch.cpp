@@ -11,11 +11,28 @@ size_t CAmFolderPrefetch::HeldWeight(const FolderListing& listing) {
     return listing.entries.size() + static_cast<size_t>(listing.folder.size()) / kPathCharactersPerEntry;
 }
 
+void CAmFolderPrefetch::Hold(FolderListing& listing) {
+    m_heldEntries += HeldWeight(listing);
+    if (listing.keptFolder.Get() < 0)
+        return;
+    if (m_keptFolders < kMaxKeptFolders)
+        ++m_keptFolders;
+    else
+        listing.keptFolder.Reset();
+}
+
+void CAmFolderPrefetch::Unhold(const FolderListing& listing) {
+    m_heldEntries -= HeldWeight(listing);
+    if (listing.keptFolder.Get() >= 0)
+        --m_keptFolders;
+}
+
 CAmFolderPrefetch::CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries,
                                      std::function<bool()> stopRequested,
-                                     std::optional<CAmSubfolderRule> rule)
+                                     std::optional<CAmSubfolderRule> rule, KeepFolderFor keepFolderFor)
     : m_maxHeldEntries(maxHeldEntries), m_maxFolderEntries(maxFolderEntries),
-      m_stopRequested(std::move(stopRequested)), m_rule(std::move(rule)) {
+      m_stopRequested(std::move(stopRequested)), m_rule(std::move(rule)),
+      m_keepFolderFor(std::move(keepFolderFor)) {
     m_thread = std::thread(&CAmFolderPrefetch::Run, this);
     pthread_setname_np(m_thread.native_handle(), "am-prefetch");
 }
@@ -32,6 +49,7 @@ void CAmFolderPrefetch::Stop() {
         m_hints.clear();
         m_slots.clear();
         m_heldEntries = 0;
+        m_keptFolders = 0;
     }
     m_workChanged.notify_all();
     m_readDone.notify_all();
@@ -89,7 +107,7 @@ std::optional<FolderListing> CAmFolderPrefetch::Claim(const QString& folder,
             // The walk releases the folder's subfolders from here on.
             FolderListing listing;
             const bool wake = GivesWork([&] {
-                m_heldEntries -= HeldWeight(slot.listing);
+                Unhold(slot.listing);
                 listing = std::move(slot.listing);
                 if (hintedBelow)
                     *hintedBelow = std::move(slot.subfolders);
@@ -130,7 +148,7 @@ void CAmFolderPrefetch::DropSlot(const QString& folder) {
             continue;
         }
         if (slot.state == State::Read)
-            m_heldEntries -= HeldWeight(slot.listing);
+            Unhold(slot.listing);
         if (slot.subfolders)
             drop.insert(drop.end(), slot.subfolders->begin(), slot.subfolders->end());
         m_slots.erase(it);
@@ -192,7 +210,8 @@ void CAmFolderPrefetch::Run() {
         std::optional<std::vector<CAmSubfolderRule::Subfolder>> subfolders;
         bool failed = false;
         try {
-            listing = ReadFolderListing(folder, m_maxFolderEntries, stopPoll, &handles, &buffers);
+            listing =
+                ReadFolderListing(folder, m_maxFolderEntries, stopPoll, &handles, &buffers, m_keepFolderFor);
             if (m_rule && position && listing.opened)
                 subfolders = m_rule->SubfoldersToEnter(listing, *position);
         } catch (...) {
@@ -208,7 +227,7 @@ void CAmFolderPrefetch::Run() {
             if (failed || it->second.released) {
                 m_slots.erase(it);
             } else {
-                m_heldEntries += HeldWeight(listing);
+                Hold(listing);
                 it->second.listing = std::move(listing);
                 it->second.state = State::Read;
                 if (subfolders)

@@ -25,11 +25,12 @@
 // Reading pauses once the listings waiting to be claimed hold maxHeldEntries entries (a folder's path
 // counting as an entry for each 64 characters), and goes on when
 // they are down to half that; a folder's listing holds at most maxFolderEntries entries, the search that
-// takes it reads the rest.
+// takes it reads the rest. A listing keeps its folder open where keepFolderFor asks for it, up to
+// kMaxKeptFolders listings waiting to be claimed; past that, their folders are closed.
 class CAmFolderPrefetch {
 public:
     CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntries, std::function<bool()> stopRequested,
-                      std::optional<CAmSubfolderRule> rule = std::nullopt);
+                      std::optional<CAmSubfolderRule> rule = std::nullopt, KeepFolderFor keepFolderFor = {});
     ~CAmFolderPrefetch();
     CAmFolderPrefetch(const CAmFolderPrefetch&) = delete;
     CAmFolderPrefetch& operator=(const CAmFolderPrefetch&) = delete;
@@ -70,8 +71,14 @@ private:
 
     void Run();
     bool HasWork() const;
+    static constexpr size_t kMaxKeptFolders = 64;
+
     // What a listing read ahead counts against maxHeldEntries.
     static size_t HeldWeight(const FolderListing& listing);
+    // Counts a listing read ahead while it waits to be claimed (under the lock), closing its kept
+    // folder where kMaxKeptFolders are held already; Unhold when it is claimed or dropped.
+    void Hold(FolderListing& listing);
+    void Unhold(const FolderListing& listing);
     // Runs change (under the lock); true when it gave the waiting thread work, which is then to be woken.
     template <class Change> bool GivesWork(Change&& change) {
         const bool hadWork = HasWork();
@@ -91,6 +98,7 @@ private:
     const size_t m_maxFolderEntries;
     const std::function<bool()> m_stopRequested;
     const std::optional<CAmSubfolderRule> m_rule;
+    const KeepFolderFor m_keepFolderFor;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workChanged; // hints, claims, releases, stop: for the reading thread
@@ -98,6 +106,7 @@ private:
     std::vector<QString> m_hints;          // a stack; entries whose slot is gone or taken are stale
     std::unordered_map<QString, Slot, QStringHash> m_slots;
     size_t m_heldEntries = 0; // entries of the listings read and not yet claimed
+    size_t m_keptFolders = 0; // of those listings, the ones that keep their folder open
     bool m_paused = false;    // at the bound: waits until the held entries are down to half of it
     bool m_reading = false;
     bool m_stopping = false;

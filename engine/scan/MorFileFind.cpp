@@ -302,6 +302,7 @@ CMorFileFind::~CMorFileFind() {
 void CMorFileFind::Close() {
     DropWindow(); // before the folder's descriptor goes
     m_reader.Close();
+    m_keptFolder.Reset();
     m_hasNext = false;
     m_started = false;
     m_dirEnded = false;
@@ -339,6 +340,7 @@ bool CMorFileFind::FindFile(FolderListing listing) {
     m_listingEndErrno = listing.error;
     if (listing.rest)
         m_reader = std::move(*listing.rest);
+    m_keptFolder = std::move(listing.keptFolder);
     m_dosSource = listing.dosSource;
     m_started = true;
     return StartEntries();
@@ -373,7 +375,7 @@ void TakeEntries(FolderListing& listing, FolderReadBuffers& read, bool reused) {
 
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
                                 const std::function<bool()>& stopRequested, CAmFolderHandles* handles,
-                                FolderReadBuffers* buffers) {
+                                FolderReadBuffers* buffers, const KeepFolderFor& keepFolderFor) {
     FolderListing listing;
     listing.folder = SearchRoot(folder);
     const std::string bytes = EncodeFileName(listing.folder);
@@ -391,6 +393,7 @@ FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
     const DosSource dos = DosSourceOf(fd);
     listing.dosSource = static_cast<int>(dos);
     bool ended = false;
+    bool keep = false;
     while (read.entries.size() < maxEntries && !(stopRequested && stopRequested())) {
         CAmDirectoryReader::Entry entry;
         if (!read.reader.Next(entry)) {
@@ -400,10 +403,13 @@ FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
         }
         FoundEntry found;
         if (ExamineEntry(fd, entry.name, entry.type, dos, found, false)) {
+            keep = keep || (keepFolderFor && keepFolderFor(entry.name, found));
             read.entries.push_back(std::move(found));
             read.names.append(entry.name, std::strlen(entry.name) + 1);
         }
     }
+    if (ended && keep)
+        listing.keptFolder = CAmHeldDescriptor(openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (ended && handles)
         handles->Keep(bytes, read.reader.Release()); // for its subfolders
     else if (ended)

@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryReader.h"
 #include "platform/FileTime.h"
+#include "platform/HeldDescriptor.h"
 
 #include <QString>
 #include <cstdint>
@@ -60,8 +61,14 @@ struct FolderListing {
     bool opened = false; // false: the folder could not be opened, error tells why
     int error = 0;       // errno of the failed open, or of a read that ended the folder early
     std::unique_ptr<CAmDirectoryReader> rest; // set when the entries stop before the folder's end
+    // The folder itself (O_PATH), kept where an entry asked for it and the folder was read to its end:
+    // the search that takes the listing acts on its entries there, wherever the folder's path leads by then.
+    CAmHeldDescriptor keptFolder;
     int dosSource = 0;
 };
+
+// Whether the folder of an entry (its name as bytes) is kept open with the listing.
+using KeepFolderFor = std::function<bool(const char* name, const FoundEntry& entry)>;
 
 class CAmFolderHandles;
 
@@ -76,10 +83,12 @@ struct FolderReadBuffers {
 // folder). Stops early, keeping the folder open, once stopRequested (when given) answers true. With
 // handles, the folder is opened relative to a parent they hold, and once read to its end handed to
 // them for its own subfolders.
-// With buffers, the entries are gathered there and the listing gets them at their size.
+// With buffers, the entries are gathered there and the listing gets them at their size. Where keepFolderFor
+// answers true for an entry, the listing keeps its folder.
 FolderListing ReadFolderListing(const QString& folder, size_t maxEntries,
                                 const std::function<bool()>& stopRequested = {},
-                                CAmFolderHandles* handles = nullptr, FolderReadBuffers* buffers = nullptr);
+                                CAmFolderHandles* handles = nullptr, FolderReadBuffers* buffers = nullptr,
+                                const KeepFolderFor& keepFolderFor = {});
 
 // A folder search: lists every entry of one folder (the dots included) with its metadata, never
 // opening an entry. Paths of any length; names are bytes decoded losslessly.
@@ -111,6 +120,9 @@ public:
     bool IsDirectory() const { return MatchesMask(kAttrDirectory); }
     bool IsReparsePoint() const { return MatchesMask(kAttrReparsePoint); }
     const FoundEntry& Found() const { return m_found; }
+    // The searched folder's descriptor, through which its entries were read (not the caller's): the
+    // search's own while it holds the folder, or the one its listing kept; -1 when neither.
+    int FolderDescriptor() const { return m_reader.IsOpen() ? m_reader.Fd() : m_keptFolder.Get(); }
 
     // The same for the current entry.
     bool IsDirectoryToEnter(bool directoryLinksAsDirectories) const;
@@ -125,7 +137,8 @@ private:
     void FillWindow();
     void DropWindow();
 
-    CAmDirectoryReader m_reader; // open while entries are left to read from the folder
+    CAmDirectoryReader m_reader;    // open while entries are left to read from the folder
+    CAmHeldDescriptor m_keptFolder; // the folder a listing kept
     QString m_root;
     FoundEntry m_found;
     FoundEntry m_next;

@@ -4,6 +4,7 @@
 #include "engine/scan/DirectoryScan.h"
 #include "model/Globals.h"
 #include "platform/FileNameCodec.h"
+#include "platform/OwnNames.h"
 #include "tests/support/scan_engine_helpers.h"
 #include "tests/support/scan_fixture_helpers.h"
 
@@ -11,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <sched.h>
 #include <set>
 #include <sys/mount.h>
@@ -418,5 +420,43 @@ TEST(DirectoryScan, FolderMasksMatchTheSegmentsAboveAFolder) {
             expected << root + rel;
         expected.sort();
         EXPECT_EQ(h.Column(QStringLiteral("SELECT Path FROM Folders WHERE MatchesFilter=1")), expected);
+    }
+}
+
+// A leftover of the listing in each folder is removed in the folder its entry was read from, whether the
+// folder was read ahead or by the walk: that folder moved away meanwhile and a link to another folder put
+// at its name, the other folder's file of the same name stays.
+TEST(DirectoryScan, ALeftoverIsRemovedInTheFolderItWasReadFrom) {
+    for (const bool readAhead : {true, false}) {
+        SCOPED_TRACE(readAhead ? "read ahead" : "read by the walk");
+        ScanFixture fx;
+        for (const char* folder : {"tree", "tree/sub", "other"})
+            fx.Folder(folder);
+        const std::string leftover = CAmStagingName("_thisdir.txt").Make();
+        fx.File("tree/sub/" + leftover, 3);
+        fx.File("other/" + leftover, 3);
+        const std::string sub = fx.Root() + "/tree/sub";
+        const std::string moved = fx.Root() + "/tree/moved";
+        Harness h;
+        CAmRunSettings& settings = h.engine.m_settings;
+        settings.m_selection.insert(fx.RootPath() + QStringLiteral("/tree"), kSelectionWithSubfolders);
+        settings.m_nRunMode = RUN_SAVE;
+        settings.m_options.m_nOutputType = OUTPUT_TEXT;
+        settings.m_options.m_bListingInEachDir = 1;
+        settings.m_options.m_strListingName = QStringLiteral("_thisdir");
+        h.engine.m_services.m_pDb->PrepareListingStatements();
+        CAmDirectoryScan scan(settings, h.engine.m_services, h.engine.m_counters);
+        scan.m_prefetchFolders = readAhead;
+        int calls = 0;
+        scan.m_beforeLeftoverRemoval = [&](const CMorFileFind&) {
+            if (calls++ == 0) {
+                ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
+                ASSERT_EQ(symlink((fx.Root() + "/other").c_str(), sub.c_str()), 0);
+            }
+        };
+        ASSERT_TRUE(scan.ScanSelection());
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(access((fx.Root() + "/other/" + leftover).c_str(), F_OK) == 0);
+        EXPECT_FALSE(access((moved + "/" + leftover).c_str(), F_OK) == 0);
     }
 }
