@@ -103,7 +103,7 @@ void KillAtEveryStep(const QString& folder) {
                 const ProgramResult next = ProgramRunner().Run(args);
                 EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
                 EXPECT_EQ(ReadFile(out), listing);
-                EXPECT_EQ(Names(folder), QStringList{QStringLiteral("out.txt")});
+                EXPECT_EQ(Names(folder).join(u' ').toStdString(), "out.txt");
             }
     }
 }

@@ -33,13 +33,15 @@ constexpr uid_t kStranger = 12345; // a second user who needs no account
 constexpr gid_t kShared = 4242;    // a group of both
 constexpr int kHoldMs = 4000;
 
-// The calls strace holds, by name for strace and by number for the wait.
+// The calls strace holds, by name for strace and by number for the wait: each, or the first of each kind.
 struct Holds {
     QString calls;
     std::set<long> numbers;
+    int when = 0;
 };
-const Holds kNaming = {QStringLiteral("link,linkat,rename,renameat,renameat2"),
-                       {SYS_link, SYS_linkat, SYS_rename, SYS_renameat, SYS_renameat2}};
+const Holds kFirstNaming = {QStringLiteral("link,linkat,rename,renameat,renameat2"),
+                            {SYS_link, SYS_linkat, SYS_rename, SYS_renameat, SYS_renameat2},
+                            1};
 const Holds kRenaming = {QStringLiteral("rename,renameat,renameat2"),
                          {SYS_rename, SYS_renameat, SYS_renameat2}};
 
@@ -111,13 +113,13 @@ struct RaceCase {
     // Makes the fixture in C and returns OUTPUT.
     std::function<std::string(const std::string& c)> make;
     CUser actor;     // who acts while the program is held
-    const char* act; // a shell command run in C
+    const char* act; // a shell command run in C at the first held call
     // At the end: what OUTPUT is, what it holds, and what else must be as it was. c as the program saw it,
     // backing as the file system below a FUSE mount has it (c elsewhere), the complete listing.
     std::function<void(const std::string& c, const std::string& backing, const ProgramResult& r,
                        const std::string& listing)>
         check;
-    Holds holds = kNaming;
+    Holds holds = kFirstNaming;
     // The act waits for the first held call at which this holds of C (none: the first held call).
     std::function<bool(const std::string& c)> ready = {};
 };
@@ -159,7 +161,7 @@ protected:
         std::filesystem::remove_all(folder);
         Folder(folder, 0755, 0, 0);
         const std::string output = c.make(folder);
-        CTracedProgram program(c.runner, HoldOptions(c.holds.calls, kHoldMs),
+        CTracedProgram program(c.runner, HoldOptions(c.holds.calls, kHoldMs, c.holds.when),
                                SteadyTextListing(Tree(), QString::fromStdString(output)),
                                QString::fromStdString(folder));
         EXPECT_TRUE(program.Started());
