@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -99,5 +101,5 @@ TEST(CommandLineFailedCopy, OutputIsCutShortAndTheListingKept) {
     EXPECT_EQ(ReadFile(shared + u'/' + kept[0]), listing);
     EXPECT_TRUE(r.err.contains(kept[0].toUtf8())) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("out.txt")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("incomplete")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(strerror(EFBIG))) << r.err.toStdString();
 }
