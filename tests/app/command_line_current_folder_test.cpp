@@ -133,13 +133,14 @@ TEST(CommandLineCurrentFolder, AFolderMovedAsideForALinkStaysTheOneListed) {
                       SetprivAsUser(kUserA, kUserA, std::nullopt) +
                           QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq"),
                                       QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                      QStringLiteral("inject=getcwd:delay_exit=2000000:when=1"),
+                                      QStringLiteral("inject=getcwd:delay_exit=4000000:when=1"),
                                       runner.Program(), QStringLiteral("-c"), QStringLiteral("1411=1"),
                                       QStringLiteral("-l"), QString::fromLatin1(c.selection),
                                       QStringLiteral("out.txt")});
         program.closeWriteChannel();
         ASSERT_TRUE(program.waitForStarted());
-        const bool held = WaitForHeldCall(static_cast<pid_t>(program.processId()), {SYS_getcwd}, 60000);
+        const std::optional<CHeldCall> held =
+            WaitForHeldCall(static_cast<pid_t>(program.processId()), {SYS_getcwd}, 60000);
         EXPECT_TRUE(held) << "the program never asked for its current folder";
         if (held) {
             QProcess actor;
@@ -150,6 +151,7 @@ TEST(CommandLineCurrentFolder, AFolderMovedAsideForALinkStaysTheOneListed) {
                                         QStringLiteral("mv work work.moved; ln -s ../home-a/private work")});
             EXPECT_TRUE(actor.waitForFinished(10000));
             EXPECT_EQ(actor.exitCode(), 0) << actor.readAllStandardError().toStdString();
+            EXPECT_TRUE(StillHeld(*held)) << "the folder was moved after the held call had been let go";
         }
         if (!program.waitForFinished(120000))
             program.kill();

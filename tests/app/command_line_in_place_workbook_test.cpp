@@ -194,14 +194,16 @@ TEST_F(InPlaceWorkbookRuns, AStopOnceTheWorkbookIsBeingCopiedInIsTooLate) {
     process.start(strace,
                   QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                               QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                              QStringLiteral("inject=fallocate:delay_enter=2000000"), m_runner.Program()} +
+                              QStringLiteral("inject=fallocate:delay_enter=4000000"), m_runner.Program()} +
                       Arguments());
     ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(WaitForHeldCall(static_cast<pid_t>(process.processId()), {SYS_fallocate}, 120000))
-        << "the run never came to copy its workbook in";
+    const std::optional<CHeldCall> held =
+        WaitForHeldCall(static_cast<pid_t>(process.processId()), {SYS_fallocate}, 120000);
+    ASSERT_TRUE(held) << "the run never came to copy its workbook in";
     const std::vector<pid_t> program = DescendantsOf(static_cast<pid_t>(process.processId()));
     ASSERT_FALSE(program.empty());
     ASSERT_EQ(kill(program.front(), SIGTERM), 0);
+    EXPECT_TRUE(StillHeld(*held)) << "the stop came after the copy's first step had been let go";
     ASSERT_TRUE(process.waitForFinished(120000));
     const QByteArray err = process.readAllStandardError();
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
