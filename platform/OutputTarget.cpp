@@ -92,21 +92,10 @@ CAmLinkEnd FollowEndLinks(int folderFd, std::string folderPath, std::string name
     return end;
 }
 
-CAmOutputTarget::~CAmOutputTarget() {
-    Reset();
-}
-
 void CAmOutputTarget::Reset() {
     for (int* fd : {&m_folderFd, &m_fd})
         if (*fd >= 0)
             close(std::exchange(*fd, -1));
-}
-
-bool CAmOutputTarget::Fail(StagingFailure failure, int error) {
-    Reset();
-    m_failure = failure;
-    m_error = error;
-    return false;
 }
 
 bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
@@ -125,8 +114,7 @@ bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
         return Fail(errno == ENOENT || errno == ENOTDIR ? StagingFailure::FolderMissing
                                                         : StagingFailure::System,
                     errno);
-    // Held open until what stands there is opened for writing, so that its inode number cannot pass to
-    // a file made in its place meanwhile.
+    // Held open until what stands there is opened, so that its inode number cannot pass to another file.
     const int probe = openat(m_folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (probe < 0)
         return errno == ENOENT || Fail(StagingFailure::System, errno); // a new file, made by the caller
@@ -142,8 +130,7 @@ bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
 }
 
 bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
-    // A name that is no link is opened in its folder; a link by the kernel's walk of the whole path, as ">"
-    // opens it (its count of links is the whole path's).
+    // A name that is no link is opened in its folder; a link by the kernel's walk of the whole path.
     const auto openIt = [&] {
         return (flags & O_NOFOLLOW) ? openat(m_folderFd, m_name.c_str(), flags, 0)
                                     : OpenLongPath(m_path, flags, 0);
@@ -168,8 +155,7 @@ bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
         LocateEndOfLinks();
     if (SameObject(m_stat, expected))
         return true;
-    // What was looked at went meanwhile, and the open made a file in its place: a file without
-    // permissions, empty and this user's. It goes again where its name is known.
+    // What was looked at went meanwhile and O_CREAT made an empty file without permissions: it goes again.
     if (S_ISREG(m_stat.st_mode) && m_stat.st_size == 0 && (m_stat.st_mode & 07777) == 0 &&
         m_stat.st_uid == geteuid() && m_folderFd >= 0 && NamesOpenFile(m_folderFd, m_name, m_fd))
         unlinkat(m_folderFd, m_name.c_str(), 0);
@@ -180,8 +166,7 @@ bool CAmOutputTarget::OpenThroughLink() {
     // The kernel's walk of the links, with its rules (fs.protected_symlinks) and its count.
     const int probe = OpenLongPath(m_path, O_PATH | O_CLOEXEC);
     if (probe < 0) {
-        // Too many links, or a link that fs.protected_symlinks keeps this user from following; any other
-        // refusal (a folder on the way that may not be searched) is the one ">" gets.
+        // Too many links, or one fs.protected_symlinks refuses; any other refusal is the one ">" gets.
         if (errno == ELOOP || (errno == EACCES && ProtectedLink(m_folderFd, m_name)))
             return Fail(StagingFailure::LinkRefused, errno);
         return OpenAsTheShellDoes();
@@ -194,8 +179,7 @@ bool CAmOutputTarget::OpenThroughLink() {
 }
 
 bool CAmOutputTarget::OpenAsTheShellDoes() {
-    // Nothing at the end of the links: ">" makes the file through them, and so does the kernel's O_CREAT
-    // here; any other answer is the one ">" gets.
+    // Nothing at the end of the links: the kernel's O_CREAT makes the file through them, as ">" does.
     const int fd = OpenLongPath(m_path, kWriteFlags, 0666);
     if (fd < 0 && errno == ENOENT) {
         // A link to a folder that does not exist: the folder is named.
@@ -215,8 +199,7 @@ bool CAmOutputTarget::OpenAsTheShellDoes() {
 }
 
 void CAmOutputTarget::LocateEndOfLinks() {
-    // The links are followed by their text only to find the folder of the file the kernel opened: the place
-    // is taken only where its name there is that very file.
+    // The place of the file the kernel opened, taken only where its name there is that very file.
     CAmLinkEnd end = FollowEndLinks(m_folderFd, m_folderPath, m_name);
     m_folderFd = -1;
     struct stat st {};

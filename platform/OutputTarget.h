@@ -16,7 +16,7 @@
 class CAmOutputTarget {
 public:
     CAmOutputTarget() = default;
-    ~CAmOutputTarget();
+    ~CAmOutputTarget() { Reset(); }
     CAmOutputTarget(const CAmOutputTarget&) = delete;
     CAmOutputTarget& operator=(const CAmOutputTarget&) = delete;
 
@@ -41,7 +41,9 @@ public:
     int Error() const { return m_error; }
 
 private:
-    bool Fail(StagingFailure failure, int error);
+    bool Fail(StagingFailure failure, int error) {
+        return Reset(), m_failure = failure, m_error = error, false;
+    }
     void Reset();
     bool OpenLastName(int flags, const struct stat& expected);
     bool OpenThroughLink();

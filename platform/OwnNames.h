@@ -11,12 +11,11 @@ class CAmStagingName {
 public:
     explicit CAmStagingName(const std::string& target);
 
-    // A new hidden name, its six characters random.
     std::string Make() const;
-    // A name for a listing kept beside the target, which no cleanup takes: the target's name without its
-    // extension + "-kept-" + six random letters or digits + the extension. Never one that Matches.
+    // A kept listing's name, which no cleanup takes (never one that Matches): the target's name without its
+    // extension + "-kept-" + six random letters or digits + the extension.
     std::string MakeKept() const;
-    // A hidden name that Make of this target could have made.
+    // A hidden name that Make could have made.
     bool Matches(const std::string& name) const;
 
 private:
@@ -24,7 +23,6 @@ private:
     std::string m_tail; // the extension
 };
 
-// The name of a private temporary folder: "ambrelon-" + six random letters or digits + four check
-// characters.
+// A private temporary folder's name: "ambrelon-" + six random letters or digits + four check characters.
 std::string MakeTempFolderName();
 bool IsTempFolderName(const std::string& name);

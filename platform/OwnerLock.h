@@ -19,6 +19,5 @@ int TakeOwnerLock(const std::string& path);
 bool RemoveUnowned(const std::string& path);
 bool RemoveUnownedFileAt(int folderFd, const std::string& name);
 
-// Whether name in the open folder folderFd (AT_FDCWD for a path; a link is not followed) is the file open
-// at fd, which still has a name: it was not removed or replaced meanwhile.
+// Whether name in folderFd (AT_FDCWD for a path; no link followed) is still the file open at fd.
 bool NamesOpenFile(int folderFd, const std::string& name, int fd);

@@ -51,18 +51,8 @@ void RemoveAbandoned(int folderFd, const CAmStagingName& hidden) {
 
 } // namespace
 
-CAmStagedFile::~CAmStagedFile() {
-    Discard();
-}
-
 QString CAmStagedFile::HiddenPath() const {
     return m_tempName.empty() ? QString() : JoinPath(ParentPath(m_strTarget), DecodeFileName(m_tempName));
-}
-
-bool CAmStagedFile::Fail(Failure failure, int error) {
-    m_failure = failure;
-    m_nError = error;
-    return false;
 }
 
 QString CAmStagedFile::ErrorText() const {
@@ -98,6 +88,7 @@ bool CAmStagedFile::BeginOwnListing(const QString& target,
         return Fail(errno == ENOENT || errno == ENOTDIR ? Failure::FolderMissing : Failure::System, errno);
     if (folderIs && !folderIs(m_nFolderFd))
         return Fail(Failure::FolderChanged);
+    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
     // Looked at without being opened; only a regular file is then opened, through that very look.
     const int probe = openat(m_nFolderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (probe < 0 && errno != ENOENT)
@@ -132,7 +123,12 @@ bool CAmStagedFile::BeginRedirect(const QString& target, bool readBack) {
         return Fail(Failure::System, errno);
     m_nFolderFd = output.TakeFolder();
     m_name = output.Name();
-    const struct stat& st = output.Stat();
+    // A killed run's hidden name may be a second name of the target: it goes before the target is looked at.
+    struct stat st = output.Stat();
+    if (m_nFolderFd >= 0)
+        RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
+    if (output.Exists() && fstat(output.Descriptor(), &st) != 0)
+        return Fail(Failure::System, errno);
     // Only a regular file of one name in a known place can give way to another file.
     if (m_nFolderFd >= 0 && (!output.Exists() || (S_ISREG(st.st_mode) && st.st_nlink == 1))) {
         if (Stage(output.Exists() ? output.TakeDescriptor() : -1)) {
@@ -149,8 +145,7 @@ bool CAmStagedFile::BeginRedirect(const QString& target, bool readBack) {
     const int fd = m_nReplacedFd >= 0 ? std::exchange(m_nReplacedFd, -1) : output.TakeDescriptor();
     if (!readBack)
         return m_way = Way::InPlace, m_nFd = fd, true;
-    // A writer that reads its file back gets one apart, copied in once complete. A FIFO or a device has no
-    // place beside it to keep a listing in.
+    // A writer that reads back gets a file apart; a FIFO or a device has no place to keep a listing beside.
     if (!S_ISREG(st.st_mode) && m_nFolderFd >= 0)
         close(std::exchange(m_nFolderFd, -1));
     m_way = Way::CopyIn;
@@ -158,11 +153,9 @@ bool CAmStagedFile::BeginRedirect(const QString& target, bool readBack) {
     return (m_nFd = CreateAnonymousTempFile()) >= 0 || Fail(Failure::System, errno);
 }
 
-// The listing's file beside the target, which replaces the file open at replaced (-1: none): it takes that
-// file's owner, mode and attributes (m_bTakeOver; else only its mode), or what ">" gives a new file.
+// The listing's file beside the target, to take the place of the file open at replaced (-1: none).
 bool CAmStagedFile::Stage(int replaced) {
     m_nReplacedFd = replaced;
-    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
     if (!CreateStaged())
         return false;
     if (!m_bNameless)
@@ -175,9 +168,8 @@ bool CAmStagedFile::Stage(int replaced) {
            Fail(Failure::System, errno);
 }
 
-// A named listing stays as made (this user's, no permissions for others) until complete. What it gets then
-// is asked of the kernel on an empty probe file, never written, removed at once: made as ">" makes a new
-// file (its mode and access list), or given what the replaced file's replacement must take.
+// A named listing stays as made (this user's, 0600) until complete; what it gets then is asked of the kernel
+// on an empty probe file, removed at once: made as ">" makes one, or given what the replaced file has.
 bool CAmStagedFile::Probe(int replaced) {
     const std::string probe = CAmStagingName(m_name).Make();
     const int fd = openat(m_nFolderFd, probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -197,8 +189,7 @@ bool CAmStagedFile::Probe(int replaced) {
     return looked || Fail(Failure::System, error);
 }
 
-// Without a name (O_TMPFILE), or where the file system has none such, under a hidden name no other user may
-// open; locked, so that no cleanup takes it for a leftover once it has a name.
+// Locked, so that no cleanup takes it for a leftover once it has a name.
 bool CAmStagedFile::CreateStaged() {
     const CAmStagingName hidden(m_name);
     if (m_can.unnamedFiles) {
@@ -249,10 +240,8 @@ int CAmStagedFile::Link(const std::string& to) const {
     return linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-// Gives the listing the name to where nothing stands (else EEXIST), never replacing, never leaving a name
-// free. A listing without a name is linked; a hidden name is renamed without replacing, or where renameat2's
-// flags are refused, linked and unlinked, or where hard links are refused too, looked at and renamed (what
-// is put at to in between is replaced: a limit of such file systems).
+// Gives the listing the free name to (else EEXIST): linked, renamed with RENAME_NOREPLACE, or without that
+// flag linked and unlinked, or without hard links either looked at and renamed (a limit of such systems).
 bool CAmStagedFile::PutFree(const std::string& to) {
     if (m_bNameless)
         return !(m_bNameless = Link(to) != 0);
@@ -296,8 +285,7 @@ bool CAmStagedFile::IsListingAt(const std::string& name) const {
     return NamesOpenFile(m_nFolderFd, name, m_nFd);
 }
 
-// The listing could not be put at the target's name: it is kept under a name no cleanup takes (KeptPath).
-// One that lost its own name to another file, or was staged elsewhere, is copied beside the target first.
+// Keeps the listing under a name no cleanup takes (KeptPath); one that lost its name is copied first.
 bool CAmStagedFile::Keep(Failure failure, int error) {
     if (m_nFolderFd >= 0 && !m_bNameless && (m_tempName.empty() || !IsListingAt(m_tempName))) {
         const int listing = std::exchange(m_nFd, -1);
@@ -322,8 +310,8 @@ bool CAmStagedFile::Replace() {
     if (m_bNameless && (m_tempName = PutAtNewName(false)).empty())
         return Keep(Failure::System, errno);
     if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0) {
-        // What came out must be the file opened at the start, and what went in the listing: else the two
-        // go back.
+        // What came out must be the file opened at the start, and what went in the listing, else both go
+        // back.
         if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd) && IsListingAt(m_name))
             return unlinkat(m_nFolderFd, std::exchange(m_tempName, {}).c_str(), 0), true;
         return Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0 ? Keep(Failure::Replaced)
@@ -341,8 +329,7 @@ bool CAmStagedFile::Replace() {
     return IsListingAt(m_name) || Keep(Failure::Replaced);
 }
 
-// The listing is written over the file opened at the start. A failed copy leaves that file cut at what was
-// written, as ">" leaves it, and keeps the listing.
+// A failed copy leaves the file cut at what was written, as ">" leaves it, and keeps the listing.
 bool CAmStagedFile::CopyIn() {
     const CopyFailure copied = WriteOver(m_nFd, m_nReplacedFd);
     if (copied == CopyFailure::None && SyncToDisk(m_nReplacedFd))
@@ -386,8 +373,8 @@ bool CAmStagedFile::Commit() {
         done = errno == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, errno);
     else
         done = IsListingAt(m_name) || Keep(Failure::Replaced);
-    // Once the listing has its name, a folder that cannot be brought to disk changes nothing of it. A folder
-    // that may not be read (a drop box) is synced through its whole file system.
+    // A folder that may not be read (a drop box) is synced through its file system; a failure changes
+    // nothing.
     if (m_way != Way::InPlace && m_nFolderFd >= 0 && (done || !m_strKept.isEmpty())) {
         const int folder = openat(m_nFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0 || !SyncToDisk(folder))

@@ -33,7 +33,7 @@ public:
     using Failure = StagingFailure;
 
     CAmStagedFile() = default;
-    ~CAmStagedFile();
+    ~CAmStagedFile() { Discard(); }
     CAmStagedFile(const CAmStagedFile&) = delete;
     CAmStagedFile& operator=(const CAmStagedFile&) = delete;
 
@@ -42,18 +42,16 @@ public:
     // the folder opened is the one meant before anything is done in it. False with LastFailure() set.
     bool Begin(const QString& target, Mode mode, const StagingAbilities& can = {}, bool readBack = false,
                const std::function<bool(int folderFd)>& folderIs = {});
-    // The file Commit puts the listing in: target itself, or the end of its links (ThroughLinks).
+    // target itself, or the end of its links (ThroughLinks): the file Commit puts the listing in.
     const QString& Target() const { return m_strTarget; }
     bool ThroughLinks() const { return m_bThroughLinks; }
-    // The listing's hidden name beside the target while it has one; empty otherwise.
-    QString HiddenPath() const;
+    QString HiddenPath() const; // the listing's hidden name while it has one
     // What the listing is written into, through duplicates: the staged file (read and write), or in place
     // the target (write only, not emptied). -1 before Begin.
     int Descriptor() const { return m_nFd; }
     Way GetWay() const { return m_way; }
     bool InPlace() const { return m_way == Way::InPlace; }
-    // The staged file carries the listing mark (OwnListingOnly, where the file system keeps it).
-    bool Marked() const { return m_bMarked; }
+    bool Marked() const { return m_bMarked; } // the listing mark (OwnListingOnly) is an attribute
     // Where the listing was kept when Commit could not put it at the target's name.
     const QString& KeptPath() const { return m_strKept; }
 
@@ -65,11 +63,10 @@ public:
 
     Failure LastFailure() const { return m_failure; }
     int LastError() const { return m_nError; }
-    // The errno text of the failure, empty where there is none.
-    QString ErrorText() const;
+    QString ErrorText() const; // the errno text of the failure, empty where there is none
 
 private:
-    bool Fail(Failure failure, int error = 0);
+    bool Fail(Failure failure, int error = 0) { return m_failure = failure, m_nError = error, false; }
     bool BeginOwnListing(const QString& target, const std::function<bool(int folderFd)>& folderIs);
     bool BeginRedirect(const QString& target, bool readBack);
     bool Stage(int replaced);

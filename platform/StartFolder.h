@@ -3,14 +3,12 @@
 #include <QString>
 #include <string>
 
-// The folder the process began in, held by a descriptor. A relative path is made absolute with the text
-// getcwd() gave once, at the start, and every path at or below that text is walked from the descriptor:
-// another user who renames a folder on the way and puts a link at its name changes what the text
-// names, never what the run lists or writes. Hold it before any other thread walks paths.
+// The folder the process began in, held by a descriptor: a path at or below the text getcwd() gave at the
+// start is walked from it, so that a link put where a folder on the way was changes nothing of the run.
+// Hold it before any other thread walks paths.
 namespace StartFolder {
 
-// Takes the descriptor and the text (the first call only). False with errno set when the current folder
-// cannot be opened.
+// Takes the descriptor and the text (the first call only); false with errno set where it cannot.
 bool Hold();
 // path made absolute from the text the folder was named by at the start; unchanged when it is absolute or
 // that text is unknown (getcwd() could not tell: relative paths are then walked from the current folder
