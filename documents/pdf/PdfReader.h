@@ -36,6 +36,9 @@ public:
     int Inflations() const { return m_inflations; }
     // The bytes the object stream cache holds now (for tests).
     size_t ObjectStreamBytes() const { return m_objectStreams.BytesHeld(); }
+    // The bytes parsed since the reader was made, from the file and from object streams (for tests that
+    // bound the work a file costs).
+    uint64_t BytesParsed() const { return m_tokens.BytesRead(); }
 
     // The object offsets and compressed objects found so far (for tests and tools).
     const std::unordered_map<int64_t, int64_t>& ObjectOffsets() const { return m_objectOffsets; }
