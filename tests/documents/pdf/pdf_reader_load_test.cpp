@@ -108,6 +108,42 @@ TEST(PdfReaderLoad, ReferencesInReverseOrderReadTheFileAboutOnce) {
     EXPECT_LT(taken, 4 * static_cast<uint64_t>(QFileInfo(path).size()));
 }
 
+// Long chains of small cross-reference sections cost what their size does. A catalog without a page
+// tree, or one whose page tree only the oldest section lists, is looked for after every section: it is
+// parsed once (not once per section), and the sections are read in one pass through the file (not with
+// a refill of the read window from the catalog and back for each).
+TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
+    CTestFolder folder;
+    const struct {
+        const char* kind;
+        long sections;
+        const char* title;
+        int pages; // 0: no page count
+    } cases[] = {
+        // A catalog of some 6 KB in a file of some 100 KB, within one read window.
+        {"catalog_no_pages", 3000, "Catalog without pages", 0},
+        // Some 650 KB of sections after the catalog: more than one read window.
+        {"section_chain", 20000, "End of a long chain", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = MakeLoadPdf(folder, c.kind, c.sections);
+        const uint64_t size = static_cast<uint64_t>(QFileInfo(path).size());
+        const uint64_t before = CMorFile::TotalBytesTaken();
+        DocumentProperties properties;
+        PdfReader reader;
+        EXPECT_TRUE(reader.ReadProperties(path, properties));
+        const uint64_t taken = CMorFile::TotalBytesTaken() - before;
+        EXPECT_EQ(properties.m_strTitle, QLatin1String(c.title));
+        EXPECT_EQ(properties.m_pageCount.m_bPresent != 0, c.pages > 0);
+        if (c.pages > 0) {
+            EXPECT_EQ(properties.m_pageCount.m_nValue, c.pages);
+        }
+        EXPECT_LT(reader.BytesParsed(), 2 * size);
+        EXPECT_LT(taken, 4 * size);
+    }
+}
+
 // A stop asked for while a table of 300,000 entries is read ends the read there: the table is not read
 // to its end and the information dictionary after it is not read.
 TEST(PdfReaderLoad, AStopEndsTheReadOfALargeTable) {
