@@ -111,7 +111,8 @@ TEST(PdfReaderLoad, ReferencesInReverseOrderReadTheFileAboutOnce) {
 // Long chains of small cross-reference sections cost what their size does. A catalog without a page
 // tree, or one whose page tree only the oldest section lists, is looked for after every section: it is
 // parsed once (not once per section), and the sections are read in one pass through the file (not with
-// a refill of the read window from the catalog and back for each).
+// a refill of the read window from the catalog and back for each). Sections laid alternately in two
+// far halves of the file cost a small block each, not a window.
 TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
     CTestFolder folder;
     const struct {
@@ -119,11 +120,14 @@ TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
         long sections;
         const char* title;
         int pages; // 0: no page count
+        bool everySectionAJump;
     } cases[] = {
         // A catalog of some 6 KB in a file of some 100 KB, within one read window.
-        {"catalog_no_pages", 3000, "Catalog without pages", 0},
+        {"catalog_no_pages", 3000, "Catalog without pages", 0, false},
         // Some 650 KB of sections after the catalog: more than one read window.
-        {"section_chain", 20000, "End of a long chain", 1},
+        {"section_chain", 20000, "End of a long chain", 1, false},
+        // Two halves of some 570 KB each.
+        {"section_zigzag", 32000, "Zigzag", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -140,7 +144,9 @@ TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
             EXPECT_EQ(properties.m_pageCount.m_nValue, c.pages);
         }
         EXPECT_LT(reader.BytesParsed(), 2 * size);
-        EXPECT_LT(taken, 4 * size);
+        // For jumps a block each.
+        const uint64_t jumps = c.everySectionAJump ? c.sections * uint64_t(CMorFile::kSeekBlock) : 0;
+        EXPECT_LT(taken, 4 * size + jumps);
     }
 }
 
