@@ -171,6 +171,19 @@ def reverse_refs(count):
     return data
 
 
+def first_objects(title, catalog=CATALOG, pages=PAGES):
+    """The header and objects 1 to 3: catalog, page tree (none when pages is None) and an information
+    dictionary of title; their offsets."""
+    data = bytearray(HEADER)
+    offsets = {}
+    for number, body in ((1, catalog), (2, pages), (3, b'<< /Title (%s) >>' % title)):
+        if body is None:
+            continue
+        offsets[number] = len(data)
+        data += obj(number, body)
+    return data, offsets
+
+
 def chain(data, count, first_entries, last_entries, trailer):
     """Appends count cross-reference tables after data, each /Prev to the one before: the oldest lists
     first_entries, the newest last_entries ({number: offset}) and the trailer entries, the others nothing."""
@@ -189,33 +202,18 @@ def chain(data, count, first_entries, last_entries, trailer):
 
 
 def catalog_no_pages(count):
-    data = bytearray(HEADER)
-    offsets = {1: len(data)}
-    data += obj(1, b'<< /Type /Catalog /Filler [%s] >>' % b' '.join(b'%d' % (i % 10) for i in range(count)))
-    offsets[3] = len(data)
-    data += obj(3, b'<< /Title (Catalog without pages) >>')
+    filler = b' '.join(b'%d' % (i % 10) for i in range(count))
+    data, offsets = first_objects(b'Catalog without pages', b'<< /Type /Catalog /Filler [%s] >>' % filler, None)
     return chain(data, count, {3: offsets[3]}, {1: offsets[1]}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
 
 
 def section_chain(count):
-    data = bytearray(HEADER)
-    offsets = {1: len(data)}
-    data += obj(1, CATALOG)
-    offsets[2] = len(data)
-    data += obj(2, PAGES)
-    offsets[3] = len(data)
-    data += obj(3, b'<< /Title (End of a long chain) >>')
+    data, offsets = first_objects(b'End of a long chain')
     return chain(data, count, {2: offsets[2], 3: offsets[3]}, {1: offsets[1]}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
 
 
 def section_zigzag(count):
-    data = bytearray(HEADER)
-    offsets = {1: len(data)}
-    data += obj(1, CATALOG)
-    offsets[2] = len(data)
-    data += obj(2, PAGES)
-    offsets[3] = len(data)
-    data += obj(3, b'<< /Title (Zigzag) >>')
+    data, offsets = first_objects(b'Zigzag')
     # Section i of the chain (0 the oldest) lies in the first half when even, in the second when odd,
     # each half in the chain's order; the newest, after them, lists the objects.
     size = len(b'xref\ntrailer\n<< /Prev 0000000000 >>\n')
@@ -255,14 +253,9 @@ def ordinary(size):
         body += b'\nendstream\nendobj\n'
         number += 2
     pages = range(4, number, 2)
-    data = bytearray(HEADER)
-    offsets[1] = len(data)
-    data += obj(1, CATALOG)
-    offsets[2] = len(data)
-    data += obj(2, b'<< /Type /Pages /Kids [%s] /Count %d >>' % (b' '.join(b'%d 0 R' % n for n in pages),
-                                                                  len(pages)))
-    offsets[3] = len(data)
-    data += obj(3, b'<< /Title (An ordinary file) >>')
+    data, first = first_objects(b'An ordinary file', pages=b'<< /Type /Pages /Kids [%s] /Count %d >>' %
+                                (b' '.join(b'%d 0 R' % n for n in pages), len(pages)))
+    offsets.update(first)
     for n in range(4, number):
         offsets[n] += len(data)
     data += body
