@@ -441,7 +441,33 @@ def pdfs():
     xmp = pdf([b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'] + page_objects[1:] +
               [b'<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n' % len(packet) + packet +
                b'\nendstream', b'<< /Title (T) >>'], 5)
-    return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated, 'xmp-utf16.pdf': xmp}
+    return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated, 'xmp-utf16.pdf': xmp,
+            'catalog-no-pages-chain.pdf': section_chain(b'<< /Type /Catalog /Filler [%s] >>' %
+                                                        b' '.join(b'7' for _ in range(3800)), 3800),
+            'long-section-chain.pdf': section_chain(page_objects[0], 20000)}
+
+
+def section_chain(catalog, sections):
+    """A catalog, page tree and information dictionary, then a chain of small cross-reference sections:
+    the newest lists the catalog, the oldest the other two."""
+    out = b'%PDF-1.4\n'
+    offsets = []
+    for number, body in enumerate([catalog, b'<< /Type /Pages /Kids [] /Count 1 >>', b'<< /Title (Chain) >>'], 1):
+        offsets.append(len(out))
+        out += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+    prev = None
+    for s in range(sections):
+        here = len(out)
+        out += b'xref\n'
+        if s == 0:
+            out += b'2 2\n%010d 00000 n \n%010d 00000 n \n' % (offsets[1], offsets[2])
+        if s == sections - 1:
+            out += b'1 1\n%010d 00000 n \ntrailer\n<< /Size 4 /Root 1 0 R /Info 3 0 R' % offsets[0]
+        else:
+            out += b'trailer\n<<'
+        out += (b' /Prev %d' % prev if prev is not None else b'') + b' >>\n'
+        prev = here
+    return out + b'startxref\n%d\n%%%%EOF\n' % prev
 
 
 def pad4(data):

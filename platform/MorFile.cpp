@@ -84,13 +84,14 @@ int64_t CMorFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
     return m_file.ReadAt(offset, buffer, count);
 }
 
-bool CMorFile::FillBuffer() {
+bool CMorFile::Fill(uint32_t count) {
     m_index = 0;
+    m_asked = std::min(count, kWindowSize);
     if (!m_file.IsOpen() || !m_window) {
         m_fill = 0;
         return false;
     }
-    const int64_t n = ReadAt(static_cast<uint64_t>(m_filePointer), m_window.get(), kWindowSize);
+    const int64_t n = ReadAt(static_cast<uint64_t>(m_filePointer), m_window.get(), m_asked);
     if (n < 0) {
         m_fill = 0;
         m_readFailed = true;
@@ -106,7 +107,7 @@ bool CMorFile::FillBuffer() {
 size_t CMorFile::Deliver(uint8_t* out, size_t n) {
     size_t delivered = 0;
     while (delivered < n) {
-        if (m_index >= m_fill || m_index >= kWindowSize)
+        if (m_index >= m_fill)
             break;
         const size_t take = std::min<size_t>(n - delivered, m_fill - m_index);
         if (out)
@@ -114,14 +115,17 @@ size_t CMorFile::Deliver(uint8_t* out, size_t n) {
         m_index += static_cast<uint32_t>(take);
         m_position += static_cast<int64_t>(take);
         delivered += take;
-        if (m_index == kWindowSize && !FillBuffer())
+        // A window read short ended at the end of the file; after a whole one the next follows, twice
+        // as large up to a window.
+        if (m_index == m_fill && m_fill == m_asked &&
+            !Fill(m_asked > kWindowSize / 2 ? kWindowSize : 2 * m_asked))
             return delivered - 1;
     }
     return delivered;
 }
 
 bool CMorFile::ReadByte(uint8_t& value) {
-    if (m_index >= m_fill || m_index >= kWindowSize)
+    if (m_index >= m_fill)
         return false;
     // The byte is stored before the refill, so a failed refill leaves it in value while returning false.
     value = m_window[m_index];
@@ -217,9 +221,9 @@ bool CMorFile::Seek(int64_t offset, SeekOrigin origin) {
 }
 
 bool CMorFile::SeekNear(int64_t offset) {
-    // Bytes kept after offset when the window is laid before it: enough for an object's header and the
+    // Bytes kept after offset when the block is laid before it: enough for an object's header and the
     // start of its dictionary.
-    constexpr int64_t kAhead = 16384;
+    constexpr int64_t kAhead = kSeekBlock / 4;
     if (!m_file.IsOpen() || offset < 0 || offset > m_size)
         return false;
     const int64_t windowStart = m_filePointer - static_cast<int64_t>(m_fill);
@@ -229,11 +233,11 @@ bool CMorFile::SeekNear(int64_t offset) {
         return true;
     }
     const int64_t start = offset < windowStart
-                              ? std::max<int64_t>(0, offset + kAhead - static_cast<int64_t>(kWindowSize))
+                              ? std::max<int64_t>(0, offset + kAhead - static_cast<int64_t>(kSeekBlock))
                               : offset;
     m_filePointer = start;
     m_position = start;
-    if (!FillBuffer())
+    if (!Fill(kSeekBlock))
         return false;
     m_index = static_cast<uint32_t>(offset - start);
     m_position = offset;

@@ -29,12 +29,14 @@ public:
 
     bool Seek(int64_t offset, SeekOrigin origin);
     // Moves to the absolute offset (0 to the size) for a reader that jumps about the file: within the
-    // window nothing is read; a window that lies after offset is refilled to end a little past it, so
-    // that moves backwards through the file read each part once. False when offset is out of range or
-    // the refill fails.
+    // window nothing is read; else a block of kSeekBlock bytes is read, from offset on, or, when the
+    // window lies after offset, ending a little past it, so that moves backwards through the file read
+    // each part once. Reading on past the block reads blocks that double up to a whole window: what a
+    // jump costs follows what is read after it. False when offset is out of range or the read fails.
     bool SeekNear(int64_t offset);
+    static constexpr uint32_t kSeekBlock = 8192;
     // Reads the next window from the file pointer; true when the read succeeded (also with 0 bytes).
-    bool FillBuffer();
+    bool FillBuffer() { return Fill(kWindowSize); }
 
     bool ReadByte(uint8_t& value);
     bool ReadWordLE(uint16_t& value);
@@ -68,9 +70,12 @@ protected:
     virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t count);
 
 private:
-    // Moves up to n bytes out of the window (into out unless null); refills at the end of a full window.
-    // Returns the bytes delivered; a byte that ended a full window whose refill failed is not counted.
+    // Moves up to n bytes out of the window (into out unless null); refills at the end of a window read
+    // whole. Returns the bytes delivered; a byte that ended such a window whose refill failed is not
+    // counted.
     size_t Deliver(uint8_t* out, size_t n);
+    // Reads up to count bytes (at most a window) from the file pointer into the window.
+    bool Fill(uint32_t count);
     template <typename T> bool ReadBigEndian(T& value, int bytes);
 
     // Taken by Open from the windows that closed readers left on this thread (made when there is none),
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<uint8_t[]> m_window;
     uint32_t m_index = 0;
     uint32_t m_fill = 0;
+    uint32_t m_asked = 0; // by the last read: a window filled that far is followed by the next
     CAmReadOnlyFile m_file;
     int64_t m_position = 0;
     int64_t m_size = 0;

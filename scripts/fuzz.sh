@@ -19,6 +19,8 @@ limits() {
     package_readers_fuzz | xml_path_fuzz) echo "-timeout=5 -rss_limit_mb=400" ;;
     # The preview's workbook reader likewise (some ten times slower under the sanitizers).
     xlsx_sheet_fuzz | xlsx_part_prolog_fuzz) echo "-timeout=10 -rss_limit_mb=512" ;;
+    # A PDF likewise, however its cross-reference sections are chained.
+    pdf_reader_fuzz) echo "-timeout=10" ;;
     *) echo "" ;;
   esac
 }

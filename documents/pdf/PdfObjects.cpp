@@ -20,6 +20,23 @@ PdfReader::Found PdfReader::FindObject(int64_t number) {
     return Found::kNo;
 }
 
+PdfObjectPlace PdfReader::PlaceOf(int64_t number) const {
+    // As FindObject looks: an offset of the number's own first, then its object stream's offset.
+    PdfObjectPlace place;
+    place.number = number;
+    if (const auto it = m_objectOffsets.find(number); it != m_objectOffsets.end()) {
+        place.kind = PdfObjectPlace::Kind::kInFile;
+        place.offset = it->second;
+    } else if (const auto in = m_compressedObjects.find(number); in != m_compressedObjects.end()) {
+        place.stream = in->second;
+        if (const auto at = m_objectOffsets.find(in->second); at != m_objectOffsets.end()) {
+            place.kind = PdfObjectPlace::Kind::kInObjectStream;
+            place.offset = at->second;
+        }
+    }
+    return place;
+}
+
 namespace {
 
 // The non-negative decimal number at data[at], moving at past it; -1 when none stands there.

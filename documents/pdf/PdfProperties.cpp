@@ -11,6 +11,20 @@
 
 using PairStep = CAmPdfTokenizer::PairStep;
 
+template <typename Outcome, typename Read>
+const Outcome* PdfReader::ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read) {
+    const PdfObjectPlace place = PlaceOf(number);
+    if (const Outcome* held = memo.Find(place))
+        return held;
+    Outcome outcome;
+    const Found found = FindObject(number);
+    if (found == Found::kSeekFailed)
+        return nullptr;
+    if (found != Found::kNo)
+        read(found, outcome);
+    return &memo.Store(place, std::move(outcome));
+}
+
 bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properties) {
     m_record = &properties;
     m_infoReferences.clear();
@@ -21,10 +35,20 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     m_stopped = false;
     if (!m_file.Open(path))
         return false;
-    int64_t sectionOffset = FindLastSection();
+    const int64_t sectionOffset = FindLastSection();
     if (sectionOffset < 0)
         return false;
+    const bool walked = Walk(sectionOffset);
+    // What the steps kept refers to this record.
+    m_encryptRead.Clear();
+    m_infoRead.Clear();
+    m_catalogRead.Clear();
+    m_pagesRead.Clear();
+    m_metadataRead.Clear();
+    return walked;
+}
 
+bool PdfReader::Walk(int64_t sectionOffset) {
     int64_t encryptObject = -1;
     int64_t infoObject = -1;
     int64_t catalogObject = -1;
@@ -35,7 +59,8 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     bool readMetadata = true;
 
     // The chain is followed as far as the file gives it; a section already read adds nothing (a /Prev
-    // that points back), so each is read once.
+    // that points back), so each is read once. A step whose object was not read to its end looks for it
+    // again after each section, but reads it again only where an older section has put it elsewhere.
     std::unordered_set<int64_t> sectionsRead;
     for (;;) {
         if (StopRequested() || !sectionsRead.insert(sectionOffset).second)
@@ -54,11 +79,15 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
         }
         if (!encryptRead) {
             if (encryptObject >= 0) {
-                const Found found = FindObject(encryptObject);
-                if (found == Found::kSeekFailed)
+                const EncryptOutcome* encrypt =
+                    ReadOnce(m_encryptRead, encryptObject, [this](Found, EncryptOutcome& outcome) {
+                        outcome.read = ReadEncrypt(outcome.blocked);
+                    });
+                if (!encrypt)
                     return false;
-                if (found != Found::kNo)
-                    encryptRead = ReadEncrypt(blocked);
+                if (encrypt->blocked)
+                    blocked = *encrypt->blocked;
+                encryptRead = encrypt->read;
             }
             if (blocked)
                 return false;
@@ -66,11 +95,13 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
         if (infoObject < 0 && m_trailer.count("Info"))
             infoObject = PdfObjectNumber(m_trailer["Info"]);
         if (!infoRead && encryptObject < 0 && infoObject >= 0) {
-            const Found found = FindObject(infoObject);
-            if (found == Found::kSeekFailed)
+            const InfoOutcome* info = ReadOnce(m_infoRead, infoObject, [this](Found, InfoOutcome& outcome) {
+                outcome.read = ReadInfo(outcome.values);
+            });
+            if (!info)
                 return false;
-            if (found != Found::kNo)
-                infoRead = ReadInfo();
+            SetInfoFields(info->values);
+            infoRead = info->read;
         }
         if (StopRequested())
             break;
@@ -78,11 +109,17 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
         if (catalogObject < 0 && m_trailer.count("Root"))
             catalogObject = PdfObjectNumber(m_trailer["Root"]);
         if (!catalogRead && catalogObject >= 0) {
-            const Found found = FindObject(catalogObject);
-            if (found == Found::kSeekFailed)
+            const CatalogOutcome* catalog =
+                ReadOnce(m_catalogRead, catalogObject,
+                         [this](Found, CatalogOutcome& outcome) { ReadCatalog(outcome); });
+            if (!catalog)
                 return false;
-            if (found != Found::kNo)
-                catalogRead = ReadCatalog(readMetadata);
+            if (catalog->read) {
+                // The metadata before the page count; a failed metadata read is not tried again.
+                if (readMetadata)
+                    readMetadata = MetadataStep(catalog->metadata);
+                catalogRead = PagesStep(catalog->pages);
+            }
         }
         const auto prev = m_trailer.find("Prev");
         if (prev == m_trailer.end())
@@ -92,7 +129,7 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     return true;
 }
 
-bool PdfReader::ReadEncrypt(bool& blocked) {
+bool PdfReader::ReadEncrypt(std::optional<bool>& blocked) {
     if (!EnterDictionary())
         return false;
     return m_tokens.ReadPairs([&blocked](const QByteArray& key, const QString& value) {
@@ -131,7 +168,7 @@ FileTime* InfoDateField(DocumentProperties& record, const QByteArray& key) {
 
 } // namespace
 
-bool PdfReader::ReadInfo() {
+bool PdfReader::ReadInfo(PdfDictionary& values) {
     if (!EnterDictionary())
         return false;
     DocumentProperties& record = *m_record;
@@ -139,9 +176,7 @@ bool PdfReader::ReadInfo() {
     return m_tokens.ReadPairs([&](const QByteArray& key, const QString& value) {
         if ((++pairs & 0x3FF) == 0 && StopRequested())
             return PairStep::kEndFalse;
-        QString* text = InfoTextField(record, key);
-        FileTime* date = text ? nullptr : InfoDateField(record, key);
-        if (!text && !date)
+        if (!InfoTextField(record, key) && !InfoDateField(record, key))
             return PairStep::kGoOn;
         // A value given by reference is the string that object holds, read once the dictionary ends.
         if (m_tokens.LastValueKind() == CAmPdfTokenizer::ValueKind::kReference) {
@@ -150,12 +185,21 @@ bool PdfReader::ReadInfo() {
                 m_due.push_back(m_infoReferences.size());
                 m_infoReferences.push_back({key, number});
             }
-        } else if (text)
-            *text = value;
-        else
-            *date = ParsePdfDate(value);
+        } else {
+            values[key] = value;
+        }
         return PairStep::kGoOn;
     });
+}
+
+void PdfReader::SetInfoFields(const PdfDictionary& values) {
+    DocumentProperties& record = *m_record;
+    for (const auto& [key, value] : values) {
+        if (QString* text = InfoTextField(record, key))
+            *text = value;
+        else if (FileTime* date = InfoDateField(record, key))
+            *date = ParsePdfDate(value);
+    }
 }
 
 bool PdfReader::ReadReferencedString(int64_t number, QString& text) {
@@ -220,11 +264,11 @@ void PdfReader::ResolveInfoReferences() {
     }
 }
 
-bool PdfReader::ReadCatalog(bool& readMetadata) {
+bool PdfReader::ReadCatalog(CatalogOutcome& catalog) {
     if (!EnterDictionary())
         return false;
-    QString pages;
-    QString metadata;
+    QString& pages = catalog.pages;
+    QString& metadata = catalog.metadata;
     bool isCatalog = true;
     const bool ended = m_tokens.ReadPairs([&](const QByteArray& key, const QString& value) {
         if (key == "Type" && value != QLatin1String("Catalog")) {
@@ -237,21 +281,28 @@ bool PdfReader::ReadCatalog(bool& readMetadata) {
             metadata = value;
         return PairStep::kGoOn;
     });
-    if (!isCatalog || !ended)
-        return false;
-    if (readMetadata)
-        readMetadata = ReadMetadata(metadata);
-    return ReadPages(pages);
+    catalog.read = isCatalog && ended;
+    return catalog.read;
 }
 
-bool PdfReader::ReadPages(const QString& reference) {
+bool PdfReader::PagesStep(const QString& reference) {
     const int64_t number = PdfObjectNumber(reference);
     if (number < 0)
         return false;
-    const Found found = FindObject(number);
-    if (found == Found::kNo || found == Found::kSeekFailed || !EnterDictionary())
+    const PagesOutcome* pages = ReadOnce(m_pagesRead, number, [this](Found, PagesOutcome& outcome) {
+        outcome.read = ReadPages(outcome.count);
+    });
+    if (!pages)
         return false;
-    DocumentProperties& record = *m_record;
+    // A count below 1 is no page count.
+    if (pages->count > 0)
+        m_record->m_pageCount.Set(static_cast<int32_t>(std::min<int64_t>(pages->count, INT32_MAX)));
+    return pages->read;
+}
+
+bool PdfReader::ReadPages(int64_t& count) {
+    if (!EnterDictionary())
+        return false;
     bool result = true;
     m_tokens.ReadPairs([&](const QByteArray& key, const QString& value) {
         if (key == "Type" && value != QLatin1String("Pages")) {
@@ -259,10 +310,7 @@ bool PdfReader::ReadPages(const QString& reference) {
             return PairStep::kEndFalse;
         }
         if (key == "Count") {
-            // A count below 1 is no page count.
-            const int64_t count = PdfDecimal(value);
-            if (count > 0)
-                record.m_pageCount.Set(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+            count = PdfDecimal(value);
             return PairStep::kEndTrue;
         }
         return PairStep::kGoOn;
@@ -279,12 +327,27 @@ int64_t PdfReader::ReadIndirectLength(int64_t number) {
     return PdfDecimal(value);
 }
 
-bool PdfReader::ReadMetadata(const QString& reference) {
+bool PdfReader::MetadataStep(const QString& reference) {
     const int64_t number = PdfObjectNumber(reference);
     if (number < 0)
         return false;
-    const Found found = FindObject(number);
-    if (found == Found::kNo || found == Found::kSeekFailed || !EnterDictionary())
+    // A length given by reference whose object had no offset then is looked for again once it has one.
+    if (const MetadataOutcome* held = m_metadataRead.Find(PlaceOf(number));
+        held && held->lengthObject >= 0 && !held->lengthFound && m_objectOffsets.count(held->lengthObject))
+        m_metadataRead.Clear();
+    const MetadataOutcome* metadata =
+        ReadOnce(m_metadataRead, number, [this](Found found, MetadataOutcome& outcome) {
+            outcome.read = ReadMetadata(found, outcome);
+        });
+    if (!metadata)
+        return false;
+    if (metadata->fillXmp)
+        metadata->fillXmp();
+    return metadata->read;
+}
+
+bool PdfReader::ReadMetadata(Found found, MetadataOutcome& metadata) {
+    if (!EnterDictionary())
         return false;
     PdfDictionary dictionary;
     if (!m_tokens.ReadPairs([&dictionary](const QByteArray& key, const QString& value) {
@@ -302,7 +365,9 @@ bool PdfReader::ReadMetadata(const QString& reference) {
         length = 0;
         const CAmPdfTokenizer::Place place = m_tokens.SavePlace();
         const int64_t lengthObject = PdfObjectNumber(lengthText);
+        metadata.lengthObject = lengthObject;
         const auto it = m_objectOffsets.find(lengthObject);
+        metadata.lengthFound = it != m_objectOffsets.end();
         if (it != m_objectOffsets.end()) {
             if (!m_tokens.Seek(it->second))
                 return false;
@@ -313,6 +378,6 @@ bool PdfReader::ReadMetadata(const QString& reference) {
     }
     if (!m_tokens.EnterStreamData())
         return false;
-    ParseXmp(length);
+    metadata.fillXmp = ParseXmp(length);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/pdf/PdfObjectStreamCache.h"
+#include "documents/pdf/PdfStepMemo.h"
 #include "documents/pdf/PdfTokenizer.h"
 #include "platform/MorFile.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -36,6 +38,9 @@ public:
     int Inflations() const { return m_inflations; }
     // The bytes the object stream cache holds now (for tests).
     size_t ObjectStreamBytes() const { return m_objectStreams.BytesHeld(); }
+    // The bytes parsed since the reader was made, from the file and from object streams (for tests that
+    // bound the work a file costs).
+    uint64_t BytesParsed() const { return m_tokens.BytesRead(); }
 
     // The object offsets and compressed objects found so far (for tests and tools).
     const std::unordered_map<int64_t, int64_t>& ObjectOffsets() const { return m_objectOffsets; }
@@ -61,6 +66,39 @@ private:
 
     // Where an object was found.
     enum class Found { kNo, kInFile, kInObjectStream, kSeekFailed };
+
+    // What the steps of the walk take from their objects (nothing from an object not found).
+    struct EncryptOutcome {
+        bool read = false;
+        std::optional<bool> blocked; // from the last EncryptMetadata
+    };
+    struct InfoOutcome {
+        bool read = false;
+        PdfDictionary values; // the fields' keys given directly, with the last value of each
+    };
+    struct CatalogOutcome {
+        bool read = false;
+        QString pages;
+        QString metadata;
+    };
+    struct PagesOutcome {
+        bool read = false;
+        int64_t count = 0;
+    };
+    struct MetadataOutcome {
+        bool read = false;
+        int64_t lengthObject = -1; // a length given by reference
+        bool lengthFound = false;  // and whether its object's offset was known
+        std::function<void()> fillXmp;
+    };
+
+    bool Walk(int64_t sectionOffset);
+    // Where object number lies by the entries read so far; no byte of the file is read.
+    PdfObjectPlace PlaceOf(int64_t number) const;
+    // The outcome of a step for object number: what read took from the object, or what it took before
+    // when the object lies where the step last read it. nullptr when the seek to the object failed.
+    template <typename Outcome, typename Read>
+    const Outcome* ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read);
 
     // Offset of the last cross-reference section, or -1.
     int64_t FindLastSection();
@@ -88,8 +126,10 @@ private:
     // At the object found: expects "<<".
     bool EnterDictionary() { return m_tokens.Expect("<<"); }
 
-    bool ReadEncrypt(bool& blocked);
-    bool ReadInfo();
+    bool ReadEncrypt(std::optional<bool>& blocked);
+    // Reads the fields given directly into values; queues those given by reference.
+    bool ReadInfo(PdfDictionary& values);
+    void SetInfoFields(const PdfDictionary& values);
     // Reads the string object number names into text (empty when it holds anything else or cannot be
     // read). False when the object is in none of the sections read so far.
     bool ReadReferencedString(int64_t number, QString& text);
@@ -99,15 +139,20 @@ private:
     // Files reference index under the numbers whose entries could still resolve it; one that no older
     // section can change is dropped.
     void WaitForEntry(size_t index);
-    bool ReadCatalog(bool& readMetadata);
-    bool ReadPages(const QString& reference);
-    bool ReadMetadata(const QString& reference);
+    bool ReadCatalog(CatalogOutcome& catalog);
+    // The page tree and the metadata the catalog names, each object read once per place.
+    bool PagesStep(const QString& reference);
+    bool MetadataStep(const QString& reference);
+    bool ReadPages(int64_t& count);
+    bool ReadMetadata(Found found, MetadataOutcome& metadata);
     // At the offset of the length object number: its value, 0 on any failure.
     int64_t ReadIndirectLength(int64_t number);
     // Reads a stream's length bytes from the current byte on. False when length is out of range
     // (1 to kMaxStreamLength) or the file ends first.
     bool ReadStreamBytes(int64_t length, std::vector<uint8_t>& bytes);
-    bool ParseXmp(int64_t length);
+    // Parses the metadata stream's bytes; what fills the record's fields from them, empty when they
+    // cannot be read or do not parse.
+    std::function<void()> ParseXmp(int64_t length);
 
     void StoreOffset(int64_t number, int64_t offset);
     void StoreCompressed(int64_t number, int64_t stream);
@@ -130,6 +175,11 @@ private:
     std::unordered_map<int64_t, std::vector<size_t>> m_waiting;
     std::vector<size_t> m_due;
     PdfObjectStreamCache m_objectStreams;
+    PdfStepMemo<EncryptOutcome> m_encryptRead;
+    PdfStepMemo<InfoOutcome> m_infoRead;
+    PdfStepMemo<CatalogOutcome> m_catalogRead;
+    PdfStepMemo<PagesOutcome> m_pagesRead;
+    PdfStepMemo<MetadataOutcome> m_metadataRead;
     int m_inflations = 0;
     std::function<bool()> m_stopRequested;
     bool m_stopped = false;

@@ -55,12 +55,14 @@ bool CAmPdfTokenizer::Next() {
         if (m_bufferIndex >= static_cast<int64_t>(m_buffer->size()))
             return false;
         m_current = (*m_buffer)[static_cast<size_t>(m_bufferIndex++)];
+        ++m_bytesRead;
         return true;
     }
     uint8_t byte = 0;
     if (!m_file.ReadByte(byte))
         return false;
     m_current = byte;
+    ++m_bytesRead;
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
     // Reads the next byte into the current byte.
     bool Next();
     uint8_t Current() const { return m_current; }
+    // How many bytes Next() has read, from the file and from buffers.
+    uint64_t BytesRead() const { return m_bytesRead; }
 
     static bool IsWhitespace(uint8_t c);
     static bool IsDelimiter(uint8_t c);
@@ -98,5 +100,6 @@ private:
     int64_t m_bufferIndex = 0; // next byte of the buffer to read
     bool m_usingBuffer = false;
     uint8_t m_current = 0;
+    uint64_t m_bytesRead = 0;
     ValueKind m_lastValueKind = ValueKind::kOther;
 };

@@ -6,6 +6,7 @@
 #include "model/Utilities.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -72,13 +73,15 @@ private:
 
 } // namespace
 
-bool PdfReader::ParseXmp(int64_t length) {
+std::function<void()> PdfReader::ParseXmp(int64_t length) {
     std::vector<uint8_t> raw;
     if (!ReadStreamBytes(length, raw))
-        return false;
+        return {};
     const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
     DocumentProperties& r = *m_record;
-    XmpQueries q;
+    // Kept with its answers: the same metadata met again fills the fields again without a parse.
+    const auto held = std::make_shared<XmpQueries>();
+    XmpQueries& q = *held;
     q.Texts(r.m_strTitle,
             {"//rdf:RDF/rdf:Description/dc:title/rdf:Alt/rdf:li", "//rdf:RDF/rdf:Description/@dc:title",
              "//rdf:RDF/rdf:Description/xap:Title/rdf:Alt/rdf:li", "//rdf:RDF/rdf:Description/@pdf:Title"});
@@ -108,7 +111,6 @@ bool PdfReader::ParseXmp(int64_t length) {
     q.Texts(r.m_strCompany,
             {"//rdf:RDF/rdf:Description/pdfx:Company", "//rdf:RDF/rdf:Description/@pdfx:Company"});
     if (!q.Selection().Parse(bytes))
-        return false;
-    q.Fill();
-    return true;
+        return {};
+    return [held] { held->Fill(); };
 }

@@ -186,7 +186,7 @@ TEST_F(MorFileTest, SeeksClampAndSkipsMoveFromTheLogicalPosition) {
 
 // SkipTo goes to an absolute offset, inside the window or by a seek, never back, and stops at the end.
 // Jumps about a file of three windows: each lands on the right byte, reads on across window ends, and
-// a move within the window or back into a window laid before a backward target reads nothing more.
+// a move within the window or back into a block laid before a backward target reads nothing more.
 TEST_F(MorFileTest, SeekNearLandsOnTheByteAndReadsEachPartAboutOnce) {
     constexpr int64_t kWindow = CMorFile::kWindowSize;
     const std::vector<uint8_t> bytes = Pattern(3 * kWindow + 100);
@@ -205,7 +205,8 @@ TEST_F(MorFileTest, SeekNearLandsOnTheByteAndReadsEachPartAboutOnce) {
         {2 * kWindow + 900, true},  // backward: a window that ends a little past the target
         {2 * kWindow + 100, false}, // further back, still inside it
         {kWindow + 7000, true},     // before that window
-        {100000, false},
+        {kWindow + 2000, false},    // inside the block laid before it
+        {100000, true},             // before that block
         {0, true},
         {size - 1, true},
     };
@@ -226,6 +227,41 @@ TEST_F(MorFileTest, SeekNearLandsOnTheByteAndReadsEachPartAboutOnce) {
     EXPECT_FALSE(file.ReadByte(value));
     EXPECT_FALSE(file.SeekNear(size + 1));
     EXPECT_FALSE(file.SeekNear(-1));
+}
+
+// A jump out of the window costs a block, and what is read on after it about twice what it delivers:
+// jumps to and fro between two far places, a few bytes read at each, take a block each, not a window.
+TEST_F(MorFileTest, AJumpCostsWhatIsReadAfterIt) {
+    constexpr int64_t kWindow = CMorFile::kWindowSize;
+    const std::vector<uint8_t> bytes = Pattern(4 * kWindow);
+    CMorFile file;
+    ASSERT_TRUE(file.Open(Make("jumps.bin", bytes)));
+    constexpr int kJumps = 200;
+    uint64_t taken = file.BytesTaken();
+    for (int i = 0; i < kJumps; ++i) {
+        // Alternately near the start and near the end, each time 64 bytes further back.
+        const int64_t offset = (i % 2 ? 4 * kWindow - 10000 : 2 * kWindow) - 64 * i;
+        ASSERT_TRUE(file.SeekNear(offset));
+        for (int64_t at = offset; at < offset + 40; ++at) {
+            uint8_t value = 0;
+            ASSERT_TRUE(file.ReadByte(value));
+            ASSERT_EQ(value, bytes[static_cast<size_t>(at)]);
+        }
+    }
+    EXPECT_LE(file.BytesTaken() - taken, uint64_t(kJumps) * CMorFile::kSeekBlock);
+    // Read on whole from a jump: the blocks grow to a window.
+    for (const int64_t length : {int64_t(100000), 3 * kWindow}) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(file.SeekNear(3));
+        ASSERT_TRUE(file.SeekNear(kWindow / 2));
+        taken = file.BytesTaken();
+        std::vector<uint8_t> out(static_cast<size_t>(length));
+        uint32_t count = uint32_t(out.size());
+        ASSERT_TRUE(file.Read(out.data(), count));
+        ASSERT_EQ(count, out.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + kWindow / 2));
+        EXPECT_LE(file.BytesTaken() - taken, 2 * uint64_t(length) + CMorFile::kSeekBlock);
+    }
 }
 
 TEST_F(MorFileTest, SkipToNeverMovesBackAndStopsAtTheEnd) {

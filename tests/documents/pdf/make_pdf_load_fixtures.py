@@ -10,6 +10,15 @@ Kinds:
   big_table      one cross-reference table of COUNT (default 12,000,000) entries
   reverse_refs   an information dictionary of COUNT (default 200,000) references to distinct string
                  objects, listed from the last object in the file to the first
+  catalog_no_pages
+                 a catalog without /Pages holding an array of COUNT (default 7,300) numbers, then a chain of
+                 COUNT small cross-reference sections; the oldest names the information dictionary
+  section_chain  a chain of COUNT (default 200,000) small cross-reference sections after the catalog, whose
+                 page tree and information dictionary only the oldest section lists
+  section_zigzag a chain of COUNT (default 200,000) small sections laid alternately in the first and the
+                 second half of the file
+  ordinary       a file of about COUNT bytes (default 1 MB) in one section: catalog, information
+                 dictionary and a tree of pages, each with a content stream of about 4 KB
 """
 import sys
 import zlib
@@ -162,8 +171,106 @@ def reverse_refs(count):
     return data
 
 
+def first_objects(title, catalog=CATALOG, pages=PAGES):
+    """The header and objects 1 to 3: catalog, page tree (none when pages is None) and an information
+    dictionary of title; their offsets."""
+    data = bytearray(HEADER)
+    offsets = {}
+    for number, body in ((1, catalog), (2, pages), (3, b'<< /Title (%s) >>' % title)):
+        if body is None:
+            continue
+        offsets[number] = len(data)
+        data += obj(number, body)
+    return data, offsets
+
+
+def chain(data, count, first_entries, last_entries, trailer):
+    """Appends count cross-reference tables after data, each /Prev to the one before: the oldest lists
+    first_entries, the newest last_entries ({number: offset}) and the trailer entries, the others nothing."""
+    prev = None
+    for s in range(count):
+        entries = first_entries if s == 0 else last_entries if s == count - 1 else {}
+        here = len(data)
+        data += b'xref\n'
+        for n in sorted(entries):
+            data += b'%d 1\n%010d 00000 n \n' % (n, entries[n])
+        data += (b'trailer\n<<' + (trailer if s == count - 1 else b'') +
+                 (b' /Prev %d' % prev if prev is not None else b'') + b' >>\n')
+        prev = here
+    data += b'startxref\n%d\n%%%%EOF\n' % prev
+    return data
+
+
+def catalog_no_pages(count):
+    filler = b' '.join(b'%d' % (i % 10) for i in range(count))
+    data, offsets = first_objects(b'Catalog without pages', b'<< /Type /Catalog /Filler [%s] >>' % filler, None)
+    return chain(data, count, {3: offsets[3]}, {1: offsets[1]}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
+
+
+def section_chain(count):
+    data, offsets = first_objects(b'End of a long chain')
+    return chain(data, count, {2: offsets[2], 3: offsets[3]}, {1: offsets[1]}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
+
+
+def section_zigzag(count):
+    data, offsets = first_objects(b'Zigzag')
+    # Section i of the chain (0 the oldest) lies in the first half when even, in the second when odd,
+    # each half in the chain's order; the newest, after them, lists the objects.
+    size = len(b'xref\ntrailer\n<< /Prev 0000000000 >>\n')
+    halves = (len(data), len(data) + (count + 1) // 2 * size)
+
+    def at(i):
+        return halves[i % 2] + i // 2 * size
+
+    body = bytearray(b' ' * (count * size))
+    for i in range(count):
+        text = b'xref\ntrailer\n<< /Prev %010d >>\n' % at(i - 1) if i else b'xref\ntrailer\n<< >>\n'
+        body[at(i) - halves[0]:at(i) - halves[0] + len(text)] = text
+    data += body
+    newest = len(data)
+    data += b'xref\n1 3\n' + b''.join(b'%010d 00000 n \n' % offsets[n] for n in (1, 2, 3))
+    data += b'trailer\n<< /Size 4 /Root 1 0 R /Info 3 0 R /Prev %d >>\n' % at(count - 1)
+    data += b'startxref\n%d\n%%%%EOF\n' % newest
+    return data
+
+
+def ordinary(size):
+    # Pages of about 4 KB of text each, one table of every object.
+    line = b'BT /F1 12 Tf 72 720 Td (The quick brown fox jumps over the lazy dog.) Tj ET\n'
+    body = bytearray()
+    offsets = {}
+    number = 4
+    while True:
+        room = size - len(HEADER) - len(body) - 20 * (number + 2) - 400
+        if room < 200 and number > 4:
+            break
+        content = (line * (4000 // len(line) + 1))[:max(0, min(4000, room - 150))]
+        offsets[number] = len(body)
+        body += obj(number, b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R >>' %
+                    (number + 1))
+        offsets[number + 1] = len(body)
+        body += b'%d 0 obj\n<< /Length %d >>\nstream\n' % (number + 1, len(content)) + content
+        body += b'\nendstream\nendobj\n'
+        number += 2
+    pages = range(4, number, 2)
+    data, first = first_objects(b'An ordinary file', pages=b'<< /Type /Pages /Kids [%s] /Count %d >>' %
+                                (b' '.join(b'%d 0 R' % n for n in pages), len(pages)))
+    offsets.update(first)
+    for n in range(4, number):
+        offsets[n] += len(data)
+    data += body
+    table = len(data)
+    data += b'xref\n0 %d\n0000000000 65535 f \n' % number
+    data += b''.join(b'%010d 00000 n \n' % offsets[n] for n in range(1, number))
+    data += b'trailer\n<< /Size %d /Root 1 0 R /Info 3 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (number, table)
+    return data
+
+
 KINDS = {'shared_objstm': (shared_objstm, 11000), 'many_objstm': (many_objstm, 36864),
-         'big_table': (big_table, 12000000), 'reverse_refs': (reverse_refs, 200000)}
+         'big_table': (big_table, 12000000), 'reverse_refs': (reverse_refs, 200000),
+         'catalog_no_pages': (catalog_no_pages, 7300), 'section_chain': (section_chain, 200000),
+         'section_zigzag': (section_zigzag, 200000),
+         'ordinary': (ordinary, 1000000)}
 
 if __name__ == '__main__':
     make, default = KINDS[sys.argv[1]]

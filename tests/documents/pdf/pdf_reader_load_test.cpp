@@ -108,6 +108,48 @@ TEST(PdfReaderLoad, ReferencesInReverseOrderReadTheFileAboutOnce) {
     EXPECT_LT(taken, 4 * static_cast<uint64_t>(QFileInfo(path).size()));
 }
 
+// Long chains of small cross-reference sections cost what their size does. A catalog without a page
+// tree, or one whose page tree only the oldest section lists, is looked for after every section: it is
+// parsed once (not once per section), and the sections are read in one pass through the file (not with
+// a refill of the read window from the catalog and back for each). Sections laid alternately in two
+// far halves of the file cost a small block each, not a window.
+TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
+    CTestFolder folder;
+    const struct {
+        const char* kind;
+        long sections;
+        const char* title;
+        int pages; // 0: no page count
+        bool everySectionAJump;
+    } cases[] = {
+        // A catalog of some 6 KB in a file of some 100 KB, within one read window.
+        {"catalog_no_pages", 3000, "Catalog without pages", 0, false},
+        // Some 650 KB of sections after the catalog: more than one read window.
+        {"section_chain", 20000, "End of a long chain", 1, false},
+        // Two halves of some 570 KB each.
+        {"section_zigzag", 32000, "Zigzag", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = MakeLoadPdf(folder, c.kind, c.sections);
+        const uint64_t size = static_cast<uint64_t>(QFileInfo(path).size());
+        const uint64_t before = CMorFile::TotalBytesTaken();
+        DocumentProperties properties;
+        PdfReader reader;
+        EXPECT_TRUE(reader.ReadProperties(path, properties));
+        const uint64_t taken = CMorFile::TotalBytesTaken() - before;
+        EXPECT_EQ(properties.m_strTitle, QLatin1String(c.title));
+        EXPECT_EQ(properties.m_pageCount.m_bPresent != 0, c.pages > 0);
+        if (c.pages > 0) {
+            EXPECT_EQ(properties.m_pageCount.m_nValue, c.pages);
+        }
+        EXPECT_LT(reader.BytesParsed(), 2 * size);
+        // For jumps a block each.
+        const uint64_t jumps = c.everySectionAJump ? c.sections * uint64_t(CMorFile::kSeekBlock) : 0;
+        EXPECT_LT(taken, 4 * size + jumps);
+    }
+}
+
 // A stop asked for while a table of 300,000 entries is read ends the read there: the table is not read
 // to its end and the information dictionary after it is not read.
 TEST(PdfReaderLoad, AStopEndsTheReadOfALargeTable) {
