@@ -246,10 +246,8 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
     // The extension goes only to a name that stands for nothing or for a regular file: a FIFO, a device or
     // a socket is taken as named, and so is a name of /proc (/dev/stdout, /dev/fd/N), whatever it leads to.
     output = AbsolutePath(output);
-    const QString ext = GetOutputExtension(outputType);
-    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0 && !IsSpecialFilePath(output) &&
-        !IsProcPath(output))
-        output += ext;
+    if (!HasOutputExtension(output, outputType) && !IsSpecialFilePath(output) && !IsProcPath(output))
+        output += GetOutputExtension(outputType);
     return true;
 }
 
