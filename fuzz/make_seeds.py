@@ -773,7 +773,7 @@ def xlsx_sheets():
 
 
 def xlsx_prologs():
-    # Each input: a byte that sets the size of the pieces the part is given in, then the part.
+    # Each input: a part, read as the preview reads it (in the part stream's pieces).
     sheet = '<worksheet><sheetData/></worksheet>'
     rest = '<!DOCTYPE worksheet [<!ENTITY e "x">]>' + sheet
     parts = {
@@ -799,8 +799,13 @@ def xlsx_prologs():
         'attributes.xml': ('<r' + ''.join(' a%d="1"' % i for i in range(100)) + '/>').encode(),
         'namespaces.xml': (''.join('<a xmlns:p%d="u">' % i for i in range(200)) + '</a>' * 200).encode(),
         'blanks.xml': b'<r>' + b' ' * 70000 + b'</r>',
+        # A processing instruction or a comment that never ends: the reader looks for its end again in each
+        # piece it is given.
+        'unclosed-pi.xml': b'<?xml version="1.0"?><?pi' + b' ' * 50000,
+        'unclosed-comment.xml': b'<?xml version="1.0"?><!--' + b' ' * 50000,
+        'unclosed-comment-two-pieces.xml': b'<r><!--' + b' ' * 70000,
     }
-    return {'%d-%s' % (piece, name): bytes([piece]) + data for name, data in parts.items() for piece in (0, 1, 63)}
+    return parts
 
 
 def xlsx_date_formats():

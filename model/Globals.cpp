@@ -1,6 +1,7 @@
 #include "model/Globals.h"
 
 #include "model/ColumnCatalog.h"
+#include "model/ListingOptions.h"
 
 void CAmGlobals::InitTextTableAndColumns() {
     m_texts.LoadBuiltInTexts();
@@ -26,4 +27,11 @@ QString GetOutputExtension(int outputType) {
     default:
         return QString();
     }
+}
+
+bool HasOutputExtension(const QString& name, int outputType) {
+    const QString ext = GetOutputExtension(outputType);
+    if (!ext.isEmpty() && name.endsWith(ext, Qt::CaseInsensitive))
+        return true;
+    return outputType == OUTPUT_HTML && name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
 }

@@ -49,3 +49,6 @@ CAmGlobals& Globals();
 // Default file extension of an output type: 0 ".txt", 1 ".html", 2 ".csv", 3 ".txt" (the log of a
 // database run), 4 ".xlsx"; empty for any other value.
 QString GetOutputExtension(int outputType);
+// Whether a file name ends with an extension of the output type, in any case: its default one, or ".htm"
+// for HTML.
+bool HasOutputExtension(const QString& name, int outputType);

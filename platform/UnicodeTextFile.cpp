@@ -52,30 +52,36 @@ QString TooLargeText(qint64 maxBytes) {
 
 bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText, qint64 maxBytes) {
     bytes.clear();
+    // Opened without blocking: opening a FIFO for reading would wait for a writer.
+    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errorText)
+            *errorText = ErrnoText(errno);
+        return false;
+    }
+    const bool read = ReadRegularDescriptor(fd, bytes, errorText, maxBytes);
+    close(fd);
+    return read;
+}
+
+bool ReadRegularDescriptor(int fd, QByteArray& bytes, QString* errorText, qint64 maxBytes) {
+    bytes.clear();
     const auto fail = [&](int error) {
+        bytes.clear();
         if (errorText)
             *errorText = ErrnoText(error);
         return false;
     };
-    // Opened without blocking: opening a FIFO for reading would wait for a writer.
-    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        return fail(error);
-    }
+    if (fstat(fd, &st) != 0)
+        return fail(errno);
     if (!S_ISREG(st.st_mode)) {
-        close(fd);
         if (errorText)
             *errorText = S_ISDIR(st.st_mode) ? QStringLiteral("It is a folder.")
                                              : QStringLiteral("It is not a regular file.");
         return false;
     }
     const auto tooLarge = [&] {
-        close(fd);
         bytes.clear();
         if (errorText)
             *errorText = TooLargeText(maxBytes);
@@ -98,18 +104,13 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText,
         const ssize_t n = read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            bytes.clear();
-            return fail(error);
-        }
+        if (n < 0)
+            return fail(errno);
         if (n == 0)
             break;
         used += n;
     }
     bytes.truncate(used);
-    close(fd);
     return true;
 }
 

@@ -21,6 +21,8 @@ bool ReadUnicodeTextFile(const QString& path, QString& text, QString* errorText 
 // errorText set (the reason) when the file cannot be read.
 bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* errorText = nullptr,
                      qint64 maxBytes = -1);
+// ReadRegularFile on a file already open for reading, from its current offset; fd stays open.
+bool ReadRegularDescriptor(int fd, QByteArray& bytes, QString* errorText = nullptr, qint64 maxBytes = -1);
 // The reason ReadRegularFile gives for a file of more than maxBytes.
 QString TooLargeText(qint64 maxBytes);
 QString DecodeUnicodeText(const QByteArray& bytes);

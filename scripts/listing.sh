@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and writes a listing of FOLDER (or a selection file; default: the
 # current folder) into OUTPUT (default: listing.html in the current folder), whose folder must exist; both
-# are checked before anything is installed or built. The output type follows OUTPUT's extension: .html,
-# .csv, .txt (or .xlsx); anything else is HTML.
+# are checked before anything is installed or built. The output type follows OUTPUT's extension: .html or
+# .htm, .csv, .txt (or .xlsx), and OUTPUT keeps its name; anything else is HTML, with .html added.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 folder="${1:-$PWD}"

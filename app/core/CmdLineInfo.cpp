@@ -7,6 +7,7 @@
 void CAmCmdLineInfo::Parse(const QStringList& params) {
     for (const QString& param : params)
         ParseParam(param);
+    EndSwitch();
 }
 
 QString CAmCmdLineInfo::HelpText() {
@@ -17,13 +18,15 @@ QString CAmCmdLineInfo::HelpText() {
         "                       instead of the per-user one\n"
         "  -l SELECTION [OUTPUT]\n"
         "                       list a selection file (.ams) or a folder with all its subfolders into\n"
-        "                       OUTPUT; the output type's extension is added when OUTPUT lacks it,\n"
-        "                       unless OUTPUT is an existing FIFO or device (such as /dev/stdout)\n"
+        "                       OUTPUT; the output type's extension is added when OUTPUT lacks it\n"
+        "                       (.htm or .html for HTML), unless OUTPUT is an existing FIFO or device\n"
+        "                       (such as /dev/stdout)\n"
         "  -e SELECTION [RECIPIENT [SUBJECT]]\n"
         "                       mail the listing: to RECIPIENT through sendmail, without one through\n"
         "                       the desktop's mail program\n"
         "  -r                   with -l: delete the selection file once the listing has started\n"
-        "                       (never a folder)\n"
+        "                       (never a folder, nor a file put at its name meanwhile; a link given\n"
+        "                       as SELECTION is removed as rm removes it, the file it leads to stays)\n"
         "  -j LANGUAGE          the language, a plain name of a .lng file in the program folder\n"
         "  -c KEY=VALUE ...     override configuration keys (option control ids), e.g. -c 1414=1 for\n"
         "                       CSV output, 1411=1 text, 1413=1 HTML, 1713=1 XLSX, 1420=Title\n"
@@ -51,27 +54,35 @@ void CAmCmdLineInfo::ParseParam(const QString& param) {
 }
 
 void CAmCmdLineInfo::ParseSwitch(QChar letter) {
+    if (letter != u'r') {
+        EndSwitch();
+        m_bTargetHasValue = false;
+    }
     switch (letter.unicode()) {
     case 'c':
         m_bOverrides = true;
         m_target = Target::Overrides;
         break;
     case 'e':
-        m_target = m_bMail ? Target::Repeated : Target::Mail;
-        m_listingSwitch = letter;
-        m_bMail = true;
+    case 'l':
+        // One listing per run: a second listing switch, with or without values, would be dropped.
+        if (m_bList || m_bMail) {
+            m_errors << (letter == m_listingSwitch
+                             ? QStringLiteral("-%1 is given twice: a run makes one listing").arg(letter)
+                             : QStringLiteral(
+                                   "-%1 after -%2: a run either saves its listing (-l) or mails it "
+                                   "(-e)")
+                                   .arg(letter, m_listingSwitch));
+            m_target = Target::Repeated;
+        } else {
+            m_target = letter == u'l' ? Target::List : Target::Mail;
+            m_listingSwitch = letter;
+        }
+        (letter == u'l' ? m_bList : m_bMail) = true;
         break;
     case 'j':
         m_bLanguage = true;
         m_target = Target::Language;
-        break;
-    case 'l':
-        m_target = m_bList ? Target::Repeated : Target::List;
-        m_listingSwitch = letter;
-        m_bList = true;
-        // A listing never reads the third value: a subject given to -e before it would be lost.
-        if (!m_strThird.isEmpty())
-            m_errors << ListingTakesTwo(m_strThird);
         break;
     case 'o':
         m_bConfig = true;
@@ -86,7 +97,29 @@ void CAmCmdLineInfo::ParseSwitch(QChar letter) {
     }
 }
 
+void CAmCmdLineInfo::EndSwitch() {
+    if (m_bTargetHasValue)
+        return;
+    switch (m_target) {
+    case Target::Config:
+        m_errors << QStringLiteral("No configuration file was given: -o loads the configuration file that "
+                                   "follows it.");
+        break;
+    case Target::Language:
+        m_errors << QStringLiteral("No language was given: -j takes the name of a language file (NAME for "
+                                   "NAME.lng in the program folder).");
+        break;
+    case Target::Overrides:
+        m_errors << QStringLiteral("No KEY=VALUE pair was given: -c overrides the configuration keys that "
+                                   "follow it.");
+        break;
+    default:
+        break; // -l and -e without values: the run says what it lacks
+    }
+}
+
 void CAmCmdLineInfo::ParseValue(const QString& value) {
+    m_bTargetHasValue = true;
     switch (m_target) {
     case Target::None:
         m_errors << QStringLiteral("\"%1\" follows no switch").arg(value);
@@ -109,16 +142,14 @@ void CAmCmdLineInfo::ParseValue(const QString& value) {
             m_errors << QStringLiteral(
                             "\"%1\": -e takes a selection, a recipient and a subject, nothing more")
                             .arg(value);
-        } else if (m_bList) {
+        } else if (m_target == Target::List) {
             m_errors << ListingTakesTwo(value);
         } else {
             m_strThird = value;
         }
         break;
     case Target::Repeated:
-        m_errors << QStringLiteral("\"%1\" follows a second -%2: one selection per run")
-                        .arg(value, m_listingSwitch);
-        break;
+        break; // refused with the switch
     case Target::Language:
         m_strLanguage = value;
         break;

@@ -9,11 +9,9 @@ class CAmCmdLineInfo {
 public:
     CAmCmdLineInfo() = default;
 
-    // One parameter as the shell split it. "-x..." is the switch x (its first letter only, case-sensitive);
-    // anything else is a value for the switch collected last. A lone "/" never starts a switch, so absolute
-    // paths stay values.
-    void ParseParam(const QString& param);
-    // All parameters after the program name.
+    // All parameters after the program name, as the shell split them. "-x..." is the switch x (its first
+    // letter only, case-sensitive); anything else is a value for the switch collected last. A lone "/" never
+    // starts a switch, so absolute paths stay values.
     void Parse(const QStringList& params);
 
     // The switches of the command line, one per line, as -h prints them.
@@ -40,18 +38,22 @@ public:
     bool m_bHelp = false;    // -h or --help
     bool m_bVersion = false; // --version
     // What the command line holds that cannot be acted on: unknown switches, values that follow no
-    // switch or that no switch would read (a third value with -l, a fourth with -e, values after a
-    // second -l or -e), -c pairs that name no option or give it a value it cannot take.
+    // switch or that no switch would read (a third value with -l, a fourth with -e), a second -l or -e,
+    // an -o, -j or -c without a value, -c pairs that name no option or give it a value it cannot take.
     QStringList m_errors;
 
 private:
-    // Repeated: the values of a second -l or -e, which no run reads.
+    // Repeated: the values of a second -l or -e, which no run reads (the switch itself is the error).
     enum class Target { None, Config, List, Mail, Language, Overrides, Repeated };
+    void ParseParam(const QString& param);
     void ParseSwitch(QChar letter);
     void ParseValue(const QString& value);
+    // The switch collected so far has had all its values: one that needs a value and got none is an error.
+    void EndSwitch();
     static QString ListingTakesTwo(const QString& value);
 
     Target m_target = Target::None;
-    QChar m_listingSwitch; // the letter of the last -l or -e
+    bool m_bTargetHasValue = false;
+    QChar m_listingSwitch; // the letter of the first -l or -e
     QStringList m_overrideKeys;
 };

@@ -69,17 +69,6 @@ bool LooksLikeText(const QByteArray& head) {
     return !nulAtOdd && !nulAtEven && !control;
 }
 
-bool ReadHead(const QString& path, QByteArray& head) {
-    const int fd = OpenLongPath(EncodeFileName(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    head.resize(4096);
-    const ssize_t n = read(fd, head.data(), static_cast<size_t>(head.size()));
-    close(fd);
-    head.resize(n > 0 ? n : 0);
-    return n >= 0;
-}
-
 } // namespace
 
 CAmCommandLineRun::CAmCommandLineRun(const CAmCmdLineInfo& cmdLine, CAmConfiguration& config,
@@ -172,44 +161,48 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
     const QString& given =
         m_cmdLine.m_strSelectionGiven.isEmpty() ? m_cmdLine.m_strSelection : m_cmdLine.m_strSelectionGiven;
-    if (!PathExists(path)) {
-        if (given != m_cmdLine.m_strSelection)
+    // Opened once, its links followed as the shell follows them: what it is, is asked of what was opened,
+    // and a selection file is read through the same descriptor. Without blocking: a FIFO is never waited on.
+    const std::string encoded = EncodeFileName(path);
+    int fd = OpenLongPath(encoded, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int readErrno = fd < 0 ? errno : 0;
+    // A folder is listed without the right to read it (its scan says what it cannot read).
+    if (fd < 0 && readErrno == EACCES)
+        fd = OpenLongPath(encoded, O_PATH | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+        readErrno = errno;
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        if (readErrno != ENOENT && readErrno != ENOTDIR)
+            AmMessageBox(Globals().Text(IDS_SELECTION_FILE_UNREADABLE).arg(given, ErrnoText(readErrno)),
+                         MessageIcon::Error);
+        else if (given != m_cmdLine.m_strSelection)
             AmMessageBox(Globals().Text(IDS_NO_FOLDER_NO_SELECTION).arg(given, m_cmdLine.m_strSelection),
                          MessageIcon::Error);
         else
             AmMessageBox(Globals().Text(IDS_NO_FOLDER_OR_SELECTION).arg(given), MessageIcon::Error);
         return false;
     }
-    if (!IsFolderPath(path) && !IsRegularFileEntry(path)) {
-        // A FIFO or a device would block or never end: it is never opened.
-        AmMessageBox(
-            QStringLiteral("\"%1\" is not a regular file: only a folder or a selection file (a text file "
-                           "named *.ams) can be listed.")
-                .arg(given),
-            MessageIcon::Error);
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        SelectionFile::TakeFolder(path, map);
+        return true;
+    }
+    QByteArray bytes;
+    const bool read = ReadSelectionFile(fd, st, readErrno, given, bytes);
+    close(fd);
+    if (!read)
         return false;
-    }
-    if (!IsFolderPath(path)) {
-        QByteArray head;
-        if (!path.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) ||
-            (ReadHead(path, head) && !LooksLikeText(head))) {
-            AmMessageBox(Globals().Text(IDS_NOT_FOLDER_OR_SELECTION).arg(given), MessageIcon::Error);
-            return false;
-        }
-    }
+    m_selectionRead = st; // the one file -r removes
     QStringList skipped;
     QStringList reasons;
     QStringList problems;
-    errno = 0;
-    const SelectionFile::LoadResult result = SelectionFile::Load(path, map, &skipped, &reasons, &problems);
-    const int loadErrno = errno;
+    SelectionFile::LoadText(bytes, map, &skipped, &reasons, &problems);
     if (ProcessStopRequested()) {
         m_nExitCode = EXIT_STOPPED;
-        return false;
-    }
-    if (result == SelectionFile::LoadResult::NotFound) {
-        const QString why = problems.isEmpty() ? ErrnoText(loadErrno) : problems.join(u' ');
-        AmMessageBox(Globals().Text(IDS_SELECTION_FILE_UNREADABLE).arg(given, why), MessageIcon::Error);
         return false;
     }
     for (const QString& problem : problems)
@@ -219,6 +212,33 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
                      MessageIcon::Warning);
     if (map.isEmpty()) {
         AmMessageBox(Globals().Text(IDS_SELECTION_EMPTY).arg(m_cmdLine.m_strSelection), MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CAmCommandLineRun::ReadSelectionFile(int fd, const struct stat& st, int readErrno, const QString& given,
+                                          QByteArray& bytes) {
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO or a device would block or never end: it is never read.
+        AmMessageBox(
+            QStringLiteral("\"%1\" is not a regular file: only a folder or a selection file (a text file "
+                           "named *.ams) can be listed.")
+                .arg(given),
+            MessageIcon::Error);
+        return false;
+    }
+    QByteArray head(4096, '\0');
+    const ssize_t n = readErrno == 0 ? pread(fd, head.data(), size_t(head.size()), 0) : -1;
+    head.resize(n > 0 ? n : 0);
+    if (!m_cmdLine.m_strSelection.endsWith(QLatin1String(".ams"), Qt::CaseInsensitive) ||
+        (n >= 0 && !LooksLikeText(head))) {
+        AmMessageBox(Globals().Text(IDS_NOT_FOLDER_OR_SELECTION).arg(given), MessageIcon::Error);
+        return false;
+    }
+    QString error = readErrno != 0 ? ErrnoText(readErrno) : QString();
+    if (readErrno != 0 || !ReadRegularDescriptor(fd, bytes, &error, kMaxProgramFileSize)) {
+        AmMessageBox(Globals().Text(IDS_SELECTION_FILE_UNREADABLE).arg(given, error), MessageIcon::Error);
         return false;
     }
     return true;
@@ -247,10 +267,8 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
     // The extension goes only to a name that stands for nothing or for a regular file: a FIFO, a device or
     // a socket is taken as named, and so is a name of /proc (/dev/stdout, /dev/fd/N), whatever it leads to.
     output = AbsolutePath(output);
-    const QString ext = GetOutputExtension(outputType);
-    if (output.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0 && !IsSpecialFilePath(output) &&
-        !IsProcPath(output))
-        output += ext;
+    if (!HasOutputExtension(output, outputType) && !IsSpecialFilePath(output) && !IsProcPath(output))
+        output += GetOutputExtension(outputType);
     return true;
 }
 
@@ -336,8 +354,9 @@ bool CAmCommandLineRun::Start() {
 }
 
 void CAmCommandLineRun::DeleteSelectionFile() {
-    // Only a selection file: a folder given with -l is never removed.
-    if (!m_cmdLine.m_bDeleteSelection)
+    // Only the selection file that was read: never a folder, nor a file another process put at its name
+    // since. A link given as the selection is removed as rm removes it, where it still leads to that file.
+    if (!m_cmdLine.m_bDeleteSelection || !m_selectionRead)
         return;
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
     const QString folder = ParentPath(path);
@@ -347,9 +366,10 @@ void CAmCommandLineRun::DeleteSelectionFile() {
         return;
     const std::string name = EncodeFileName(PathFileName(path));
     struct stat st {};
-    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    if (fstatat(folderFd, name.c_str(), &st, 0) == 0 && SameObject(st, *m_selectionRead))
         unlinkat(folderFd, name.c_str(), 0);
     close(folderFd);
+    m_selectionRead.reset();
 }
 
 void CAmCommandLineRun::Cancel() {

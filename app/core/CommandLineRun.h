@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 class CAmCmdLineInfo;
 class CAmConfiguration;
@@ -44,6 +46,10 @@ protected:
 
 private:
     bool LoadSelection(SelectionMap& map);
+    // The bytes of the selection file open at fd (st its fstat; readErrno why it could not be opened for
+    // reading, else 0), when it is a text file named *.ams that can be read; else false, said why.
+    bool ReadSelectionFile(int fd, const struct stat& st, int readErrno, const QString& given,
+                           QByteArray& bytes);
     bool ChooseOutput(int outputType, QString& output);
     void DeleteSelectionFile();
     void RemoveTempListing();
@@ -74,4 +80,7 @@ private:
     QString m_strTempListing;
     int m_nTempListingFd = -1; // the open temporary file, written by the run through this descriptor
     QObject* m_pDisplay = nullptr;
+    // The selection file as read (its device and inode): -r removes the selection's name only while it
+    // still leads to this file.
+    std::optional<struct stat> m_selectionRead;
 };

@@ -188,8 +188,13 @@ QString DefaultListingName(const SelectionMap& map) {
     return listing.isEmpty() ? QStringLiteral("Listing") : listing;
 }
 
-LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QStringList* reasons,
-                QStringList* problems) {
+void TakeFolder(const QString& path, SelectionMap& map) {
+    map.clear();
+    map.insert(ResolveDotDot(NormalisePath(path)), kSelectionWithSubfolders);
+}
+
+void LoadText(const QByteArray& bytes, SelectionMap& map, QStringList* skipped, QStringList* reasons,
+              QStringList* problems) {
     const auto skip = [skipped, reasons](const QString& entry, const QString& reason) {
         if (skipped)
             skipped->append(entry);
@@ -197,19 +202,7 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
             reasons->append(reason);
     };
     map.clear();
-    if (IsFolderPath(path)) {
-        map.insert(ResolveDotDot(NormalisePath(path)), kSelectionWithSubfolders);
-        return LoadResult::Folder;
-    }
-    QByteArray bytes;
-    QString error;
-    if (!ReadRegularFile(path, bytes, &error, kMaxProgramFileSize)) {
-        if (problems)
-            problems->append(error);
-        return LoadResult::NotFound;
-    }
     const QString text = DecodeSelectionText(bytes);
-    bytes.clear();
     struct Line {
         QString state;
         QString folder;
@@ -257,6 +250,23 @@ LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QS
         map.insert(ResolveDotDot(line.folder), line.state); // a later line replaces an earlier one
     }
     DropCoveredEntries(map);
+}
+
+LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped, QStringList* reasons,
+                QStringList* problems) {
+    map.clear();
+    if (IsFolderPath(path)) {
+        TakeFolder(path, map);
+        return LoadResult::Folder;
+    }
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularFile(path, bytes, &error, kMaxProgramFileSize)) {
+        if (problems)
+            problems->append(error);
+        return LoadResult::NotFound;
+    }
+    LoadText(bytes, map, skipped, reasons, problems);
     return LoadResult::Loaded;
 }
 

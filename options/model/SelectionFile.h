@@ -30,6 +30,11 @@ enum class LoadResult {
 constexpr qsizetype kMaxLineLength = 32767 + 2; // the longest path, after its state and "|"
 LoadResult Load(const QString& path, SelectionMap& map, QStringList* skipped = nullptr,
                 QStringList* reasons = nullptr, QStringList* problems = nullptr);
+// Load's two cases apart, for a caller that opened the path itself: a folder, taken with all its
+// subfolders; the bytes of a selection file, read as Load reads them.
+void TakeFolder(const QString& path, SelectionMap& map);
+void LoadText(const QByteArray& bytes, SelectionMap& map, QStringList* skipped = nullptr,
+              QStringList* reasons = nullptr, QStringList* problems = nullptr);
 
 // An absolute path without repeated or trailing separators and without "." segments: what it names stays
 // the same. ".." is left alone (where it leads depends on links). Other paths (keys of the network places)

@@ -43,10 +43,17 @@ TEST_F(CommandLineRefusals, ValuesNoSwitchReadsAreRefused) {
         // A listing reads a selection and an output: a third value would land in the mail's subject.
         {{"-l", tree, Path("out.csv"), "extra", "-c", "1414=1"},
          "\"extra\": -l takes a selection and an output file"},
-        // One listing per run: the second would be dropped.
-        {{"-l", tree, Path("a.csv"), "-l", tree, Path("b.csv"), "-c", "1414=1"},
-         "b.csv\" follows a second -l"},
-        {{"-l", tree, Path("out.csv"), "-e", "a@b.c", "-c", "1414=1"}, "\"a@b.c\": -l takes a selection"},
+        // One listing per run: a second listing switch would be dropped, with or without values.
+        {{"-l", tree, Path("a.csv"), "-l", tree, Path("b.csv"), "-c", "1414=1"}, "-l is given twice"},
+        {{"-l", tree, Path("again.csv"), "-l", "-c", "1414=1"}, "-l is given twice"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-l"}, "-l is given twice"},
+        {{"-l", tree, Path("out.csv"), "-e", "a@b.c", "-c", "1414=1"}, "-e after -l"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-e"}, "-e after -l"},
+        // A switch that takes a value and has none.
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-c"}, "No KEY=VALUE pair was given"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-j"}, "No language was given"},
+        {{"-l", tree, Path("out.csv"), "-c", "1414=1", "-o"}, "No configuration file was given"},
+        {{"-o", "-l", tree, Path("out.csv"), "-c", "1414=1"}, "No configuration file was given"},
         {{"-e", tree, "a@b.c", "Subject", "extra", "-c", "1414=1"}, "\"extra\": -e takes a selection"},
         // A check box left as it is: no value, or no "=".
         {{"-l", tree, Path("out.csv"), "-c", "1414="}, "-c 1414=: the option takes 0 or 1"},
@@ -88,7 +95,6 @@ TEST_F(CommandLineRefusals, LinesThatAreActedOnAreTaken) {
         {{"-o", Path("quick.amc"), "-l", tree, "-r", Path("plain.csv")}, "plain.csv"},
         // An edit's empty text is a value: the title becomes empty.
         {{"-l", tree, Path("titled.txt"), "-c", "1411=1", "1420="}, "titled.txt"},
-        {{"-l", tree, Path("again.csv"), "-l", "-c", "1414=1"}, "again.csv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -128,6 +128,31 @@ TEST_F(CommandLine, TheLastOutputTypeGivenWins) {
     }
 }
 
+// An HTML listing named with either HTML extension, in any case, keeps the name given; another type's
+// extension gets the HTML one added, and so does ".htm" for another type.
+TEST_F(CommandLine, AnHtmlListingKeepsEitherHtmlExtension) {
+    const struct {
+        const char* type;
+        const char* output;
+        const char* written;
+    } cases[] = {
+        {"1413=1", "page.htm", "page.htm"},      {"1413=1", "page.HTM", "page.HTM"},
+        {"1413=1", "page.html", "page.html"},    {"1413=1", "page", "page.html"},
+        {"1413=1", "page.csv", "page.csv.html"}, {"1414=1", "page.htm", "page.htm.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString out = Path("out");
+        QDir(out).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(out));
+        const ProgramResult r =
+            m_runner.Run({QStringLiteral("-c"), QString::fromUtf8(c.type), QStringLiteral("-l"), m_tree,
+                          out + u'/' + QString::fromUtf8(c.output)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromUtf8(c.written)});
+    }
+}
+
 // A FIFO named as OUTPUT without the type's extension is written as named, as ">" writes it: its reader
 // gets the listing, and no regular file is made beside it.
 TEST_F(CommandLine, AFifoIsWrittenAsNamed) {

@@ -41,6 +41,8 @@ public:
     bool Failed() { return !m_entryError.isEmpty() || m_xml.Xml().hasError(); }
     // Why, worded with damagedTextId (whose %1 takes the reason) when the XML is at fault.
     QString Failure(uint32_t damagedTextId);
+    // Whether the reader itself met what the guard should have refused before (see CAmXlsxGuardedXml).
+    bool ReaderMetDeclarations() const { return m_xml.ReaderMetDeclarations(); }
 
 private:
     bool Feed();
