@@ -44,6 +44,12 @@ def read_language(path):
     return table
 
 
+def shown(item):
+    """An item as its drop-down shows it: one of punctuation only (a separator) is quoted, so that the
+    list of items reads apart from it."""
+    return f'"{item}"' if item and not any(c.isalnum() or c.isspace() for c in item) else item
+
+
 def plain(caption):
     """A caption without its mnemonic marks ("&&" is a literal "&")."""
     return caption.replace('&&', '\0').replace('&', '').replace('\0', '&')
@@ -72,7 +78,7 @@ class Manual:
         values = ''
         if '|' in control.get('Caption', ''):
             items = control['Caption'].split('|')
-            values = ', '.join(f'{n} = {html.escape(plain(self.tr(item)))}' for n, item in enumerate(items))
+            values = ', '.join(f'{n} = {html.escape(shown(plain(self.tr(item))))}' for n, item in enumerate(items))
             if not label:
                 caption = ''
         hint = control.get('Hint', '')
