@@ -41,9 +41,7 @@ public:
     int Error() const { return m_error; }
 
 private:
-    bool Fail(StagingFailure failure, int error) {
-        return Reset(), m_failure = failure, m_error = error, false;
-    }
+    bool Fail(StagingFailure why, int error) { return Reset(), m_failure = why, m_error = error, false; }
     void Reset();
     bool OpenLastName(int flags, const struct stat& expected);
     bool OpenThroughLink();
