@@ -124,7 +124,7 @@ bool CAmStagedFile::BeginRedirect(const QString& target, bool readBack) {
     m_nFolderFd = output.TakeFolder();
     m_name = output.Name();
     // A killed run's hidden name may be a second name of the target: it goes before the target is looked at.
-    struct stat st = output.Stat();
+    struct stat st {};
     RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name)); // nothing where the place is unknown (-1)
     if (output.Exists() && fstat(output.Descriptor(), &st) != 0)
         return Fail(Failure::System, errno);
