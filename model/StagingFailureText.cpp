@@ -5,10 +5,13 @@
 
 QString StagingFailureText(const CAmStagedFile& staged) {
     const CAmGlobals& globals = Globals();
+    const bool kept = !staged.KeptPath().isEmpty();
     switch (staged.LastFailure()) {
     case StagingFailure::TargetIsFolder:
         // The system's own reason where it gave one ("Is a directory", as a shell says it).
-        return staged.LastError() != 0 ? staged.ErrorText() : globals.Text(IDS_IS_FOLDER);
+        if (staged.LastError() != 0)
+            return staged.ErrorText();
+        return globals.Text(IDS_IS_FOLDER);
     case StagingFailure::PartialTaken:
         return globals.Text(IDS_PARTIAL_TAKEN);
     case StagingFailure::LinkRefused:
@@ -16,8 +19,15 @@ QString StagingFailureText(const CAmStagedFile& staged) {
     case StagingFailure::FolderChanged:
         return globals.Text(IDS_FOLDER_REPLACED);
     case StagingFailure::Replaced:
-        return staged.KeptPath().isEmpty() ? globals.Text(IDS_OUTPUT_NAME_TAKEN)
-                                           : globals.Text(IDS_OUTPUT_REPLACED_KEPT).arg(staged.KeptPath());
+        if (kept)
+            return globals.Text(IDS_OUTPUT_REPLACED_KEPT).arg(staged.KeptPath());
+        if (staged.InPlace())
+            return globals.Text(IDS_WRITTEN_FILE_RENAMED);
+        return globals.Text(IDS_OUTPUT_NAME_TAKEN);
+    case StagingFailure::Removed:
+        if (!kept && staged.InPlace())
+            return globals.Text(IDS_WRITTEN_FILE_REMOVED);
+        break;
     case StagingFailure::FolderMissing:
         if (staged.ThroughLinks())
             return globals.Text(IDS_LINK_FOLDER_MISSING).arg(ParentPath(staged.Target()));
@@ -28,10 +38,15 @@ QString StagingFailureText(const CAmStagedFile& staged) {
     QString reason = staged.ErrorText();
     if (staged.LastFailure() == StagingFailure::CutShort)
         reason = globals.Text(IDS_OUTPUT_CUT_SHORT).arg(reason);
+    else if (staged.LastFailure() == StagingFailure::NotOnDisk)
+        reason = globals.Text(IDS_OUTPUT_NOT_ON_DISK).arg(reason);
     else if (staged.LastFailure() == StagingFailure::Changed)
         reason = globals.Text(IDS_STAGED_FILE_REPLACED);
-    if (!staged.KeptPath().isEmpty() && reason.endsWith(u'.'))
+    else if (staged.LastFailure() == StagingFailure::Removed)
+        reason = globals.Text(IDS_OUTPUT_REMOVED);
+    if (!kept)
+        return reason;
+    if (reason.endsWith(u'.'))
         reason.chop(1);
-    return staged.KeptPath().isEmpty() ? reason
-                                       : globals.Text(IDS_LISTING_KEPT).arg(reason, staged.KeptPath());
+    return globals.Text(IDS_LISTING_KEPT).arg(reason, staged.KeptPath());
 }

@@ -34,25 +34,28 @@ CopyFailure CopyFileData(int from, int to) {
 CopyFailure WriteOver(int from, int to) {
     struct stat target {};
     struct stat source {};
-    const int flags = fcntl(to, F_GETFL);
-    if (fstat(to, &target) != 0 || flags < 0)
+    if (fstat(to, &target) != 0)
         return CopyFailure::Write;
     if (fstat(from, &source) != 0)
         return CopyFailure::Read;
     if (!S_ISREG(target.st_mode))
         return CopyFileData(from, to);
-    // A file system or file that reserves no room is written without.
+    // Emptied first, as ">" does: a kill from here on leaves only what was written, never old bytes.
+    if (ftruncate(to, 0) != 0 || lseek(to, 0, SEEK_SET) != 0)
+        return CopyFailure::Write;
+    // A full disk fails here, before any byte is written; a file system or file that reserves no room is
+    // written without.
     if (fallocate(to, FALLOC_FL_KEEP_SIZE, 0, source.st_size) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS && errno != EINVAL)
         return CopyFailure::Room;
-    if ((flags & O_APPEND) != 0 ? ftruncate(to, 0) != 0 : lseek(to, 0, SEEK_SET) != 0)
-        return CopyFailure::Write;
     const CopyFailure copied = CopyFileData(from, to);
+    if (copied == CopyFailure::None)
+        return copied;
+    // Cut at what was written, which frees the room reserved past it.
     const int error = errno;
-    // Cut at the new length, or after a failure at what was written.
-    const off_t end = copied == CopyFailure::None ? source.st_size : lseek(to, 0, SEEK_CUR);
-    if ((end < 0 || ftruncate(to, end) != 0) && copied == CopyFailure::None)
-        return CopyFailure::Write;
+    const off_t end = lseek(to, 0, SEEK_CUR);
+    if (end >= 0)
+        (void)ftruncate(to, end);
     errno = error;
     return copied;
 }

@@ -20,8 +20,10 @@ template <typename Read> bool ReadSized(std::vector<char>& value, const Read& re
             return false;
         value.resize(static_cast<size_t>(size));
         const ssize_t got = size == 0 ? 0 : read(value.data(), value.size());
-        if (got >= 0)
-            return value.resize(static_cast<size_t>(got)), true;
+        if (got >= 0) {
+            value.resize(static_cast<size_t>(got));
+            return true;
+        }
         if (errno != ERANGE)
             return false;
     }

@@ -1,7 +1,6 @@
 #include "platform/OutputTarget.h"
 
 #include "platform/GivenUpRun.h"
-#include "platform/OwnerLock.h"
 #include "platform/PosixFile.h"
 #include "platform/StopRequest.h"
 
@@ -20,10 +19,11 @@ namespace {
 constexpr int kFifoRetryMs = 25; // a FIFO without reader is tried again, so that a stop reaches the wait
 constexpr int kMaxLinks = 40;    // links followed by their text, as the kernel counts them
 
-// The write-only open of ">", without O_TRUNC: O_CREAT stays for its checks of an existing file in a
-// sticky folder (fs.protected_regular, fs.protected_fifos). It is used only on what exists; should that
-// have gone meanwhile, the file it makes has no permissions and is removed again.
-constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+// The write-only open of ">", without O_TRUNC. What the look found is opened without O_CREAT, so that a
+// name that went meanwhile is not made again (ENOENT); the checks O_CREAT would make of it in a sticky
+// folder are made apart (ProtectedInStickyFolder).
+constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kCreateFlags = kOpenFlags | O_CREAT;
 
 bool NamesAFolder(const std::string& name) {
     return name.empty() || name == "." || name == "..";
@@ -47,6 +47,28 @@ bool ProtectedLink(int folderFd, const std::string& name) {
         return false;
     std::ifstream("/proc/sys/fs/protected_symlinks").get(setting);
     return setting != '0';
+}
+
+// Whether fs.protected_regular or fs.protected_fifos keeps ">" (an open with O_CREAT) from opening the
+// existing file in folderFd, as the kernel decides it: a regular file or FIFO in a sticky folder that others
+// (at setting 2 also the group) may write, owned neither by this user nor by the folder's owner.
+bool ProtectedInStickyFolder(int folderFd, const struct stat& file) {
+    struct stat folder {};
+    if (fstat(folderFd, &folder) != 0 || !(folder.st_mode & S_ISVTX) || file.st_uid == geteuid() ||
+        file.st_uid == folder.st_uid)
+        return false;
+    const char* setting = nullptr;
+    if (S_ISREG(file.st_mode))
+        setting = "/proc/sys/fs/protected_regular";
+    else if (S_ISFIFO(file.st_mode))
+        setting = "/proc/sys/fs/protected_fifos";
+    else
+        return false;
+    char level = '1'; // where the setting cannot be read, the lower of the protections stands for it
+    std::ifstream(setting).get(level);
+    if (level == '0')
+        return false;
+    return (folder.st_mode & S_IWOTH) != 0 || (level >= '2' && (folder.st_mode & S_IWGRP) != 0);
 }
 
 } // namespace
@@ -92,10 +114,18 @@ CAmLinkEnd FollowEndLinks(int folderFd, std::string folderPath, std::string name
     return end;
 }
 
+bool CAmOutputTarget::Fail(StagingFailure why, int error) {
+    Reset();
+    m_failure = why;
+    m_error = error;
+    return false;
+}
+
 void CAmOutputTarget::Reset() {
-    for (int* fd : {&m_folderFd, &m_fd})
-        if (*fd >= 0)
-            close(std::exchange(*fd, -1));
+    if (m_folderFd >= 0)
+        close(std::exchange(m_folderFd, -1));
+    if (m_fd >= 0)
+        close(std::exchange(m_fd, -1));
 }
 
 bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
@@ -116,15 +146,23 @@ bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
                     errno);
     // Held open until what stands there is opened, so that its inode number cannot pass to another file.
     const int probe = openat(m_folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (probe < 0 && errno == ENOENT)
+        return true; // a new file, made by the caller
     if (probe < 0)
-        return errno == ENOENT || Fail(StagingFailure::System, errno); // a new file, made by the caller
+        return Fail(StagingFailure::System, errno);
     struct stat named {};
-    const bool looked = fstat(probe, &named) == 0;
-    if (looked && betweenLooks)
+    if (fstat(probe, &named) != 0) {
+        const int error = errno;
+        close(probe);
+        return Fail(StagingFailure::System, error);
+    }
+    if (betweenLooks)
         betweenLooks();
-    const bool opened = !looked                  ? Fail(StagingFailure::System, errno)
-                        : S_ISLNK(named.st_mode) ? OpenThroughLink()
-                                                 : OpenLastName(kWriteFlags | O_NOFOLLOW, named);
+    bool opened = false;
+    if (S_ISLNK(named.st_mode))
+        opened = OpenThroughLink();
+    else
+        opened = OpenLastName(kOpenFlags | O_NOFOLLOW, named);
     close(probe);
     return opened;
 }
@@ -135,6 +173,8 @@ bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
         return (flags & O_NOFOLLOW) ? openat(m_folderFd, m_name.c_str(), flags, 0)
                                     : OpenLongPath(m_path, flags, 0);
     };
+    if ((flags & O_NOFOLLOW) && ProtectedInStickyFolder(m_folderFd, expected))
+        return Fail(StagingFailure::System, EACCES);
     int fd = openIt();
     // A FIFO without reader: ">" waits for one.
     while (fd < 0 && errno == ENXIO && S_ISFIFO(expected.st_mode)) {
@@ -144,22 +184,19 @@ bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
         fd = openIt();
     }
     if (fd < 0) {
-        if (errno == ELOOP && (flags & O_NOFOLLOW)) // the name became a link meanwhile
+        // The name went, or became a link, since it was looked at.
+        if (errno == ENOENT || (errno == ELOOP && (flags & O_NOFOLLOW)))
             return Fail(StagingFailure::Changed, 0);
         return Fail(errno == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, errno);
     }
     m_fd = fd;
     if (fstat(fd, &m_stat) != 0)
         return Fail(StagingFailure::System, errno);
-    if (!(flags & O_NOFOLLOW))
-        LocateEndOfLinks();
-    if (SameObject(m_stat, expected))
-        return true;
-    // What was looked at went meanwhile and O_CREAT made an empty file without permissions: it goes again.
-    if (S_ISREG(m_stat.st_mode) && m_stat.st_size == 0 && (m_stat.st_mode & 07777) == 0 &&
-        m_stat.st_uid == geteuid() && m_folderFd >= 0 && NamesOpenFile(m_folderFd, m_name, m_fd))
-        unlinkat(m_folderFd, m_name.c_str(), 0);
-    return Fail(StagingFailure::Changed, 0);
+    if (!SameObject(m_stat, expected))
+        return Fail(StagingFailure::Changed, 0);
+    if (!(flags & O_NOFOLLOW) && LocateEndOfLinks())
+        return Fail(StagingFailure::System, EACCES);
+    return true;
 }
 
 bool CAmOutputTarget::OpenThroughLink() {
@@ -172,45 +209,58 @@ bool CAmOutputTarget::OpenThroughLink() {
         return OpenAsTheShellDoes();
     }
     struct stat end {};
-    const bool opened =
-        fstat(probe, &end) == 0 ? OpenLastName(kWriteFlags, end) : Fail(StagingFailure::System, errno);
+    bool opened = false;
+    if (fstat(probe, &end) == 0)
+        opened = OpenLastName(kOpenFlags, end);
+    else
+        opened = Fail(StagingFailure::System, errno);
     close(probe);
     return opened;
 }
 
 bool CAmOutputTarget::OpenAsTheShellDoes() {
     // Nothing at the end of the links: the kernel's O_CREAT makes the file through them, as ">" does.
-    const int fd = OpenLongPath(m_path, kWriteFlags, 0666);
+    const int fd = OpenLongPath(m_path, kCreateFlags, 0666);
     if (fd < 0 && errno == ENOENT) {
         // A link to a folder that does not exist: the folder is named.
         const CAmLinkEnd end = FollowEndLinks(fcntl(m_folderFd, F_DUPFD_CLOEXEC, 0), m_folderPath, m_name);
         m_bThroughLinks = end.folderFd < 0 && end.links > 0 && !end.name.empty();
         if (end.folderFd >= 0)
             close(end.folderFd);
-        m_folderPath = m_bThroughLinks ? end.folderPath : m_folderPath;
-        m_name = m_bThroughLinks ? end.name : m_name;
-        return Fail(m_bThroughLinks ? StagingFailure::FolderMissing : StagingFailure::System, ENOENT);
+        if (m_bThroughLinks) {
+            m_folderPath = end.folderPath;
+            m_name = end.name;
+            return Fail(StagingFailure::FolderMissing, ENOENT);
+        }
+        return Fail(StagingFailure::System, ENOENT);
     }
     if (fd < 0)
         return Fail(errno == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, errno);
     m_fd = fd;
     close(std::exchange(m_folderFd, -1));
-    return fstat(fd, &m_stat) == 0 || Fail(StagingFailure::System, errno);
+    if (fstat(fd, &m_stat) != 0)
+        return Fail(StagingFailure::System, errno);
+    return true;
 }
 
-void CAmOutputTarget::LocateEndOfLinks() {
-    // The place of the file the kernel opened, taken only where its name there is that very file.
+// Takes the place of the file the kernel opened through links, only where its name there is that very
+// file. Whether the folder found there keeps ">" from opening it (ProtectedInStickyFolder).
+bool CAmOutputTarget::LocateEndOfLinks() {
     CAmLinkEnd end = FollowEndLinks(m_folderFd, m_folderPath, m_name);
     m_folderFd = -1;
+    if (end.folderFd < 0)
+        return false;
     struct stat st {};
-    if (end.folderFd < 0 || end.onProc ||
-        fstatat(end.folderFd, end.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !SameObject(st, m_stat)) {
-        if (end.folderFd >= 0)
-            close(end.folderFd);
-        return;
+    const bool found = !end.onProc &&
+                       fstatat(end.folderFd, end.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       SameObject(st, m_stat);
+    if (!found) {
+        close(end.folderFd);
+        return false;
     }
     m_folderFd = end.folderFd;
     m_bThroughLinks = end.links > 0;
     m_name = end.name;
     m_folderPath = end.folderPath;
+    return ProtectedInStickyFolder(m_folderFd, m_stat);
 }

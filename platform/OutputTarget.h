@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <utility>
 
-// What a shell's ">" writes for a path, opened as ">" opens it (write only, O_CREAT's checks included)
-// but not emptied: every question is the kernel's. The path's folder is opened by the kernel and the last
-// name is looked at within it, never followed by its text. A last name that is a link is opened by the
+// What a shell's ">" writes for a path, opened as ">" opens it (write only, with the checks O_CREAT makes of
+// an existing file in a sticky folder) but not emptied. The path's folder is opened by the kernel and the
+// last name is looked at within it, never followed by its text. A last name that is a link is opened by the
 // kernel's own walk, which applies fs.protected_symlinks and its count of links; where the link leads to
 // nothing, the kernel's O_CREAT makes the file through it, as ">" does, and it is written in place. A
 // FIFO waits for its reader, as ">" does, until the process is asked to stop. A path at or below the start
@@ -30,23 +30,21 @@ public:
     const std::string& Name() const { return m_name; }
     const std::string& FolderPath() const { return m_folderPath; }
     bool ThroughLinks() const { return m_bThroughLinks; }
-    // Something stands there, open write-only (kept open so that the file it names cannot be mistaken),
-    // and Stat() tells what it is.
+    // Something stands there, open write-only (kept open so that the file it names cannot be mistaken).
     bool Exists() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
-    const struct stat& Stat() const { return m_stat; }
     int TakeDescriptor() { return std::exchange(m_fd, -1); }
 
     StagingFailure LastFailure() const { return m_failure; }
     int Error() const { return m_error; }
 
 private:
-    bool Fail(StagingFailure why, int error) { return Reset(), m_failure = why, m_error = error, false; }
+    bool Fail(StagingFailure why, int error);
     void Reset();
     bool OpenLastName(int flags, const struct stat& expected);
     bool OpenThroughLink();
     bool OpenAsTheShellDoes();
-    void LocateEndOfLinks();
+    bool LocateEndOfLinks();
 
     std::string m_path;
     int m_folderFd = -1;

@@ -34,8 +34,10 @@ std::string Check(const char* purpose, const std::string& a, const std::string& 
         h *= 0x100000001b3ULL;
     }
     std::string code;
-    for (size_t i = 0; i < kCheckLength; ++i, h /= kLetterCount)
+    for (size_t i = 0; i < kCheckLength; ++i) {
         code += kLetters[h % kLetterCount];
+        h /= kLetterCount;
+    }
     return code;
 }
 
@@ -71,7 +73,9 @@ CAmStagingName::CAmStagingName(const std::string& target) {
         m_tail = target.substr(dot);
     // "." + name + "-" + code + tail fits in kNameMax.
     const size_t room = kNameMax - 2 - kCodeLength - m_tail.size();
-    m_head = "." + target.substr(0, CutAtCharacter(target, room)) + "-";
+    m_head = ".";
+    m_head.append(target, 0, CutAtCharacter(target, room));
+    m_head += '-';
 }
 
 std::string CAmStagingName::Make() const {

@@ -10,12 +10,14 @@
 
 namespace {
 
-// name in folderFd when it is this user's regular file (or folder) that nobody holds locked. Ours is kept
-// while removing, so that an owner that opens it now finds it locked or gone, never takes it as its own.
-bool RemoveUnownedAt(int folderFd, const std::string& name, bool folders) {
+// name in folderFd when it is a regular file (or folder) of this user's or owner's that nobody holds locked.
+// Ours is kept while removing, so that an owner that opens it now finds it locked or gone, never takes it as
+// its own.
+bool RemoveUnownedAt(int folderFd, const std::string& name, bool folders, uid_t owner) {
     struct stat st {};
     struct stat opened {};
-    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid() ||
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (st.st_uid != geteuid() && st.st_uid != owner) ||
         !(S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode))))
         return false;
     const int fd = OpenToLock(folderFd, name.c_str());
@@ -34,9 +36,9 @@ bool RemoveUnownedAt(int folderFd, const std::string& name, bool folders) {
 int OpenToLock(int folderFd, const char* name, int flags) {
     flags |= O_NONBLOCK | O_CLOEXEC;
     const int fd = openat(folderFd, name, O_RDWR | flags);
-    return fd >= 0 || (errno != EISDIR && errno != EACCES && errno != EROFS && errno != EPERM)
-               ? fd
-               : openat(folderFd, name, O_RDONLY | flags);
+    if (fd >= 0 || (errno != EISDIR && errno != EACCES && errno != EROFS && errno != EPERM))
+        return fd;
+    return openat(folderFd, name, O_RDONLY | flags);
 }
 
 int TakeOwnerLock(const std::string& path) {
@@ -51,11 +53,15 @@ int TakeOwnerLock(const std::string& path) {
 }
 
 bool RemoveUnowned(const std::string& path) {
-    return RemoveUnownedAt(AT_FDCWD, path, true);
+    return RemoveUnownedAt(AT_FDCWD, path, true, geteuid());
 }
 
 bool RemoveUnownedFileAt(int folderFd, const std::string& name) {
-    return RemoveUnownedAt(folderFd, name, false);
+    return RemoveUnownedAt(folderFd, name, false, geteuid());
+}
+
+bool RemoveUnownedFileAt(int folderFd, const std::string& name, uid_t owner) {
+    return RemoveUnownedAt(folderFd, name, false, owner);
 }
 
 bool NamesOpenFile(int folderFd, const std::string& name, int fd) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <string>
+#include <sys/types.h>
 
 // A file or folder belongs to a running process while that process holds an exclusive flock on it: the
 // kernel drops the lock however the process ends, so a leftover that nobody holds locked is nobody's.
@@ -18,6 +19,8 @@ int TakeOwnerLock(const std::string& path);
 // file name in the open folder folderFd, where nobody holds its lock. True when it was removed.
 bool RemoveUnowned(const std::string& path);
 bool RemoveUnownedFileAt(int folderFd, const std::string& name);
+// The same for a regular file of this user's or of owner's.
+bool RemoveUnownedFileAt(int folderFd, const std::string& name, uid_t owner);
 
 // Whether name in folderFd (AT_FDCWD for a path; no link followed) is still the file open at fd.
 bool NamesOpenFile(int folderFd, const std::string& name, int fd);

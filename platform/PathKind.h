@@ -3,10 +3,7 @@
 #include <QString>
 
 // What a path names, for paths of any length (past PATH_MAX too) and names that are not valid UTF-8.
-bool PathExists(const QString& path);
 bool IsFolderPath(const QString& path);
-// A regular file by the path itself: a link is not followed.
-bool IsRegularFileEntry(const QString& path);
 // A name of /proc, its links followed: /dev/stdout, /dev/fd/N and /proc/self/fd/N name what the
 // process has open, whatever that is; a name there is the kernel's and is taken as it stands.
 bool IsProcPath(const QString& path);

@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -29,34 +28,56 @@ constexpr char kAccessList[] = "system.posix_acl_access";
 
 // fsync, where the file system keeps nothing to sync counted as done.
 bool SyncToDisk(int fd) {
-    return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (fsync(fd) == 0)
+        return true;
+    return errno == EINVAL || errno == ENOTSUP;
 }
 
 std::string ProcPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Removes the hidden files of this target that killed runs left: those nobody holds locked.
-void RemoveAbandoned(int folderFd, const CAmStagingName& hidden) {
+void CloseIfOpen(int& fd) {
+    if (fd >= 0)
+        close(std::exchange(fd, -1));
+}
+
+// Removes the hidden files of this target that killed runs left: those nobody holds locked, this user's or
+// owner's (the owner a run gives its listing when it replaces that owner's file).
+void RemoveAbandoned(int folderFd, const CAmStagingName& hidden, uid_t owner) {
     const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-    while (const dirent* entry = dir ? readdir(dir) : nullptr)
-        if (hidden.Matches(entry->d_name))
-            RemoveUnownedFileAt(folderFd, entry->d_name);
-    if (dir)
-        closedir(dir);
-    else if (listFd >= 0)
+    if (listFd < 0)
+        return;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
         close(listFd);
+        return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (hidden.Matches(entry->d_name))
+            RemoveUnownedFileAt(folderFd, entry->d_name, owner);
+    }
+    closedir(dir);
 }
 
 } // namespace
 
+bool CAmStagedFile::Fail(Failure failure, int error) {
+    m_failure = failure;
+    m_nError = error;
+    return false;
+}
+
 QString CAmStagedFile::HiddenPath() const {
-    return m_tempName.empty() ? QString() : JoinPath(ParentPath(m_strTarget), DecodeFileName(m_tempName));
+    if (m_tempName.empty())
+        return {};
+    return JoinPath(ParentPath(m_strTarget), DecodeFileName(m_tempName));
 }
 
 QString CAmStagedFile::ErrorText() const {
-    return m_nError != 0 ? ErrnoText(m_nError) : QString();
+    if (m_nError == 0)
+        return {};
+    return ErrnoText(m_nError);
 }
 
 bool CAmStagedFile::Begin(const QString& target, Mode mode, const StagingAbilities& can, bool readBack,
@@ -66,16 +87,24 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode, const StagingAbiliti
     m_can = can;
     m_failure = Failure::None;
     m_nError = 0;
-    m_bMarked = m_bTakeOver = m_bThroughLinks = false;
-    m_nFinalMode = -1;
-    m_acl.clear();
+    m_bMarked = false;
+    m_bTakeOver = false;
+    m_bThroughLinks = false;
+    m_nNewMode = -1;
+    m_newAcl.clear();
     m_strTarget = target;
+    m_path = EncodeFileName(target);
     m_strKept.clear();
     if (GivenUpRun::ThisThreadsRunGivenUp())
         return Fail(Failure::GivenUp);
-    const bool begun =
-        mode == Mode::FollowLinks ? BeginRedirect(target, readBack) : BeginOwnListing(target, folderIs);
-    return begun || (Discard(), false);
+    bool begun = false;
+    if (mode == Mode::FollowLinks)
+        begun = BeginRedirect(readBack);
+    else
+        begun = BeginOwnListing(target, folderIs);
+    if (!begun)
+        Discard();
+    return begun;
 }
 
 bool CAmStagedFile::BeginOwnListing(const QString& target,
@@ -88,21 +117,22 @@ bool CAmStagedFile::BeginOwnListing(const QString& target,
         return Fail(errno == ENOENT || errno == ENOTDIR ? Failure::FolderMissing : Failure::System, errno);
     if (folderIs && !folderIs(m_nFolderFd))
         return Fail(Failure::FolderChanged);
-    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name));
+    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name), geteuid());
     // Looked at without being opened; only a regular file is then opened, through that very look.
     const int probe = openat(m_nFolderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (probe < 0 && errno != ENOENT)
         return Fail(Failure::System, errno);
-    struct stat st {};
     int replaced = -1;
     if (probe >= 0) {
+        struct stat st {};
         if (fstat(probe, &st) == 0 && S_ISREG(st.st_mode))
             replaced = OpenToLock(AT_FDCWD, ProcPath(probe).c_str(), 0);
         close(probe);
         m_nReplacedFd = replaced; // closed by Discard
-        if (replaced < 0 || st.st_uid != geteuid() || !IsMarkedListing(replaced))
-            return Fail(replaced >= 0 && st.st_uid != geteuid() ? Failure::OtherUsersFile
-                                                                : Failure::NotOwnListing);
+        if (replaced >= 0 && st.st_uid != geteuid())
+            return Fail(Failure::OtherUsersFile);
+        if (replaced < 0 || !IsMarkedListing(replaced))
+            return Fail(Failure::NotOwnListing);
     }
     if (!Stage(replaced))
         return false;
@@ -110,46 +140,84 @@ bool CAmStagedFile::BeginOwnListing(const QString& target,
     return true;
 }
 
-bool CAmStagedFile::BeginRedirect(const QString& target, bool readBack) {
+bool CAmStagedFile::BeginRedirect(bool readBack) {
     CAmOutputTarget output;
-    const bool opened = output.Open(EncodeFileName(target), m_can.betweenLooks);
+    const bool opened = output.Open(m_path, m_can.betweenLooks);
     m_bThroughLinks = output.ThroughLinks();
     if (m_bThroughLinks)
         m_strTarget = JoinPath(DecodeFileName(output.FolderPath()), DecodeFileName(output.Name()));
     if (!opened)
         return Fail(output.LastFailure(), output.Error());
-    // Written through, the target waits where writes wait (it was opened without).
-    if (output.Exists() && fcntl(output.Descriptor(), F_SETFL, 0) != 0)
-        return Fail(Failure::System, errno);
+    struct stat st {};
+    if (output.Exists()) {
+        // Written through, the target waits where writes wait (it was opened without).
+        if (fcntl(output.Descriptor(), F_SETFL, 0) != 0)
+            return Fail(Failure::System, errno);
+        if (fstat(output.Descriptor(), &st) != 0)
+            return Fail(Failure::System, errno);
+    }
     m_nFolderFd = output.TakeFolder();
     m_name = output.Name();
-    // A killed run's hidden name may be a second name of the target: it goes before the target is looked at.
-    struct stat st {};
-    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name)); // nothing where the place is unknown (-1)
+    // A killed run's hidden name may be a second name of the target: it goes before the link count is read.
+    // Nothing is removed where the place is unknown (-1).
+    RemoveAbandoned(m_nFolderFd, CAmStagingName(m_name), output.Exists() ? st.st_uid : geteuid());
     if (output.Exists() && fstat(output.Descriptor(), &st) != 0)
         return Fail(Failure::System, errno);
+    // A file that lost its name since it was opened is no target: the name holds something else or nothing.
+    if (output.Exists() && m_nFolderFd >= 0 && st.st_nlink == 0)
+        return Fail(Failure::Changed);
     // Only a regular file of one name in a known place can give way to another file.
-    if (m_nFolderFd >= 0 && (!output.Exists() || (S_ISREG(st.st_mode) && st.st_nlink == 1))) {
+    const bool oneName = !output.Exists() || (S_ISREG(st.st_mode) && st.st_nlink == 1);
+    if (m_nFolderFd >= 0 && oneName) {
         if (Stage(output.Exists() ? output.TakeDescriptor() : -1)) {
-            m_way = m_nReplacedFd < 0 || m_bTakeOver ? Way::Rename : Way::CopyIn;
+            if (m_nReplacedFd < 0 || m_bTakeOver)
+                m_way = Way::Rename;
+            else
+                m_way = Way::CopyIn;
             return true;
         }
         // Where nothing can be made beside a file that this user may write, it is written in place.
-        if (m_nReplacedFd < 0 || m_nFd >= 0 || m_failure != Failure::System ||
-            (m_nError != EACCES && m_nError != EPERM && m_nError != EROFS))
+        const bool refused = m_nError == EACCES || m_nError == EPERM || m_nError == EROFS;
+        if (m_nReplacedFd < 0 || m_nFd >= 0 || m_failure != Failure::System || !refused)
             return false;
         m_failure = Failure::None;
         m_nError = 0;
     }
-    const int fd = m_nReplacedFd >= 0 ? std::exchange(m_nReplacedFd, -1) : output.TakeDescriptor();
-    if (!readBack)
-        return m_way = Way::InPlace, m_nFd = fd, true;
-    // A writer that reads back gets a file apart; a FIFO or a device has no place to keep a listing beside.
-    if (!S_ISREG(st.st_mode) && m_nFolderFd >= 0)
-        close(std::exchange(m_nFolderFd, -1));
+    int fd = -1;
+    if (m_nReplacedFd >= 0)
+        fd = std::exchange(m_nReplacedFd, -1);
+    else
+        fd = output.TakeDescriptor();
+    if (readBack)
+        return BeginReadBack(fd, st);
+    m_way = Way::InPlace;
+    m_nFd = fd;
+    return true;
+}
+
+// A writer that reads back gets a file apart, copied into fd at the end: made beside the target where its
+// folder allows, so that keeping it needs no room; a FIFO or a device has no place to keep a listing beside.
+bool CAmStagedFile::BeginReadBack(int fd, const struct stat& st) {
     m_way = Way::CopyIn;
     m_nReplacedFd = fd;
-    return (m_nFd = CreateAnonymousTempFile()) >= 0 || Fail(Failure::System, errno);
+    if (!S_ISREG(st.st_mode))
+        CloseIfOpen(m_nFolderFd);
+    if (m_nFolderFd >= 0 && m_can.unnamedFiles) {
+        m_nFd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (m_nFd >= 0) {
+            m_bNameless = true;
+            return RecordNewFileAttributes(m_nFd);
+        }
+    }
+    m_nFd = CreateAnonymousTempFile();
+    if (m_nFd < 0)
+        return Fail(Failure::System, errno);
+    // What a kept copy is given, where it can be asked.
+    if (m_nFolderFd >= 0 && !Probe(-1)) {
+        m_failure = Failure::None;
+        m_nError = 0;
+    }
+    return true;
 }
 
 // The listing's file beside the target, to take the place of the file open at replaced (-1: none).
@@ -160,64 +228,109 @@ bool CAmStagedFile::Stage(int replaced) {
     if (!m_bNameless)
         return Probe(replaced);
     // Nobody can open a file without a name: it takes at once what it keeps.
-    struct stat st {};
-    m_bTakeOver = replaced >= 0 && TakeOverAttributes(replaced, m_nFd);
-    return replaced < 0 || m_bTakeOver ||
-           (fstat(replaced, &st) == 0 && fchmod(m_nFd, st.st_mode & 07777) == 0) ||
-           Fail(Failure::System, errno);
+    if (replaced >= 0)
+        m_bTakeOver = TakeOverAttributes(replaced, m_nFd);
+    return true;
 }
 
-// A named listing stays as made (this user's, 0600) until complete; what it gets then is asked of the kernel
-// on an empty probe file, removed at once: made as ">" makes one, or given what the replaced file has.
+// A named listing stays as made (this user's, 0600) until complete; what ">" would give a new file there is
+// asked of the kernel on an empty probe file, removed at once, and so is whether the replaced file's owner
+// and attributes can be given.
 bool CAmStagedFile::Probe(int replaced) {
     const std::string probe = CAmStagingName(m_name).Make();
-    const int fd = openat(m_nFolderFd, probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          replaced < 0 ? 0666 : 0600);
-    struct stat st {};
-    if (fd >= 0 && replaced >= 0)
-        m_bTakeOver = TakeOverAttributes(replaced, fd);
-    const bool looked = fd >= 0 && fstat(replaced >= 0 ? replaced : fd, &st) == 0;
+    const int fd =
+        openat(m_nFolderFd, probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Fail(Failure::System, errno);
+    const bool looked = RecordNewFileAttributes(fd);
     const int error = errno;
-    if (looked && replaced < 0)
-        ReadAttribute(fd, kAccessList, m_acl);
-    if (fd >= 0 && NamesOpenFile(m_nFolderFd, probe, fd))
+    if (looked && replaced >= 0)
+        m_bTakeOver = TakeOverAttributes(replaced, fd);
+    if (NamesOpenFile(m_nFolderFd, probe, fd))
         unlinkat(m_nFolderFd, probe.c_str(), 0);
-    if (fd >= 0)
-        close(fd);
-    m_nFinalMode = static_cast<int>(st.st_mode & 07777);
-    return looked || Fail(Failure::System, error);
+    close(fd);
+    if (!looked)
+        return Fail(Failure::System, error);
+    return true;
+}
+
+bool CAmStagedFile::RecordNewFileAttributes(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return false;
+    m_nNewMode = static_cast<int>(st.st_mode & 07777);
+    m_newOwner = st.st_uid;
+    m_newGroup = st.st_gid;
+    ReadAttribute(fd, kAccessList, m_newAcl);
+    return true;
+}
+
+// The owner, access list and mode that ">" gives a new file in the target's folder.
+bool CAmStagedFile::GiveNewFileAttributes() {
+    struct stat st {};
+    if (m_nNewMode < 0)
+        return true;
+    if (fstat(m_nFd, &st) != 0)
+        return false;
+    if ((st.st_uid != m_newOwner || st.st_gid != m_newGroup) && fchown(m_nFd, m_newOwner, m_newGroup) != 0)
+        return false;
+    if (!m_newAcl.empty()) {
+        if (fsetxattr(m_nFd, kAccessList, m_newAcl.data(), m_newAcl.size(), 0) != 0)
+            return false;
+    } else if (fremovexattr(m_nFd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return false;
+    }
+    return fchmod(m_nFd, static_cast<mode_t>(m_nNewMode)) == 0;
 }
 
 // Locked, so that no cleanup takes it for a leftover once it has a name.
 bool CAmStagedFile::CreateStaged() {
-    const CAmStagingName hidden(m_name);
     if (m_can.unnamedFiles) {
         const int fd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return flock(fd, LOCK_EX | LOCK_NB), m_nFd = fd, m_bNameless = true;
+        if (fd >= 0) {
+            (void)flock(fd, LOCK_EX | LOCK_NB);
+            m_nFd = fd;
+            m_bNameless = true;
+            return RecordNewFileAttributes(fd) || Fail(Failure::System, errno);
+        }
         // A file system without O_TMPFILE (EISDIR from a kernel that lacks it).
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return Fail(Failure::System, errno);
     }
-    for (int attempt = 0, locks = 0; attempt < kNameAttempts; ++attempt) {
+    return CreateNamed();
+}
+
+bool CAmStagedFile::CreateNamed() {
+    const CAmStagingName hidden(m_name);
+    int locks = 0;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = hidden.Make();
         const int fd =
             openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
             return Fail(Failure::System, errno);
         // A starting run may take the new file for a leftover before it is locked: another name then.
-        if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
-            NamesOpenFile(m_nFolderFd, name, fd))
-            return m_tempName = name, m_nFd = fd, true;
-        if (fd >= 0 && (close(fd), ++locks == kLockAttempts))
+        const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (locked && NamesOpenFile(m_nFolderFd, name, fd)) {
+            m_tempName = name;
+            m_nFd = fd;
+            return true;
+        }
+        close(fd);
+        ++locks;
+        if (locks == kLockAttempts)
             return Fail(Failure::PartialTaken);
     }
     return Fail(Failure::System, EEXIST);
 }
 
 int CAmStagedFile::Rename2(const std::string& from, const std::string& to, unsigned flags) const {
-    if (!m_can.renameFlags)
-        return errno = EINVAL, -1;
+    if (!m_can.renameFlags) {
+        errno = EINVAL;
+        return -1;
+    }
     return renameat2(m_nFolderFd, from.c_str(), m_nFolderFd, to.c_str(), flags);
 }
 
@@ -226,43 +339,59 @@ int CAmStagedFile::Rename2(const std::string& from, const std::string& to, unsig
 bool CAmStagedFile::CallRefused(int error, unsigned flags) const {
     if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
         return true;
+    if (error != EPERM)
+        return false;
     const CAmStagingName names(m_name);
-    const bool refused = error == EPERM && Rename2(names.Make(), names.Make(), flags) != 0 && errno == EPERM;
+    const bool refused = Rename2(names.Make(), names.Make(), flags) != 0 && errno == EPERM;
     errno = error;
     return refused;
 }
 
 // Links the listing itself, by its descriptor, at to; never replaces.
 int CAmStagedFile::Link(const std::string& to) const {
-    if (!m_can.hardLinks)
-        return errno = EPERM, -1;
+    if (!m_can.hardLinks) {
+        errno = EPERM;
+        return -1;
+    }
     return linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 // Gives the listing the free name to (else EEXIST): linked, renamed with RENAME_NOREPLACE, or without that
 // flag linked and unlinked, or without hard links either looked at and renamed (a limit of such systems).
 bool CAmStagedFile::PutFree(const std::string& to) {
-    if (m_bNameless)
-        return !(m_bNameless = Link(to) != 0);
-    if (Rename2(m_tempName, to, RENAME_NOREPLACE) != 0) {
-        struct stat st {};
-        if (!CallRefused(errno, RENAME_NOREPLACE))
+    if (m_bNameless) {
+        if (Link(to) != 0)
             return false;
-        if (Link(to) == 0) {
-            if (unlinkat(m_nFolderFd, m_tempName.c_str(), 0) != 0) {
-                const int error = errno;
-                unlinkat(m_nFolderFd, to.c_str(), 0);
-                return errno = error, false;
-            }
-        } else if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
-            return false;
-        } else if (fstatat(m_nFolderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            return errno = EEXIST, false;
-        } else if (errno != ENOENT ||
-                   renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, to.c_str()) != 0) {
+        m_bNameless = false;
+        return true;
+    }
+    if (Rename2(m_tempName, to, RENAME_NOREPLACE) == 0) {
+        m_tempName.clear();
+        return true;
+    }
+    if (!CallRefused(errno, RENAME_NOREPLACE))
+        return false;
+    if (Link(to) == 0) {
+        if (unlinkat(m_nFolderFd, m_tempName.c_str(), 0) != 0) {
+            const int error = errno;
+            unlinkat(m_nFolderFd, to.c_str(), 0);
+            errno = error;
             return false;
         }
+        m_tempName.clear();
+        return true;
     }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+        return false;
+    struct stat st {};
+    if (fstatat(m_nFolderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    if (renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, to.c_str()) != 0)
+        return false;
     m_tempName.clear();
     return true;
 }
@@ -284,37 +413,82 @@ bool CAmStagedFile::IsListingAt(const std::string& name) const {
     return NamesOpenFile(m_nFolderFd, name, m_nFd);
 }
 
-// Keeps the listing under a name no cleanup takes (KeptPath); one that lost its name is copied first.
+// Keeps the listing, as a new file of this user's, under a name no cleanup takes (KeptPath); one that lost
+// its name is copied first.
 bool CAmStagedFile::Keep(Failure failure, int error) {
-    if (m_nFolderFd >= 0 && !m_bNameless && (m_tempName.empty() || !IsListingAt(m_tempName))) {
+    if (m_nFolderFd < 0)
+        return Fail(failure, error);
+    if (!m_bNameless && (m_tempName.empty() || !IsListingAt(m_tempName))) {
         const int listing = std::exchange(m_nFd, -1);
-        struct stat st {};
         m_tempName.clear();
-        m_can.unnamedFiles = false; // a complete copy has nothing to hide
-        const bool copied = fstat(listing, &st) == 0 && CreateStaged() &&
-                            CopyFileData(listing, m_nFd) == CopyFailure::None &&
-                            fchmod(m_nFd, st.st_mode & 07777) == 0;
+        const bool copied = CreateNamed() && CopyFileData(listing, m_nFd) == CopyFailure::None;
         close(listing);
         if (!copied)
             return Fail(failure, error);
     }
-    if (const std::string kept = m_nFolderFd >= 0 ? PutAtNewName(true) : ""; !kept.empty())
+    GiveNewFileAttributes();
+    const std::string kept = PutAtNewName(true);
+    if (!kept.empty())
         m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(kept));
     return Fail(failure, error);
+}
+
+// The target's name is free: the listing takes it as a new file, replacing nothing.
+bool CAmStagedFile::TakeFreeName() {
+    if (m_nReplacedFd >= 0 && !GiveNewFileAttributes())
+        return Keep(Failure::System, errno);
+    if (!PutFree(m_name)) {
+        if (errno == EEXIST)
+            return Keep(Failure::Replaced);
+        return Keep(Failure::System, errno);
+    }
+    if (!IsListingAt(m_name))
+        return Keep(Failure::Replaced);
+    return true;
+}
+
+// Whether the target's name still leads to the file open at fd; where the place is not known, the path
+// given does, its links followed. Replaced where it leads elsewhere, Removed where to nothing.
+CAmStagedFile::Failure CAmStagedFile::NameLeadsTo(int fd) const {
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) != 0)
+        return Failure::Replaced;
+    bool found = false;
+    if (m_nFolderFd >= 0)
+        found = fstatat(m_nFolderFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    else
+        found = StatLongPath(m_path, named);
+    if (!found)
+        return errno == ENOENT ? Failure::Removed : Failure::Replaced;
+    return SameObject(opened, named) ? Failure::None : Failure::Replaced;
 }
 
 bool CAmStagedFile::Replace() {
     // Held while the old file has the hidden name, so that no cleanup of another run takes it.
     (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
-    if (m_bNameless && (m_tempName = PutAtNewName(false)).empty())
-        return Keep(Failure::System, errno);
+    // Checked before the exchange too, so that a file saved at the name meanwhile is never swapped out.
+    const Failure before = NameLeadsTo(m_nReplacedFd);
+    if (before == Failure::Removed)
+        return TakeFreeName();
+    if (before != Failure::None)
+        return Keep(Failure::Replaced);
+    if (m_bNameless) {
+        m_tempName = PutAtNewName(false);
+        if (m_tempName.empty())
+            return Keep(Failure::System, errno);
+    }
     if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0) {
         // What came out must be the file opened at the start, and what went in the listing, else both go
         // back.
-        if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd) && IsListingAt(m_name))
-            return unlinkat(m_nFolderFd, std::exchange(m_tempName, {}).c_str(), 0), true;
-        return Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0 ? Keep(Failure::Replaced)
-                                                                 : Keep(Failure::System, errno);
+        if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd) && IsListingAt(m_name)) {
+            unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
+            m_tempName.clear();
+            return true;
+        }
+        if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) != 0)
+            return Keep(Failure::System, errno);
+        return Keep(Failure::Replaced);
     }
     const int error = errno;
     if (!NamesOpenFile(m_nFolderFd, m_name, m_nReplacedFd) || !IsListingAt(m_tempName))
@@ -325,36 +499,60 @@ bool CAmStagedFile::Replace() {
     if (renameat(m_nFolderFd, m_tempName.c_str(), m_nFolderFd, m_name.c_str()) != 0)
         return Keep(Failure::System, errno);
     m_tempName.clear();
-    return IsListingAt(m_name) || Keep(Failure::Replaced);
+    if (!IsListingAt(m_name))
+        return Keep(Failure::Replaced);
+    return true;
 }
 
-// A failed copy leaves the file cut at what was written, as ">" leaves it, and keeps the listing.
+// A failed copy leaves the file as ">" leaves it, with only the first part of the listing, and keeps the
+// listing; a copy whose file lost the target's name meanwhile is no delivery either.
 bool CAmStagedFile::CopyIn() {
     const CopyFailure copied = WriteOver(m_nFd, m_nReplacedFd);
-    if (copied == CopyFailure::None && SyncToDisk(m_nReplacedFd))
-        return true;
     const int error = errno;
+    if (copied != CopyFailure::None) {
+        struct stat st {};
+        const bool cut = fstat(m_nReplacedFd, &st) == 0 && S_ISREG(st.st_mode);
+        return Keep(cut ? Failure::CutShort : Failure::System, error);
+    }
+    if (!SyncToDisk(m_nReplacedFd))
+        return Keep(Failure::NotOnDisk, errno);
+    const Failure after = NameLeadsTo(m_nReplacedFd);
+    const bool listingInFolder = m_bNameless || !m_tempName.empty();
+    if (after == Failure::Removed && m_nFolderFd >= 0 && listingInFolder)
+        return TakeFreeName();
+    if (after != Failure::None)
+        return Keep(after);
+    return true;
+}
+
+// Written in place: the data reach the disk, and the name must still lead to the file written.
+bool CAmStagedFile::FinishInPlace() {
     struct stat st {};
-    const bool cut = copied != CopyFailure::Room && fstat(m_nReplacedFd, &st) == 0 && S_ISREG(st.st_mode);
-    return Keep(cut ? Failure::CutShort : Failure::System, error);
+    if (fstat(m_nFd, &st) != 0)
+        return Fail(Failure::System, errno);
+    if (S_ISREG(st.st_mode) && !SyncToDisk(m_nFd))
+        return Fail(Failure::System, errno);
+    const Failure after = NameLeadsTo(m_nFd);
+    if (after != Failure::None)
+        return Fail(after);
+    return true;
 }
 
 // A named listing takes, once complete, the permissions and attributes it was kept from until then.
 bool CAmStagedFile::GiveFinalAttributes() {
-    if (m_bNameless || m_bTakeOver)
-        return m_bNameless || TakeOverAttributes(m_nReplacedFd, m_nFd);
-    return (m_acl.empty() || fsetxattr(m_nFd, kAccessList, m_acl.data(), m_acl.size(), 0) == 0) &&
-           (m_nFinalMode < 0 || fchmod(m_nFd, static_cast<mode_t>(m_nFinalMode)) == 0);
+    if (m_bTakeOver && !m_bNameless)
+        return TakeOverAttributes(m_nReplacedFd, m_nFd);
+    if (m_bNameless)
+        return true;
+    return GiveNewFileAttributes();
 }
 
 bool CAmStagedFile::Commit() {
-    struct stat st {};
-    bool done = false;
     if (m_nFd < 0)
         return false;
+    bool done = false;
     if (m_way == Way::InPlace)
-        done = (fstat(m_nFd, &st) == 0 && (!S_ISREG(st.st_mode) || SyncToDisk(m_nFd))) ||
-               Fail(Failure::System, errno);
+        done = FinishInPlace();
     else if (GivenUpRun::ThisThreadsRunGivenUp())
         done = Fail(Failure::GivenUp);
     // The data reach the disk before the name does: after a crash the target is the old file or the new.
@@ -368,16 +566,14 @@ bool CAmStagedFile::Commit() {
         done = Keep(Failure::System, errno);
     else if (m_nReplacedFd >= 0)
         done = Replace();
-    else if (!PutFree(m_name))
-        done = errno == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, errno);
     else
-        done = IsListingAt(m_name) || Keep(Failure::Replaced);
+        done = TakeFreeName();
     // A folder that may not be read (a drop box) is synced through its file system; a failure changes
     // nothing.
     if (m_way != Way::InPlace && m_nFolderFd >= 0 && (done || !m_strKept.isEmpty())) {
         const int folder = openat(m_nFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0 || !SyncToDisk(folder))
-            syncfs(m_nFd);
+            syncfs(m_nFd >= 0 ? m_nFd : m_nFolderFd);
         if (folder >= 0)
             close(folder);
     }
@@ -391,7 +587,7 @@ void CAmStagedFile::Discard() {
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
     m_bNameless = false;
-    for (int* fd : {&m_nFd, &m_nReplacedFd, &m_nFolderFd})
-        if (*fd >= 0)
-            close(std::exchange(*fd, -1));
+    CloseIfOpen(m_nFd);
+    CloseIfOpen(m_nReplacedFd);
+    CloseIfOpen(m_nFolderFd);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 // What the target's file system is tried for; every answer is the kernel's. Tests hand in less.
 struct StagingAbilities {
@@ -17,11 +18,13 @@ struct StagingAbilities {
 
 // A listing written apart from its target (without a name, O_TMPFILE, or under a hidden name no other user
 // may open) and put at the target's name once complete and on disk, as rename-based saves do: the name is
-// never free. A file at the name is replaced only while the name holds the file opened at the start, and
-// after every commit the name must hold the listing, else it is kept under a name no cleanup takes. Begin
-// decides the Way: a file whose owner or attributes the new one cannot take is copied into; a FIFO, a
-// device, a file with other names or of unknown place, and one beside which nothing can be made are
-// written in place (copied in, for a writer that reads back). Begin removes killed runs' hidden files.
+// never free. A file at the name is replaced only while the name holds the file opened at the start (checked
+// before and after the exchange), and after every commit the name must hold the listing, else it is kept,
+// as a new file of this user's, under a name no cleanup takes. Begin decides the Way: a file whose owner or
+// attributes the new one cannot take is copied into; a FIFO, a device, a file with other names or of unknown
+// place, and one beside which nothing can be made are written in place (copied in, for a writer that reads
+// back); either succeeds only where the name still leads to the file written. Begin removes killed runs'
+// hidden files: unlocked, of this user or of the owner the target's file has.
 class CAmStagedFile {
 public:
     enum class Mode {
@@ -56,7 +59,8 @@ public:
     const QString& KeptPath() const { return m_strKept; }
 
     // Brings the listing to disk, puts it at the target's name (or copies it in) and brings the folder to
-    // disk. False with LastFailure() set. In place: brings the data to disk and closes the file.
+    // disk. False with LastFailure() set. In place: brings the data to disk, closes the file, and fails
+    // where the name no longer leads to it.
     bool Commit();
     // Drops the staged file; in place, closes the target.
     void Discard();
@@ -66,12 +70,16 @@ public:
     QString ErrorText() const; // the errno text of the failure, empty where there is none
 
 private:
-    bool Fail(Failure failure, int error = 0) { return m_failure = failure, m_nError = error, false; }
+    bool Fail(Failure failure, int error = 0);
     bool BeginOwnListing(const QString& target, const std::function<bool(int folderFd)>& folderIs);
-    bool BeginRedirect(const QString& target, bool readBack);
+    bool BeginRedirect(bool readBack);
+    bool BeginReadBack(int fd, const struct stat& st);
     bool Stage(int replaced);
     bool CreateStaged();
+    bool CreateNamed();
     bool Probe(int replaced);
+    bool RecordNewFileAttributes(int fd);
+    bool GiveNewFileAttributes();
     int Rename2(const std::string& from, const std::string& to, unsigned flags) const;
     bool CallRefused(int error, unsigned flags) const;
     int Link(const std::string& to) const;
@@ -79,8 +87,11 @@ private:
     std::string PutAtNewName(bool kept);
     bool IsListingAt(const std::string& name) const;
     bool Keep(Failure failure, int error = 0);
+    bool TakeFreeName();
     bool Replace();
     bool CopyIn();
+    bool FinishInPlace();
+    Failure NameLeadsTo(int fd) const;
     bool GiveFinalAttributes();
 
     Way m_way = Way::Rename;
@@ -89,11 +100,14 @@ private:
     QString m_strKept;
     std::string m_name;     // the target's name in its folder
     std::string m_tempName; // the listing's hidden name while it has one
-    std::string m_acl;      // a named new listing's access list once complete
+    std::string m_path;     // the path given, for a target whose place is not known
+    std::string m_newAcl;   // what ">" gives a new file in the target's folder: access list, mode, owner
+    int m_nNewMode = -1;
+    uid_t m_newOwner = 0;
+    gid_t m_newGroup = 0;
     int m_nFolderFd = -1;
     int m_nFd = -1;
     int m_nReplacedFd = -1;   // the file at the target's name, opened at the start and kept open
-    int m_nFinalMode = -1;    // a named listing's mode once complete
     bool m_bNameless = false; // an O_TMPFILE never linked
     bool m_bTakeOver = false; // the listing takes the replaced file's owner, mode and attributes
     bool m_bMarked = false;

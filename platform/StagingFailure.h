@@ -9,9 +9,11 @@ enum class StagingFailure {
     NotOwnListing,  // a listing in a folder: the name holds something that is not this user's listing
     OtherUsersFile, // a listing in a folder: the name holds a file of another user
     Changed,        // what stands at the name changed while it was opened, or the hidden file while written
-    Replaced,       // at the end, the name held something else than the file opened at the start, or than
-                    // the listing once put there: it was left
+    Replaced,       // at the end, the name held something else than the file opened at the start (or written
+                    // in place), or than the listing once put there: it was left
+    Removed,        // the target's name was removed during the run
     CutShort,       // the copy into the target failed: the target holds only the first part of the listing
+    NotOnDisk,      // the copy into the target was complete but could not be brought to disk
     PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
     FolderChanged,  // the folder opened is not the one the caller meant
     Stopped,        // the process was asked to stop while a FIFO waited for its reader
