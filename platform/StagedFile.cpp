@@ -195,28 +195,23 @@ bool CAmStagedFile::BeginRedirect(bool readBack) {
     return true;
 }
 
-// A writer that reads back gets a file apart, copied into fd at the end: made beside the target where its
+// A writer that reads back gets a file apart, copied into fd at the end: staged beside the target where its
 // folder allows, so that keeping it needs no room; a FIFO or a device has no place to keep a listing beside.
 bool CAmStagedFile::BeginReadBack(int fd, const struct stat& st) {
     m_way = Way::CopyIn;
     m_nReplacedFd = fd;
     if (!S_ISREG(st.st_mode))
         CloseIfOpen(m_nFolderFd);
-    if (m_nFolderFd >= 0 && m_can.unnamedFiles) {
-        m_nFd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (m_nFd >= 0) {
-            m_bNameless = true;
-            return RecordNewFileAttributes(m_nFd);
-        }
+    if (m_nFolderFd >= 0) {
+        if (CreateStaged() && (m_bNameless || Probe(-1)))
+            return true;
+        DropStaged();
+        m_failure = Failure::None;
+        m_nError = 0;
     }
     m_nFd = CreateAnonymousTempFile();
     if (m_nFd < 0)
         return Fail(Failure::System, errno);
-    // What a kept copy is given, where it can be asked.
-    if (m_nFolderFd >= 0 && !Probe(-1)) {
-        m_failure = Failure::None;
-        m_nError = 0;
-    }
     return true;
 }
 
@@ -581,13 +576,18 @@ bool CAmStagedFile::Commit() {
     return done;
 }
 
-// Drops the staged file (a hidden name goes only while it is still the listing) and closes all.
+// Drops the staged file and closes all.
 void CAmStagedFile::Discard() {
+    DropStaged();
+    CloseIfOpen(m_nReplacedFd);
+    CloseIfOpen(m_nFolderFd);
+}
+
+// A hidden name goes only while it is still the listing.
+void CAmStagedFile::DropStaged() {
     if (!m_tempName.empty() && m_nFd >= 0 && IsListingAt(m_tempName))
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
     m_bNameless = false;
     CloseIfOpen(m_nFd);
-    CloseIfOpen(m_nReplacedFd);
-    CloseIfOpen(m_nFolderFd);
 }

@@ -93,6 +93,7 @@ private:
     bool FinishInPlace();
     Failure NameLeadsTo(int fd) const;
     bool GiveFinalAttributes();
+    void DropStaged();
 
     Way m_way = Way::Rename;
     StagingAbilities m_can;

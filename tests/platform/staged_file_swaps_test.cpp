@@ -20,6 +20,7 @@
 #include <linux/fs.h>
 #include <optional>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -146,6 +147,9 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAb
              ASSERT_EQ(symlink("private.txt", (f + "/out.txt").c_str()), 0);
          },
          false, "PRIVATE"},
+        // Nothing stands at the name any more: the listing takes it, replacing nothing.
+        {"the file removed", true,
+         [](const std::string& f) { ASSERT_EQ(unlink((f + "/out.txt").c_str()), 0); }, true, "listing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,8 +157,15 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAb
         const std::string folder = dir.path().toStdString();
         const std::string target = folder + "/out.txt";
         WriteText(folder + "/private.txt", "PRIVATE");
+        // What ">" gives a new file here, and an old file with another mode, which a listing that replaces
+        // nothing does not take.
+        const int probe = open((folder + "/new.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        struct stat made {};
+        ASSERT_EQ(fstat(probe, &made), 0);
+        close(probe);
+        ASSERT_EQ(unlink((folder + "/new.txt").c_str()), 0);
         if (c.existing)
-            WriteText(target, "old");
+            WriteText(target, "old", 0640);
         CAmStagedFile staged;
         ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, can))
             << staged.ErrorText().toStdString();
@@ -166,6 +177,10 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAb
         EXPECT_EQ(ReadText(folder + "/private.txt"), "PRIVATE");
         if (c.committed) {
             EXPECT_EQ(Names(folder).size(), 2);
+            struct stat st {};
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            const bool replaced = c.existing && std::string(c.what).find("removed") == std::string::npos;
+            EXPECT_EQ(st.st_mode & 07777, replaced ? 0640u : made.st_mode & 07777);
             continue;
         }
         EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Replaced);
@@ -177,6 +192,11 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAb
         // the same target cleans up.
         ASSERT_FALSE(staged.KeptPath().isEmpty());
         EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
+        // A kept listing is a new file of this user's, whatever the file it was to replace had.
+        struct stat kept {};
+        ASSERT_EQ(lstat(staged.KeptPath().toLocal8Bit().constData(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & 07777, made.st_mode & 07777);
+        EXPECT_EQ(kept.st_uid, made.st_uid);
         {
             CAmStagedFile again;
             again.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, NamedStaging());
@@ -234,6 +254,70 @@ TEST(StagedFileSwaps, WhatIsPutAtTheHiddenNameIsNotCommitted) {
             }
             ASSERT_FALSE(staged.KeptPath().isEmpty());
             EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
+        }
+}
+
+// A file with a second name is written in place, or, for a writer that reads back, copied into at the end.
+// Either is done only where the name still leads to the file written: where something else was put there
+// meanwhile, or the name removed, the run fails and says so; a listing that was copied in takes a name that
+// was freed, and is kept where another file took it.
+TEST(StagedFileSwaps, ListingsWrittenIntoTheFileNeedTheNameToLeadThere) {
+    struct Case {
+        const char* what;
+        bool readBack;
+        void (*act)(const std::string& folder);
+        bool committed;
+        CAmStagedFile::Failure failure;
+        const char* standing; // what out.txt holds at the end: "" for nothing
+        bool kept;
+    };
+    const auto untouched = [](const std::string&) {};
+    const auto replaced = [](const std::string& f) {
+        WriteText(f + "/theirs", "THEIRS");
+        ASSERT_EQ(rename((f + "/theirs").c_str(), (f + "/out.txt").c_str()), 0);
+    };
+    const auto removed = [](const std::string& f) { ASSERT_EQ(unlink((f + "/out.txt").c_str()), 0); };
+    using F = CAmStagedFile::Failure;
+    const Case cases[] = {
+        {"in place, untouched", false, untouched, true, F::None, "listing", false},
+        {"in place, another file put at the name", false, replaced, false, F::Replaced, "THEIRS", false},
+        {"in place, the name removed", false, removed, false, F::Removed, "", false},
+        {"copied in, untouched", true, untouched, true, F::None, "listing", false},
+        {"copied in, another file put at the name", true, replaced, false, F::Replaced, "THEIRS", true},
+        {"copied in, the name removed", true, removed, true, F::None, "listing", false},
+    };
+    for (const bool named : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(StagingWhat(named));
+            SCOPED_TRACE(c.what);
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            const std::string target = folder + "/out.txt";
+            WriteText(target, "old");
+            ASSERT_EQ(link(target.c_str(), (folder + "/second").c_str()), 0);
+            CAmStagedFile staged;
+            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks,
+                                     NamedStaging(named), c.readBack))
+                << staged.ErrorText().toStdString();
+            ASSERT_EQ(staged.GetWay(), c.readBack ? CAmStagedFile::Way::CopyIn : CAmStagedFile::Way::InPlace);
+            if (!c.readBack) {
+                ASSERT_EQ(ftruncate(staged.Descriptor(), 0), 0);
+            }
+            ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+            c.act(folder);
+            EXPECT_EQ(staged.Commit(), c.committed) << staged.ErrorText().toStdString();
+            EXPECT_EQ(staged.LastFailure(), c.failure);
+            struct stat st {};
+            EXPECT_EQ(lstat(target.c_str(), &st) == 0, *c.standing != 0);
+            if (*c.standing) {
+                EXPECT_EQ(ReadText(target), c.standing);
+            }
+            // The file opened at the start got the listing in every case.
+            EXPECT_EQ(ReadText(folder + "/second"), "listing");
+            EXPECT_EQ(staged.KeptPath().isEmpty(), !c.kept);
+            if (c.kept) {
+                EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
+            }
         }
 }
 
@@ -333,21 +417,23 @@ TEST(StagedFileSwaps, AnotherUsersMarkedListingIsNotReplaced) {
 }
 
 // Where what was looked at goes or changes before it is opened, nothing is written through what stands
-// there now and nothing is left behind: the run fails.
+// there now, nothing is made at the name (so nothing need be removed from it) and nothing is left behind:
+// the run fails.
 TEST(StagedFileSwaps, WhatChangesBetweenTheLooksIsNeitherWrittenNorLeft) {
     struct Case {
         const char* what;
         void (*act)();
         const char* left; // what out.txt is at the end: "" for nothing
+        int made;         // how often the act itself makes out.txt
     };
     const Case cases[] = {
-        {"the file removed", [] { unlink(g_lookedAt.c_str()); }, ""},
+        {"the file removed", [] { unlink(g_lookedAt.c_str()); }, "", 0},
         {"the file replaced by a link",
          [] {
              unlink(g_lookedAt.c_str());
              symlink("private.txt", g_lookedAt.c_str());
          },
-         "PRIVATE"},
+         "PRIVATE", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,6 +442,9 @@ TEST(StagedFileSwaps, WhatChangesBetweenTheLooksIsNeitherWrittenNorLeft) {
         WriteText(folder + "/private.txt", "PRIVATE");
         g_lookedAt = folder + "/out.txt";
         WriteText(g_lookedAt, "old");
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
         StagingAbilities can;
         can.betweenLooks = c.act;
         CAmStagedFile staged;
@@ -363,6 +452,18 @@ TEST(StagedFileSwaps, WhatChangesBetweenTheLooksIsNeitherWrittenNorLeft) {
             staged.Begin(QString::fromStdString(g_lookedAt), CAmStagedFile::Mode::FollowLinks, can);
         EXPECT_FALSE(begun);
         EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Changed);
+        int made = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && std::string(event->name) == "out.txt")
+                    ++made;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        close(watch);
+        EXPECT_EQ(made, c.made) << "the run made a file at the name";
         struct stat st {};
         EXPECT_EQ(lstat(g_lookedAt.c_str(), &st) == 0, *c.left != 0);
         if (*c.left) {

@@ -244,8 +244,9 @@ TEST(StagedFile, NamesUpToTheFileSystemsLimitAreStaged) {
 }
 
 // A writer starting under a hidden name removes only what killed writers of the same target left: regular
-// files of this user under a name the program made, never a user's file that merely looks alike, a link,
-// another user's file or a leftover of another target.
+// files of this user, or of the target's owner (whose owner root's listing takes), under a name the program
+// made, never a user's file that merely looks alike, a link, a third user's file or a leftover of another
+// target.
 TEST(StagedFile, OnlyTheProgramsOwnLeftoversAreRemoved) {
     const StagingAbilities can = NamedStaging();
     QTemporaryDir dir;
@@ -264,8 +265,14 @@ TEST(StagedFile, OnlyTheProgramsOwnLeftoversAreRemoved) {
         {out.Make(), "link", false},
         {CAmStagingName("other.txt").Make(), "file", false},
     };
-    if (geteuid() == 0)
+    const bool root = geteuid() == 0;
+    if (root) {
+        // out.txt is the second user's: a killed run of root's left its listing with that owner.
+        WriteText(folder + "out.txt", "old", false);
+        ASSERT_EQ(chown((folder + "out.txt").c_str(), 12345, 12345), 0);
+        cases.push_back({out.Make(), "owner's", true});
         cases.push_back({out.Make(), "foreign", false});
+    }
     for (const Case& c : cases) {
         const std::string path = folder + c.name;
         if (std::string(c.what) == "link") {
@@ -273,8 +280,11 @@ TEST(StagedFile, OnlyTheProgramsOwnLeftoversAreRemoved) {
             continue;
         }
         WriteText(path, "KEEP-ME", false);
-        if (std::string(c.what) == "foreign") {
+        if (std::string(c.what) == "owner's") {
             ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
+        }
+        if (std::string(c.what) == "foreign") {
+            ASSERT_EQ(chown(path.c_str(), 23456, 23456), 0);
         }
     }
     CAmStagedFile staged;

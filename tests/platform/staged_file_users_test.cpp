@@ -45,6 +45,12 @@ void WriteText(const std::string& path, const std::string& text, mode_t mode) {
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 // Runs body in a child process as uid (0: as this process); body's result is the child's status.
 int RunAs(uid_t uid, const std::function<int()>& body) {
     const pid_t pid = fork();
@@ -232,6 +238,52 @@ TEST(StagedFileUsers, AFailedCopyIntoAnotherUsersFileKeepsTheListing) {
                           0);
             }
             EXPECT_EQ(ReadText(dir.filePath(kept).toStdString()), listing);
+            // The kept listing is a new file of the user's, with the mode ">" gives one, not the mode of the
+            // file it was to go into.
+            struct stat keptStat {};
+            ASSERT_EQ(stat(dir.filePath(kept).toLocal8Bit().constData(), &keptStat), 0);
+            EXPECT_EQ(keptStat.st_uid, kNobody);
+            EXPECT_EQ(keptStat.st_mode & 07777, 0666 & ~CurrentUmask());
         }
+    }
+}
+
+// A writer that reads back its file, into a file with a second name (written in place): the listing is
+// built beside it and copied in at the end. Where the copy fails for room (the file size limit, as a full
+// disk or a quota would), keeping the listing needs no more room: it is given a name, not copied again.
+TEST(StagedFileUsers, AWorkbookWhoseCopyFailsIsKeptWithoutRoom) {
+    const std::string listing(300 * 1024, 'L');
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(StagingWhat(named));
+        QTemporaryDir dir;
+        const std::string target = dir.path().toStdString() + "/out.xlsx";
+        WriteText(target, std::string(280 * 1024, 'o'), 0644);
+        ASSERT_EQ(link(target.c_str(), (dir.path().toStdString() + "/second.xlsx").c_str()), 0);
+        const int status = RunAs(0, [&] {
+            CAmStagedFile staged;
+            if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks,
+                              NamedStaging(named), true) ||
+                staged.GetWay() != CAmStagedFile::Way::CopyIn ||
+                write(staged.Descriptor(), listing.data(), listing.size()) !=
+                    static_cast<ssize_t>(listing.size()))
+                return 10;
+            const rlimit limit{200 * 1024, 200 * 1024};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 11;
+            if (staged.Commit())
+                return 12;
+            if (staged.LastFailure() != CAmStagedFile::Failure::CutShort || staged.LastError() != EFBIG)
+                return 13;
+            if (staged.KeptPath().isEmpty())
+                return 14;
+            return ReadText(staged.KeptPath().toStdString()) == listing ? 0 : 15;
+        });
+        EXPECT_EQ(status, 0);
+        const QStringList names =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(names.size(), 3) << names.join(u' ').toStdString();
+        // Emptied, then cut where the limit stopped the copy: no old byte is left.
+        EXPECT_EQ(ReadText(target), listing.substr(0, 200 * 1024));
     }
 }
