@@ -6,7 +6,6 @@
 #include "engine/scan/ArchiveScan.h"
 #include "engine/scan/FolderPrefetch.h"
 #include "engine/scan/MorNetFind.h"
-#include "engine/scan/StagingLeftover.h"
 #include "engine/state/PerFolderListing.h"
 #include "engine/state/ProgressReport.h"
 #include "engine/state/RunCounters.h"
@@ -16,8 +15,11 @@
 #include "model/Utilities.h"
 #include "platform/ErrnoText.h"
 #include "platform/FileNameCodec.h"
+#include "platform/HeldDescriptor.h"
 #include "platform/OwnNames.h"
+#include "platform/OwnerLock.h"
 #include "platform/Paths.h"
+#include "platform/PosixFile.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -26,6 +28,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -457,11 +460,13 @@ void CAmDirectoryScan::DeleteFileRows(int64_t folderId, const QString& name, con
     }
 }
 
-CAmDirectoryScan::EntryRow CAmDirectoryScan::RowOfEntry(const CMorFileFind& entry, int archiveType) const {
+CAmDirectoryScan::EntryRow CAmDirectoryScan::RowOfEntry(const CDirInfo& folder, const CMorFileFind& entry,
+                                                        int archiveType) const {
     const FoundEntry& found = entry.Found();
     if (IsRunOutput(found))
         return EntryRow::None; // being written by this run: neither listed nor counted
-    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType) || IsRemovedLeftover(entry))
+    if (!m_filters.PassesFilters(found) || IsContainerEntry(entry, archiveType) ||
+        IsRemovedLeftover(folder, entry))
         return EntryRow::Deleted;
     return EntryRow::Written;
 }
@@ -486,7 +491,7 @@ void CAmDirectoryScan::CountWritten(CDirInfo& folder, int64_t storedSize) {
 
 bool CAmDirectoryScan::RecordEntry(CDirInfo& folder, const CMorFileFind& entry, int archiveType,
                                    std::optional<uint32_t> crc) {
-    const EntryRow row = RowOfEntry(entry, archiveType);
+    const EntryRow row = RowOfEntry(folder, entry, archiveType);
     if (row == EntryRow::Deleted)
         DeleteFileRows(folder.m_nId, entry.GetFileName(), entry.GetFilePath());
     if (row != EntryRow::Written)
@@ -517,7 +522,7 @@ void CAmDirectoryScan::QueueEntry(const QString& path, CDirInfo& folder, const C
         RecordEntry(folder, entry, archiveType);
         return;
     }
-    const EntryRow row = RowOfEntry(entry, archiveType);
+    const EntryRow row = RowOfEntry(folder, entry, archiveType);
     if (row == EntryRow::Deleted) {
         const QString name = entry.GetFileName();
         if (m_pendingFiles.Holds(name))
@@ -566,7 +571,7 @@ KeepFolderFor CAmDirectoryScan::KeepFolderForLeftovers() const {
     };
 }
 
-bool CAmDirectoryScan::IsRemovedLeftover(const CMorFileFind& entry) const {
+bool CAmDirectoryScan::IsRemovedLeftover(const CDirInfo& folder, const CMorFileFind& entry) const {
     if (!m_perFolderStaging || !entry.Found().name.startsWith(QLatin1Char('.')))
         return false;
     const std::string name = EncodeFileName(entry.Found().name);
@@ -574,10 +579,22 @@ bool CAmDirectoryScan::IsRemovedLeftover(const CMorFileFind& entry) const {
         return false;
     if (m_beforeLeftoverRemoval)
         m_beforeLeftoverRemoval(entry);
-    // In the folder the entry was read from, however its path leads by now; where the search no longer
-    // holds that folder, the file waits for a later run.
-    const int folderFd = entry.FolderDescriptor();
-    return folderFd >= 0 && RemoveAbandonedStagedFile(folderFd, name);
+    // In the folder the entry was read from, however its path leads by now. Where the search no longer
+    // holds that folder (read ahead and closed since), its path is opened again as the folder's listing
+    // opens it, and taken only where it still leads to the folder listed: the listing would remove the
+    // file there all the same.
+    int folderFd = entry.FolderDescriptor();
+    CAmHeldDescriptor reopened;
+    if (folderFd < 0) {
+        reopened = CAmHeldDescriptor(
+            OpenLongPath(EncodeFileName(folder.m_strPath), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!m_services.m_folderIdentities.IsFolder(folder.m_nId, reopened.Get()))
+            return false;
+        folderFd = reopened.Get();
+    }
+    // A killed run's file: this user's regular file that nobody holds locked (a writer locks its file
+    // while it lives).
+    return RemoveUnownedFileAt(folderFd, name);
 }
 
 const QString* CAmDirectoryScan::LoopTarget(const FoundEntry& found) const {

@@ -123,9 +123,9 @@ private:
     bool IsLoopLink(const FoundEntry& entry) const;
     // Whether the entry is the file this run writes its listing to.
     bool IsRunOutput(const FoundEntry& found) const;
-    // Whether the entry is a hidden file of the listing in each folder that a killed run of this user
-    // left, which is removed here and left out (no other file named like one is left out).
-    bool IsRemovedLeftover(const CMorFileFind& entry) const;
+    // Whether the entry of folder is a hidden file of the listing in each folder that a killed run of this
+    // user left, which is removed here and left out (no other file named like one is left out).
+    bool IsRemovedLeftover(const CDirInfo& folder, const CMorFileFind& entry) const;
     // Whether an entry (its name as bytes) is named like such a file of the listing in each folder.
     static bool IsLeftoverName(const CAmStagingName& staging, const char* name, const FoundEntry& found);
     // Which folders a listing keeps open for their leftovers: none unless the run writes such listings.
@@ -136,7 +136,7 @@ private:
     // What becomes of an entry's file row: none (the run's own output), the rows of its name deleted (a
     // file the filters leave out, or an entry entered as a folder), or written.
     enum class EntryRow { None, Deleted, Written };
-    EntryRow RowOfEntry(const CMorFileFind& entry, int archiveType) const;
+    EntryRow RowOfEntry(const CDirInfo& folder, const CMorFileFind& entry, int archiveType) const;
     // The size a file row stores: kUnknownSize, noted as a problem, for an entry that was not examined.
     int64_t StoredSize(const CMorFileFind& entry);
     // Adds a written file row to its folder's and the run's totals.

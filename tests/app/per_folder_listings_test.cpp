@@ -456,3 +456,37 @@ TEST(PerFolderListings, ALeftoverGoesWhereItsFolderGetsNoListing) {
     EXPECT_FALSE(ReadFile(output).contains(name.toUtf8()));
     EXPECT_FALSE(QFile::exists(tree + QStringLiteral("/sub/") + name));
 }
+
+// Killed runs' leftovers in more folders than the scan reads ahead with their folders open: none is a row of
+// any listing, none is left.
+TEST(PerFolderListings, LeftoversInManyFoldersAreNeitherListedNorLeft) {
+    ProgramRunner runner;
+    const QString tree = runner.Home() + QStringLiteral("/tree");
+    const CAmStagingName staging("_thisdir.csv");
+    constexpr int kFolders = 200;
+    QStringList leftovers;
+    for (int i = 0; i < kFolders; ++i) {
+        const QString folder = tree + QStringLiteral("/f%1/").arg(i);
+        WriteFile(folder + QStringLiteral("kept.txt"), "x");
+        leftovers << folder + QString::fromStdString(staging.Make());
+        WriteFile(leftovers.back(), "leftover");
+    }
+    const QString output = runner.Home() + QStringLiteral("/main.csv");
+    const ProgramResult r =
+        runner.Run({QStringLiteral("-l"), tree, output, QStringLiteral("-c"), QStringLiteral("1414=1"),
+                    QStringLiteral("-c"), QStringLiteral("1426=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray main = ReadFile(output);
+    int listed = 0;
+    int left = 0;
+    for (const QString& leftover : leftovers) {
+        const QByteArray name = leftover.mid(leftover.lastIndexOf(u'/') + 1).toUtf8();
+        listed += main.contains(name);
+        listed += ReadFile(leftover.left(leftover.lastIndexOf(u'/') + 1) + QStringLiteral("_thisdir.csv"))
+                      .contains(name);
+        left += QFile::exists(leftover);
+    }
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(FilesNamedBelow(tree, QStringLiteral("_thisdir.csv")).size(), kFolders + 1);
+}

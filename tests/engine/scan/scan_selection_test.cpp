@@ -460,3 +460,54 @@ TEST(DirectoryScan, ALeftoverIsRemovedInTheFolderItWasReadFrom) {
         EXPECT_FALSE(access((moved + "/" + leftover).c_str(), F_OK) == 0);
     }
 }
+
+// Every killed run's leftover of the listing in each folder is removed and left out, also where more
+// folders are read ahead than keep their folder open: their folders are opened again by their paths.
+TEST(DirectoryScan, LeftoversPastTheFoldersKeptOpenAreRemovedAndLeftOut) {
+    struct Case {
+        const char* what;
+        bool readAhead;
+        bool inStep; // every hinted folder read ahead before the walk claims it
+    } const cases[] = {
+        {"all read ahead before the walk", true, true},
+        {"read ahead as the walk goes", true, false},
+        {"read by the walk", false, false},
+    };
+    constexpr int kFolders = 150; // more than the read-ahead keeps open
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanFixture fx;
+        const CAmStagingName staging("_thisdir.txt");
+        std::vector<std::string> leftovers;
+        fx.Folder("tree");
+        for (int i = 0; i < kFolders; ++i) {
+            const std::string folder = "tree/f" + std::to_string(i);
+            fx.Folder(folder);
+            fx.File(folder + "/kept.txt", 1);
+            leftovers.push_back(folder + "/" + staging.Make());
+            fx.File(leftovers.back(), 3);
+        }
+        Harness h;
+        CAmRunSettings& settings = h.engine.m_settings;
+        settings.m_selection.insert(fx.RootPath() + QStringLiteral("/tree"), kSelectionWithSubfolders);
+        settings.m_nRunMode = RUN_SAVE;
+        settings.m_options.m_nOutputType = OUTPUT_TEXT;
+        settings.m_options.m_bListingInEachDir = 1;
+        settings.m_options.m_strListingName = QStringLiteral("_thisdir");
+        h.engine.m_services.m_pDb->PrepareListingStatements();
+        CAmDirectoryScan scan(settings, h.engine.m_services, h.engine.m_counters);
+        scan.m_prefetchFolders = c.readAhead;
+        scan.m_prefetchInStep = c.inStep;
+        ASSERT_TRUE(scan.ScanSelection());
+        if (c.inStep) {
+            EXPECT_EQ(scan.FoldersPrefetched(), uint64_t{kFolders});
+        }
+        const QStringList names = h.Column(QStringLiteral("SELECT Name FROM Files"));
+        EXPECT_EQ(names.count(QStringLiteral("kept.txt")), kFolders);
+        EXPECT_EQ(names.size(), kFolders) << "leftovers listed";
+        int left = 0;
+        for (const std::string& leftover : leftovers)
+            left += access((fx.Root() + "/" + leftover).c_str(), F_OK) == 0;
+        EXPECT_EQ(left, 0);
+    }
+}
