@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,23 +162,21 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     const QString path = AbsolutePath(m_cmdLine.m_strSelection);
     const QString& given =
         m_cmdLine.m_strSelectionGiven.isEmpty() ? m_cmdLine.m_strSelection : m_cmdLine.m_strSelectionGiven;
-    // Opened once, its links followed as the shell follows them: what it is, is asked of what was opened,
-    // and a selection file is read through the same descriptor. Without blocking: a FIFO is never waited on.
-    const std::string encoded = EncodeFileName(path);
-    int fd = OpenLongPath(encoded, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    int readErrno = fd < 0 ? errno : 0;
-    // A folder is listed without the right to read it (its scan says what it cannot read).
-    if (fd < 0 && readErrno == EACCES)
-        fd = OpenLongPath(encoded, O_PATH | O_CLOEXEC);
+    // Looked at once without being opened (O_PATH), its links followed as the shell follows them: what it
+    // is, is asked of what was found. Only a regular file is then opened, for reading, through that very
+    // look; a FIFO or a device is never opened. A folder is listed without the right to read it (its scan
+    // says what it cannot read).
+    int fd = OpenLongPath(EncodeFileName(path), O_PATH | O_CLOEXEC);
+    int lookErrno = fd < 0 ? errno : 0;
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) != 0) {
-        readErrno = errno;
+        lookErrno = errno;
         close(fd);
         fd = -1;
     }
     if (fd < 0) {
-        if (readErrno != ENOENT && readErrno != ENOTDIR)
-            AmMessageBox(Globals().Text(IDS_SELECTION_FILE_UNREADABLE).arg(given, ErrnoText(readErrno)),
+        if (lookErrno != ENOENT && lookErrno != ENOTDIR)
+            AmMessageBox(Globals().Text(IDS_SELECTION_FILE_UNREADABLE).arg(given, ErrnoText(lookErrno)),
                          MessageIcon::Error);
         else if (given != m_cmdLine.m_strSelection)
             AmMessageBox(Globals().Text(IDS_NO_FOLDER_NO_SELECTION).arg(given, m_cmdLine.m_strSelection),
@@ -191,9 +190,17 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
         SelectionFile::TakeFolder(path, map);
         return true;
     }
-    QByteArray bytes;
-    const bool read = ReadSelectionFile(fd, st, readErrno, given, bytes);
+    int readFd = -1;
+    int readErrno = 0;
+    if (S_ISREG(st.st_mode)) {
+        readFd = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        readErrno = readFd < 0 ? errno : 0;
+    }
     close(fd);
+    QByteArray bytes;
+    const bool read = ReadSelectionFile(readFd, st, readErrno, given, bytes);
+    if (readFd >= 0)
+        close(readFd);
     if (!read)
         return false;
     m_selectionRead = st; // the one file -r removes
@@ -220,7 +227,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
 bool CAmCommandLineRun::ReadSelectionFile(int fd, const struct stat& st, int readErrno, const QString& given,
                                           QByteArray& bytes) {
     if (!S_ISREG(st.st_mode)) {
-        // A FIFO or a device would block or never end: it is never read.
+        // A FIFO or a device would block or never end: it is never opened.
         AmMessageBox(
             QStringLiteral("\"%1\" is not a regular file: only a folder or a selection file (a text file "
                            "named *.ams) can be listed.")
@@ -282,10 +289,10 @@ bool CAmCommandLineRun::Start() {
     StartFolder::Hold();
     if (m_bMail && !CheckMail())
         return false;
-    if (!LoadSelection(m_selection)) {
-        DeleteSelectionFile();
+    // The selection file is removed (-r) only once the save has started: a run refused before that keeps
+    // it, so that a mistyped output never costs the user the file.
+    if (!LoadSelection(m_selection))
         return false;
-    }
     m_nOutputType = m_config.m_state.OutputType();
     QString output;
     QString error;
@@ -300,7 +307,6 @@ bool CAmCommandLineRun::Start() {
             return false;
         }
     } else if (!ChooseOutput(m_nOutputType, output)) {
-        DeleteSelectionFile();
         return false;
     }
     if (!m_bMail && m_nOutputType != OUTPUT_DATABASE &&
@@ -314,7 +320,6 @@ bool CAmCommandLineRun::Start() {
                          MessageIcon::Error);
             m_nExitCode = EXIT_FAILED;
         }
-        DeleteSelectionFile();
         return false;
     }
 
@@ -345,7 +350,6 @@ bool CAmCommandLineRun::Start() {
         AmMessageBox(Globals().Text(IDS_LISTING_NOT_STARTED), MessageIcon::Error);
         CAmMailSystem::RemoveMailFile(m_strMailFile);
         m_nExitCode = EXIT_FAILED;
-        DeleteSelectionFile();
         return false;
     }
     DeleteSelectionFile();

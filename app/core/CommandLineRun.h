@@ -46,11 +46,13 @@ protected:
 
 private:
     bool LoadSelection(SelectionMap& map);
-    // The bytes of the selection file open at fd (st its fstat; readErrno why it could not be opened for
-    // reading, else 0), when it is a text file named *.ams that can be read; else false, said why.
+    // The bytes of the selection file that st describes, open for reading at fd (-1 with readErrno saying
+    // why it could not be opened; -1 for anything but a regular file, which is never opened), when it is a
+    // text file named *.ams that can be read; else false, said why.
     bool ReadSelectionFile(int fd, const struct stat& st, int readErrno, const QString& given,
                            QByteArray& bytes);
     bool ChooseOutput(int outputType, QString& output);
+    // -r, once the save has started: removes the selection file that was read.
     void DeleteSelectionFile();
     void RemoveTempListing();
     void Finish(int exitCode);

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -79,6 +80,113 @@ TEST_F(CommandLineSelectionFile, RemovingALinkLeavesTheFileItLeadsTo) {
     EXPECT_FALSE(QFileInfo(Path("link.ams")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(Path("files/sel.ams")));
     EXPECT_TRUE(ReadFile(Path("out.csv")).contains("listed.txt"));
+}
+
+// -r removes the selection only once the save has started: a run refused before that keeps it. As root, who
+// writes everywhere, the runs are another user's, so that an output may be refused for its rights.
+TEST_F(CommandLineSelectionFile, TheSelectionGoesOnlyOnceTheSaveHasStarted) {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (geteuid() == 0 && setpriv.isEmpty())
+        GTEST_SKIP() << "setpriv is needed to run as another user";
+    QDir().mkpath(Path("outs/locked"));
+    for (const auto& [name, mode] :
+         {std::pair{"", 0755}, {"tmp", 01777}, {"files", 0777}, {"outs", 0777}, {"outs/locked", 0555}})
+        ASSERT_EQ(chmod(QFile::encodeName(Path(name)).constData(), static_cast<mode_t>(mode)), 0) << name;
+    const QByteArray listed = "3|" + QFile::encodeName(Path("tree")) + '\n';
+    const QByteArray nowhere = "3|" + QFile::encodeName(Path("nowhere")) + '\n';
+    const struct {
+        const char* what;
+        const QByteArray& selection;
+        const char* output;
+        int status;
+        const char* message; // a part of what standard error says; null where the listing is written
+    } cases[] = {
+        {"the save started", listed, "outs/out.csv", 0, nullptr},
+        {"a missing output folder", listed, "outs/missing/out.csv", 3, "No such file or directory"},
+        {"an output that may not be written", listed, "outs/locked/out.csv", 3, "Permission denied"},
+        {"an output that is a folder", listed, "outs/locked", 3, "names a folder"},
+        {"no folder of the selection exists", nowhere, "outs/out.csv", 3, "holds no folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString selection = Path("files/sel.ams");
+        WriteFile(selection, c.selection);
+        QFile::remove(Path("outs/out.csv"));
+        QStringList args = {QStringLiteral("-c"), QStringLiteral("1414=1"), QStringLiteral("-l"), selection,
+                            Path(c.output),       QStringLiteral("-r")};
+        QString program = m_runner.Program();
+        if (geteuid() == 0) {
+            args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), program} +
+                   args;
+            program = setpriv;
+        }
+        QProcess process;
+        process.setProcessEnvironment(m_runner.Environment());
+        process.setWorkingDirectory(Path("tmp"));
+        process.start(program, args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), c.status) << err.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+            EXPECT_EQ(ReadFile(selection), c.selection) << "the selection file went with a refused run";
+        } else {
+            EXPECT_TRUE(ReadFile(Path("outs/out.csv")).contains("listed.txt")) << err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(selection));
+        }
+    }
+}
+
+// A FIFO given as the selection, itself or through a link, with or without -r, is only looked at (O_PATH):
+// strace shows no other open of its name, and the run is refused; it stays.
+TEST_F(CommandLineSelectionFile, AFifoIsNeverOpened) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("files/pipe.ams")).constData(), 0600), 0);
+    Link("files/pipe.ams", "fifo-link.ams");
+    const struct {
+        const char* selection;
+        bool remove;
+    } cases[] = {
+        {"files/pipe.ams", false},
+        {"files/pipe.ams", true},
+        {"fifo-link.ams", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selection) + (c.remove ? " -r" : ""));
+        const QString log = Path("trace.log");
+        QFile::remove(log);
+        QStringList args = {QStringLiteral("-f"),     QStringLiteral("-qq"),
+                            QStringLiteral("-o"),     log,
+                            QStringLiteral("-e"),     QStringLiteral("trace=open,openat,openat2"),
+                            m_runner.Program(),       QStringLiteral("-c"),
+                            QStringLiteral("1414=1"), QStringLiteral("-l"),
+                            Path(c.selection),        Path("out.csv")};
+        if (c.remove)
+            args << QStringLiteral("-r");
+        QProcess program;
+        program.setProcessEnvironment(m_runner.Environment());
+        program.setWorkingDirectory(m_runner.Home());
+        program.start(strace, args);
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QByteArray err = program.readAllStandardError();
+        EXPECT_EQ(program.exitCode(), 3) << err.toStdString();
+        EXPECT_TRUE(err.contains("is not a regular file")) << err.toStdString();
+        const QByteArray name = QFileInfo(Path(c.selection)).fileName().toUtf8();
+        int looks = 0;
+        for (const QByteArray& line : ReadFile(log).split('\n')) {
+            if (!line.contains("\"" + name + "\"") && !line.contains("/" + name + "\""))
+                continue;
+            EXPECT_TRUE(line.contains("O_PATH")) << line.toStdString();
+            looks += line.contains("O_PATH");
+        }
+        EXPECT_GE(looks, 1) << "the trace shows no look at the selection";
+        EXPECT_TRUE(QFileInfo(Path("files/pipe.ams")).exists());
+        EXPECT_TRUE(QFileInfo(Path("fifo-link.ams")).isSymLink());
+    }
 }
 
 // How many times the program traced into log was refused the FIFO name for want of a reader.

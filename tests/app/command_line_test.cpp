@@ -72,10 +72,13 @@ TEST_F(CommandLine, RemovesOnlyASelectionFile) {
     WriteFile(Path("sel.ams"), "\xEF\xBB\xBF"
                                "3|" +
                                    m_tree.toUtf8() + "\r\n");
-    m_runner.Run({QStringLiteral("-r"), QStringLiteral("-l"), m_tree, Path("missing/out.csv")});
+    EXPECT_EQ(m_runner.Run({QStringLiteral("-r"), QStringLiteral("-l"), m_tree, Path("out.csv")}).exitCode,
+              0);
     EXPECT_TRUE(QFileInfo(m_tree).isDir());
     EXPECT_TRUE(QFileInfo::exists(m_tree + QStringLiteral("/a.txt")));
-    m_runner.Run({QStringLiteral("-l"), Path("sel.ams"), QStringLiteral("-r"), Path("missing/out.csv")});
+    EXPECT_EQ(
+        m_runner.Run({QStringLiteral("-l"), Path("sel.ams"), QStringLiteral("-r"), Path("out.csv")}).exitCode,
+        0);
     EXPECT_FALSE(QFileInfo::exists(Path("sel.ams")));
 }
 
