@@ -1,7 +1,8 @@
 #include "shellext/SelectionLaunch.h"
 
+#include "shellext/SelectionFolder.h"
+
 #include <gio/gio.h>
-#include <glib/gstdio.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,33 +14,6 @@ namespace {
 
 std::string SystemReason(const std::string& path, int error) {
     return "\n" + path + ": " + std::strerror(error);
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The folder for selection files, without a trailing "/": $XDG_RUNTIME_DIR when it is set (it is the
-// user's own), else a private folder (mode 0700) made once per process in $TMPDIR or /tmp.
-bool SelectionFolder(std::string& folder, std::string& error) {
-    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        folder = runtime;
-        return true;
-    }
-    static std::string s_private;
-    if (s_private.empty() || !IsFolder(s_private)) {
-        const char* tmp = g_getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/ambrelon-ext-XXXXXX";
-        if (!g_mkdtemp_full(tmpl.data(), 0700)) {
-            error = "Error obtaining temp dir name." + SystemReason(tmpl, errno);
-            return false;
-        }
-        s_private = tmpl;
-    }
-    folder = s_private;
-    return true;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -90,13 +64,14 @@ bool SelectionLaunch::Start(std::string& error) const {
         return false;
     }
 
-    std::string folder;
-    if (!SelectionFolder(folder, error))
+    SelectionFolder folder;
+    if (!folder.Make(error))
         return false;
-    std::string path = folder + (folder.back() == '/' ? "" : "/") + "ambrelon-XXXXXX.ams";
+    std::string path = folder.Path() + "/ambrelon-XXXXXX.ams";
     const int fd = g_mkstemp_full(path.data(), O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "Error creating temp file." + SystemReason(path, errno);
+        folder.Remove();
         return false;
     }
     const bool written = WriteAll(fd, SelectionBytes(folders));
@@ -104,19 +79,24 @@ bool SelectionLaunch::Start(std::string& error) const {
     const bool closed = close(fd) == 0;
     if (!written || !closed) {
         const int reason = written ? errno : writeError;
-        g_unlink(path.c_str());
         error = "Error saving temp file." + SystemReason(path, reason);
+        folder.Remove();
         return false;
     }
 
     const char* argv[] = {program.c_str(), "-l", path.c_str(), "-o", configuration.c_str(), "-r", nullptr};
+    // The program gets the folder's lock as its descriptor 3 and holds it while it runs: the folder is
+    // abandoned, to be removed, only once the program has ended.
+    const gint sourceFds[] = {folder.LockDescriptor()};
+    const gint targetFds[] = {3};
     GError* spawnError = nullptr;
     // Not reaped here: GLib starts the program from an intermediate child that ends at once.
-    if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                       &spawnError)) {
+    if (!g_spawn_async_with_pipes_and_fds(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, -1, -1,
+                                          -1, sourceFds, targetFds, 1, nullptr, nullptr, nullptr, nullptr,
+                                          &spawnError)) {
         error = "Error executing ambrelon\n" + program + ": " + spawnError->message;
         g_error_free(spawnError);
-        g_unlink(path.c_str());
+        folder.Remove();
         return false;
     }
     return true;

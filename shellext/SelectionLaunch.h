@@ -18,8 +18,8 @@ struct SelectionLaunch {
     // folder with all its sub-folders), paths as their bytes.
     static std::string SelectionBytes(const std::vector<std::string>& folders);
 
-    // Writes the selection file (created exclusively, mode 0600, in $XDG_RUNTIME_DIR or else a private
-    // folder in the temporary folder) and starts "program -l FILE -o CONFIGURATION -r" without waiting.
-    // On failure nothing is started, no file is left, and error holds the message and its reason.
+    // Writes the selection file (created exclusively, mode 0600, in a new SelectionFolder) and starts
+    // "program -l FILE -o CONFIGURATION -r" without waiting, handing it the folder's lock. On failure
+    // nothing is started, no file is left, and error holds the message and its reason.
     bool Start(std::string& error) const;
 };

@@ -12,6 +12,8 @@ for arg in "$@"; do printf '%s\0' "$arg"; done > "$record.args"
 stat -c %a "$2" > "$record.mode"
 cat "$2" > "$record.selection"
 : > "$record.done"
+# Runs on until the file AM_TEST_HOLD names exists, where it is set.
+while [ -n "$AM_TEST_HOLD" ] && [ ! -e "$AM_TEST_HOLD" ]; do sleep 0.05; done
 )SH";
 
 } // namespace
@@ -37,6 +39,7 @@ void ExtensionFixture::SetUp() {
     setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
     setenv("TMPDIR", (m_tmp / "tmp").c_str(), 1);
     setenv("AM_TEST_RECORD", m_record.c_str(), 1);
+    unsetenv("AM_TEST_HOLD");
     // Quotes, a dollar sign and backquotes are plain characters; a non-UTF-8 name keeps its bytes.
     m_folders = {m_tmp / "one \"q\" $HOME `id`", m_tmp / "\xE6\x97\xA5\xE6\x9C\xAC", m_tmp / "bad\xFFname"};
     for (const std::string& folder : m_folders)

@@ -15,7 +15,7 @@ protected:
     void SetUp() override;
 
     // The stand-in records its arguments (NUL-separated), the selection file's mode and bytes, then
-    // writes the "done" file.
+    // writes the "done" file; where AM_TEST_HOLD is set, it then runs on until that file exists.
     std::string Recorded(const char* what) const { return m_record + "." + what; }
     std::vector<std::string> RecordedArguments() const;
     void SetEnabled(bool enable);

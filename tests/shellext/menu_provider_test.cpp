@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,9 +235,9 @@ TEST_F(MenuProvider, ChoosingTheSecondConfigurationStartsTheProgramOnTheSelectio
     EXPECT_EQ(args[2], "-o");
     EXPECT_EQ(args[3], m_userFolder + "/second $(id) `x`.amc");
     EXPECT_EQ(args[4], "-r");
-    // The selection file: new, in the runtime folder, the user's alone.
+    // The selection file: new, in a folder of its own in the runtime folder, the user's alone.
     const std::string selection = args[1];
-    EXPECT_EQ(selection.rfind(m_runtime + "/ambrelon-", 0), 0u) << selection;
+    EXPECT_EQ(selection.rfind(m_runtime + "/ambrelon-selection-", 0), 0u) << selection;
     EXPECT_EQ(selection.substr(selection.size() - 4), ".ams");
     EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
     EXPECT_EQ(ReadBytes(Recorded("selection")), "\xEF\xBB\xBF"
@@ -248,7 +250,6 @@ TEST_F(MenuProvider, ChoosingTheSecondConfigurationStartsTheProgramOnTheSelectio
     nautilus_menu_item_activate(items[2].item);
     ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
     EXPECT_NE(RecordedArguments()[1], selection);
-    EXPECT_EQ(FolderEntries(m_runtime).size(), 2u);
 }
 
 TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFolder) {
@@ -261,11 +262,79 @@ TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFol
     ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
     const std::string selection = RecordedArguments().at(1);
     const std::string folder = selection.substr(0, selection.rfind('/'));
-    EXPECT_EQ(folder.rfind(m_tmp / "tmp/ambrelon-ext-", 0), 0u) << selection;
+    EXPECT_EQ(folder.rfind(m_tmp / "tmp/ambrelon-selection-", 0), 0u) << selection;
     struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
+}
+
+// Waits until nobody holds the folder's lock (true at once where it is gone); false after 20 s.
+bool WaitUntilUnlocked(const std::string& folder) {
+    for (int waited = 0; waited < 2000; ++waited) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool free = fd < 0 || flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (free)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A launch's folder keeps its selection file while the program started on it runs (the program holds the
+// folder's lock), and goes with the next launch once that program has ended, whatever became of the file
+// (a run refused before its save leaves it): nothing piles up. A folder of the user's with a like name
+// stays.
+TEST_F(MenuProvider, ASelectionFolderGoesWithTheNextLaunchOnceItsProgramHasEnded) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    const std::string lookAlike = "ambrelon-selection-abcdef1234";
+    MakeFolder(m_runtime + "/" + lookAlike, 0700);
+    const std::string release = m_tmp / "release";
+    struct Release {
+        std::string path;
+        ~Release() { WriteBytes(path, ""); } // no stand-in is left running
+    } releaseAtEnd{release};
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    // The name of the folder a launch made; empty when its program did not run.
+    const auto launch = [&](bool hold) {
+        if (hold)
+            setenv("AM_TEST_HOLD", release.c_str(), 1);
+        else
+            unsetenv("AM_TEST_HOLD");
+        unlink(Recorded("done").c_str());
+        nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+        if (!WaitForFile(Recorded("done"), 20000))
+            return std::string();
+        const std::string selection = RecordedArguments().at(1);
+        const std::string folder = selection.substr(0, selection.rfind('/'));
+        return folder.substr(folder.rfind('/') + 1);
+    };
+    const std::string running = launch(true);
+    const std::string ended = launch(false);
+    ASSERT_FALSE(running.empty());
+    ASSERT_FALSE(ended.empty());
+    ASSERT_TRUE(WaitUntilUnlocked(m_runtime + "/" + ended));
+    EXPECT_EQ(FolderEntries(m_runtime + "/" + ended).size(), 1u) << "the stand-in leaves the file";
+    const std::string third = launch(false);
+    ASSERT_FALSE(third.empty());
+    std::vector<std::string> expected = {lookAlike, running, third};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(m_runtime), expected);
+    EXPECT_EQ(FolderEntries(m_runtime + "/" + running).size(), 1u);
+
+    // Once that program has ended too, its folder goes as well.
+    WriteBytes(release, "");
+    ASSERT_TRUE(WaitUntilUnlocked(m_runtime + "/" + running));
+    ASSERT_TRUE(WaitUntilUnlocked(m_runtime + "/" + third));
+    const std::string fourth = launch(false);
+    ASSERT_FALSE(fourth.empty());
+    expected = {lookAlike, fourth};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(m_runtime), expected);
 }
 
 // An installed module starts the program named in the file the install writes beside it, whatever
