@@ -41,6 +41,8 @@ public:
     // The bytes parsed since the reader was made, from the file and from object streams (for tests that
     // bound the work a file costs).
     uint64_t BytesParsed() const { return m_tokens.BytesRead(); }
+    // How many times an XMP packet filled the record's fields since the reader was made (for tests).
+    int XmpFills() const { return m_xmpFills; }
 
     // The object offsets and compressed objects found so far (for tests and tools).
     const std::unordered_map<int64_t, int64_t>& ObjectOffsets() const { return m_objectOffsets; }
@@ -96,9 +98,11 @@ private:
     // Where object number lies by the entries read so far; no byte of the file is read.
     PdfObjectPlace PlaceOf(int64_t number) const;
     // The outcome of a step for object number: what read took from the object, or what it took before
-    // when the object lies where the step last read it. nullptr when the seek to the object failed.
+    // when the object lies where the step last read it (readNow, when given, tells which). nullptr when
+    // the seek to the object failed.
     template <typename Outcome, typename Read>
-    const Outcome* ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read);
+    const Outcome* ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read,
+                            bool* readNow = nullptr);
 
     // Offset of the last cross-reference section, or -1.
     int64_t FindLastSection();
@@ -181,6 +185,9 @@ private:
     PdfStepMemo<PagesOutcome> m_pagesRead;
     PdfStepMemo<MetadataOutcome> m_metadataRead;
     int m_inflations = 0;
+    int m_xmpFills = 0;
+    // The information dictionary set fields since the XMP packet last filled them: it fills them again.
+    bool m_infoSetSinceXmp = false;
     std::function<bool()> m_stopRequested;
     bool m_stopped = false;
 };
