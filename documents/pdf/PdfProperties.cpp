@@ -36,6 +36,7 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     m_waiting.clear();
     m_due.clear();
     m_objectStreams.Clear();
+    m_xrefStreamsRead.clear();
     m_stopped = false;
     m_infoSetSinceXmp = false;
     if (!m_file.Open(path))

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -109,9 +110,17 @@ private:
     int64_t FindXrefFallback();
     bool ReadTail(QByteArray& tail, int64_t& tailStart);
 
+    // At a section: a table with its trailer (and the entries of the stream it names by /XRefStm), or a
+    // cross-reference stream; the trailer or the stream's dictionary goes into m_trailer.
     bool ReadXrefSection();
     bool ReadXrefTable();
-    bool ReadXrefStream();
+    // After "<<": the pairs of a trailer or a stream's dictionary; the entries of its DecodeParms go into
+    // decodeParameters when given.
+    bool ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* decodeParameters = nullptr);
+    // At a cross-reference stream object's first byte: its dictionary into dictionary, its entries stored.
+    bool ReadXrefStreamObject(PdfDictionary& dictionary);
+    // At the stream's first byte: stores its entries.
+    bool ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters);
     bool LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber);
     // The object stream of that number, read and inflated on first use of its offset; nullptr when its
     // offset is not known yet, its header names another number or it cannot be used.
@@ -170,7 +179,8 @@ private:
     std::unordered_map<int64_t, int64_t> m_objectOffsets;
     std::unordered_map<int64_t, int64_t> m_compressedObjects;
     PdfDictionary m_trailer;
-    PdfDictionary m_decodeParameters;
+    // The offsets of the streams that tables named by /XRefStm, each read once.
+    std::unordered_set<int64_t> m_xrefStreamsRead;
     // Information values given by reference, in the order met, each pair once.
     std::vector<InfoReference> m_infoReferences;
     std::set<std::pair<QByteArray, int64_t>> m_queuedReferences;

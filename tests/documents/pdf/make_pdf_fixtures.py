@@ -156,6 +156,33 @@ def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_overri
     return pdf
 
 
+def hybrid():
+    """A hybrid file: a table of the plain objects whose trailer names, by /XRefStm, a cross-reference
+    stream that alone lists the catalog and the information dictionary, both in an object stream."""
+    pdf = Pdf(b'1.5')
+    offsets = {2: pdf.add_object(2, pages(3))}
+    header = b''
+    body = b''
+    for number, text in ((1, CATALOG), (3, b'<< /Title (Hybrid title) /Author (In the stream) >>')):
+        header += b'%d %d ' % (number, len(body))
+        body += text + b' '
+    offsets[4] = pdf.add_stream(4, b' /Type /ObjStm /N 2 /First %d /Filter /FlateDecode' % len(header),
+                                zlib.compress(header + body))
+    offsets[5] = len(pdf.data)
+    rows = [b'\x00\x00\x00\xff', b'\x02\x00\x04\x00', b'\x01' + offsets[2].to_bytes(2, 'big') + b'\x00',
+            b'\x02\x00\x04\x01', b'\x01' + offsets[4].to_bytes(2, 'big') + b'\x00',
+            b'\x01' + offsets[5].to_bytes(2, 'big') + b'\x00']
+    payload = zlib.compress(b''.join(rows))
+    pdf.data += (b'5 0 obj\n<< /Type /XRef /Size 6 /W [1 2 1] /Filter /FlateDecode /Length %d >>\nstream\n'
+                 % len(payload) + payload + b'\nendstream\nendobj\n')
+    xref = len(pdf.data)
+    pdf.data += b'xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \n4 2\n' % offsets[2]
+    pdf.data += b'%010d 00000 n \n%010d 00000 n \n' % (offsets[4], offsets[5])
+    pdf.data += (b'trailer\n<< /Size 6 /Root 1 0 R /Info 3 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n'
+                 % (offsets[5], xref))
+    return pdf
+
+
 def main(folder):
     def put(name, pdf):
         pdf.write(os.path.join(folder, name))
@@ -330,6 +357,7 @@ def main(folder):
     big = with_xmp(b'<< /Title (Info title) >>', b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Huge</rdf:li>'
                    b'</rdf:Alt></dc:title>', pad_to=20000)
     put('xmp_20000.pdf', big)
+    put('hybrid_objstm.pdf', hybrid())
 
     # XMP against the information dictionary: the longer text wins, a tie keeps the earlier.
     put('xmp_longest.pdf', with_xmp(

@@ -3,6 +3,7 @@
 #include "tests/support/tool_helpers.h"
 
 #include <QJsonArray>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,32 @@ TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
     const DocumentProperties inStream = ReadPdf(File("objstm.pdf"));
     EXPECT_EQ(inStream.m_strTitle, QStringLiteral("In stream"));
     EXPECT_EQ(inStream.m_pageCount.m_nValue, 4);
+}
+
+// A hybrid file: its table's trailer names by /XRefStm the stream that alone lists the catalog and the
+// information dictionary, both in an object stream. Read as pdfinfo reads it, with the entries qpdf finds.
+TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
+    for (const char* tool : {"pdfinfo", "qpdf"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+    }
+    const QString path = File("hybrid_objstm.pdf");
+    DocumentProperties p;
+    PdfReader reader;
+    EXPECT_TRUE(reader.ReadProperties(path, p));
+    std::map<QString, QString> info = Pdfinfo(path);
+    EXPECT_EQ(p.m_strTitle, QStringLiteral("Hybrid title"));
+    EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
+    EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
+    ASSERT_TRUE(p.m_pageCount.m_bPresent);
+    EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
+    const QpdfXref expected = QpdfShowXref(path);
+    EXPECT_EQ(expected.compressed.size(), 2u);
+    using Map = std::map<int64_t, int64_t>;
+    const Map offsets(reader.ObjectOffsets().begin(), reader.ObjectOffsets().end());
+    const Map compressed(reader.CompressedObjects().begin(), reader.CompressedObjects().end());
+    EXPECT_EQ(offsets, expected.offsets);
+    EXPECT_EQ(compressed, expected.compressed);
 }
 
 TEST_F(PdfReaderFiles, HostileCrossReferenceDataAddsNoEntries) {
