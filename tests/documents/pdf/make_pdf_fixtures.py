@@ -71,9 +71,10 @@ def xmp_packet(description):
             b'</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>')
 
 
-def with_xmp(info, description, pad_to=None, encoding=None):
+def with_xmp(info, description, pad_to=None, encoding=None, counted_tail=b''):
     """encoding: a Python codec the packet is written in instead of UTF-8 (a leading U+FEFF in the
-    description's place is not needed: the packet header carries its own)."""
+    description's place is not needed: the packet header carries its own). counted_tail: bytes after the
+    packet that its /Length counts (a line end before "endstream", a stray byte)."""
     packet = xmp_packet(description)
     if pad_to:
         packet = packet.replace(b'<?xpacket end', b' ' * (pad_to - len(packet)) + b'<?xpacket end')
@@ -85,9 +86,10 @@ def with_xmp(info, description, pad_to=None, encoding=None):
                3: pdf.add_object(3, info)}
     # The metadata length is an indirect object, as many producers write it.
     offsets[4] = len(pdf.data)
+    end = b'endstream' if counted_tail.endswith(b'\n') else b'\nendstream'
     pdf.data += b'4 0 obj\n<< /Type /Metadata /Subtype /XML /Length 5 0 R >>\nstream\n' + packet + \
-        b'\nendstream\nendobj\n'
-    offsets[5] = pdf.add_object(5, b'%d' % len(packet))
+        counted_tail + end + b'\nendobj\n'
+    offsets[5] = pdf.add_object(5, b'%d' % (len(packet) + len(counted_tail)))
     xref = len(pdf.data)
     pdf.data += b'xref\n0 6\n0000000000 65535 f \n'
     for n in range(1, 6):
@@ -374,6 +376,11 @@ def main(folder):
              b'</dc:creator><xmp:CreateDate>2001-03-15T14:30:00Z</xmp:CreateDate>')
     put('xmp_utf16be.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16-be'))
     put('xmp_utf16le.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16'))
+    # Lengths that also count the line end before "endstream", or a stray byte.
+    put('xmp_utf8_lf.pdf', with_xmp(b'<< /Title (T) >>', utf16, counted_tail=b'\n'))
+    put('xmp_utf16be_lf.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16-be', counted_tail=b'\n'))
+    put('xmp_utf16le_crlf.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16', counted_tail=b'\r\n'))
+    put('xmp_utf16be_stray.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16-be', counted_tail=b'x'))
     put('xmp_creators.pdf', with_xmp(
         b'<< /Title (T) >>',
         b'<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob Smith</rdf:li></rdf:Seq></dc:creator>'

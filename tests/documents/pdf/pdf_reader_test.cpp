@@ -285,9 +285,11 @@ TEST_F(PdfReaderFiles, XmpFieldsAsExiftoolReadsThem) {
     EXPECT_EQ(big.m_pageCount.m_nValue, 2);
 }
 
-// A packet in UTF-16, marked only by its header (big-endian) or by a byte-order mark (little-endian).
+// A packet in UTF-16, marked only by its header (big-endian) or by a byte-order mark (little-endian); one
+// whose length also counts the line end before "endstream" or a stray byte is read as its UTF-8 twin is.
 TEST_F(PdfReaderFiles, Utf16XmpAsExiftoolReadsIt) {
-    for (const char* name : {"xmp_utf16be.pdf", "xmp_utf16le.pdf"}) {
+    for (const char* name : {"xmp_utf16be.pdf", "xmp_utf16le.pdf", "xmp_utf8_lf.pdf", "xmp_utf16be_lf.pdf",
+                             "xmp_utf16le_crlf.pdf", "xmp_utf16be_stray.pdf"}) {
         SCOPED_TRACE(name);
         const DocumentProperties p = ReadPdf(File(name));
         const QJsonObject exif = Exiftool(File(name));
