@@ -3,7 +3,7 @@
 //
 //   bench_pdf_load [--kind NAME]... [--count N] [--keep]
 //
-// Writes each kind of tests/documents/pdf/make_pdf_load_fixtures.py (default: all seven; --count
+// Writes each kind of tests/documents/pdf/make_pdf_load_fixtures.py (default: all eight; --count
 // overrides each kind's size) into a folder of its own, then runs, best of three each, "ambrelon -l
 // FOLDER OUT.csv" with the document columns and its peer, and prints for each kind both times, both peak
 // memories and the ratio of the times. The peer is "pdfinfo FILE", or for the chains of sections the
@@ -27,8 +27,8 @@ struct Kind {
 };
 
 const Kind kKinds[] = {{"shared_objstm", false}, {"many_objstm", false},     {"reverse_refs", false},
-                       {"big_table", false},     {"catalog_no_pages", true}, {"section_chain", true},
-                       {"section_zigzag", true}};
+                       {"big_table", false},     {"catalog_no_pages", true}, {"catalog_xmp_no_pages", true},
+                       {"section_chain", true},  {"section_zigzag", true}};
 
 // CSV, file rows only: name and the document columns (title, subject, author, keywords, comments,
 // company, last author, created, last saved, pages, application).

@@ -423,6 +423,10 @@ def pdfs():
     table = zlib.compress(b''.join(rows))
     head += (b'5 0 obj\n<< /Type /XRef /Size 7 /W [1 2 2] /Root 1 0 R /Info 4 0 R /Filter /FlateDecode '
              b'/Length %d >>\nstream\n' % len(table) + table + b'\nendstream\nendobj\n')
+    # A hybrid file: a table of the page object only, whose trailer names that cross-reference stream.
+    table = len(head)
+    hybrid = head + (b'xref\n0 1\n0000000000 65535 f \n6 1\n%010d 00000 n \ntrailer\n<< /Size 7 /Root 1 0 R '
+                     b'/Info 4 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n' % (page_offset, xref_offset, table))
     head += b'startxref\n%d\n%%%%EOF\n' % xref_offset
     # An update whose older section holds Info.
     update_info = b'6 0 obj\n<< /Title (Updated) >>\nendobj\n'
@@ -441,7 +445,12 @@ def pdfs():
     xmp = pdf([b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'] + page_objects[1:] +
               [b'<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n' % len(packet) + packet +
                b'\nendstream', b'<< /Title (T) >>'], 5)
+    # The same whose length also counts the line end before "endstream".
+    xmp_lf = pdf([b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'] + page_objects[1:] +
+                 [b'<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n' % (len(packet) + 1) + packet +
+                  b'\nendstream', b'<< /Title (T) >>'], 5)
     return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated, 'xmp-utf16.pdf': xmp,
+            'hybrid.pdf': hybrid, 'xmp-utf16-lf.pdf': xmp_lf,
             'catalog-no-pages-chain.pdf': section_chain(b'<< /Type /Catalog /Filler [%s] >>' %
                                                         b' '.join(b'7' for _ in range(3800)), 3800),
             'long-section-chain.pdf': section_chain(page_objects[0], 20000)}

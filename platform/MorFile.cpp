@@ -55,11 +55,16 @@ CMorFile::~CMorFile() {
 bool CMorFile::Open(const QString& path) {
     Close();
     m_window = TakeWindow();
+    for (Held& held : m_held) {
+        held.start = 0;
+        held.fill = 0;
+        held.asked = 0;
+    }
+    m_held[kWindowHeld].bytes = m_window.get();
+    m_current = kWindowHeld;
     m_index = 0;
-    m_fill = 0;
     m_position = 0;
     m_size = 0;
-    m_filePointer = 0;
     m_bytesTaken = 0;
     m_readFailed = false;
     const QString longPath = ToLongPath(path);
@@ -76,7 +81,9 @@ void CMorFile::Close() {
     m_file.Close();
     // Nothing is delivered from a closed file.
     m_index = 0;
-    m_fill = 0;
+    for (Held& held : m_held)
+        held.fill = 0;
+    m_held[kWindowHeld].bytes = nullptr;
     GiveBackWindow(std::move(m_window));
 }
 
@@ -84,21 +91,26 @@ int64_t CMorFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
     return m_file.ReadAt(offset, buffer, count);
 }
 
-bool CMorFile::Fill(uint32_t count) {
+bool CMorFile::Fill(int64_t offset, uint32_t count) {
+    m_current = kWindowHeld;
     m_index = 0;
-    m_asked = std::min(count, kWindowSize);
-    if (!m_file.IsOpen() || !m_window) {
-        m_fill = 0;
+    Held& window = m_held[kWindowHeld];
+    window.start = offset;
+    window.fill = 0;
+    window.asked = std::min(count, kWindowSize);
+    if (!m_file.IsOpen() || !window.bytes)
         return false;
-    }
-    const int64_t n = ReadAt(static_cast<uint64_t>(m_filePointer), m_window.get(), m_asked);
+    return ReadInto(window);
+}
+
+bool CMorFile::ReadInto(Held& held) {
+    const int64_t n = ReadAt(static_cast<uint64_t>(held.start), held.bytes, held.asked);
     if (n < 0) {
-        m_fill = 0;
+        held.fill = 0;
         m_readFailed = true;
         return false;
     }
-    m_fill = static_cast<uint32_t>(n);
-    m_filePointer += n;
+    held.fill = static_cast<uint32_t>(n);
     m_bytesTaken += static_cast<uint64_t>(n);
     g_totalBytesTaken.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
     return true;
@@ -107,28 +119,30 @@ bool CMorFile::Fill(uint32_t count) {
 size_t CMorFile::Deliver(uint8_t* out, size_t n) {
     size_t delivered = 0;
     while (delivered < n) {
-        if (m_index >= m_fill)
+        const Held& held = Current();
+        if (m_index >= held.fill)
             break;
-        const size_t take = std::min<size_t>(n - delivered, m_fill - m_index);
+        const size_t take = std::min<size_t>(n - delivered, held.fill - m_index);
         if (out)
-            std::memcpy(out + delivered, m_window.get() + m_index, take);
+            std::memcpy(out + delivered, held.bytes + m_index, take);
         m_index += static_cast<uint32_t>(take);
         m_position += static_cast<int64_t>(take);
         delivered += take;
-        // A window read short ended at the end of the file; after a whole one the next follows, twice
-        // as large up to a window.
-        if (m_index == m_fill && m_fill == m_asked &&
-            !Fill(m_asked > kWindowSize / 2 ? kWindowSize : 2 * m_asked))
+        // A read short ended at the end of the file; after a whole one the next follows in the window,
+        // twice as large up to a window.
+        if (m_index == held.fill && held.fill == held.asked &&
+            !Fill(held.End(), held.asked > kWindowSize / 2 ? kWindowSize : 2 * held.asked))
             return delivered - 1;
     }
     return delivered;
 }
 
 bool CMorFile::ReadByte(uint8_t& value) {
-    if (m_index >= m_fill)
+    const Held& held = Current();
+    if (m_index >= held.fill)
         return false;
     // The byte is stored before the refill, so a failed refill leaves it in value while returning false.
-    value = m_window[m_index];
+    value = held.bytes[m_index];
     return Deliver(nullptr, 1) == 1;
 }
 
@@ -182,7 +196,8 @@ bool CMorFile::SkipTo(uint64_t end) {
     const uint64_t position = static_cast<uint64_t>(std::max<int64_t>(m_position, 0));
     if (end < position)
         return false;
-    if (end - position <= m_fill - std::min(m_index, m_fill))
+    const uint32_t fill = Current().fill;
+    if (end - position <= fill - std::min(m_index, fill))
         return Deliver(nullptr, static_cast<size_t>(end - position)) == end - position;
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(m_size, 0));
     if (!Seek(static_cast<int64_t>(std::min(end, size)), kBegin))
@@ -201,23 +216,24 @@ uint64_t CMorFile::WindowsMade() {
 bool CMorFile::Seek(int64_t offset, SeekOrigin origin) {
     if (!m_file.IsOpen())
         return false;
-    // The file pointer stands at the end of the window; a relative move is meant from the logical position.
+    // The next read would start at the end of the held bytes; a relative move is meant from the logical
+    // position.
+    const Held& held = Current();
     if (origin == kCurrent)
-        offset += static_cast<int64_t>(m_index) - static_cast<int64_t>(std::min(m_fill, kWindowSize));
+        offset += static_cast<int64_t>(m_index) - static_cast<int64_t>(std::min(held.fill, kWindowSize));
     if (offset > m_size)
         offset = m_size;
     else if (offset < -m_size)
         offset = -m_size;
     int64_t target = offset;
     if (origin == kCurrent)
-        target = m_filePointer + offset;
+        target = held.End() + offset;
     else if (origin == kEnd)
         target = m_size + offset;
     if (target < 0)
         return false;
-    m_filePointer = target;
     m_position = target;
-    return FillBuffer();
+    return Fill(target, kWindowSize);
 }
 
 bool CMorFile::SeekNear(int64_t offset) {
@@ -226,20 +242,38 @@ bool CMorFile::SeekNear(int64_t offset) {
     constexpr int64_t kAhead = kSeekBlock / 4;
     if (!m_file.IsOpen() || offset < 0 || offset > m_size)
         return false;
-    const int64_t windowStart = m_filePointer - static_cast<int64_t>(m_fill);
-    if (m_fill > 0 && offset >= windowStart && offset < m_filePointer) {
-        m_index = static_cast<uint32_t>(offset - windowStart);
-        m_position = offset;
-        return true;
+    // The bytes delivered from first, then the others held.
+    int found = Current().Holds(offset) ? m_current : -1;
+    for (int which = 0; which < kHeldCount && found < 0; ++which) {
+        if (m_held[which].Holds(offset))
+            found = which;
     }
-    const int64_t start = offset < windowStart
-                              ? std::max<int64_t>(0, offset + kAhead - static_cast<int64_t>(kSeekBlock))
-                              : offset;
-    m_filePointer = start;
-    m_position = start;
-    if (!Fill(kSeekBlock))
-        return false;
-    m_index = static_cast<uint32_t>(offset - start);
+    if (found < 0) {
+        if (!m_blocks) {
+            m_blocks = std::make_unique<uint8_t[]>(2 * kSeekBlock);
+            m_held[1].bytes = m_blocks.get();
+            m_held[2].bytes = m_blocks.get() + kSeekBlock;
+        }
+        // The block used less recently goes: a reader that alternates between two places keeps one
+        // block at each.
+        found = m_recentBlock == 1 ? 2 : 1;
+        Held& block = m_held[found];
+        const Held& from = block.fill > 0 ? block : Current();
+        block.start = offset < from.start
+                          ? std::max<int64_t>(0, offset + kAhead - static_cast<int64_t>(kSeekBlock))
+                          : offset;
+        block.fill = 0;
+        block.asked = kSeekBlock;
+        m_current = found;
+        m_index = 0;
+        m_position = block.start;
+        if (!ReadInto(block))
+            return false;
+    }
+    if (found != kWindowHeld)
+        m_recentBlock = found;
+    m_current = found;
+    m_index = static_cast<uint32_t>(offset - m_held[found].start);
     m_position = offset;
     return true;
 }

@@ -29,14 +29,17 @@ public:
 
     bool Seek(int64_t offset, SeekOrigin origin);
     // Moves to the absolute offset (0 to the size) for a reader that jumps about the file: within the
-    // window nothing is read; else a block of kSeekBlock bytes is read, from offset on, or, when the
-    // window lies after offset, ending a little past it, so that moves backwards through the file read
-    // each part once. Reading on past the block reads blocks that double up to a whole window: what a
-    // jump costs follows what is read after it. False when offset is out of range or the read fails.
+    // window or one of the last two blocks read here nothing is read; else a block of kSeekBlock bytes is
+    // read, from offset on, or, when the block it replaces (or the place moved from) lies after offset,
+    // ending a little past it, so that moves backwards through the file read each part once, also when
+    // they alternate between two places. Reading on past a block reads into the window blocks that
+    // double up to a whole window: what a jump costs follows what is read after it. False when offset is
+    // out of range or the read fails.
     bool SeekNear(int64_t offset);
     static constexpr uint32_t kSeekBlock = 8192;
-    // Reads the next window from the file pointer; true when the read succeeded (also with 0 bytes).
-    bool FillBuffer() { return Fill(kWindowSize); }
+    // Reads the next window, from the end of the bytes held last; true when the read succeeded (also with
+    // 0 bytes).
+    bool FillBuffer() { return Fill(Current().End(), kWindowSize); }
 
     bool ReadByte(uint8_t& value);
     bool ReadWordLE(uint16_t& value);
@@ -70,24 +73,42 @@ protected:
     virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t count);
 
 private:
-    // Moves up to n bytes out of the window (into out unless null); refills at the end of a window read
-    // whole. Returns the bytes delivered; a byte that ended such a window whose refill failed is not
-    // counted.
+    // Bytes of the file held in memory: the window, or a block that SeekNear read.
+    struct Held {
+        uint8_t* bytes = nullptr;
+        int64_t start = 0;  // offset in the file of bytes[0]
+        uint32_t fill = 0;  // bytes the last read wrote; 0 holds nothing
+        uint32_t asked = 0; // by the last read: one filled that far is followed by the next
+        int64_t End() const { return start + fill; }
+        bool Holds(int64_t offset) const { return fill > 0 && offset >= start && offset < End(); }
+    };
+    static constexpr int kWindowHeld = 0;
+    static constexpr int kHeldCount = 3; // the window and two blocks
+
+    Held& Current() { return m_held[m_current]; }
+    const Held& Current() const { return m_held[m_current]; }
+    // Moves up to n bytes out of the held bytes (into out unless null); refills the window at the end of
+    // bytes read whole. Returns the bytes delivered; a byte that ended such bytes whose refill failed is
+    // not counted.
     size_t Deliver(uint8_t* out, size_t n);
-    // Reads up to count bytes (at most a window) from the file pointer into the window.
-    bool Fill(uint32_t count);
+    // Reads up to count bytes (at most a window) from offset into the window, which becomes current.
+    bool Fill(int64_t offset, uint32_t count);
+    // One system read of held.asked bytes at held.start into held.
+    bool ReadInto(Held& held);
     template <typename T> bool ReadBigEndian(T& value, int bytes);
 
     // Taken by Open from the windows that closed readers left on this thread (made when there is none),
-    // given back by Close. Never cleared: only the bytes below m_fill, which the last read wrote, are read.
+    // given back by Close. Never cleared: only the bytes below a fill, which the last read wrote, are read.
     std::unique_ptr<uint8_t[]> m_window;
-    uint32_t m_index = 0;
-    uint32_t m_fill = 0;
-    uint32_t m_asked = 0; // by the last read: a window filled that far is followed by the next
+    // The two blocks of SeekNear, made at its first block read and kept for the reader's life.
+    std::unique_ptr<uint8_t[]> m_blocks;
+    Held m_held[kHeldCount];
+    int m_current = kWindowHeld; // the held bytes delivered from
+    int m_recentBlock = 1;       // the block used last
+    uint32_t m_index = 0;        // of the next byte in the current held bytes
     CAmReadOnlyFile m_file;
     int64_t m_position = 0;
     int64_t m_size = 0;
-    int64_t m_filePointer = 0; // offset of the next system read: the end of the window
     uint64_t m_bytesTaken = 0;
     bool m_readFailed = false;
 };

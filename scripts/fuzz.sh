@@ -25,6 +25,16 @@ limits() {
   esac
 }
 
+# The longest input a target's fuzzing makes, where the longest seed would otherwise set it and slow every
+# run: the PDF load shapes (chains of hundreds of kilobytes). libFuzzer cuts the inputs it loads to this
+# length, so the seeds longer than it are first run whole, once each.
+max_len() {
+  case "$1" in
+    pdf_reader_fuzz) echo 16384 ;;
+    *) echo "" ;;
+  esac
+}
+
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for program in "$build"/fuzz/*_fuzz "$build"/bin/*_fuzz; do
@@ -46,9 +56,25 @@ for target in "${targets[@]}"; do
   fi
   work="$runs/$target"
   mkdir -p "$work/corpus" "$work/findings"
+  length=$(max_len "$target")
+  length_flag=()
+  if [ -n "$length" ]; then
+    length_flag=(-max_len="$length")
+    long_seeds=()
+    while IFS= read -r -d '' seed; do
+      long_seeds+=("$seed")
+    done < <(find "$runs/seeds/$target" -type f -size +"$length"c -print0)
+    # shellcheck disable=SC2046
+    if [ ${#long_seeds[@]} -gt 0 ] && ! "$program" $(limits "$target") -artifact_prefix="$work/findings/" \
+        "${long_seeds[@]}" >"$work/long-seeds.log" 2>&1; then
+      echo "$target failed on a long seed: see $work/long-seeds.log and $work/findings" >&2
+      status=1
+      continue
+    fi
+  fi
   # shellcheck disable=SC2046
-  if ! "$program" $(limits "$target") -max_total_time="$seconds" -artifact_prefix="$work/findings/" \
-      "$work/corpus" "$runs/seeds/$target" >"$work/log" 2>&1; then
+  if ! "$program" $(limits "$target") "${length_flag[@]}" -max_total_time="$seconds" \
+      -artifact_prefix="$work/findings/" "$work/corpus" "$runs/seeds/$target" >"$work/log" 2>&1; then
     echo "$target failed: see $work/log and $work/findings" >&2
     status=1
   else

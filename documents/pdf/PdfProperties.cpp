@@ -12,9 +12,13 @@
 using PairStep = CAmPdfTokenizer::PairStep;
 
 template <typename Outcome, typename Read>
-const Outcome* PdfReader::ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read) {
+const Outcome* PdfReader::ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read,
+                                   bool* readNow) {
     const PdfObjectPlace place = PlaceOf(number);
-    if (const Outcome* held = memo.Find(place))
+    const Outcome* held = memo.Find(place);
+    if (readNow)
+        *readNow = held == nullptr;
+    if (held)
         return held;
     Outcome outcome;
     const Found found = FindObject(number);
@@ -32,7 +36,9 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     m_waiting.clear();
     m_due.clear();
     m_objectStreams.Clear();
+    m_xrefStreamsRead.clear();
     m_stopped = false;
+    m_infoSetSinceXmp = false;
     if (!m_file.Open(path))
         return false;
     const int64_t sectionOffset = FindLastSection();
@@ -95,12 +101,17 @@ bool PdfReader::Walk(int64_t sectionOffset) {
         if (infoObject < 0 && m_trailer.count("Info"))
             infoObject = PdfObjectNumber(m_trailer["Info"]);
         if (!infoRead && encryptObject < 0 && infoObject >= 0) {
-            const InfoOutcome* info = ReadOnce(m_infoRead, infoObject, [this](Found, InfoOutcome& outcome) {
-                outcome.read = ReadInfo(outcome.values);
-            });
+            bool readNow = false;
+            const InfoOutcome* info = ReadOnce(
+                m_infoRead, infoObject,
+                [this](Found, InfoOutcome& outcome) { outcome.read = ReadInfo(outcome.values); }, &readNow);
             if (!info)
                 return false;
-            SetInfoFields(info->values);
+            // An outcome set once is not set again: its fields stay as later steps left them.
+            if (readNow && !info->values.empty()) {
+                SetInfoFields(info->values);
+                m_infoSetSinceXmp = true;
+            }
             infoRead = info->read;
         }
         if (StopRequested())
@@ -335,14 +346,19 @@ bool PdfReader::MetadataStep(const QString& reference) {
     if (const MetadataOutcome* held = m_metadataRead.Find(PlaceOf(number));
         held && held->lengthObject >= 0 && !held->lengthFound && m_objectOffsets.count(held->lengthObject))
         m_metadataRead.Clear();
-    const MetadataOutcome* metadata =
-        ReadOnce(m_metadataRead, number, [this](Found found, MetadataOutcome& outcome) {
-            outcome.read = ReadMetadata(found, outcome);
-        });
+    bool readNow = false;
+    const MetadataOutcome* metadata = ReadOnce(
+        m_metadataRead, number,
+        [this](Found found, MetadataOutcome& outcome) { outcome.read = ReadMetadata(found, outcome); },
+        &readNow);
     if (!metadata)
         return false;
-    if (metadata->fillXmp)
+    // A packet fills the fields once, and again only after the information dictionary has set them.
+    if (metadata->fillXmp && (readNow || m_infoSetSinceXmp)) {
         metadata->fillXmp();
+        ++m_xmpFills;
+        m_infoSetSinceXmp = false;
+    }
     return metadata->read;
 }
 

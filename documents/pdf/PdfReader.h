@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
     // The bytes parsed since the reader was made, from the file and from object streams (for tests that
     // bound the work a file costs).
     uint64_t BytesParsed() const { return m_tokens.BytesRead(); }
+    // How many times an XMP packet filled the record's fields since the reader was made (for tests).
+    int XmpFills() const { return m_xmpFills; }
 
     // The object offsets and compressed objects found so far (for tests and tools).
     const std::unordered_map<int64_t, int64_t>& ObjectOffsets() const { return m_objectOffsets; }
@@ -96,18 +99,28 @@ private:
     // Where object number lies by the entries read so far; no byte of the file is read.
     PdfObjectPlace PlaceOf(int64_t number) const;
     // The outcome of a step for object number: what read took from the object, or what it took before
-    // when the object lies where the step last read it. nullptr when the seek to the object failed.
+    // when the object lies where the step last read it (readNow, when given, tells which). nullptr when
+    // the seek to the object failed.
     template <typename Outcome, typename Read>
-    const Outcome* ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read);
+    const Outcome* ReadOnce(PdfStepMemo<Outcome>& memo, int64_t number, const Read& read,
+                            bool* readNow = nullptr);
 
     // Offset of the last cross-reference section, or -1.
     int64_t FindLastSection();
     int64_t FindXrefFallback();
     bool ReadTail(QByteArray& tail, int64_t& tailStart);
 
+    // At a section: a table with its trailer (and the entries of the stream it names by /XRefStm), or a
+    // cross-reference stream; the trailer or the stream's dictionary goes into m_trailer.
     bool ReadXrefSection();
     bool ReadXrefTable();
-    bool ReadXrefStream();
+    // After "<<": the pairs of a trailer or a stream's dictionary; the entries of its DecodeParms go into
+    // decodeParameters when given.
+    bool ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* decodeParameters = nullptr);
+    // At a cross-reference stream object's first byte: its dictionary into dictionary, its entries stored.
+    bool ReadXrefStreamObject(PdfDictionary& dictionary);
+    // At the stream's first byte: stores its entries.
+    bool ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters);
     bool LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber);
     // The object stream of that number, read and inflated on first use of its offset; nullptr when its
     // offset is not known yet, its header names another number or it cannot be used.
@@ -166,7 +179,8 @@ private:
     std::unordered_map<int64_t, int64_t> m_objectOffsets;
     std::unordered_map<int64_t, int64_t> m_compressedObjects;
     PdfDictionary m_trailer;
-    PdfDictionary m_decodeParameters;
+    // The offsets of the streams that tables named by /XRefStm, each read once.
+    std::unordered_set<int64_t> m_xrefStreamsRead;
     // Information values given by reference, in the order met, each pair once.
     std::vector<InfoReference> m_infoReferences;
     std::set<std::pair<QByteArray, int64_t>> m_queuedReferences;
@@ -181,6 +195,9 @@ private:
     PdfStepMemo<PagesOutcome> m_pagesRead;
     PdfStepMemo<MetadataOutcome> m_metadataRead;
     int m_inflations = 0;
+    int m_xmpFills = 0;
+    // The information dictionary set fields since the XMP packet last filled them: it fills them again.
+    bool m_infoSetSinceXmp = false;
     std::function<bool()> m_stopRequested;
     bool m_stopped = false;
 };

@@ -1,6 +1,7 @@
 // XMP metadata of the catalog.
 #include "documents/pdf/PdfReader.h"
 #include "documents/pdf/XmpText.h"
+#include "documents/xml/TextEncoding.h"
 #include "documents/xml/XmlSelection.h"
 #include "model/DocumentProperties.h"
 #include "model/Utilities.h"
@@ -19,6 +20,18 @@ using Paths = std::initializer_list<std::string_view>;
 void TakeLonger(QString& target, const QString& text) {
     if (target.isEmpty() || target.size() < text.size())
         target = text;
+}
+
+// A packet in UTF-16 whose stream length also counts the line end before "endstream" (CR LF, or a single
+// byte), or one stray byte: those bytes are left out, which in UTF-8 the parser takes as white space.
+std::string_view WithoutLineEndOfStream(std::string_view bytes) {
+    if (!XmlUtf16Encoding(bytes))
+        return bytes;
+    if (bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n")
+        bytes.remove_suffix(2);
+    if (bytes.size() % 2 != 0)
+        bytes.remove_suffix(1);
+    return bytes;
 }
 
 // The XMP queries of the record's fields, answered in one pass.
@@ -77,7 +90,8 @@ std::function<void()> PdfReader::ParseXmp(int64_t length) {
     std::vector<uint8_t> raw;
     if (!ReadStreamBytes(length, raw))
         return {};
-    const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
+    const std::string_view bytes =
+        WithoutLineEndOfStream(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
     DocumentProperties& r = *m_record;
     // Kept with its answers: the same metadata met again fills the fields again without a parse.
     const auto held = std::make_shared<XmpQueries>();

@@ -108,31 +108,44 @@ int64_t PdfReader::FindXrefFallback() {
 
 bool PdfReader::ReadXrefSection() {
     m_trailer.clear();
-    m_decodeParameters.clear();
     if (!m_tokens.Next())
         return false;
-    const bool isTable = m_tokens.Current() == 'x';
-    if (isTable)
-        ReadXrefTable();
-    else if (!m_tokens.ReadObjectHeader())
+    if (m_tokens.Current() != 'x')
+        return ReadXrefStreamObject(m_trailer);
+    ReadXrefTable();
+    if (!m_tokens.Expect("<<") || !ReadSectionDictionary(m_trailer))
         return false;
-    if (!m_tokens.Expect("<<"))
-        return false;
-    const bool ended = m_tokens.ReadPairs(
-        [this](const QByteArray& key, const QString& value) {
-            m_trailer[key] = value;
+    // A hybrid file: the stream the trailer names lists the objects the table does not (those in object
+    // streams). Its entries come after the table's, which win, and before older sections'; a stream
+    // named again by an older section adds nothing and is not read again.
+    const auto stream = m_trailer.find("XRefStm");
+    if (stream != m_trailer.end()) {
+        const int64_t offset = PdfDecimal(stream->second);
+        if (m_xrefStreamsRead.insert(offset).second && m_tokens.Seek(offset) && m_tokens.Next()) {
+            PdfDictionary dictionary;
+            ReadXrefStreamObject(dictionary);
+        }
+    }
+    return true;
+}
+
+bool PdfReader::ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* decodeParameters) {
+    return m_tokens.ReadPairs(
+        [&dictionary](const QByteArray& key, const QString& value) {
+            dictionary[key] = value;
             return CAmPdfTokenizer::PairStep::kGoOn;
         },
-        [this](const QByteArray& key) -> PdfDictionary* {
-            return key == "DecodeParms" || key == "DP" ? &m_decodeParameters : nullptr;
+        [&decodeParameters](const QByteArray& key) -> PdfDictionary* {
+            return key == "DecodeParms" || key == "DP" ? decodeParameters : nullptr;
         });
-    if (!ended)
+}
+
+bool PdfReader::ReadXrefStreamObject(PdfDictionary& dictionary) {
+    PdfDictionary decodeParameters;
+    if (!m_tokens.ReadObjectHeader() || !m_tokens.Expect("<<") ||
+        !ReadSectionDictionary(dictionary, &decodeParameters) || !m_tokens.EnterStreamData())
         return false;
-    if (isTable)
-        return true;
-    if (!m_tokens.EnterStreamData())
-        return false;
-    ReadXrefStream();
+    ReadXrefStream(dictionary, decodeParameters);
     return true;
 }
 
@@ -174,20 +187,24 @@ bool PdfReader::ReadXrefTable() {
     return m_tokens.Expect("trailer") && m_tokens.SkipWhitespace() && m_tokens.Current() == '<';
 }
 
-bool PdfReader::ReadXrefStream() {
+bool PdfReader::ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters) {
     for (const char* key : {"Length", "Type", "Size", "W"})
-        if (!m_trailer.count(key))
+        if (!dictionary.count(key))
             return false;
+    auto entry = [&dictionary](const char* key) {
+        const auto it = dictionary.find(key);
+        return it == dictionary.end() ? QString() : it->second;
+    };
     std::vector<uint8_t> raw;
-    if (!ReadStreamBytes(PdfDecimal(m_trailer["Length"]), raw))
+    if (!ReadStreamBytes(PdfDecimal(entry("Length")), raw))
         return false;
     std::vector<uint8_t> data;
     if (!InflatePdfStream(raw.data(), raw.size(), data))
         return false;
 
-    auto parameter = [this](const char* key, int64_t fallback) {
-        const auto it = m_decodeParameters.find(key);
-        return it == m_decodeParameters.end() ? fallback : PdfDecimal(it->second);
+    auto parameter = [&decodeParameters](const char* key, int64_t fallback) {
+        const auto it = decodeParameters.find(key);
+        return it == decodeParameters.end() ? fallback : PdfDecimal(it->second);
     };
     const int64_t predictor = parameter("Predictor", 1);
     if (predictor == 2)
@@ -200,7 +217,7 @@ bool PdfReader::ReadXrefStream() {
         data.swap(decoded);
     }
 
-    const std::vector<int64_t> widths = Numbers(m_trailer["W"]);
+    const std::vector<int64_t> widths = Numbers(entry("W"));
     if (widths.size() != 3)
         return false;
     for (const int64_t w : widths)
@@ -209,9 +226,9 @@ bool PdfReader::ReadXrefStream() {
     const int64_t entrySize = widths[0] + widths[1] + widths[2];
     if (entrySize < 1)
         return false;
-    std::vector<int64_t> index = {0, PdfDecimal(m_trailer["Size"])};
-    if (m_trailer.count("Index"))
-        index = Numbers(m_trailer["Index"]);
+    std::vector<int64_t> index = {0, PdfDecimal(entry("Size"))};
+    if (dictionary.count("Index"))
+        index = Numbers(entry("Index"));
 
     const int64_t dataSize = static_cast<int64_t>(data.size());
     int64_t at = 0;

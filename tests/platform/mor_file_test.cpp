@@ -186,7 +186,8 @@ TEST_F(MorFileTest, SeeksClampAndSkipsMoveFromTheLogicalPosition) {
 
 // SkipTo goes to an absolute offset, inside the window or by a seek, never back, and stops at the end.
 // Jumps about a file of three windows: each lands on the right byte, reads on across window ends, and
-// a move within the window or back into a block laid before a backward target reads nothing more.
+// a move within the window, or back into one of the last two blocks (one laid before a backward target),
+// reads nothing more.
 TEST_F(MorFileTest, SeekNearLandsOnTheByteAndReadsEachPartAboutOnce) {
     constexpr int64_t kWindow = CMorFile::kWindowSize;
     const std::vector<uint8_t> bytes = Pattern(3 * kWindow + 100);
@@ -204,11 +205,13 @@ TEST_F(MorFileTest, SeekNearLandsOnTheByteAndReadsEachPartAboutOnce) {
         {3 * kWindow, true},        // forward, past it
         {2 * kWindow + 900, true},  // backward: a window that ends a little past the target
         {2 * kWindow + 100, false}, // further back, still inside it
-        {kWindow + 7000, true},     // before that window
-        {kWindow + 2000, false},    // inside the block laid before it
-        {100000, true},             // before that block
+        {kWindow + 7000, false},    // back in the second window, still held
+        {3 * kWindow + 20, false},  // in the block read at the forward move, still held
+        {100000, true},             // before everything held
+        {95000, false},             // inside the block laid before it
+        {3 * kWindow + 60, false},  // in the other block
         {0, true},
-        {size - 1, true},
+        {size - 1, false}, // the last byte, in that block too
     };
     for (const auto& m : moves) {
         SCOPED_TRACE(m.offset);
@@ -229,8 +232,9 @@ TEST_F(MorFileTest, SeekNearLandsOnTheByteAndReadsEachPartAboutOnce) {
     EXPECT_FALSE(file.SeekNear(-1));
 }
 
-// A jump out of the window costs a block, and what is read on after it about twice what it delivers:
-// jumps to and fro between two far places, a few bytes read at each, take a block each, not a window.
+// A jump out of the window costs a block at most, and what is read on after it about twice what it
+// delivers: jumps to and fro between two far places, a few bytes read at each, moving back a little each
+// time, read each place about once, not a block per jump.
 TEST_F(MorFileTest, AJumpCostsWhatIsReadAfterIt) {
     constexpr int64_t kWindow = CMorFile::kWindowSize;
     const std::vector<uint8_t> bytes = Pattern(4 * kWindow);
@@ -248,10 +252,13 @@ TEST_F(MorFileTest, AJumpCostsWhatIsReadAfterIt) {
             ASSERT_EQ(value, bytes[static_cast<size_t>(at)]);
         }
     }
-    EXPECT_LE(file.BytesTaken() - taken, uint64_t(kJumps) * CMorFile::kSeekBlock);
-    // Read on whole from a jump: the blocks grow to a window.
+    // Each place spans 64 * kJumps bytes: read once, with the first block and the overlap of the blocks
+    // laid before.
+    EXPECT_LE(file.BytesTaken() - taken, 2 * (2 * 64 * uint64_t(kJumps) + 2 * CMorFile::kSeekBlock));
+    // Read on whole from a jump (the window moved away first): the blocks grow to a window.
     for (const int64_t length : {int64_t(100000), 3 * kWindow}) {
         SCOPED_TRACE(length);
+        ASSERT_TRUE(file.Seek(-100, CMorFile::kEnd));
         ASSERT_TRUE(file.SeekNear(3));
         ASSERT_TRUE(file.SeekNear(kWindow / 2));
         taken = file.BytesTaken();

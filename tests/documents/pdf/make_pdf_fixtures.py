@@ -71,9 +71,10 @@ def xmp_packet(description):
             b'</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>')
 
 
-def with_xmp(info, description, pad_to=None, encoding=None):
+def with_xmp(info, description, pad_to=None, encoding=None, counted_tail=b''):
     """encoding: a Python codec the packet is written in instead of UTF-8 (a leading U+FEFF in the
-    description's place is not needed: the packet header carries its own)."""
+    description's place is not needed: the packet header carries its own). counted_tail: bytes after the
+    packet that its /Length counts (a line end before "endstream", a stray byte)."""
     packet = xmp_packet(description)
     if pad_to:
         packet = packet.replace(b'<?xpacket end', b' ' * (pad_to - len(packet)) + b'<?xpacket end')
@@ -85,9 +86,10 @@ def with_xmp(info, description, pad_to=None, encoding=None):
                3: pdf.add_object(3, info)}
     # The metadata length is an indirect object, as many producers write it.
     offsets[4] = len(pdf.data)
+    end = b'endstream' if counted_tail.endswith(b'\n') else b'\nendstream'
     pdf.data += b'4 0 obj\n<< /Type /Metadata /Subtype /XML /Length 5 0 R >>\nstream\n' + packet + \
-        b'\nendstream\nendobj\n'
-    offsets[5] = pdf.add_object(5, b'%d' % len(packet))
+        counted_tail + end + b'\nendobj\n'
+    offsets[5] = pdf.add_object(5, b'%d' % (len(packet) + len(counted_tail)))
     xref = len(pdf.data)
     pdf.data += b'xref\n0 6\n0000000000 65535 f \n'
     for n in range(1, 6):
@@ -153,6 +155,33 @@ def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_overri
                   % (count, w, parms, index_text, extra, len(payload)))
     pdf.data += b'9 0 obj\n' + dictionary + b'\nstream\n' + payload + b'\nendstream\nendobj\n'
     pdf.data += b'startxref\n%d\n%%%%EOF\n' % offsets[9]
+    return pdf
+
+
+def hybrid():
+    """A hybrid file: a table of the plain objects whose trailer names, by /XRefStm, a cross-reference
+    stream that alone lists the catalog and the information dictionary, both in an object stream."""
+    pdf = Pdf(b'1.5')
+    offsets = {2: pdf.add_object(2, pages(3))}
+    header = b''
+    body = b''
+    for number, text in ((1, CATALOG), (3, b'<< /Title (Hybrid title) /Author (In the stream) >>')):
+        header += b'%d %d ' % (number, len(body))
+        body += text + b' '
+    offsets[4] = pdf.add_stream(4, b' /Type /ObjStm /N 2 /First %d /Filter /FlateDecode' % len(header),
+                                zlib.compress(header + body))
+    offsets[5] = len(pdf.data)
+    rows = [b'\x00\x00\x00\xff', b'\x02\x00\x04\x00', b'\x01' + offsets[2].to_bytes(2, 'big') + b'\x00',
+            b'\x02\x00\x04\x01', b'\x01' + offsets[4].to_bytes(2, 'big') + b'\x00',
+            b'\x01' + offsets[5].to_bytes(2, 'big') + b'\x00']
+    payload = zlib.compress(b''.join(rows))
+    pdf.data += (b'5 0 obj\n<< /Type /XRef /Size 6 /W [1 2 1] /Filter /FlateDecode /Length %d >>\nstream\n'
+                 % len(payload) + payload + b'\nendstream\nendobj\n')
+    xref = len(pdf.data)
+    pdf.data += b'xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \n4 2\n' % offsets[2]
+    pdf.data += b'%010d 00000 n \n%010d 00000 n \n' % (offsets[4], offsets[5])
+    pdf.data += (b'trailer\n<< /Size 6 /Root 1 0 R /Info 3 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n'
+                 % (offsets[5], xref))
     return pdf
 
 
@@ -330,6 +359,7 @@ def main(folder):
     big = with_xmp(b'<< /Title (Info title) >>', b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Huge</rdf:li>'
                    b'</rdf:Alt></dc:title>', pad_to=20000)
     put('xmp_20000.pdf', big)
+    put('hybrid_objstm.pdf', hybrid())
 
     # XMP against the information dictionary: the longer text wins, a tie keeps the earlier.
     put('xmp_longest.pdf', with_xmp(
@@ -346,6 +376,11 @@ def main(folder):
              b'</dc:creator><xmp:CreateDate>2001-03-15T14:30:00Z</xmp:CreateDate>')
     put('xmp_utf16be.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16-be'))
     put('xmp_utf16le.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16'))
+    # Lengths that also count the line end before "endstream", or a stray byte.
+    put('xmp_utf8_lf.pdf', with_xmp(b'<< /Title (T) >>', utf16, counted_tail=b'\n'))
+    put('xmp_utf16be_lf.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16-be', counted_tail=b'\n'))
+    put('xmp_utf16le_crlf.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16', counted_tail=b'\r\n'))
+    put('xmp_utf16be_stray.pdf', with_xmp(b'<< /Title (T) >>', utf16, encoding='utf-16-be', counted_tail=b'x'))
     put('xmp_creators.pdf', with_xmp(
         b'<< /Title (T) >>',
         b'<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob Smith</rdf:li></rdf:Seq></dc:creator>'

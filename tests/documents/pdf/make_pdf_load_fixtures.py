@@ -13,6 +13,10 @@ Kinds:
   catalog_no_pages
                  a catalog without /Pages holding an array of COUNT (default 7,300) numbers, then a chain of
                  COUNT small cross-reference sections; the oldest names the information dictionary
+  catalog_xmp_no_pages
+                 a catalog without /Pages naming an XMP packet of about 16 KB, then a chain of COUNT (default
+                 50,000) small cross-reference sections; the newest lists the catalog and the packet, the
+                 oldest the information dictionary
   section_chain  a chain of COUNT (default 200,000) small cross-reference sections after the catalog, whose
                  page tree and information dictionary only the oldest section lists
   section_zigzag a chain of COUNT (default 200,000) small sections laid alternately in the first and the
@@ -207,6 +211,31 @@ def catalog_no_pages(count):
     return chain(data, count, {3: offsets[3]}, {1: offsets[1]}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
 
 
+def xmp_packet(title, filler):
+    """An XMP packet of title, two creators and a description of filler bytes."""
+    return (b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+            b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+            b'<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">'
+            b'<dc:title><rdf:Alt><rdf:li xml:lang="x-default">%s</rdf:li></rdf:Alt></dc:title>'
+            b'<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>'
+            b'<dc:description><rdf:Alt><rdf:li xml:lang="x-default">%s</rdf:li></rdf:Alt></dc:description>'
+            b'</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>' % (title, filler))
+
+
+def catalog_xmp_no_pages(count):
+    # A description of escapes and line ends to unescape, to 16,000 bytes of packet (a metadata stream is
+    # read up to 16,383).
+    title = b'XMP title of a catalog without pages'
+    filler = b''.join(b'line \\(%d\\)\\n' % i for i in range(2000))
+    packet = xmp_packet(title, filler)
+    packet = xmp_packet(title, filler[:len(filler) - (len(packet) - 16000)])
+    data, offsets = first_objects(b'Info title', b'<< /Type /Catalog /Metadata 4 0 R >>', None)
+    offsets[4] = len(data)
+    data += (b'4 0 obj\n<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n' % len(packet) + packet +
+             b'\nendstream\nendobj\n')
+    return chain(data, count, {3: offsets[3]}, {1: offsets[1], 4: offsets[4]}, b' /Size 5 /Root 1 0 R /Info 3 0 R')
+
+
 def section_chain(count):
     data, offsets = first_objects(b'End of a long chain')
     return chain(data, count, {2: offsets[2], 3: offsets[3]}, {1: offsets[1]}, b' /Size 4 /Root 1 0 R /Info 3 0 R')
@@ -268,7 +297,8 @@ def ordinary(size):
 
 KINDS = {'shared_objstm': (shared_objstm, 11000), 'many_objstm': (many_objstm, 36864),
          'big_table': (big_table, 12000000), 'reverse_refs': (reverse_refs, 200000),
-         'catalog_no_pages': (catalog_no_pages, 7300), 'section_chain': (section_chain, 200000),
+         'catalog_no_pages': (catalog_no_pages, 7300),
+         'catalog_xmp_no_pages': (catalog_xmp_no_pages, 50000), 'section_chain': (section_chain, 200000),
          'section_zigzag': (section_zigzag, 200000),
          'ordinary': (ordinary, 1000000)}
 

@@ -110,9 +110,10 @@ TEST(PdfReaderLoad, ReferencesInReverseOrderReadTheFileAboutOnce) {
 
 // Long chains of small cross-reference sections cost what their size does. A catalog without a page
 // tree, or one whose page tree only the oldest section lists, is looked for after every section: it is
-// parsed once (not once per section), and the sections are read in one pass through the file (not with
-// a refill of the read window from the catalog and back for each). Sections laid alternately in two
-// far halves of the file cost a small block each, not a window.
+// parsed once (not once per section), its XMP packet fills the fields once (and once more after the
+// information dictionary that only the oldest section lists), and the sections are read in one pass
+// through the file (not with a refill of the read window from the catalog and back for each). Sections
+// laid alternately in two far halves of the file read each half about once, not a block per section.
 TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
     CTestFolder folder;
     const struct {
@@ -120,14 +121,16 @@ TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
         long sections;
         const char* title;
         int pages; // 0: no page count
-        bool everySectionAJump;
+        int xmpFills;
     } cases[] = {
         // A catalog of some 6 KB in a file of some 100 KB, within one read window.
-        {"catalog_no_pages", 3000, "Catalog without pages", 0, false},
+        {"catalog_no_pages", 3000, "Catalog without pages", 0, 0},
+        // A packet of 16,000 bytes whose title, longer than the information dictionary's, wins.
+        {"catalog_xmp_no_pages", 3000, "XMP title of a catalog without pages", 0, 2},
         // Some 650 KB of sections after the catalog: more than one read window.
-        {"section_chain", 20000, "End of a long chain", 1, false},
+        {"section_chain", 20000, "End of a long chain", 1, 0},
         // Two halves of some 570 KB each.
-        {"section_zigzag", 32000, "Zigzag", 1, true},
+        {"section_zigzag", 32000, "Zigzag", 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -143,10 +146,9 @@ TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
         if (c.pages > 0) {
             EXPECT_EQ(properties.m_pageCount.m_nValue, c.pages);
         }
+        EXPECT_EQ(reader.XmpFills(), c.xmpFills);
         EXPECT_LT(reader.BytesParsed(), 2 * size);
-        // For jumps a block each.
-        const uint64_t jumps = c.everySectionAJump ? c.sections * uint64_t(CMorFile::kSeekBlock) : 0;
-        EXPECT_LT(taken, 4 * size + jumps);
+        EXPECT_LT(taken, 4 * size);
     }
 }
 

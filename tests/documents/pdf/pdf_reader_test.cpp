@@ -3,6 +3,7 @@
 #include "tests/support/tool_helpers.h"
 
 #include <QJsonArray>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,32 @@ TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
     EXPECT_EQ(inStream.m_pageCount.m_nValue, 4);
 }
 
+// A hybrid file: its table's trailer names by /XRefStm the stream that alone lists the catalog and the
+// information dictionary, both in an object stream. Read as pdfinfo reads it, with the entries qpdf finds.
+TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
+    for (const char* tool : {"pdfinfo", "qpdf"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+    }
+    const QString path = File("hybrid_objstm.pdf");
+    DocumentProperties p;
+    PdfReader reader;
+    EXPECT_TRUE(reader.ReadProperties(path, p));
+    std::map<QString, QString> info = Pdfinfo(path);
+    EXPECT_EQ(p.m_strTitle, QStringLiteral("Hybrid title"));
+    EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
+    EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
+    ASSERT_TRUE(p.m_pageCount.m_bPresent);
+    EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
+    const QpdfXref expected = QpdfShowXref(path);
+    EXPECT_EQ(expected.compressed.size(), 2u);
+    using Map = std::map<int64_t, int64_t>;
+    const Map offsets(reader.ObjectOffsets().begin(), reader.ObjectOffsets().end());
+    const Map compressed(reader.CompressedObjects().begin(), reader.CompressedObjects().end());
+    EXPECT_EQ(offsets, expected.offsets);
+    EXPECT_EQ(compressed, expected.compressed);
+}
+
 TEST_F(PdfReaderFiles, HostileCrossReferenceDataAddsNoEntries) {
     for (const char* name : {"w000.pdf", "columns_huge.pdf", "inflate_16385.pdf", "table_count_huge.pdf"}) {
         SCOPED_TRACE(name);
@@ -258,9 +285,11 @@ TEST_F(PdfReaderFiles, XmpFieldsAsExiftoolReadsThem) {
     EXPECT_EQ(big.m_pageCount.m_nValue, 2);
 }
 
-// A packet in UTF-16, marked only by its header (big-endian) or by a byte-order mark (little-endian).
+// A packet in UTF-16, marked only by its header (big-endian) or by a byte-order mark (little-endian); one
+// whose length also counts the line end before "endstream" or a stray byte is read as its UTF-8 twin is.
 TEST_F(PdfReaderFiles, Utf16XmpAsExiftoolReadsIt) {
-    for (const char* name : {"xmp_utf16be.pdf", "xmp_utf16le.pdf"}) {
+    for (const char* name : {"xmp_utf16be.pdf", "xmp_utf16le.pdf", "xmp_utf8_lf.pdf", "xmp_utf16be_lf.pdf",
+                             "xmp_utf16le_crlf.pdf", "xmp_utf16be_stray.pdf"}) {
         SCOPED_TRACE(name);
         const DocumentProperties p = ReadPdf(File(name));
         const QJsonObject exif = Exiftool(File(name));
