@@ -423,6 +423,21 @@ TEST(DirectoryScan, FolderMasksMatchTheSegmentsAboveAFolder) {
     }
 }
 
+namespace {
+
+// A text run over tree and its subfolders that writes the listing "_thisdir.txt" in each folder.
+void ListInEachFolder(Harness& h, const QString& tree) {
+    CAmRunSettings& settings = h.engine.m_settings;
+    settings.m_selection.insert(tree, kSelectionWithSubfolders);
+    settings.m_nRunMode = RUN_SAVE;
+    settings.m_options.m_nOutputType = OUTPUT_TEXT;
+    settings.m_options.m_bListingInEachDir = 1;
+    settings.m_options.m_strListingName = QStringLiteral("_thisdir");
+    h.engine.m_services.m_pDb->PrepareListingStatements();
+}
+
+} // namespace
+
 // A leftover of the listing in each folder is removed in the folder its entry was read from, whether the
 // folder was read ahead or by the walk: that folder moved away meanwhile and a link to another folder put
 // at its name, the other folder's file of the same name stays.
@@ -438,14 +453,8 @@ TEST(DirectoryScan, ALeftoverIsRemovedInTheFolderItWasReadFrom) {
         const std::string sub = fx.Root() + "/tree/sub";
         const std::string moved = fx.Root() + "/tree/moved";
         Harness h;
-        CAmRunSettings& settings = h.engine.m_settings;
-        settings.m_selection.insert(fx.RootPath() + QStringLiteral("/tree"), kSelectionWithSubfolders);
-        settings.m_nRunMode = RUN_SAVE;
-        settings.m_options.m_nOutputType = OUTPUT_TEXT;
-        settings.m_options.m_bListingInEachDir = 1;
-        settings.m_options.m_strListingName = QStringLiteral("_thisdir");
-        h.engine.m_services.m_pDb->PrepareListingStatements();
-        CAmDirectoryScan scan(settings, h.engine.m_services, h.engine.m_counters);
+        ListInEachFolder(h, fx.RootPath() + QStringLiteral("/tree"));
+        CAmDirectoryScan scan(h.engine.m_settings, h.engine.m_services, h.engine.m_counters);
         scan.m_prefetchFolders = readAhead;
         int calls = 0;
         scan.m_beforeLeftoverRemoval = [&](const CMorFileFind&) {
@@ -488,14 +497,8 @@ TEST(DirectoryScan, LeftoversPastTheFoldersKeptOpenAreRemovedAndLeftOut) {
             fx.File(leftovers.back(), 3);
         }
         Harness h;
-        CAmRunSettings& settings = h.engine.m_settings;
-        settings.m_selection.insert(fx.RootPath() + QStringLiteral("/tree"), kSelectionWithSubfolders);
-        settings.m_nRunMode = RUN_SAVE;
-        settings.m_options.m_nOutputType = OUTPUT_TEXT;
-        settings.m_options.m_bListingInEachDir = 1;
-        settings.m_options.m_strListingName = QStringLiteral("_thisdir");
-        h.engine.m_services.m_pDb->PrepareListingStatements();
-        CAmDirectoryScan scan(settings, h.engine.m_services, h.engine.m_counters);
+        ListInEachFolder(h, fx.RootPath() + QStringLiteral("/tree"));
+        CAmDirectoryScan scan(h.engine.m_settings, h.engine.m_services, h.engine.m_counters);
         scan.m_prefetchFolders = c.readAhead;
         scan.m_prefetchInStep = c.inStep;
         ASSERT_TRUE(scan.ScanSelection());
