@@ -9,7 +9,6 @@
 # parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$("$root/scripts/jobs.sh")"
 build="$root/build"
 targets=()
 for t in "$@"; do
@@ -38,6 +37,7 @@ if [ -n "${configure:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" >/dev/null
 fi
 # Ninja's dry run says whether anything is to be done; only then does the build run and show its progress.
-plan="$(cmake --build "$build" --parallel "$jobs" "${targets[@]}" -- -n 2>&1)" || plan=
-[ "$plan" = "ninja: no work to do." ] && exit 0
+plan="$(cd "$build" && ninja -n -- "$@" 2>&1)" || plan=
+[ "$plan" != "ninja: no work to do." ] || exit 0
+jobs="$("$root/scripts/jobs.sh")"
 cmake --build "$build" --parallel "$jobs" "${targets[@]}"

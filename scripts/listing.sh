@@ -61,10 +61,12 @@ written="$output"
 report=1
 name="$output"
 for _ in {1..40}; do
-  [[ "$(realpath -m -- "$(dirname -- "$name")")/" != /proc/* ]] || report=2
+  folder_of_name=.
+  [[ "$name" != */* ]] || folder_of_name="${name%/*}/"
+  [[ "$(realpath -m -- "$folder_of_name")/" != /proc/* ]] || report=2
   [ -L "$name" ] || break
   link="$(readlink -- "$name")"
-  [[ "$link" == /* ]] || link="$(dirname -- "$name")/$link"
+  [[ "$link" == /* ]] || link="$folder_of_name/$link"
   name="$link"
 done
 if [ -e "$output" ] && [ ! -f "$output" ] && [ ! -d "$output" ]; then

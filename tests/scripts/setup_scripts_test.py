@@ -56,18 +56,10 @@ echo "sleep $*" >>"$FAKE/log"
 # ctest and python3 of test.sh: their arguments logged.
 LOGGED = '#!/bin/sh\necho "$(basename "$0") $*" >>"$FAKE/log"\n'
 # cmake: its arguments logged; a configure (-B FOLDER) makes the build folder with its build.ninja and keeps
-# AM_BUILD_TESTS in its cache, as cmake does (the option is on unless set). A build's dry run (-- -n) is logged
-# as such and finds nothing to do where $FAKE/uptodate exists; a build waits while $FAKE/hold exists, then
-# logs its end and prints a line of progress.
+# AM_BUILD_TESTS in its cache, as cmake does (the option is on unless set). A build waits while $FAKE/hold
+# exists, then logs its end and prints a line of progress.
 CMAKE = r'''#!/bin/sh
 building=
-dry=
-for a; do [ "$a" = -n ] && dry=yes; done
-if [ -n "$dry" ]; then
-  echo "cmake dry run $*" >>"$FAKE/log"
-  if [ -e "$FAKE/uptodate" ]; then echo "ninja: no work to do."; else echo "[1/1] Linking ambrelon"; fi
-  exit 0
-fi
 echo "cmake $*" >>"$FAKE/log"
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -84,6 +76,11 @@ if [ -n "$building" ]; then
   echo "cmake built" >>"$FAKE/log"
   echo "[1/1] Linking ambrelon"
 fi
+'''
+# ninja's dry run (-n), logged: it finds nothing to do where $FAKE/uptodate exists.
+NINJA = r'''#!/bin/sh
+echo "ninja dry run $*" >>"$FAKE/log"
+if [ -e "$FAKE/uptodate" ]; then echo "ninja: no work to do."; else echo "[1/1] Linking ambrelon"; fi
 '''
 # The built program: its arguments logged.
 PROGRAM = '#!/bin/sh\necho "ambrelon $*" >>"$FAKE/log"\n'
@@ -124,7 +121,7 @@ class SetupScripts(unittest.TestCase):
         self.root = os.path.join(self.fake, 'root')
         shutil.copytree(SCRIPTS, os.path.join(self.root, 'scripts'))
         for name, text in [('dpkg-query', DPKG_QUERY), ('apt-get', APT_GET), ('sleep', SLEEP),
-                           ('sudo', '#!/bin/sh\nexec "$@"\n'), ('cmake', CMAKE), ('ctest', CTEST),
+                           ('sudo', '#!/bin/sh\nexec "$@"\n'), ('cmake', CMAKE), ('ninja', NINJA), ('ctest', CTEST),
                            ('python3', LOGGED), ('nproc', '#!/bin/sh\necho 64\n')]:
             path = os.path.join(self.bin, name)
             with open(path, 'w') as f:
