@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/AmGlob.cmake)
+
 # am_include_root(TARGET SCOPE [FOLDER folder]): gives TARGET an include folder of its own,
 # <build>/include/TARGET, holding one symbolic link named like FOLDER (default: the current folder, relative to
 # the repository root) to that folder of the repository. "engine/db/ListingDb.h" is then found through the
@@ -24,7 +26,7 @@ endfunction()
 # and from the libraries of DEPS (and theirs), nothing else: see am_include_root.
 function(am_add_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  am_glob(sources RECURSE FOLDER ${CMAKE_CURRENT_SOURCE_DIR} PATTERNS *.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   foreach(folder ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}(/|$)")
@@ -44,8 +46,7 @@ endfunction()
 # tests/NAME and its sub-folders, whose main gives the tests a home folder of their own (am_test_main).
 function(am_add_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_helpers.cpp)
+  am_glob(sources RECURSE FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/${name} PATTERNS *_test.cpp *_helpers.cpp)
   if(NOT sources)
     return()
   endif()

@@ -50,9 +50,12 @@ add_custom_command(OUTPUT ${web_stamp}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/package.json ${web_src}/package-lock.json ${web_dir}
   COMMAND ${NPM_EXECUTABLE} ci --ignore-scripts --no-audit --no-fund --silent
   ${copy_commands}
+  # The copies are checked as the HTML writers inline them.
+  COMMAND ${CMAKE_COMMAND} "-DDIRS=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HtmlOutput\;${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ExplorerMode"
+          -P ${CMAKE_SOURCE_DIR}/cmake/CheckInlinedAssets.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${web_stamp}
   WORKING_DIRECTORY ${web_dir}
   DEPENDS ${web_src}/package.json ${web_src}/package-lock.json ${CMAKE_SOURCE_DIR}/cmake/WebScripts.cmake
-          ${CMAKE_SOURCE_DIR}/cmake/InlineCssImages.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/InlineCssImages.cmake ${CMAKE_SOURCE_DIR}/cmake/CheckInlinedAssets.cmake
   COMMENT "Installing the HTML listings' scripts from the npm registry")
 add_custom_target(am_web_scripts ALL DEPENDS ${web_stamp})

@@ -2,11 +2,13 @@
 # Configures and builds into build/ (Ninja): every target, or only the targets given. Every caller shares
 # one configuration: a build of every target configures the tests (AM_BUILD_TESTS), which then stay; a build
 # of given targets leaves an existing configuration as it is and configures a new build/ without the tests,
-# so that their packages need not be installed. Two builds at once take turns (a lock in build/). AM_JOBS
-# limits the parallel jobs (default: every core).
+# so that their packages need not be installed. CMake configures only a build/ that has no configuration yet
+# or lacks the tests that a build of every target needs; after that the build runs CMake again by itself
+# when a CMakeLists.txt, a cmake/ file, the package list or a source folder's entries change. A build with
+# nothing to do prints nothing. Two builds at once take turns (a lock in build/). AM_JOBS limits the
+# parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$("$root/scripts/jobs.sh")"
 build="$root/build"
 targets=()
 for t in "$@"; do
@@ -18,11 +20,24 @@ if ! flock -n 9; then
   echo "Waiting for another build in $build to end..." >&2
   flock 9
 fi
-settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ ${#targets[@]} -eq 0 ]; then
-  settings+=(-DAM_BUILD_TESTS=ON)
-elif [ ! -f "$build/CMakeCache.txt" ]; then
-  settings+=(-DAM_BUILD_TESTS=OFF)
+tests=()
+if [ ! -f "$build/build.ninja" ]; then
+  if [ ${#targets[@]} -eq 0 ]; then
+    tests=(-DAM_BUILD_TESTS=ON)
+  elif [ ! -f "$build/CMakeCache.txt" ]; then
+    tests=(-DAM_BUILD_TESTS=OFF)
+  fi
+  configure=yes
+elif [ ${#targets[@]} -eq 0 ] && ! grep -qx 'AM_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  tests=(-DAM_BUILD_TESTS=ON)
+  configure=yes
 fi
-cmake -S "$root" -B "$build" -G Ninja "${settings[@]}" >/dev/null
+if [ -n "${configure:-}" ]; then
+  echo "Configuring the build in $build..." >&2
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" >/dev/null
+fi
+# Ninja's dry run says whether anything is to be done; only then does the build run and show its progress.
+plan="$(cd "$build" && ninja -n -- "$@" 2>&1)" || plan=
+[ "$plan" != "ninja: no work to do." ] || exit 0
+jobs="$("$root/scripts/jobs.sh")"
 cmake --build "$build" --parallel "$jobs" "${targets[@]}"

@@ -5,22 +5,28 @@
 # machine), it waits for them, at most AM_APT_WAIT seconds (default 1800).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-packages() {
-  if [ "${1:-}" = "--build-only" ]; then
-    sed -n '/^# Build/,/^# Tests/p' "$here/debian-packages.txt"
-  else
-    cat "$here/debian-packages.txt"
+# The packages of the list (with --build-only, those above its "# Tests" line), read without a pipeline
+# of tools: the main command reads the list on every run.
+wanted=()
+while read -r -a words; do
+  if [ "${1:-}" = "--build-only" ] && [ "${words[*]:0:2}" = "# Tests" ]; then
+    break
   fi
-}
-installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' && return 0
-  # npm also comes inside other builds of nodejs (NodeSource's): a working npm command is enough.
-  [ "$1" = npm ] && command -v npm >/dev/null 2>&1
-}
-mapfile -t wanted < <(packages "${1:-}" | grep -v '^\s*#' | tr -s ' \t' '\n' | grep -v '^$')
+  [ ${#words[@]} -eq 0 ] || [[ "${words[0]}" == \#* ]] || wanted+=("${words[@]}")
+done <"$here/debian-packages.txt"
+[ ${#wanted[@]} -gt 0 ] || exit 0
+# One question to the package database for every package; it names those it does not know on stderr
+# and then fails, which here only means that they are missing.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for p in "${wanted[@]}"; do
-  installed "$p" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] && continue
+  # npm also comes inside other builds of nodejs (NodeSource's): a working npm command is enough.
+  [ "$p" = npm ] && command -v npm >/dev/null 2>&1 && continue
+  missing+=("$p")
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 

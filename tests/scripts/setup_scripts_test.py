@@ -10,18 +10,31 @@ import os
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 SCRIPTS = os.path.join(ROOT, 'scripts')
+# The built program (the test's argument): the script runs it on a small folder.
+BUILT_PROGRAM = None
 
-# dpkg-query: every package is installed except those named in $FAKE/missing.
+# dpkg-query -W -f FORMAT PACKAGE...: logged; every package is installed except those named in
+# $FAKE/missing, which it names on stderr before it fails, as dpkg-query does for a package it does not know.
 DPKG_QUERY = r'''#!/bin/sh
-for p; do :; done
-grep -qx "$p" "$FAKE/missing" 2>/dev/null && exit 1
-printf 'install ok installed'
+printf '%s\n' "dpkg-query $*" >>"$FAKE/log"
+shift 2
+status=0
+for p; do
+  if grep -qx "$p" "$FAKE/missing" 2>/dev/null; then
+    echo "dpkg-query: no packages found matching $p" >&2
+    status=1
+  else
+    echo "$p install ok installed"
+  fi
+done
+exit $status
 '''
 # apt-get: logs its arguments; while $FAKE/busy counts down it fails as apt-get does when another process
 # holds a lock (the lock file named in $FAKE/lock); with $FAKE/broken it fails otherwise.
@@ -42,25 +55,32 @@ echo "sleep $*" >>"$FAKE/log"
 '''
 # ctest and python3 of test.sh: their arguments logged.
 LOGGED = '#!/bin/sh\necho "$(basename "$0") $*" >>"$FAKE/log"\n'
-# cmake: its arguments logged; a configure (-B FOLDER) makes the build folder and keeps AM_BUILD_TESTS in
-# its cache, as cmake does (the option is on unless set). A build waits while $FAKE/hold exists, then logs
-# its end.
+# cmake: its arguments logged; a configure (-B FOLDER) makes the build folder with its build.ninja and keeps
+# AM_BUILD_TESTS in its cache, as cmake does (the option is on unless set). A build waits while $FAKE/hold
+# exists, then logs its end and prints a line of progress.
 CMAKE = r'''#!/bin/sh
-echo "cmake $*" >>"$FAKE/log"
 building=
+echo "cmake $*" >>"$FAKE/log"
 while [ $# -gt 0 ]; do
   case "$1" in
-    -B) mkdir -p "$2"; cache="$2/CMakeCache.txt"; [ -f "$cache" ] || echo ON >"$cache" ;;
+    -B) mkdir -p "$2"; cache="$2/CMakeCache.txt"; touch "$2/build.ninja"
+        [ -f "$cache" ] || echo "AM_BUILD_TESTS:BOOL=ON" >"$cache" ;;
     -DAM_BUILD_TESTS=*) tests="${1#*=}" ;;
     --build) building=yes ;;
   esac
   shift
 done
-if [ -n "${tests:-}" ]; then echo "$tests" >"$cache"; fi
+if [ -n "${tests:-}" ]; then echo "AM_BUILD_TESTS:BOOL=$tests" >"$cache"; fi
 if [ -n "$building" ]; then
   while [ -e "$FAKE/hold" ]; do command -p sleep 0.05; done
   echo "cmake built" >>"$FAKE/log"
+  echo "[1/1] Linking ambrelon"
 fi
+'''
+# ninja's dry run (-n), logged: it finds nothing to do where $FAKE/uptodate exists.
+NINJA = r'''#!/bin/sh
+echo "ninja dry run $*" >>"$FAKE/log"
+if [ -e "$FAKE/uptodate" ]; then echo "ninja: no work to do."; else echo "[1/1] Linking ambrelon"; fi
 '''
 # The built program: its arguments logged.
 PROGRAM = '#!/bin/sh\necho "ambrelon $*" >>"$FAKE/log"\n'
@@ -101,7 +121,7 @@ class SetupScripts(unittest.TestCase):
         self.root = os.path.join(self.fake, 'root')
         shutil.copytree(SCRIPTS, os.path.join(self.root, 'scripts'))
         for name, text in [('dpkg-query', DPKG_QUERY), ('apt-get', APT_GET), ('sleep', SLEEP),
-                           ('sudo', '#!/bin/sh\nexec "$@"\n'), ('cmake', CMAKE), ('ctest', CTEST),
+                           ('sudo', '#!/bin/sh\nexec "$@"\n'), ('cmake', CMAKE), ('ninja', NINJA), ('ctest', CTEST),
                            ('python3', LOGGED), ('nproc', '#!/bin/sh\necho 64\n')]:
             path = os.path.join(self.bin, name)
             with open(path, 'w') as f:
@@ -145,7 +165,7 @@ class SetupScripts(unittest.TestCase):
 
     def configured_tests(self):
         with open(os.path.join(self.root, 'build', 'CMakeCache.txt')) as f:
-            return f.read().strip()
+            return f.read().strip().split('=')[1]
 
     def wait_for(self, what, timeout=20):
         end = time.monotonic() + timeout
@@ -191,14 +211,19 @@ class SetupScripts(unittest.TestCase):
         self.assertIn('Unable to locate package', r.stderr)
 
     def test_nothing_missing_runs_no_package_manager(self):
+        # One question to the package database for every package of the list, then nothing more.
         self.write('missing', '')
         r = self.run_script('install-deps.sh')
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(self.log(), [])
+        log = self.log()
+        self.assertEqual(len(log), 1, log)
+        self.assertTrue(log[0].startswith('dpkg-query -W '), log)
+        for package in ['cmake', 'qt6-base-dev', 'npm', 'libgtest-dev', 'tree']:
+            self.assertIn(' ' + package + ' ', log[0] + ' ')
 
     def test_am_jobs_limits_build_and_tests(self):
         self.write('missing', '')
-        for jobs, expected in [(None, '64'), ('3', '3'), ('1', '1')]:
+        for jobs, expected, configures in [(None, '64', 1), ('3', '3', 0), ('1', '1', 0)]:
             with self.subTest(jobs=jobs):
                 if os.path.exists(os.path.join(self.fake, 'log')):
                     os.remove(os.path.join(self.fake, 'log'))
@@ -211,10 +236,11 @@ class SetupScripts(unittest.TestCase):
                 self.assertIn('--parallel ' + expected + ' ', build[0] + ' ')
                 self.assertEqual(len(tests), 1, log)
                 self.assertIn('-j ' + expected + ' ', tests[0])
-                # The tests run in the tree that was configured and built.
+                # The tests run in the tree that was configured (by the first run only) and built.
                 configure = [line for line in log if line.startswith('cmake -S')]
-                self.assertEqual(len(configure), 1, log)
-                self.assertIn('-B ' + os.path.join(self.root, 'build') + ' ', configure[0])
+                self.assertEqual(len(configure), configures, log)
+                if configures:
+                    self.assertIn('-B ' + os.path.join(self.root, 'build') + ' ', configure[0])
                 with open(os.path.join(self.fake, 'ctest-folder')) as f:
                     self.assertEqual(f.read().strip(), os.path.join(self.root, 'build'))
         for wrong in ['0', 'many', '-2']:
@@ -314,7 +340,8 @@ class SetupScripts(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         log = self.log()
         self.assertIn('apt-get install -y -qq --no-install-recommends cmake', log)
-        self.assertEqual(log[-1], 'ambrelon -l ' + self.fake + ' out/doc.csv -c 1414=1')
+        self.assertEqual(log[-1], 'ambrelon -c 1414=1 -l ' + self.fake + ' out/doc.csv')
+        self.assertEqual(r.stdout.splitlines()[-1], 'Listing written to out/doc.csv')
 
     def test_listing_and_tests_share_one_configuration(self):
         self.write('missing', '')
@@ -322,11 +349,17 @@ class SetupScripts(unittest.TestCase):
         output = os.path.join(self.fake, 'listing.html')
         # A fresh build/ for the listing alone leaves the tests out (their packages are not installed); once
         # the tests have been configured, they stay, whichever script runs next.
-        for script, args, tests in [('listing.sh', [self.fake, output], 'OFF'), ('test.sh', [], 'ON'),
-                                    ('listing.sh', [self.fake, output], 'ON')]:
+        # CMake configures only where build/ has no configuration or lacks the tests that test.sh builds.
+        for script, args, tests, configures in [('listing.sh', [self.fake, output], 'OFF', True),
+                                                ('test.sh', [], 'ON', True),
+                                                ('listing.sh', [self.fake, output], 'ON', False),
+                                                ('test.sh', [], 'ON', False)]:
+            before = len(self.log())
             r = self.run_script(script, *args)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(self.configured_tests(), tests, (script, self.log()))
+            configure = [line for line in self.log()[before:] if line.startswith('cmake -S')]
+            self.assertEqual(len(configure), 1 if configures else 0, (script, self.log()))
         self.assertIn('cmake --build ' + os.path.join(self.root, 'build') + ' --parallel 64 --target am_program',
                       self.log())
 
@@ -336,11 +369,13 @@ class SetupScripts(unittest.TestCase):
         script = os.path.join(self.root, 'scripts', 'build.sh')
         with open(os.path.join(self.fake, 'first.err'), 'w') as first_err, \
                 open(os.path.join(self.fake, 'second.err'), 'w') as second_err:
-            first = subprocess.Popen([script], env=self.environment(), stderr=first_err)
+            first = subprocess.Popen([script], env=self.environment(), stdout=subprocess.DEVNULL,
+                                     stderr=first_err)
             second = None
             try:
                 self.wait_for(lambda: any(line.startswith('cmake --build') for line in self.log()))
-                second = subprocess.Popen([script, 'am_program'], env=self.environment(), stderr=second_err)
+                second = subprocess.Popen([script, 'am_program'], env=self.environment(), stdout=subprocess.DEVNULL,
+                                          stderr=second_err)
                 self.wait_for(lambda: 'Waiting for another build' in self.read('second.err'))
                 # The second neither configures nor builds while the first builds.
                 self.assertEqual(len([line for line in self.log() if line.startswith('cmake -S')]), 1, self.log())
@@ -349,11 +384,98 @@ class SetupScripts(unittest.TestCase):
                 self.assertEqual(first.wait(timeout=30), 0)
                 if second:
                     self.assertEqual(second.wait(timeout=30), 0)
+        # The second finds the configuration made by the first, and builds after it.
         log = self.log()
         self.assertEqual([line.split()[1] for line in log],
-                         ['-S', '--build', 'built', '-S', '--build', 'built'], log)
-        self.assertTrue(log[4].endswith('--target am_program'), log)
+                         ['-S', 'dry', '--build', 'built', 'dry', '--build', 'built'], log)
+        self.assertTrue(log[5].endswith('--target am_program'), log)
+
+    def test_nothing_to_build_prints_only_the_listing_line(self):
+        # With build/ configured and nothing to build, neither CMake nor the build says anything, and no
+        # configure or build runs; with something to build, its progress shows before the line.
+        self.write('missing', '')
+        self.built_program()
+        self.assertEqual(self.run_script('build.sh', 'am_program').returncode, 0)
+        for uptodate, progress in [(True, False), (False, True)]:
+            with self.subTest(uptodate=uptodate):
+                if uptodate:
+                    self.write('uptodate', '')
+                else:
+                    os.remove(os.path.join(self.fake, 'uptodate'))
+                before = len(self.log())
+                r = subprocess.run([os.path.join(self.root, 'scripts', 'listing.sh'), self.fake, 'doc.txt'],
+                                   env=self.environment(), capture_output=True, text=True, timeout=60,
+                                   cwd=self.fake)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, '')
+                lines = r.stdout.splitlines()
+                self.assertEqual(lines[-1], 'Listing written to doc.txt')
+                self.assertEqual(len(lines) > 1, progress, lines)
+                log = self.log()[before:]
+                self.assertFalse([line for line in log if line.startswith('cmake -S')], log)
+                self.assertEqual(len([line for line in log if line.startswith('cmake --build')]),
+                                 1 if progress else 0, log)
+
+    def test_listing_passes_the_options_after_output_to_the_program(self):
+        # The program gets every option after OUTPUT as it is, after the type that OUTPUT's extension
+        # picks; the last line names the file that the program writes, whose type an override pair of
+        # the options may change (values after -r still belong to -c; a value after -j does not).
+        self.write('missing', '')
+        self.write('uptodate', '')
+        self.built_program()
+        for output, options, picked, written in [
+            ('doc.txt', ['-c', '1520=1'], '1411', 'doc.txt'),
+            ('doc.foo', [], '1413', 'doc.foo.html'),
+            ('DOC.HTM', ['-j', 'German', '-r'], '1413', 'DOC.HTM'),
+            ('doc', ['-c', '1713=1'], '1413', 'doc.xlsx'),
+            ('doc.txt', ['-c', '1252=0', '1414=1'], '1411', 'doc.txt.csv'),
+            ('doc.csv', ['-c', '1413=1', '-r', '1411=1'], '1414', 'doc.csv.txt'),
+            ('doc.csv', ['-c', '1411=0', '-j', '1411=1'], '1414', 'doc.csv'),
+            ('files', ['-c', '1585=1', '1587=DSN=x'], '1413', 'the database table files'),
+        ]:
+            with self.subTest(output=output, options=options):
+                r = subprocess.run([os.path.join(self.root, 'scripts', 'listing.sh'), self.fake, output, *options],
+                                   env=self.environment(), capture_output=True, text=True, timeout=60,
+                                   cwd=self.fake)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.log()[-1], ' '.join(['ambrelon', '-c', picked + '=1', '-l', self.fake,
+                                                           output, *options]))
+                self.assertEqual(r.stdout, 'Listing written to ' + written + '\n')
+        # A FIFO is written as named, and the line goes to standard error, away from the listing.
+        fifo = os.path.join(self.fake, 'pipe')
+        os.mkfifo(fifo)
+        r = self.run_script('listing.sh', self.fake, fifo)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual((r.stdout, r.stderr), ('', 'Listing written to ' + fifo + '\n'))
+
+    def test_a_text_listing_keeps_a_long_name_whole_with_auto_widths(self):
+        # The built program through the script: a text listing cuts a name at the Name column's width,
+        # unless the option after OUTPUT fits the columns to their values.
+        if not BUILT_PROGRAM:
+            self.skipTest('needs the built program (the test is given its path)')
+        self.write('missing', '')
+        self.write('uptodate', '')
+        os.makedirs(os.path.join(self.root, 'build', 'bin'))
+        os.symlink(BUILT_PROGRAM, os.path.join(self.root, 'build', 'bin', 'ambrelon'))
+        folder = os.path.join(self.fake, 'folder')
+        os.mkdir(folder)
+        name = 'long-name-' + 'x' * 60 + '.dat'
+        self.write(os.path.join('folder', name), 'text')
+        home = os.path.join(self.fake, 'home')
+        os.mkdir(home)
+        env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'QT_QPA_PLATFORM': 'offscreen'}
+        for options, whole in [([], False), (['-c', '1520=1'], True)]:
+            with self.subTest(options=options):
+                output = os.path.join(self.fake, 'listing.txt')
+                r = self.run_script('listing.sh', folder, output, *options, env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout, 'Listing written to ' + output + '\n')
+                with open(output, encoding='utf-8-sig') as f:
+                    text = f.read()
+                self.assertEqual(name in text, whole, text)
+                self.assertIn(name[:50], text)
 
 
 if __name__ == '__main__':
-    unittest.main()
+    BUILT_PROGRAM = sys.argv[1] if len(sys.argv) > 1 else None
+    unittest.main(argv=sys.argv[:1])

@@ -1,0 +1,27 @@
+# am_glob(VAR [RECURSE] FOLDER folder PATTERNS pattern...): the files of FOLDER (with RECURSE, of its
+# sub-folders too) whose names match a PATTERN, sorted. Each folder searched is a configure dependency: a
+# file added to or removed from it changes the folder's time, so the next build runs CMake again. (A glob
+# with CONFIGURE_DEPENDS checks every folder on every build instead, and says so even when nothing is to
+# be done.)
+function(am_glob var)
+  cmake_parse_arguments(ARG "RECURSE" "FOLDER" "PATTERNS" ${ARGN})
+  set(globs)
+  foreach(pattern ${ARG_PATTERNS})
+    list(APPEND globs ${ARG_FOLDER}/${pattern})
+  endforeach()
+  set(folders ${ARG_FOLDER})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false ${globs})
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true ${ARG_FOLDER}/*)
+    foreach(entry ${entries})
+      if(IS_DIRECTORY ${entry})
+        list(APPEND folders ${entry})
+      endif()
+    endforeach()
+  else()
+    file(GLOB files LIST_DIRECTORIES false ${globs})
+  endif()
+  list(SORT files)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folders})
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
