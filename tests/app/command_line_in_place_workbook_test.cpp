@@ -1,8 +1,8 @@
 // A workbook written in place by the built program: a user who may write the file but not its folder gets a
 // whole workbook where the earlier listing was, as a shell's ">" would write there. The workbook goes there
-// only once it is complete: a run stopped or failed before leaves the earlier workbook as it was.
-#include "tests/app/app_e2e_helpers.h"
-#include "tests/support/held_calls.h"
+// only once it is complete: a run stopped or failed before leaves the earlier workbook as it was. It is built
+// beside the file, so that a copy into the file that fails part way keeps it there whole.
+#include "tests/app/traced_program_helpers.h"
 #include "tests/support/test_mount.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +279,48 @@ TEST_F(InPlaceWorkbookRuns, AFileSystemWithoutRoomForTheWorkbookLeavesTheEarlier
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(strerror(ENOSPC))) << run.err.toStdString();
     ExpectEarlierWorkbook();
+}
+
+// The copy into the file fails part way (a file-size limit, set once the workbook is complete and its copy
+// has begun): the run fails with the system's reason, and the whole workbook is kept beside the file, under
+// the name the message gives, though no byte more may be written.
+TEST_F(InPlaceWorkbookRuns, ACopyThatFailsPartWayKeepsTheWholeWorkbookBeside) {
+    if (const QString why = WhyNoStrace(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        GTEST_SKIP() << "prlimit is not installed";
+    constexpr qint64 kLimit = 64 * 1024;
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierWorkbook(m_runner.Home() + QStringLiteral("/out.xlsx")));
+    // Held in the first write into the file (strace -P: calls on that file only).
+    const QString writes = QStringLiteral("write,pwrite64,writev,pwritev,pwritev2,copy_file_range,sendfile");
+    CTracedProgram program({geteuid(), std::nullopt},
+                           QStringList{QStringLiteral("-P"), m_out} + HoldOptions(writes, 4000, 1),
+                           Arguments(), m_runner.Home());
+    const std::optional<CHeldCall> held = program.WaitForHeld(
+        {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2, SYS_copy_file_range, SYS_sendfile},
+        120000);
+    ASSERT_TRUE(held) << "the run never wrote into the file";
+    EXPECT_EQ(QProcess::execute(prlimit, {QStringLiteral("--pid"), QString::number(held->thread),
+                                          QStringLiteral("--fsize=%1").arg(kLimit)}),
+              0);
+    EXPECT_TRUE(StillHeld(*held)) << "the limit was set after the write had been let go";
+    const ProgramResult run = program.Finish();
+    EXPECT_FALSE(run.crashed) << "ended by a signal (SIGXFSZ)";
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(strerror(EFBIG))) << run.err.toStdString();
+    // The file is the same, cut at the limit.
+    EXPECT_EQ(StatOf(m_out).st_ino, m_inode);
+    EXPECT_EQ(StatOf(m_secondName).st_ino, m_inode);
+    EXPECT_EQ(StatOf(m_out).st_size, kLimit);
+    const QStringList kept =
+        QDir(m_runner.Home()).entryList({QStringLiteral("out-kept-*.xlsx")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(kept[0].toUtf8())) << run.err.toStdString();
+    const QString workbook = m_runner.Home() + u'/' + kept[0];
+    EXPECT_GT(StatOf(workbook).st_size, kLimit);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), workbook}), 0);
+    EXPECT_EQ(ListedFileRows(workbook), kFolders * kFilesPerFolder);
 }
 
 TEST(CommandLineInPlaceWorkbook, AWritableWorkbookInAFolderTheUserMayNotWriteIsReplacedWhole) {

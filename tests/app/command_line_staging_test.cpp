@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -199,6 +200,86 @@ TEST(CommandLineStaging, ALinkTheKernelRefusesIsRefused) {
             EXPECT_EQ(ReadFile(home + QStringLiteral("/precious.csv")), "PRECIOUS");
         }
         EXPECT_EQ(Entries(sticky), QStringList{QStringLiteral("listing.csv")});
+    }
+}
+
+// The append-only flag of a folder, set for a test and cleared however it ends, so that the folder can go.
+class AppendOnlyFolder {
+public:
+    explicit AppendOnlyFolder(const QString& folder) : m_folder(folder) {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), {QStringLiteral("+a"), folder});
+        m_set = chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit &&
+                chattr.exitCode() == 0;
+        m_why = QString::fromLocal8Bit(chattr.readAllStandardError()).trimmed();
+    }
+    ~AppendOnlyFolder() {
+        if (m_set)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-a"), m_folder});
+    }
+    AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+    AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+
+    bool Set() const { return m_set; }
+    const QString& Why() const { return m_why; }
+
+private:
+    QString m_folder;
+    bool m_set = false;
+    QString m_why;
+};
+
+// In a folder with the append-only flag names can be made, but none renamed or removed (EPERM, root
+// included). A run ends done only with OUTPUT its listing; else it fails, OUTPUT stays as it was, and the
+// listing is kept under the name the message gives (a new name needs no rename).
+TEST(CommandLineStaging, AnAppendOnlyFolderNeverEndsDoneWithoutTheListing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to set the append-only flag";
+    if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty())
+        GTEST_SKIP() << "chattr is not installed";
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    const QByteArray expected = PlainListing(runner, kCsv);
+    const struct {
+        const char* what;
+        bool existing;
+        bool secondName;
+    } cases[] = {
+        {"a new OUTPUT", false, false},
+        {"the user's file at OUTPUT", true, false},
+        {"a file with a second name at OUTPUT", true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = home + QStringLiteral("/append-%1").arg(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString out = folder + QStringLiteral("/out.csv");
+        if (c.existing)
+            WriteFile(out, "earlier");
+        if (c.secondName) {
+            ASSERT_EQ(link(QFile::encodeName(out).constData(),
+                           QFile::encodeName(folder + QStringLiteral("/second.csv")).constData()),
+                      0);
+        }
+        const AppendOnlyFolder flag(folder);
+        if (!flag.Set())
+            GTEST_SKIP() << "chattr +a is refused here: " << flag.Why().toStdString();
+        const ProgramResult r =
+            runner.Run(QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), out} + kCsv);
+        const QByteArray now = ReadFile(out);
+        if (r.exitCode == 0) {
+            EXPECT_EQ(now, expected);
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_EQ(now, c.existing ? QByteArray("earlier") : QByteArray());
+        const QStringList kept = Entries(folder).filter(QStringLiteral("out-kept-"));
+        EXPECT_EQ(kept.size(), 1) << Entries(folder).join(u' ').toStdString() << "\n" << r.err.toStdString();
+        if (kept.size() != 1)
+            continue;
+        EXPECT_TRUE(r.err.contains(kept[0].toUtf8())) << r.err.toStdString();
+        EXPECT_EQ(ReadFile(folder + u'/' + kept[0]), expected);
     }
 }
 

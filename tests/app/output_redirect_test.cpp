@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -143,8 +144,14 @@ dev_t UnservedBlockDevice() {
     return makedev(63, 0);
 }
 
+// What the test's own process holds open while a case runs.
+class HeldOpen {
+public:
+    virtual ~HeldOpen() = default;
+};
+
 // A Unix socket with a name and nobody listening: the test's own process holds it.
-class NamedSocket {
+class NamedSocket : public HeldOpen {
 public:
     explicit NamedSocket(const std::string& path) {
         m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -154,9 +161,27 @@ public:
         EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
         EXPECT_EQ(listen(m_fd, 1), 0);
     }
-    ~NamedSocket() { close(m_fd); }
+    ~NamedSocket() override { close(m_fd); }
     NamedSocket(const NamedSocket&) = delete;
     NamedSocket& operator=(const NamedSocket&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// A FIFO's reader, so that ">" does not wait for one: the test's own process holds it open (read and
+// write, which waits for nothing), and what is written stays in the pipe.
+class FifoReader : public HeldOpen {
+public:
+    explicit FifoReader(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {
+        EXPECT_GE(m_fd, 0) << path;
+    }
+    ~FifoReader() override {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
 
 private:
     int m_fd = -1;
@@ -200,8 +225,9 @@ private:
 struct RedirectCase {
     const char* name;
     // Makes the fixture in a folder of its own (C: that folder, holding the current folder C/cwd, owned by
-    // the user); returns OUTPUT, relative to C/cwd or absolute.
-    std::function<std::string(const std::string& c, std::vector<std::unique_ptr<NamedSocket>>& sockets)> make;
+    // the user), and what the test holds open while it runs (held); returns OUTPUT, relative to C/cwd or
+    // absolute.
+    std::function<std::string(const std::string& c, std::vector<std::unique_ptr<HeldOpen>>& held)> make;
     uid_t user = kNobody;
     // Standard output goes to C/cwd/so.csv (made by make), opened for appending as ">>" opens it.
     bool stdoutToFile = false;
@@ -248,8 +274,8 @@ protected:
         std::filesystem::remove_all(folder);
         Folder(folder, 0755, 0);
         Folder(folder + "/cwd", 0755, c.user);
-        std::vector<std::unique_ptr<NamedSocket>> sockets;
-        const std::string output = c.make(folder, sockets);
+        std::vector<std::unique_ptr<HeldOpen>> held;
+        const std::string output = c.make(folder, held);
         const Snapshot before = Take(folder);
         QProcess process;
         process.setProcessEnvironment(m_runner.Environment());
@@ -453,6 +479,44 @@ TEST_F(OutputRedirect, WritesWhereTheShellWritesAndRefusesWhatItRefuses) {
              Write(c + "/sticky/f.csv", "theirs", 0666, kStranger);
              return c + "/sticky/f.csv";
          }},
+        // What ">" (an open with O_CREAT) may open of another user's in a sticky folder of a third: a file or
+        // a FIFO as fs.protected_regular and fs.protected_fifos have it here (never changed by a test), any
+        // other kind never where the folder is open to all.
+        {"root and another user's file in a sticky folder open to all",
+         [](const std::string& c, auto&) {
+             Folder(c + "/sticky", 01777, kNobody);
+             Write(c + "/sticky/f.csv", "theirs", 0644, kStranger);
+             return c + "/sticky/f.csv";
+         },
+         0},
+        {"root and another user's file in a sticky folder open to its group",
+         [](const std::string& c, auto&) {
+             Folder(c + "/sticky", 01775, kNobody);
+             Write(c + "/sticky/f.csv", "theirs", 0644, kStranger);
+             return c + "/sticky/f.csv";
+         },
+         0},
+        {"root and another user's FIFO in a sticky folder open to all",
+         [](const std::string& c, auto& held) {
+             Folder(c + "/sticky", 01777, kNobody);
+             const std::string fifo = c + "/sticky/fifo";
+             EXPECT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+             EXPECT_EQ(chown(fifo.c_str(), kStranger, kStranger), 0);
+             EXPECT_EQ(chmod(fifo.c_str(), 0666), 0);
+             held.push_back(std::make_unique<FifoReader>(fifo));
+             return fifo;
+         },
+         0},
+        {"root and another user's character device in a sticky folder open to all",
+         [](const std::string& c, auto&) {
+             Folder(c + "/sticky", 01777, kNobody);
+             const std::string node = c + "/sticky/nul";
+             EXPECT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             EXPECT_EQ(chown(node.c_str(), kStranger, kStranger), 0);
+             EXPECT_EQ(chmod(node.c_str(), 0666), 0);
+             return node;
+         },
+         0},
         {"another user's file, run as root",
          [](const std::string& c, auto&) {
              Write(c + "/cwd/theirs.csv", "theirs", 0644, kStranger);

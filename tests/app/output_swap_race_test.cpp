@@ -4,17 +4,25 @@
 // in it, so that the act landed while it was held. Only what the run opened may be replaced, and the run
 // ends done only where OUTPUT holds its listing; anything else put at a name stays as it is, or goes, and
 // the run fails with its listing kept. On the test's own folder and on a FUSE mount (bindfs: no
-// O_TMPFILE, renameat2's flags answered with EINVAL).
+// O_TMPFILE, renameat2's flags answered with EINVAL). The name is changed at the run's other steps too:
+// between its look at OUTPUT and its open, between the open and the look at the link count, while it
+// copies or writes into the file, and before the exchange (with a kill between the two exchanges); each run
+// ends done only where OUTPUT is its listing. On the test's own folder and on a tmpfs.
 #include "tests/app/traced_program_helpers.h"
 
 #include "tests/support/fuse_mount.h"
 #include "tests/support/protected_symlinks.h"
+#include "tests/support/test_mount.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,17 +41,22 @@ constexpr uid_t kStranger = 12345; // a second user who needs no account
 constexpr gid_t kShared = 4242;    // a group of both
 constexpr int kHoldMs = 4000;
 
-// The calls strace holds, by name for strace and by number for the wait: each, or the first of each kind.
+// The calls strace holds, by name for strace and by number for the wait: each, or the when-th of each kind;
+// only those on the path in C where one is given (strace -P: a file, or a folder and names in it).
 struct Holds {
     QString calls;
     std::set<long> numbers;
     int when = 0;
+    const char* on = nullptr;
 };
 const Holds kFirstNaming = {QStringLiteral("link,linkat,rename,renameat,renameat2"),
                             {SYS_link, SYS_linkat, SYS_rename, SYS_renameat, SYS_renameat2},
                             1};
 const Holds kRenaming = {QStringLiteral("rename,renameat,renameat2"),
                          {SYS_rename, SYS_renameat, SYS_renameat2}};
+const QString kWrites = QStringLiteral("write,pwrite64,writev,pwritev,pwritev2,copy_file_range,sendfile");
+const std::set<long> kWriteNumbers = {SYS_write,    SYS_pwrite64,        SYS_writev,  SYS_pwritev,
+                                      SYS_pwritev2, SYS_copy_file_range, SYS_sendfile};
 
 std::string ReadText(const std::string& path) {
     return ReadFile(QString::fromStdString(path)).toStdString();
@@ -120,8 +133,12 @@ struct RaceCase {
                        const std::string& listing)>
         check;
     Holds holds = kFirstNaming;
-    // The act waits for the first held call at which this holds of C (none: the first held call).
-    std::function<bool(const std::string& c)> ready = {};
+    // The act waits for the first held call at which this holds of C and the call (none: the first one).
+    std::function<bool(const std::string& c, const CHeldCall& held)> ready = {};
+    // More of strace's options (a log), given C.
+    std::function<QStringList(const std::string& c)> more = {};
+    // Where strace kills the run (an inject of SIGKILL: "CALLS:when=K"); none where empty.
+    QString killAt = {};
 };
 
 class OutputSwapRace : public ::testing::Test {
@@ -161,12 +178,19 @@ protected:
         std::filesystem::remove_all(folder);
         Folder(folder, 0755, 0, 0);
         const std::string output = c.make(folder);
-        CTracedProgram program(c.runner, HoldOptions(c.holds.calls, kHoldMs, c.holds.when),
-                               SteadyTextListing(Tree(), QString::fromStdString(output)),
+        QStringList strace = HoldOptions(c.holds.calls, kHoldMs, c.holds.when);
+        if (c.holds.on)
+            strace =
+                QStringList{QStringLiteral("-P"), QString::fromStdString(folder + "/" + c.holds.on)} + strace;
+        if (c.more)
+            strace += c.more(folder);
+        if (!c.killAt.isEmpty())
+            strace << QStringLiteral("-e") << QStringLiteral("inject=%1:signal=SIGKILL").arg(c.killAt);
+        CTracedProgram program(c.runner, strace, SteadyTextListing(Tree(), QString::fromStdString(output)),
                                QString::fromStdString(folder));
         EXPECT_TRUE(program.Started());
         std::optional<CHeldCall> held = program.WaitForHeld(c.holds.numbers);
-        while (held && c.ready && !c.ready(folder))
+        while (held && c.ready && !c.ready(folder, *held))
             held = program.WaitForHeld(c.holds.numbers, 60000, held);
         EXPECT_TRUE(held) << "the program never came to the held call";
         if (held && *c.act) {
@@ -184,7 +208,9 @@ protected:
         for (const RaceCase& c : cases) {
             SCOPED_TRACE(c.what);
             const ProgramResult r = Run(c, root + "/case");
-            EXPECT_FALSE(r.crashed);
+            if (c.killAt.isEmpty()) {
+                EXPECT_FALSE(r.crashed);
+            }
             c.check(root + "/case", backing + "/case", r, m_listing);
         }
     }
@@ -195,6 +221,14 @@ protected:
         if (!MountFuse(&why))
             GTEST_SKIP() << why;
         RunCases(cases, m_base + "/fuse", m_base + "/source");
+    }
+
+    // Runs the cases on a tmpfs; a skip where it cannot be mounted.
+    void RunCasesOnTmpfs(const std::vector<RaceCase>& cases) {
+        const CTestMount tmpfs(QString::fromStdString(m_base + "/tmpfs"), "tmpfs", "size=16m,mode=0755");
+        if (!tmpfs.mounted)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+        RunCases(cases, tmpfs.path.toStdString(), tmpfs.path.toStdString());
     }
 
     std::string m_base;
@@ -283,7 +317,167 @@ RaceCase RenamedOntoTheHiddenName(bool existing) {
                 ExpectOneNameEach(backing + "/shared", kStranger);
             },
             kRenaming,
-            [](const std::string& c) { return HasHiddenName(c + "/shared", "out.txt"); }};
+            [](const std::string& c, const CHeldCall&) { return HasHiddenName(c + "/shared", "out.txt"); }};
+}
+
+// The held call's argument (1: the first) as /proc/TID/syscall shows it.
+unsigned long long HeldArgument(const CHeldCall& held, int index) {
+    return held.call.split(' ').value(index).toULongLong(nullptr, 0);
+}
+
+// What the descriptor that the held call was given (its first argument) names, as /proc shows it.
+std::string HeldDescriptor(const CHeldCall& held) {
+    const std::string link =
+        "/proc/" + std::to_string(held.thread) + "/fd/" + std::to_string(HeldArgument(held, 1));
+    char target[4096];
+    const ssize_t n = readlink(link.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+const CUser kOwner = {kNobody, std::nullopt};
+
+// OUTPUT the user's own file, of one name, in the user's folder; with a second name where asked.
+std::string OwnFile(const std::string& c, bool secondName = false) {
+    Folder(c + "/mine", 0755, kNobody, kNobody);
+    Write(c + "/mine/out.txt", "old", 0644, kNobody, kNobody);
+    if (secondName) {
+        EXPECT_EQ(link((c + "/mine/out.txt").c_str(), (c + "/mine/second.txt").c_str()), 0)
+            << strerror(errno);
+    }
+    return c + "/mine/out.txt";
+}
+
+// The user's editor saves OUTPUT (a new file renamed onto its name) while the run brings its listing to
+// disk, and the run is killed at its exchange-th exchange, where it makes one. The saved file is never
+// swapped out: OUTPUT holds it afterwards, no other name does, and a run that was not killed fails with
+// its listing kept.
+RaceCase SavedWhileTheListingIsSynced(int exchange) {
+    return {exchange == 1 ? "OUTPUT is saved anew during the run; a kill at the first exchange"
+                          : "OUTPUT is saved anew during the run; a kill at the second exchange",
+            kOwner,
+            [](const std::string& c) { return OwnFile(c); },
+            kOwner,
+            "cd mine; echo saved > saved.tmp; mv -f saved.tmp out.txt",
+            [](const std::string& c, const std::string&, const ProgramResult& r, const std::string& listing) {
+                EXPECT_EQ(ReadText(c + "/mine/out.txt"), "saved\n") << r.err.toStdString();
+                for (const QString& name : Names(c + "/mine")) {
+                    if (name != QStringLiteral("out.txt")) {
+                        EXPECT_NE(ReadText(c + "/mine/" + name.toStdString()), "saved\n")
+                            << name.toStdString();
+                    }
+                }
+                if (!r.crashed) {
+                    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+                    ExpectListingKept(c + "/mine", r, listing);
+                }
+            },
+            {QStringLiteral("fsync"), {SYS_fsync}},
+            // The listing's own sync, not the folder's.
+            [](const std::string& c, const CHeldCall& held) {
+                return HeldDescriptor(held).rfind(c + "/mine/", 0) == 0;
+            },
+            {},
+            QStringLiteral("renameat2:when=%1").arg(exchange)};
+}
+
+// Written in place (OUTPUT has a second name), OUTPUT is renamed away and replaced, or removed, while the
+// run writes into it: the run fails saying where the listing went.
+RaceCase WrittenInPlaceLosesItsName(bool removed) {
+    return {removed ? "OUTPUT written in place is removed meanwhile"
+                    : "OUTPUT written in place is renamed away and replaced meanwhile",
+            kOwner,
+            [](const std::string& c) { return OwnFile(c, true); },
+            kOwner,
+            removed ? "rm mine/out.txt" : "mv mine/out.txt mine/moved.txt; echo other > mine/out.txt",
+            [removed](const std::string& c, const std::string&, const ProgramResult& r,
+                      const std::string& listing) {
+                EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+                const char* said =
+                    removed ? "It was removed during the run, with the listing written into it."
+                            : "Something else was put at its name during the run: the listing went into the "
+                              "file that had the name before.";
+                EXPECT_TRUE(r.err.contains(said)) << r.err.toStdString();
+                EXPECT_EQ(ReadText(c + "/mine/second.txt"), listing);
+                if (removed) {
+                    EXPECT_FALSE(Look(c + "/mine/out.txt"));
+                } else {
+                    EXPECT_EQ(ReadText(c + "/mine/out.txt"), "other\n");
+                }
+            },
+            {kWrites, kWriteNumbers, 1, "mine/out.txt"}};
+}
+
+// Whether the strace log holds a call on the name out.txt: an open that may make it, or its removal.
+bool MadeOrRemovedOutput(const std::string& log) {
+    static const QRegularExpression call(QStringLiteral(
+        R"(openat\([^"]*"([^"]*/)?out\.txt", [A-Z_|]*O_CREAT|unlinkat\([^"]*"([^"]*/)?out\.txt")"));
+    return call.match(QString::fromStdString(log)).hasMatch();
+}
+
+// OUTPUT's name changes at the run's other steps: only a run that put its listing there ends done.
+std::vector<RaceCase> NameChangedCases() {
+    return {
+        {"OUTPUT is removed between the run's look at it and its open",
+         kOwner,
+         [](const std::string& c) { return OwnFile(c); },
+         kOwner,
+         "rm mine/out.txt",
+         // Nothing is made at the name, so nothing needs removing again.
+         [](const std::string& c, const std::string&, const ProgramResult& r, const std::string&) {
+             EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+             EXPECT_EQ(Names(c + "/mine"), QStringList());
+             const std::string log = ReadText(c + ".log");
+             EXPECT_NE(log.find("\"out.txt\", O_WRONLY"), std::string::npos) << "no open of OUTPUT traced";
+             EXPECT_FALSE(MadeOrRemovedOutput(log)) << log;
+         },
+         {QStringLiteral("openat"), {SYS_openat}, 0, "mine"},
+         // The write-only open of OUTPUT, after its look (O_PATH).
+         [](const std::string&, const CHeldCall& held) {
+             return (HeldArgument(held, 3) & O_ACCMODE) == O_WRONLY;
+         },
+         // The log beside C, the runner's to write.
+         [](const std::string& c) {
+             Write(c + ".log", "", 0644, kNobody, kNobody);
+             return QStringList{QStringLiteral("-o"), QString::fromStdString(c + ".log")};
+         }},
+        {"OUTPUT is replaced between the run's open and its look at the link count",
+         kOwner,
+         [](const std::string& c) { return OwnFile(c); },
+         kOwner,
+         "cd mine; echo other > other.tmp; mv -f other.tmp out.txt",
+         [](const std::string& c, const std::string&, const ProgramResult& r, const std::string& listing) {
+             if (r.exitCode == 0) {
+                 EXPECT_EQ(ReadText(c + "/mine/out.txt"), listing);
+             } else {
+                 EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+                 EXPECT_EQ(ReadText(c + "/mine/out.txt"), "other\n");
+             }
+             EXPECT_EQ(Names(c + "/mine"), QStringList{QStringLiteral("out.txt")});
+         },
+         // The run's search of OUTPUT's folder for leftovers, its first read of that folder.
+         {QStringLiteral("getdents64"), {SYS_getdents64}, 1, "mine"}},
+        {"another user swaps their file at OUTPUT for a decoy while the run copies into it",
+         {kNobody, kShared},
+         [](const std::string& c) {
+             Folder(c + "/shared", 02775, 0, kShared);
+             Write(c + "/shared/out.txt", "old", 0666, kStranger, kShared);
+             return c + "/shared/out.txt";
+         },
+         {kStranger, kShared},
+         "cd shared; echo decoy > decoy.tmp; mv -f decoy.tmp out.txt",
+         [](const std::string& c, const std::string&, const ProgramResult& r, const std::string& listing) {
+             EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+             EXPECT_TRUE(r.err.contains("Something else was put at its name")) << r.err.toStdString();
+             EXPECT_EQ(Look(c + "/shared/out.txt"), (Owned{kStranger, false}));
+             EXPECT_EQ(ReadText(c + "/shared/out.txt"), "decoy\n");
+             ExpectListingKept(c + "/shared", r, listing);
+         },
+         {kWrites, kWriteNumbers, 1, "shared/out.txt"}},
+        WrittenInPlaceLosesItsName(false),
+        WrittenInPlaceLosesItsName(true),
+        SavedWhileTheListingIsSynced(1),
+        SavedWhileTheListingIsSynced(2),
+    };
 }
 
 } // namespace
@@ -294,6 +488,14 @@ TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
 
 TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplacedOnFuse) {
     RunCasesOnFuse(ReplacedCases());
+}
+
+TEST_F(OutputSwapRace, ANameChangedAtAnyStepIsNeverTakenForTheListing) {
+    RunCases(NameChangedCases(), m_base, m_base);
+}
+
+TEST_F(OutputSwapRace, ANameChangedAtAnyStepIsNeverTakenForTheListingOnTmpfs) {
+    RunCasesOnTmpfs(NameChangedCases());
 }
 
 TEST_F(OutputSwapRace, AFileRenamedOntoTheHiddenNameIsNotTakenForTheListing) {
@@ -332,7 +534,7 @@ TEST_F(OutputSwapRace, AnExchangeTheStickyRuleRefusesIsARefusal) {
                  EXPECT_EQ(Names(c + "/sticky").size(), 2) << Names(c + "/sticky").join(u' ').toStdString();
              },
              kRenaming,
-             [](const std::string& c) { return HasHiddenName(c + "/sticky", "out.txt"); }});
+             [](const std::string& c, const CHeldCall&) { return HasHiddenName(c + "/sticky", "out.txt"); }});
     RunCases(cases, m_base, m_base);
 }
 
