@@ -49,26 +49,29 @@ bool ProtectedLink(int folderFd, const std::string& name) {
     return setting != '0';
 }
 
-// Whether fs.protected_regular or fs.protected_fifos keeps ">" (an open with O_CREAT) from opening the
-// existing file in folderFd, as the kernel decides it: a regular file or FIFO in a sticky folder that others
-// (at setting 2 also the group) may write, owned neither by this user nor by the folder's owner.
+// Whether the kernel keeps ">" (an open with O_CREAT) from opening the existing file in folderFd: in a sticky
+// folder, a file owned neither by this user nor by the folder's owner, where others may write the folder: a
+// regular file or FIFO as fs.protected_regular or fs.protected_fifos says (at setting 2 also where only the
+// group may write), any other kind always.
 bool ProtectedInStickyFolder(int folderFd, const struct stat& file) {
     struct stat folder {};
-    if (fstat(folderFd, &folder) != 0 || !(folder.st_mode & S_ISVTX) || file.st_uid == geteuid() ||
-        file.st_uid == folder.st_uid)
+    // A folder is refused as such (EISDIR) before this is asked.
+    if (S_ISDIR(file.st_mode) || fstat(folderFd, &folder) != 0 || !(folder.st_mode & S_ISVTX) ||
+        file.st_uid == geteuid() || file.st_uid == folder.st_uid)
         return false;
+    const bool othersWrite = (folder.st_mode & S_IWOTH) != 0;
     const char* setting = nullptr;
     if (S_ISREG(file.st_mode))
         setting = "/proc/sys/fs/protected_regular";
     else if (S_ISFIFO(file.st_mode))
         setting = "/proc/sys/fs/protected_fifos";
     else
-        return false;
+        return othersWrite;
     char level = '1'; // where the setting cannot be read, the lower of the protections stands for it
     std::ifstream(setting).get(level);
     if (level == '0')
         return false;
-    return (folder.st_mode & S_IWOTH) != 0 || (level >= '2' && (folder.st_mode & S_IWGRP) != 0);
+    return othersWrite || (level >= '2' && (folder.st_mode & S_IWGRP) != 0);
 }
 
 } // namespace

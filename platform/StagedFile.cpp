@@ -353,6 +353,8 @@ int CAmStagedFile::Link(const std::string& to) const {
 
 // Gives the listing the free name to (else EEXIST): linked, renamed with RENAME_NOREPLACE, or without that
 // flag linked and unlinked, or without hard links either looked at and renamed (a limit of such systems).
+// A folder that refuses renames but takes new names (append-only) gets a link: the listing then keeps its
+// hidden name too, which a later run removes once it may.
 bool CAmStagedFile::PutFree(const std::string& to) {
     if (m_bNameless) {
         if (Link(to) != 0)
@@ -364,17 +366,25 @@ bool CAmStagedFile::PutFree(const std::string& to) {
         m_tempName.clear();
         return true;
     }
-    if (!CallRefused(errno, RENAME_NOREPLACE))
+    const int renameError = errno;
+    const bool refused = CallRefused(renameError, RENAME_NOREPLACE);
+    if (!refused && renameError != EPERM)
         return false;
     if (Link(to) == 0) {
-        if (unlinkat(m_nFolderFd, m_tempName.c_str(), 0) != 0) {
-            const int error = errno;
-            unlinkat(m_nFolderFd, to.c_str(), 0);
-            errno = error;
-            return false;
+        if (unlinkat(m_nFolderFd, m_tempName.c_str(), 0) == 0) {
+            m_tempName.clear();
+            return true;
         }
-        m_tempName.clear();
-        return true;
+        if (!refused && errno == EPERM)
+            return true;
+        const int error = errno;
+        unlinkat(m_nFolderFd, to.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    if (!refused) {
+        errno = renameError;
+        return false;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
         return false;
