@@ -41,8 +41,11 @@ void PdfReader::EntryStored(int64_t number) {
     m_waiting.erase(it);
 }
 
+// Sections are read newest first: the first entry of a number stands, of either kind.
 void PdfReader::StoreOffset(int64_t number, int64_t offset) {
     if (number < 0 || offset < 0 || static_cast<int64_t>(m_objectOffsets.size()) >= MaxMapEntries())
+        return;
+    if (m_compressedObjects.count(number) != 0)
         return;
     if (m_objectOffsets.emplace(number, offset).second)
         EntryStored(number);
@@ -50,6 +53,8 @@ void PdfReader::StoreOffset(int64_t number, int64_t offset) {
 
 void PdfReader::StoreCompressed(int64_t number, int64_t stream) {
     if (number < 0 || stream < 0 || static_cast<int64_t>(m_compressedObjects.size()) >= MaxMapEntries())
+        return;
+    if (m_objectOffsets.count(number) != 0)
         return;
     if (m_compressedObjects.emplace(number, stream).second)
         EntryStored(number);

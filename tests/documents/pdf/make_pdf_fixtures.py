@@ -185,6 +185,25 @@ def hybrid():
     return pdf
 
 
+def update_into_object_stream():
+    """A classic table lists the information dictionary as a plain object; an update's cross-reference
+    stream puts a newer one of the same number into an object stream."""
+    pdf = simple(b'<< /Title (Old title) /Author (Old author) >>', count=2)
+    info = b'<< /Title (New title) /Author (New author) >>'
+    header = b'3 0 '
+    offsets = {4: pdf.add_stream(4, b' /Type /ObjStm /N 1 /First %d /Filter /FlateDecode' % len(header),
+                                 zlib.compress(header + info + b' '))}
+    offsets[5] = len(pdf.data)
+    rows = [b'\x02\x00\x04\x00', b'\x01' + offsets[4].to_bytes(2, 'big') + b'\x00',
+            b'\x01' + offsets[5].to_bytes(2, 'big') + b'\x00']
+    payload = zlib.compress(b''.join(rows))
+    pdf.data += (b'5 0 obj\n<< /Type /XRef /Size 6 /W [1 2 1] /Index [3 3] /Root 1 0 R /Info 3 0 R'
+                 b' /Prev %d /Filter /FlateDecode /Length %d >>\nstream\n' % (pdf.last_xref, len(payload)) +
+                 payload + b'\nendstream\nendobj\n')
+    pdf.data += b'startxref\n%d\n%%%%EOF\n' % offsets[5]
+    return pdf
+
+
 def main(folder):
     def put(name, pdf):
         pdf.write(os.path.join(folder, name))
@@ -360,6 +379,7 @@ def main(folder):
                    b'</rdf:Alt></dc:title>', pad_to=20000)
     put('xmp_20000.pdf', big)
     put('hybrid_objstm.pdf', hybrid())
+    put('update_objstm.pdf', update_into_object_stream())
 
     # XMP against the information dictionary: the longer text wins, a tie keeps the earlier.
     put('xmp_longest.pdf', with_xmp(

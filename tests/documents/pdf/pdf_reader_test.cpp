@@ -211,6 +211,29 @@ TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
     EXPECT_EQ(compressed, expected.compressed);
 }
 
+// An update whose cross-reference stream puts an object into an object stream replaces the older section's
+// plain entry of that number, as it would replace another plain one.
+TEST_F(PdfReaderFiles, AnUpdateThatMovesAnObjectIntoAStreamWins) {
+    for (const char* tool : {"pdfinfo", "qpdf"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+    }
+    const QString path = File("update_objstm.pdf");
+    DocumentProperties p;
+    PdfReader reader;
+    EXPECT_TRUE(reader.ReadProperties(path, p));
+    std::map<QString, QString> info = Pdfinfo(path);
+    EXPECT_EQ(p.m_strTitle, QStringLiteral("New title"));
+    EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
+    EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
+    const QpdfXref expected = QpdfShowXref(path);
+    using Map = std::map<int64_t, int64_t>;
+    const Map offsets(reader.ObjectOffsets().begin(), reader.ObjectOffsets().end());
+    const Map compressed(reader.CompressedObjects().begin(), reader.CompressedObjects().end());
+    EXPECT_EQ(offsets, expected.offsets);
+    EXPECT_EQ(compressed, expected.compressed);
+}
+
 TEST_F(PdfReaderFiles, HostileCrossReferenceDataAddsNoEntries) {
     for (const char* name : {"w000.pdf", "columns_huge.pdf", "inflate_16385.pdf", "table_count_huge.pdf"}) {
         SCOPED_TRACE(name);
