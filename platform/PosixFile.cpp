@@ -76,9 +76,13 @@ bool StatLongPath(const std::string& path, struct stat& st, bool followLinks) {
     return done;
 }
 
+std::string DescriptorLink(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 std::string DescriptorPath(int fd) {
     std::string text(PATH_MAX + 1, '\0');
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), text.data(), text.size());
+    const ssize_t n = readlink(DescriptorLink(fd).c_str(), text.data(), text.size());
     if (n <= 0 || static_cast<size_t>(n) >= text.size() || text[0] != '/')
         return std::string();
     text.resize(static_cast<size_t>(n));

@@ -21,6 +21,10 @@ int OpenLongPath(const std::string& path, int flags, mode_t mode = 0);
 // errno set when it fails.
 bool StatLongPath(const std::string& path, struct stat& st, bool followLinks = true);
 
+// The name under /proc/self/fd that leads to what fd holds, whatever names it has: what was opened (an
+// O_PATH look included) is opened again, or linked, through it.
+std::string DescriptorLink(int fd);
+
 // The kernel's path of what fd holds (file-name bytes); empty where it has none: removed, or out of reach
 // from the root.
 std::string DescriptorPath(int fd);

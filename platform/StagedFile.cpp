@@ -33,10 +33,6 @@ bool SyncToDisk(int fd) {
     return errno == EINVAL || errno == ENOTSUP;
 }
 
-std::string ProcPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
 void CloseIfOpen(int& fd) {
     if (fd >= 0)
         close(std::exchange(fd, -1));
@@ -126,7 +122,7 @@ bool CAmStagedFile::BeginOwnListing(const QString& target,
     if (probe >= 0) {
         struct stat st {};
         if (fstat(probe, &st) == 0 && S_ISREG(st.st_mode))
-            replaced = OpenToLock(AT_FDCWD, ProcPath(probe).c_str(), 0);
+            replaced = OpenToLock(AT_FDCWD, DescriptorLink(probe).c_str(), 0);
         close(probe);
         m_nReplacedFd = replaced; // closed by Discard
         if (replaced >= 0 && st.st_uid != geteuid())
@@ -348,7 +344,7 @@ int CAmStagedFile::Link(const std::string& to) const {
         errno = EPERM;
         return -1;
     }
-    return linkat(AT_FDCWD, ProcPath(m_nFd).c_str(), m_nFolderFd, to.c_str(), AT_SYMLINK_FOLLOW);
+    return linkat(AT_FDCWD, DescriptorLink(m_nFd).c_str(), m_nFolderFd, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 // Gives the listing the free name to (else EEXIST): linked, renamed with RENAME_NOREPLACE, or without that

@@ -193,7 +193,7 @@ bool CAmCommandLineRun::LoadSelection(SelectionMap& map) {
     int readFd = -1;
     int readErrno = 0;
     if (S_ISREG(st.st_mode)) {
-        readFd = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        readFd = open(DescriptorLink(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
         readErrno = readFd < 0 ? errno : 0;
     }
     close(fd);
