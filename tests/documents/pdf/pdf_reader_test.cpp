@@ -185,25 +185,26 @@ TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
     EXPECT_EQ(inStream.m_pageCount.m_nValue, 4);
 }
 
-// A hybrid file: its table's trailer names by /XRefStm the stream that alone lists the catalog and the
-// information dictionary, both in an object stream. Read as pdfinfo reads it, with the entries qpdf finds.
-TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
+namespace {
+
+// The tool of the two compared with that is not installed, or nullptr.
+const char* MissingComparisonTool() {
     for (const char* tool : {"pdfinfo", "qpdf"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+            return tool;
     }
-    const QString path = File("hybrid_objstm.pdf");
-    DocumentProperties p;
+    return nullptr;
+}
+
+// Reads path and compares its title and author with pdfinfo's, its entries with those qpdf finds.
+void ReadAsPdfinfoAndQpdf(const QString& path, DocumentProperties& p, std::map<QString, QString>& info,
+                          QpdfXref& expected) {
     PdfReader reader;
     EXPECT_TRUE(reader.ReadProperties(path, p));
-    std::map<QString, QString> info = Pdfinfo(path);
-    EXPECT_EQ(p.m_strTitle, QStringLiteral("Hybrid title"));
+    info = Pdfinfo(path);
     EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
     EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
-    ASSERT_TRUE(p.m_pageCount.m_bPresent);
-    EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
-    const QpdfXref expected = QpdfShowXref(path);
-    EXPECT_EQ(expected.compressed.size(), 2u);
+    expected = QpdfShowXref(path);
     using Map = std::map<int64_t, int64_t>;
     const Map offsets(reader.ObjectOffsets().begin(), reader.ObjectOffsets().end());
     const Map compressed(reader.CompressedObjects().begin(), reader.CompressedObjects().end());
@@ -211,27 +212,33 @@ TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
     EXPECT_EQ(compressed, expected.compressed);
 }
 
+} // namespace
+
+// A hybrid file: its table's trailer names by /XRefStm the stream that alone lists the catalog and the
+// information dictionary, both in an object stream. Read as pdfinfo reads it, with the entries qpdf finds.
+TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
+    if (const char* tool = MissingComparisonTool())
+        GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+    DocumentProperties p;
+    std::map<QString, QString> info;
+    QpdfXref expected;
+    ReadAsPdfinfoAndQpdf(File("hybrid_objstm.pdf"), p, info, expected);
+    EXPECT_EQ(p.m_strTitle, QStringLiteral("Hybrid title"));
+    ASSERT_TRUE(p.m_pageCount.m_bPresent);
+    EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
+    EXPECT_EQ(expected.compressed.size(), 2u);
+}
+
 // An update whose cross-reference stream puts an object into an object stream replaces the older section's
 // plain entry of that number, as it would replace another plain one.
 TEST_F(PdfReaderFiles, AnUpdateThatMovesAnObjectIntoAStreamWins) {
-    for (const char* tool : {"pdfinfo", "qpdf"}) {
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed: nothing to compare with";
-    }
-    const QString path = File("update_objstm.pdf");
+    if (const char* tool = MissingComparisonTool())
+        GTEST_SKIP() << tool << " is not installed: nothing to compare with";
     DocumentProperties p;
-    PdfReader reader;
-    EXPECT_TRUE(reader.ReadProperties(path, p));
-    std::map<QString, QString> info = Pdfinfo(path);
+    std::map<QString, QString> info;
+    QpdfXref expected;
+    ReadAsPdfinfoAndQpdf(File("update_objstm.pdf"), p, info, expected);
     EXPECT_EQ(p.m_strTitle, QStringLiteral("New title"));
-    EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
-    EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
-    const QpdfXref expected = QpdfShowXref(path);
-    using Map = std::map<int64_t, int64_t>;
-    const Map offsets(reader.ObjectOffsets().begin(), reader.ObjectOffsets().end());
-    const Map compressed(reader.CompressedObjects().begin(), reader.CompressedObjects().end());
-    EXPECT_EQ(offsets, expected.offsets);
-    EXPECT_EQ(compressed, expected.compressed);
 }
 
 TEST_F(PdfReaderFiles, HostileCrossReferenceDataAddsNoEntries) {
