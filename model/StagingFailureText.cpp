@@ -38,6 +38,8 @@ QString StagingFailureText(const CAmStagedFile& staged) {
     QString reason = staged.ErrorText();
     if (staged.LastFailure() == StagingFailure::CutShort)
         reason = globals.Text(IDS_OUTPUT_CUT_SHORT).arg(reason);
+    else if (staged.LastFailure() == StagingFailure::Emptied)
+        reason = globals.Text(IDS_OUTPUT_EMPTIED).arg(reason);
     else if (staged.LastFailure() == StagingFailure::NotOnDisk)
         reason = globals.Text(IDS_OUTPUT_NOT_ON_DISK).arg(reason);
     else if (staged.LastFailure() == StagingFailure::Changed)

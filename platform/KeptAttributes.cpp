@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <linux/fs.h>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/ioctl.h>
@@ -30,20 +31,6 @@ template <typename Read> bool ReadSized(std::vector<char>& value, const Read& re
     return false;
 }
 
-// The names of fd's extended attributes; false when they cannot be read.
-bool ListAttributes(int fd, std::set<std::string>& names) {
-    std::vector<char> list;
-    if (!ReadSized(list, [fd](char* buffer, size_t size) { return flistxattr(fd, buffer, size); }))
-        return errno == ENOTSUP;
-    for (size_t pos = 0; pos < list.size();) {
-        const std::string name(list.data() + pos);
-        pos += name.size() + 1;
-        if (!name.empty())
-            names.insert(name);
-    }
-    return true;
-}
-
 // The inode flags that chattr sets (+A, +S, +d ...): the new file gets the old one's, exactly.
 bool TakeOverInodeFlags(int from, int to) {
     int old = 0;
@@ -58,6 +45,55 @@ bool TakeOverInodeFlags(int from, int to) {
 
 } // namespace
 
+bool ListAttributes(int fd, std::set<std::string>& names) {
+    std::vector<char> list;
+    if (!ReadSized(list, [fd](char* buffer, size_t size) { return flistxattr(fd, buffer, size); }))
+        return errno == ENOTSUP;
+    for (size_t pos = 0; pos < list.size();) {
+        const std::string name(list.data() + pos);
+        pos += name.size() + 1;
+        if (!name.empty())
+            names.insert(name);
+    }
+    return true;
+}
+
+bool ReadInodeFlags(int fd, int& flags) {
+    return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+}
+
+bool SetInodeFlags(int fd, int flags) {
+    int now = 0;
+    if (!ReadInodeFlags(fd, now))
+        return false;
+    return now == flags || ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+bool GiveBackAttributes(int fd, const std::set<std::string>& names,
+                        const std::map<std::string, std::string>& own) {
+    for (const std::string& name : names) {
+        const auto value = own.find(name);
+        if (value == own.end()) {
+            if (fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA)
+                return false;
+        } else if (fsetxattr(fd, name.c_str(), value->second.data(), value->second.size(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadAttributes(int fd, std::map<std::string, std::string>& values) {
+    std::set<std::string> names;
+    if (!ListAttributes(fd, names))
+        return false;
+    for (const std::string& name : names) {
+        if (!ReadAttribute(fd, name.c_str(), values[name]))
+            return false;
+    }
+    return true;
+}
+
 bool ReadAttribute(int fd, const char* name, std::string& value) {
     std::vector<char> bytes;
     const bool read =
@@ -66,7 +102,7 @@ bool ReadAttribute(int fd, const char* name, std::string& value) {
     return read;
 }
 
-bool TakeOverAttributes(int from, int to) {
+bool TakeOverAttributes(int from, int to, std::set<std::string>* given) {
     struct stat old {};
     struct stat made {};
     std::set<std::string> names;
@@ -78,6 +114,8 @@ bool TakeOverAttributes(int from, int to) {
     if (fchmod(to, old.st_mode & 07777) != 0 || !TakeOverInodeFlags(from, to) ||
         !ListAttributes(from, names) || !ListAttributes(to, inherited))
         return false;
+    if (given)
+        given->insert(names.begin(), names.end());
     std::string value;
     for (const std::string& name : names)
         if (!ReadAttribute(from, name.c_str(), value) ||

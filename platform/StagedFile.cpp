@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -36,6 +37,14 @@ bool SyncToDisk(int fd) {
 void CloseIfOpen(int& fd) {
     if (fd >= 0)
         close(std::exchange(fd, -1));
+}
+
+// A folder in which names can be made but none renamed or removed (chattr +a), where the file system says.
+bool KeepsEveryName(int folderFd) {
+    struct statx st {};
+    if (statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_TYPE, &st) != 0)
+        return false;
+    return (st.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (st.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
 // Removes the hidden files of this target that killed runs left: those nobody holds locked, this user's or
@@ -80,14 +89,20 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode, const StagingAbiliti
                           const std::function<bool(int folderFd)>& folderIs) {
     Discard();
     m_way = Way::Rename;
+    m_mode = mode;
     m_can = can;
     m_failure = Failure::None;
     m_nError = 0;
     m_bMarked = false;
     m_bTakeOver = false;
+    m_bTookOver = false;
     m_bThroughLinks = false;
+    m_bKeepsNames = false;
     m_nNewMode = -1;
     m_newAcl.clear();
+    m_newAttributes.clear();
+    m_takenAttributes.clear();
+    m_bNewFlagsKnown = false;
     m_strTarget = target;
     m_path = EncodeFileName(target);
     m_strKept.clear();
@@ -162,11 +177,13 @@ bool CAmStagedFile::BeginRedirect(bool readBack) {
     // A file that lost its name since it was opened is no target: the name holds something else or nothing.
     if (output.Exists() && m_nFolderFd >= 0 && st.st_nlink == 0)
         return Fail(Failure::Changed);
+    m_bKeepsNames = m_nFolderFd >= 0 && KeepsEveryName(m_nFolderFd);
     // Only a regular file of one name in a known place can give way to another file.
     const bool oneName = !output.Exists() || (S_ISREG(st.st_mode) && st.st_nlink == 1);
     if (m_nFolderFd >= 0 && oneName) {
         if (Stage(output.Exists() ? output.TakeDescriptor() : -1)) {
-            if (m_nReplacedFd < 0 || m_bTakeOver)
+            // Where no name can be removed, the old file cannot go: it is copied into, as ">" writes it.
+            if (m_nReplacedFd < 0 || (m_bTakeOver && !m_bKeepsNames))
                 m_way = Way::Rename;
             else
                 m_way = Way::CopyIn;
@@ -199,7 +216,7 @@ bool CAmStagedFile::BeginReadBack(int fd, const struct stat& st) {
     if (!S_ISREG(st.st_mode))
         CloseIfOpen(m_nFolderFd);
     if (m_nFolderFd >= 0) {
-        if (CreateStaged() && (m_bNameless || Probe(-1)))
+        if (CreateStaged() && (m_bNameless || m_bDetached || Probe(-1)))
             return true;
         DropStaged();
         m_failure = Failure::None;
@@ -216,11 +233,13 @@ bool CAmStagedFile::Stage(int replaced) {
     m_nReplacedFd = replaced;
     if (!CreateStaged())
         return false;
+    if (m_bDetached)
+        return true;
     if (!m_bNameless)
         return Probe(replaced);
     // Nobody can open a file without a name: it takes at once what it keeps.
     if (replaced >= 0)
-        m_bTakeOver = TakeOverAttributes(replaced, m_nFd);
+        m_bTakeOver = TakeOver(replaced, m_nFd);
     return true;
 }
 
@@ -253,10 +272,21 @@ bool CAmStagedFile::RecordNewFileAttributes(int fd) {
     m_newOwner = st.st_uid;
     m_newGroup = st.st_gid;
     ReadAttribute(fd, kAccessList, m_newAcl);
+    m_newAttributes.clear();
+    ReadAttributes(fd, m_newAttributes);
+    m_bNewFlagsKnown = ReadInodeFlags(fd, m_nNewFlags);
     return true;
 }
 
-// The owner, access list and mode that ">" gives a new file in the target's folder.
+// The listing takes what the replaced file keeps; what it was given is noted, to go again where the listing
+// is kept as a new file.
+bool CAmStagedFile::TakeOver(int replaced, int fd) {
+    m_bTookOver = true;
+    return TakeOverAttributes(replaced, fd, &m_takenAttributes);
+}
+
+// The owner, access list and mode that ">" gives a new file in the target's folder, and nothing else of the
+// file it was to replace: none of its extended attributes, its inode flags gone.
 bool CAmStagedFile::GiveNewFileAttributes() {
     struct stat st {};
     if (m_nNewMode < 0)
@@ -264,6 +294,10 @@ bool CAmStagedFile::GiveNewFileAttributes() {
     if (fstat(m_nFd, &st) != 0)
         return false;
     if ((st.st_uid != m_newOwner || st.st_gid != m_newGroup) && fchown(m_nFd, m_newOwner, m_newGroup) != 0)
+        return false;
+    if (!GiveBackAttributes(m_nFd, m_takenAttributes, m_newAttributes))
+        return false;
+    if (m_bTookOver && m_bNewFlagsKnown && !SetInodeFlags(m_nFd, m_nNewFlags))
         return false;
     if (!m_newAcl.empty()) {
         if (fsetxattr(m_nFd, kAccessList, m_newAcl.data(), m_newAcl.size(), 0) != 0)
@@ -288,7 +322,32 @@ bool CAmStagedFile::CreateStaged() {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return Fail(Failure::System, errno);
     }
+    // A folder that keeps every name made in it gets none but the target's: the listing is written apart,
+    // in the private temporary folder, and copied in at the end. A listing of a folder keeps its mark there.
+    if (m_bKeepsNames && m_mode == Mode::FollowLinks) {
+        m_nFd = CreateAnonymousTempFile();
+        if (m_nFd < 0)
+            return Fail(Failure::System, errno);
+        m_bDetached = true;
+        return true;
+    }
     return CreateNamed();
+}
+
+// A file made at the free name in the target's folder, as ">" makes it (mode, owner and access list from
+// the kernel), the listing copied in; the descriptor, -1 with errno set.
+int CAmStagedFile::CopyToNewName(const std::string& name) {
+    const int fd =
+        openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (CopyFileData(m_nFd, fd) != CopyFailure::None || !SyncToDisk(fd)) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 bool CAmStagedFile::CreateNamed() {
@@ -419,6 +478,16 @@ bool CAmStagedFile::IsListingAt(const std::string& name) const {
 bool CAmStagedFile::Keep(Failure failure, int error) {
     if (m_nFolderFd < 0)
         return Fail(failure, error);
+    if (m_bDetached) {
+        // Made at its kept name, as the folder keeps every name.
+        const std::string kept = CAmStagingName(m_name).MakeKept();
+        const int fd = CopyToNewName(kept);
+        if (fd >= 0) {
+            close(fd);
+            m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(kept));
+        }
+        return Fail(failure, error);
+    }
     if (!m_bNameless && (m_tempName.empty() || !IsListingAt(m_tempName))) {
         const int listing = std::exchange(m_nFd, -1);
         m_tempName.clear();
@@ -436,6 +505,8 @@ bool CAmStagedFile::Keep(Failure failure, int error) {
 
 // The target's name is free: the listing takes it as a new file, replacing nothing.
 bool CAmStagedFile::TakeFreeName() {
+    if (m_bDetached)
+        return CopyToFreeName();
     if (m_nReplacedFd >= 0 && !GiveNewFileAttributes())
         return Keep(Failure::System, errno);
     if (!PutFree(m_name)) {
@@ -446,6 +517,18 @@ bool CAmStagedFile::TakeFreeName() {
     if (!IsListingAt(m_name))
         return Keep(Failure::Replaced);
     return true;
+}
+
+// A listing written apart gets the free name as a new file, copied in; a kill during the copy leaves that
+// file with the first part of it.
+bool CAmStagedFile::CopyToFreeName() {
+    CloseIfOpen(m_nReplacedFd);
+    const int fd =
+        openat(m_nFolderFd, m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, errno);
+    m_nReplacedFd = fd;
+    return CopyIn();
 }
 
 // Whether the target's name still leads to the file open at fd; where the place is not known, the path
@@ -466,19 +549,23 @@ CAmStagedFile::Failure CAmStagedFile::NameLeadsTo(int fd) const {
 }
 
 bool CAmStagedFile::Replace() {
+    // A folder that became append-only since the start: the file is copied into, and no name is made.
+    if (m_bNameless && KeepsEveryName(m_nFolderFd))
+        return CopyIn();
     // Held while the old file has the hidden name, so that no cleanup of another run takes it.
     (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
-    // Checked before the exchange too, so that a file saved at the name meanwhile is never swapped out.
-    const Failure before = NameLeadsTo(m_nReplacedFd);
-    if (before == Failure::Removed)
-        return TakeFreeName();
-    if (before != Failure::None)
-        return Keep(Failure::Replaced);
+    // The listing has its hidden name before the check, so that nothing stands between the check and the
+    // exchange: a file saved at the name until then is never swapped out.
     if (m_bNameless) {
         m_tempName = PutAtNewName(false);
         if (m_tempName.empty())
             return Keep(Failure::System, errno);
     }
+    const Failure before = NameLeadsTo(m_nReplacedFd);
+    if (before == Failure::Removed)
+        return TakeFreeName();
+    if (before != Failure::None)
+        return Keep(Failure::Replaced);
     if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0) {
         // What came out must be the file opened at the start, and what went in the listing, else both go
         // back.
@@ -492,7 +579,13 @@ bool CAmStagedFile::Replace() {
         return Keep(Failure::Replaced);
     }
     const int error = errno;
-    if (!NamesOpenFile(m_nFolderFd, m_name, m_nReplacedFd) || !IsListingAt(m_tempName))
+    if (!IsListingAt(m_tempName))
+        return Keep(Failure::Changed);
+    // Removed since the check: the name is free.
+    const Failure now = NameLeadsTo(m_nReplacedFd);
+    if (now == Failure::Removed)
+        return TakeFreeName();
+    if (now != Failure::None)
         return Keep(Failure::Replaced);
     if (!CallRefused(error, RENAME_EXCHANGE))
         return Keep(Failure::System, error);
@@ -505,15 +598,16 @@ bool CAmStagedFile::Replace() {
     return true;
 }
 
-// A failed copy leaves the file as ">" leaves it, with only the first part of the listing, and keeps the
-// listing; a copy whose file lost the target's name meanwhile is no delivery either.
+// A failed copy leaves the file as ">" leaves it, empty or with only the first part of the listing, and
+// keeps the listing; a copy whose file lost the target's name meanwhile is no delivery either.
 bool CAmStagedFile::CopyIn() {
     const CopyFailure copied = WriteOver(m_nFd, m_nReplacedFd);
     const int error = errno;
     if (copied != CopyFailure::None) {
         struct stat st {};
-        const bool cut = fstat(m_nReplacedFd, &st) == 0 && S_ISREG(st.st_mode);
-        return Keep(cut ? Failure::CutShort : Failure::System, error);
+        if (fstat(m_nReplacedFd, &st) != 0 || !S_ISREG(st.st_mode))
+            return Keep(Failure::System, error);
+        return Keep(st.st_size == 0 ? Failure::Emptied : Failure::CutShort, error);
     }
     if (!SyncToDisk(m_nReplacedFd))
         return Keep(Failure::NotOnDisk, errno);
@@ -542,7 +636,7 @@ bool CAmStagedFile::FinishInPlace() {
 // A named listing takes, once complete, the permissions and attributes it was kept from until then.
 bool CAmStagedFile::GiveFinalAttributes() {
     if (m_bTakeOver && !m_bNameless)
-        return TakeOverAttributes(m_nReplacedFd, m_nFd);
+        return TakeOver(m_nReplacedFd, m_nFd);
     if (m_bNameless)
         return true;
     return GiveNewFileAttributes();
@@ -595,5 +689,6 @@ void CAmStagedFile::DropStaged() {
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
     m_bNameless = false;
+    m_bDetached = false;
     CloseIfOpen(m_nFd);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,12 +21,15 @@ struct StagingAbilities {
 // A listing written apart from its target (without a name, O_TMPFILE, or under a hidden name no other user
 // may open) and put at the target's name once complete and on disk, as rename-based saves do: the name is
 // never free. A file at the name is replaced only while the name holds the file opened at the start (checked
-// before and after the exchange), and after every commit the name must hold the listing, else it is kept,
-// as a new file of this user's, under a name no cleanup takes. Begin decides the Way: a file whose owner or
-// attributes the new one cannot take is copied into; a FIFO, a device, a file with other names or of unknown
-// place, and one beside which nothing can be made are written in place (copied in, for a writer that reads
-// back); either succeeds only where the name still leads to the file written. Begin removes killed runs'
-// hidden files: unlocked, of this user or of the owner the target's file has.
+// right before the exchange, the listing already at its hidden name, and after it), and after every commit
+// the name must hold the listing, else it is kept, as a new file of this user's (nothing of the replaced
+// file's), under a name no cleanup takes. Begin decides the Way: a file whose owner or attributes the new
+// one cannot take, or in a folder that keeps every name made in it (append-only), is copied into; a FIFO,
+// a device, a file with other names or of unknown place, and one beside which nothing can be made are
+// written in place (copied in, for a writer that reads back); either succeeds only where the name still
+// leads to the file written. In an append-only folder without O_TMPFILE the listing is written apart and a
+// new target made and copied into at the end. Begin removes killed runs' hidden files: unlocked, of this
+// user or of the owner the target's file has.
 class CAmStagedFile {
 public:
     enum class Mode {
@@ -79,7 +84,10 @@ private:
     bool CreateNamed();
     bool Probe(int replaced);
     bool RecordNewFileAttributes(int fd);
+    bool TakeOver(int replaced, int fd);
     bool GiveNewFileAttributes();
+    int CopyToNewName(const std::string& name);
+    bool CopyToFreeName();
     int Rename2(const std::string& from, const std::string& to, unsigned flags) const;
     bool CallRefused(int error, unsigned flags) const;
     int Link(const std::string& to) const;
@@ -96,6 +104,7 @@ private:
     void DropStaged();
 
     Way m_way = Way::Rename;
+    Mode m_mode = Mode::FollowLinks;
     StagingAbilities m_can;
     QString m_strTarget;
     QString m_strKept;
@@ -106,11 +115,18 @@ private:
     int m_nNewMode = -1;
     uid_t m_newOwner = 0;
     gid_t m_newGroup = 0;
+    std::map<std::string, std::string> m_newAttributes; // the extended attributes a new file there gets
+    std::set<std::string> m_takenAttributes;            // those the listing was given of the replaced file
+    int m_nNewFlags = 0;                                // the inode flags a new file there is made with
+    bool m_bNewFlagsKnown = false;
     int m_nFolderFd = -1;
     int m_nFd = -1;
-    int m_nReplacedFd = -1;   // the file at the target's name, opened at the start and kept open
-    bool m_bNameless = false; // an O_TMPFILE never linked
-    bool m_bTakeOver = false; // the listing takes the replaced file's owner, mode and attributes
+    int m_nReplacedFd = -1;     // the file at the target's name, opened at the start and kept open
+    bool m_bNameless = false;   // an O_TMPFILE never linked
+    bool m_bDetached = false;   // written in the private temporary folder, copied in at the end
+    bool m_bKeepsNames = false; // the target's folder keeps every name made in it (append-only)
+    bool m_bTakeOver = false;   // the listing takes the replaced file's owner, mode and attributes
+    bool m_bTookOver = false;   // it was given some of them
     bool m_bMarked = false;
     bool m_bThroughLinks = false;
     Failure m_failure = Failure::None;

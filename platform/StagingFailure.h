@@ -13,6 +13,7 @@ enum class StagingFailure {
                     // in place), or than the listing once put there: it was left
     Removed,        // the target's name was removed during the run
     CutShort,       // the copy into the target failed: the target holds only the first part of the listing
+    Emptied,        // the copy into the target failed before any byte: the target is empty
     NotOnDisk,      // the copy into the target was complete but could not be brought to disk
     PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
     FolderChanged,  // the folder opened is not the one the caller meant

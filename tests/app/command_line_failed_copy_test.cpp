@@ -4,7 +4,7 @@
 // OUTPUT cut at what was written, as ">" would leave it, never the new head followed by the old tail; the
 // limit's signal (SIGXFSZ) ends nothing, and the run fails saying that OUTPUT is incomplete and where the
 // complete listing was kept, as a new file of the runner's. A run killed during the copy leaves nothing of
-// the old file; a copy that cannot be brought to disk says so.
+// the old file; a copy that cannot reserve room, or be brought to disk, says so.
 #include "tests/app/traced_program_helpers.h"
 
 #include <gtest/gtest.h>
@@ -182,20 +182,40 @@ TEST_F(CommandLineFailedCopy, AKillDuringTheCopyLeavesNothingOfTheOldFile) {
     }
 }
 
-// The copy is complete, but its sync (fsync of OUTPUT) fails: the run fails saying that the whole listing is
-// in OUTPUT but not on disk, and keeps it.
-TEST_F(CommandLineFailedCopy, ACopyThatCannotBeSyncedSaysSo) {
-    CTracedProgram program(kRunner,
-                           OnOutput({QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=1")}),
-                           SteadyTextListing(m_tree, m_out), m_shared);
-    const ProgramResult r = program.Finish();
-    EXPECT_FALSE(r.crashed);
-    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("the whole listing was copied into it, but could not be brought to disk"))
-        << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(strerror(EIO))) << r.err.toStdString();
-    EXPECT_TRUE(ReadFile(m_out) == m_listing);
-    const QString kept = Kept(r);
-    ASSERT_FALSE(kept.isEmpty());
-    EXPECT_EQ(ReadFile(kept), m_listing);
+// A copy that fails where no byte of it can be lost: no room can be reserved for it (fallocate of OUTPUT
+// fails with ENOSPC), so OUTPUT is empty; or the copy is complete, but its sync (fsync of OUTPUT) fails. The
+// run fails saying what OUTPUT holds, and keeps the listing.
+TEST_F(CommandLineFailedCopy, AFailedCopySaysWhatOutputHolds) {
+    const struct {
+        const char* inject;
+        int error;
+        const char* said;
+        bool full;
+    } cases[] = {
+        {"fallocate:error=ENOSPC:when=1", ENOSPC, "it is empty: none of the listing could be written into it",
+         false},
+        {"fsync:error=EIO:when=1", EIO,
+         "the whole listing was copied into it, but could not be brought to disk", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inject);
+        // Each in a shared folder of its own making, without the listing the row before kept.
+        QDir(m_shared).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_shared));
+        ASSERT_TRUE(Own(m_shared, 0, kShared, 02775));
+        ASSERT_NO_FATAL_FAILURE(PutOldFile());
+        CTracedProgram program(kRunner,
+                               OnOutput({QStringLiteral("-e"), QStringLiteral("inject=%1").arg(c.inject)}),
+                               SteadyTextListing(m_tree, m_out), m_shared);
+        const ProgramResult r = program.Finish();
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("only the first part")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(strerror(c.error))) << r.err.toStdString();
+        EXPECT_TRUE(ReadFile(m_out) == (c.full ? m_listing : QByteArray()));
+        const QString kept = Kept(r);
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(ReadFile(kept), m_listing);
+    }
 }

@@ -230,9 +230,8 @@ private:
 };
 
 // In a folder with the append-only flag names can be made, but none renamed or removed (EPERM, root
-// included). A run ends done only with OUTPUT its listing; else it fails, OUTPUT stays as it was, and the
-// listing is kept under the name the message gives (a new name needs no rename).
-TEST(CommandLineStaging, AnAppendOnlyFolderNeverEndsDoneWithoutTheListing) {
+// included). OUTPUT gets the listing as ">" gives it, status 0, and no other name is left beside it.
+TEST(CommandLineStaging, AnAppendOnlyFolderGetsTheListingAsARedirectGivesIt) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to set the append-only flag";
     if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty())
@@ -267,19 +266,12 @@ TEST(CommandLineStaging, AnAppendOnlyFolderNeverEndsDoneWithoutTheListing) {
             GTEST_SKIP() << "chattr +a is refused here: " << flag.Why().toStdString();
         const ProgramResult r =
             runner.Run(QStringList{QStringLiteral("-l"), home + QStringLiteral("/tree"), out} + kCsv);
-        const QByteArray now = ReadFile(out);
-        if (r.exitCode == 0) {
-            EXPECT_EQ(now, expected);
-            continue;
-        }
-        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-        EXPECT_EQ(now, c.existing ? QByteArray("earlier") : QByteArray());
-        const QStringList kept = Entries(folder).filter(QStringLiteral("out-kept-"));
-        EXPECT_EQ(kept.size(), 1) << Entries(folder).join(u' ').toStdString() << "\n" << r.err.toStdString();
-        if (kept.size() != 1)
-            continue;
-        EXPECT_TRUE(r.err.contains(kept[0].toUtf8())) << r.err.toStdString();
-        EXPECT_EQ(ReadFile(folder + u'/' + kept[0]), expected);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(ReadFile(out), expected);
+        QStringList names{QStringLiteral("out.csv")};
+        if (c.secondName)
+            names.append(QStringLiteral("second.csv"));
+        EXPECT_EQ(Entries(folder), names);
     }
 }
 

@@ -6,8 +6,9 @@
 // the run fails with its listing kept. On the test's own folder and on a FUSE mount (bindfs: no
 // O_TMPFILE, renameat2's flags answered with EINVAL). The name is changed at the run's other steps too:
 // between its look at OUTPUT and its open, between the open and the look at the link count, while it
-// copies or writes into the file, and before the exchange (with a kill between the two exchanges); each run
-// ends done only where OUTPUT is its listing. On the test's own folder and on a tmpfs.
+// copies or writes into the file, and before the exchange or while the listing gets its hidden name (with a
+// kill between the two exchanges); each run ends done only where OUTPUT is its listing. On the test's own
+// folder and on a tmpfs.
 #include "tests/app/traced_program_helpers.h"
 
 #include "tests/support/fuse_mount.h"
@@ -31,6 +32,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,13 +102,21 @@ bool HasHiddenName(const std::string& folder, const std::string& name) {
     return false;
 }
 
-// The complete listing was kept beside OUTPUT (out.txt) under a name that the message gives.
+// The note a test gives the files it puts at OUTPUT, an extended attribute.
+constexpr char kNote[] = "user.note";
+
+// The complete listing was kept beside OUTPUT (out.txt) under a name that the message gives, as a new file:
+// with no note of the file it was to replace.
 void ExpectListingKept(const std::string& folder, const ProgramResult& r, const std::string& listing) {
     const QStringList kept = Names(folder).filter(QStringLiteral("out-kept-"));
     ASSERT_EQ(kept.size(), 1) << Names(folder).join(u' ').toStdString() << "\n" << r.err.toStdString();
     EXPECT_TRUE(kept[0].endsWith(QStringLiteral(".txt"))) << kept[0].toStdString();
     EXPECT_TRUE(r.err.contains(kept[0].toUtf8())) << r.err.toStdString();
-    EXPECT_EQ(ReadText(folder + "/" + kept[0].toStdString()), listing);
+    const std::string path = folder + "/" + kept[0].toStdString();
+    EXPECT_EQ(ReadText(path), listing);
+    char note[64];
+    EXPECT_LT(getxattr(path.c_str(), kNote, note, sizeof note), 0)
+        << "the kept listing has the old file's note";
 }
 
 // The user's files in folder have one name each: the run made no name on them.
@@ -325,21 +335,31 @@ unsigned long long HeldArgument(const CHeldCall& held, int index) {
     return held.call.split(' ').value(index).toULongLong(nullptr, 0);
 }
 
-// What the descriptor that the held call was given (its first argument) names, as /proc shows it.
-std::string HeldDescriptor(const CHeldCall& held) {
-    const std::string link =
-        "/proc/" + std::to_string(held.thread) + "/fd/" + std::to_string(HeldArgument(held, 1));
+// What the descriptor argument index of the held call names, as /proc shows it.
+std::string HeldDescriptorAt(const CHeldCall& held, int index) {
+    const std::string link = "/proc/" + std::to_string(held.thread) + "/fd/" +
+                             std::to_string(static_cast<int>(HeldArgument(held, index)));
     char target[4096];
     const ssize_t n = readlink(link.c_str(), target, sizeof target);
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
+// What the descriptor that the held call was given (its first argument) names, as /proc shows it.
+std::string HeldDescriptor(const CHeldCall& held) {
+    return HeldDescriptorAt(held, 1);
+}
+
 const CUser kOwner = {kNobody, std::nullopt};
 
-// OUTPUT the user's own file, of one name, in the user's folder; with a second name where asked.
+// OUTPUT the user's own file, of one name, in the user's folder, with a note; with a second name where
+// asked.
 std::string OwnFile(const std::string& c, bool secondName = false) {
     Folder(c + "/mine", 0755, kNobody, kNobody);
     Write(c + "/mine/out.txt", "old", 0644, kNobody, kNobody);
+    // Where the file system keeps notes (not every FUSE mount does).
+    if (setxattr((c + "/mine/out.txt").c_str(), kNote, "old", 3, 0) != 0) {
+        EXPECT_EQ(errno, ENOTSUP) << strerror(errno);
+    }
     if (secondName) {
         EXPECT_EQ(link((c + "/mine/out.txt").c_str(), (c + "/mine/second.txt").c_str()), 0)
             << strerror(errno);
@@ -347,37 +367,57 @@ std::string OwnFile(const std::string& c, bool secondName = false) {
     return c + "/mine/out.txt";
 }
 
-// The user's editor saves OUTPUT (a new file renamed onto its name) while the run brings its listing to
-// disk, and the run is killed at its exchange-th exchange, where it makes one. The saved file is never
-// swapped out: OUTPUT holds it afterwards, no other name does, and a run that was not killed fails with
-// its listing kept.
-RaceCase SavedWhileTheListingIsSynced(int exchange) {
-    return {exchange == 1 ? "OUTPUT is saved anew during the run; a kill at the first exchange"
-                          : "OUTPUT is saved anew during the run; a kill at the second exchange",
-            kOwner,
-            [](const std::string& c) { return OwnFile(c); },
-            kOwner,
-            "cd mine; echo saved > saved.tmp; mv -f saved.tmp out.txt",
-            [](const std::string& c, const std::string&, const ProgramResult& r, const std::string& listing) {
-                EXPECT_EQ(ReadText(c + "/mine/out.txt"), "saved\n") << r.err.toStdString();
-                for (const QString& name : Names(c + "/mine")) {
-                    if (name != QStringLiteral("out.txt")) {
-                        EXPECT_NE(ReadText(c + "/mine/" + name.toStdString()), "saved\n")
-                            << name.toStdString();
-                    }
+// The moments at which the user's editor saves OUTPUT: while the run brings its listing to disk, or while it
+// gives the listing its hidden name before the exchange.
+enum class SaveAt { Sync, HiddenName };
+
+// The user's editor saves OUTPUT (a new file renamed onto its name) at the moment given, and the run is
+// killed at its exchange-th exchange, where it makes one. The saved file is never swapped out: OUTPUT holds
+// it afterwards, no other name does, and a run that was not killed fails with its listing kept.
+RaceCase SavedDuringTheRun(SaveAt at, int exchange) {
+    const bool sync = at == SaveAt::Sync;
+    const char* what = nullptr;
+    if (sync)
+        what = exchange == 1 ? "OUTPUT is saved anew during the run; a kill at the first exchange"
+                             : "OUTPUT is saved anew during the run; a kill at the second exchange";
+    else
+        what = exchange == 1 ? "OUTPUT is saved anew while the listing gets its hidden name; a kill at the "
+                               "first exchange"
+                             : "OUTPUT is saved anew while the listing gets its hidden name; a kill at the "
+                               "second exchange";
+    RaceCase race = {
+        what,
+        kOwner,
+        [](const std::string& c) { return OwnFile(c); },
+        kOwner,
+        "cd mine; echo saved > saved.tmp; mv -f saved.tmp out.txt",
+        [](const std::string& c, const std::string&, const ProgramResult& r, const std::string& listing) {
+            EXPECT_EQ(ReadText(c + "/mine/out.txt"), "saved\n") << r.err.toStdString();
+            for (const QString& name : Names(c + "/mine")) {
+                if (name != QStringLiteral("out.txt")) {
+                    EXPECT_NE(ReadText(c + "/mine/" + name.toStdString()), "saved\n") << name.toStdString();
                 }
-                if (!r.crashed) {
-                    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-                    ExpectListingKept(c + "/mine", r, listing);
-                }
-            },
-            {QStringLiteral("fsync"), {SYS_fsync}},
-            // The listing's own sync, not the folder's.
-            [](const std::string& c, const CHeldCall& held) {
-                return HeldDescriptor(held).rfind(c + "/mine/", 0) == 0;
-            },
-            {},
-            QStringLiteral("renameat2:when=%1").arg(exchange)};
+            }
+            if (!r.crashed) {
+                EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+                ExpectListingKept(c + "/mine", r, listing);
+            }
+        },
+        {QStringLiteral("fsync"), {SYS_fsync}},
+        // The listing's own sync, not the folder's.
+        [](const std::string& c, const CHeldCall& held) {
+            return HeldDescriptor(held).rfind(c + "/mine/", 0) == 0;
+        },
+        {},
+        QStringLiteral("renameat2:when=%1").arg(exchange)};
+    if (!sync) {
+        race.holds = {QStringLiteral("linkat"), {SYS_linkat}};
+        // The link made in OUTPUT's folder (its third argument the folder).
+        race.ready = [](const std::string& c, const CHeldCall& held) {
+            return HeldDescriptorAt(held, 3) == c + "/mine";
+        };
+    }
+    return race;
 }
 
 // Written in place (OUTPUT has a second name), OUTPUT is renamed away and replaced, or removed, while the
@@ -475,8 +515,10 @@ std::vector<RaceCase> NameChangedCases() {
          {kWrites, kWriteNumbers, 1, "shared/out.txt"}},
         WrittenInPlaceLosesItsName(false),
         WrittenInPlaceLosesItsName(true),
-        SavedWhileTheListingIsSynced(1),
-        SavedWhileTheListingIsSynced(2),
+        SavedDuringTheRun(SaveAt::Sync, 1),
+        SavedDuringTheRun(SaveAt::Sync, 2),
+        SavedDuringTheRun(SaveAt::HiddenName, 1),
+        SavedDuringTheRun(SaveAt::HiddenName, 2),
     };
 }
 

@@ -45,6 +45,13 @@ QStringList Names(const std::string& folder) {
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// A note of the user's on a file (an extended attribute), and whether the file has it.
+constexpr char kNote[] = "user.note";
+bool HasNote(const std::string& path) {
+    char value[16];
+    return lgetxattr(path.c_str(), kNote, value, sizeof value) >= 0;
+}
+
 ino_t Inode(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -164,8 +171,11 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAb
         ASSERT_EQ(fstat(probe, &made), 0);
         close(probe);
         ASSERT_EQ(unlink((folder + "/new.txt").c_str()), 0);
-        if (c.existing)
+        // The old file's note, which a listing that replaces nothing does not take either.
+        if (c.existing) {
             WriteText(target, "old", 0640);
+            ASSERT_EQ(setxattr(target.c_str(), kNote, "old", 3, 0), 0) << strerror(errno);
+        }
         CAmStagedFile staged;
         ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, can))
             << staged.ErrorText().toStdString();
@@ -181,6 +191,7 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAb
             ASSERT_EQ(lstat(target.c_str(), &st), 0);
             const bool replaced = c.existing && std::string(c.what).find("removed") == std::string::npos;
             EXPECT_EQ(st.st_mode & 07777, replaced ? 0640u : made.st_mode & 07777);
+            EXPECT_EQ(HasNote(target), replaced);
             continue;
         }
         EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Replaced);
@@ -197,6 +208,7 @@ void ExpectOnlyWhatTheRunOpenedIsReplaced(const QString& parent, const StagingAb
         ASSERT_EQ(lstat(staged.KeptPath().toLocal8Bit().constData(), &kept), 0);
         EXPECT_EQ(kept.st_mode & 07777, made.st_mode & 07777);
         EXPECT_EQ(kept.st_uid, made.st_uid);
+        EXPECT_FALSE(HasNote(staged.KeptPath().toStdString())) << "the kept listing has the old file's note";
         {
             CAmStagedFile again;
             again.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks, NamedStaging());
@@ -503,4 +515,74 @@ TEST(StagedFileSwaps, InodeFlagsAreKept) {
         EXPECT_EQ(now, set);
         EXPECT_EQ(ReadText(target), "listing");
     }
+}
+
+// The append-only flag of a folder (chattr +a), set for a test and cleared however it ends.
+class AppendOnly {
+public:
+    explicit AppendOnly(const std::string& folder)
+        : m_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int flags = 0;
+        if (m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_APPEND_FL;
+            m_set = ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        m_error = errno;
+    }
+    ~AppendOnly() {
+        int flags = 0;
+        if (m_set && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_APPEND_FL;
+            ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    AppendOnly(const AppendOnly&) = delete;
+    AppendOnly& operator=(const AppendOnly&) = delete;
+
+    bool Set() const { return m_set; }
+    int Error() const { return m_error; }
+
+private:
+    int m_fd;
+    bool m_set = false;
+    int m_error = 0;
+};
+
+// In a folder where names can be made but none renamed or removed (append-only), the listing goes where ">"
+// puts it, and no other name is left: a file there is copied into, a new one made; with and without
+// O_TMPFILE, for a writer that reads back too.
+TEST(StagedFileSwaps, AnAppendOnlyFolderGetsTheListingWithoutAnotherName) {
+    for (const bool named : {false, true})
+        for (const bool existing : {false, true})
+            for (const bool readBack : {false, true}) {
+                SCOPED_TRACE(StagingWhat(named));
+                SCOPED_TRACE(existing ? "a file at the name" : "a free name");
+                SCOPED_TRACE(readBack ? "a writer that reads back" : "a writer that writes on");
+                QTemporaryDir dir;
+                const std::string folder = dir.path().toStdString();
+                const std::string target = folder + "/out.txt";
+                if (existing)
+                    WriteText(target, "old contents", 0640);
+                const ino_t before = existing ? Inode(target) : 0;
+                const AppendOnly flag(folder);
+                if (!flag.Set())
+                    GTEST_SKIP() << "the append-only flag cannot be set here: " << strerror(flag.Error());
+                CAmStagedFile staged;
+                ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks,
+                                         NamedStaging(named), readBack))
+                    << staged.ErrorText().toStdString();
+                ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+                EXPECT_TRUE(staged.Commit()) << staged.ErrorText().toStdString();
+                EXPECT_EQ(ReadText(target), "listing");
+                EXPECT_EQ(Names(folder), QStringList{QStringLiteral("out.txt")});
+                struct stat st {};
+                ASSERT_EQ(stat(target.c_str(), &st), 0);
+                EXPECT_EQ(st.st_nlink, 1u);
+                if (existing) {
+                    EXPECT_EQ(st.st_ino, before) << "the file was replaced, not copied into";
+                    EXPECT_EQ(st.st_mode & 07777, 0640u);
+                }
+            }
 }
