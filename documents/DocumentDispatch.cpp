@@ -18,6 +18,8 @@ bool ReadDocumentProperties(const QString& path, DocumentProperties& properties,
     case EC_PDF: {
         PdfReader reader;
         reader.SetStopPoll([&context] { return context.IsStopRequested(); });
+        reader.SetProblemReport(
+            [&context, &path](const QString& reason) { context.ReportProblem(path, reason); });
         return reader.ReadProperties(path, properties);
     }
     case EC_DWG:

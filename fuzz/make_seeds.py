@@ -395,12 +395,14 @@ def pdf(objects, info, extra_trailer=b''):
     return out
 
 
-def pdfs():
-    page_objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-                    b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>']
-    plain = pdf(page_objects + [b'<< /Title (Seed title) /Author (Ann) /Subject <FEFF00C4> '
-                                b'/CreationDate (D:20200102030405Z) >>'], 4)
-    # The Info dictionary in an object stream, found through a compressed cross-reference stream.
+def with_startxref(body, xref_offset):
+    return body + b'startxref\n%d\n%%%%EOF\n' % xref_offset
+
+
+def object_stream_pdf(filtered=True, tiff=False):
+    """The Info dictionary in an object stream, found through a cross-reference stream: both streams with
+    Flate, or with no filter; the cross-reference stream with the TIFF predictor over 16-bit samples when
+    tiff. The file up to its startxref, its cross-reference stream's offset and the page object's."""
     head = b'%PDF-1.5\n'
     objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [6 0 R] /Count 1 >>']
     offsets = []
@@ -409,9 +411,10 @@ def pdfs():
         head += b'%d 0 obj\n' % number + body + b'\nendobj\n'
     inner = b'<< /Title (Found in object stream) >>'
     contents = b'4 0 ' + inner
-    packed = zlib.compress(contents)
+    packed = zlib.compress(contents) if filtered else contents
+    flate = b'/Filter /FlateDecode ' if filtered else b''
     offsets.append(len(head))
-    head += (b'3 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length %d >>\nstream\n' % len(packed) +
+    head += (b'3 0 obj\n<< /Type /ObjStm /N 1 /First 4 %s/Length %d >>\nstream\n' % (flate, len(packed)) +
              packed + b'\nendstream\nendobj\n')
     page_offset = len(head)
     head += b'6 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n'
@@ -420,14 +423,33 @@ def pdfs():
     xref_offset = len(head)
     rows.append(b'\x01' + struct.pack('>H', xref_offset) + b'\x00\x00')
     rows.append(b'\x01' + struct.pack('>H', page_offset) + b'\x00\x00')
-    table = zlib.compress(b''.join(rows))
-    head += (b'5 0 obj\n<< /Type /XRef /Size 7 /W [1 2 2] /Root 1 0 R /Info 4 0 R /Filter /FlateDecode '
-             b'/Length %d >>\nstream\n' % len(table) + table + b'\nendstream\nendobj\n')
+    data = b''.join(rows)
+    parms = b''
+    if tiff:
+        # Rows of two 16-bit samples, the second less the first (the last row, cut short, as it is).
+        encoded = bytearray(data)
+        for at in range(0, len(data) - 3, 4):
+            first, second = struct.unpack('>HH', data[at:at + 4])
+            encoded[at + 2:at + 4] = struct.pack('>H', (second - first) & 0xFFFF)
+        data = bytes(encoded)
+        parms = b'/DecodeParms << /Predictor 2 /BitsPerComponent 16 /Columns 2 >> '
+    table = zlib.compress(data) if filtered else data
+    head += (b'5 0 obj\n<< /Type /XRef /Size 7 /W [1 2 2] /Root 1 0 R /Info 4 0 R %s%s'
+             b'/Length %d >>\nstream\n' % (flate, parms, len(table)) + table + b'\nendstream\nendobj\n')
+    return head, xref_offset, page_offset
+
+
+def pdfs():
+    page_objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+                    b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>']
+    plain = pdf(page_objects + [b'<< /Title (Seed title) /Author (Ann) /Subject <FEFF00C4> '
+                                b'/CreationDate (D:20200102030405Z) >>'], 4)
+    head, xref_offset, page_offset = object_stream_pdf()
     # A hybrid file: a table of the page object only, whose trailer names that cross-reference stream.
     table = len(head)
     hybrid = head + (b'xref\n0 1\n0000000000 65535 f \n6 1\n%010d 00000 n \ntrailer\n<< /Size 7 /Root 1 0 R '
                      b'/Info 4 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n' % (page_offset, xref_offset, table))
-    head += b'startxref\n%d\n%%%%EOF\n' % xref_offset
+    head = with_startxref(head, xref_offset)
     # An update whose older section holds Info.
     update_info = b'6 0 obj\n<< /Title (Updated) >>\nendobj\n'
     base_xref = plain.rindex(b'\nxref\n') + 1
@@ -449,8 +471,14 @@ def pdfs():
     xmp_lf = pdf([b'<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>'] + page_objects[1:] +
                  [b'<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n' % (len(packet) + 1) + packet +
                   b'\nendstream', b'<< /Title (T) >>'], 5)
+    # An update that frees the information dictionary and names none.
+    at = len(plain)
+    stripped = plain + (b'xref\n0 1\n0000000004 65535 f \n4 1\n0000000000 00001 f \ntrailer\n<< /Size 5 '
+                        b'/Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n' % (base_xref, at))
     return {'info.pdf': plain, 'object-stream.pdf': head, 'update.pdf': updated, 'xmp-utf16.pdf': xmp,
-            'hybrid.pdf': hybrid, 'xmp-utf16-lf.pdf': xmp_lf,
+            'hybrid.pdf': hybrid, 'xmp-utf16-lf.pdf': xmp_lf, 'stripped.pdf': stripped,
+            'object-stream-unfiltered.pdf': with_startxref(*object_stream_pdf(filtered=False)[:2]),
+            'object-stream-tiff.pdf': with_startxref(*object_stream_pdf(tiff=True)[:2]),
             'catalog-no-pages-chain.pdf': section_chain(b'<< /Type /Catalog /Filler [%s] >>' %
                                                         b' '.join(b'7' for _ in range(3800)), 3800),
             'long-section-chain.pdf': section_chain(page_objects[0], 20000)}

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-// Inflates one complete zlib stream of at most kMaxInflated bytes in a single pass; false, with output
-// untouched, when the data is damaged, incomplete or inflates to more. The output holds no more capacity
-// than it needs.
-constexpr size_t kMaxInflated = 16384;
-bool InflatePdfStream(const uint8_t* data, size_t size, std::vector<uint8_t>& output);
+enum class PdfInflateResult { kDone, kDamaged, kTooLong };
+
+// Inflates one complete zlib stream into output, a piece at a time: the cost follows the bytes inflated,
+// and inflating ends once they pass maxOutput. kTooLong when the stream inflates to more than maxOutput
+// bytes, kDamaged when it is damaged or incomplete; output is then empty. The output holds no more
+// capacity than it needs (callers may hold many streams at once).
+PdfInflateResult InflatePdfStream(const uint8_t* data, size_t size, size_t maxOutput,
+                                  std::vector<uint8_t>& output);

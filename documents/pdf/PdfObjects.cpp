@@ -1,5 +1,4 @@
 // Finding objects: in the file by offset, or inside an object stream.
-#include "documents/pdf/PdfInflate.h"
 #include "documents/pdf/PdfReader.h"
 #include "documents/pdf/PdfText.h"
 
@@ -53,17 +52,10 @@ int64_t ReadPlainNumber(const std::vector<uint8_t>& data, size_t& at) {
 
 } // namespace
 
-bool PdfReader::ReadStreamBytes(int64_t length, std::vector<uint8_t>& bytes) {
-    if (length < 1 || length > kMaxStreamLength)
+bool PdfReader::ReadStreamBytes(int64_t length, int64_t maxLength, std::vector<uint8_t>& bytes) {
+    if (length < 1 || length > maxLength)
         return false;
-    bytes.resize(static_cast<size_t>(length));
-    bytes[0] = m_tokens.Current();
-    for (size_t i = 1; i < bytes.size(); ++i) {
-        if (!m_tokens.Next())
-            return false;
-        bytes[i] = m_tokens.Current();
-    }
-    return true;
+    return m_tokens.ReadBlock(static_cast<size_t>(length), bytes);
 }
 
 PdfObjectStreamCache::Entry PdfReader::ReadObjectStreamAt(int64_t offset) {
@@ -71,22 +63,41 @@ PdfObjectStreamCache::Entry PdfReader::ReadObjectStreamAt(int64_t offset) {
     if (!m_tokens.Seek(offset) || !m_tokens.Next() || !m_tokens.ReadObjectHeader(&entry.number))
         return entry;
     PdfDictionary dictionary;
-    if (!EnterDictionary() || !m_tokens.ReadPairs([&dictionary](const QByteArray& key, const QString& value) {
-            dictionary[key] = value;
-            return CAmPdfTokenizer::PairStep::kGoOn;
-        }))
+    PdfDictionary decodeParameters;
+    if (!EnterDictionary() || !ReadSectionDictionary(dictionary, &decodeParameters))
         return entry;
     if (!m_tokens.EnterStreamData())
         return entry;
     for (const char* key : {"Length", "Type", "First", "N"})
         if (!dictionary.count(key))
             return entry;
-    std::vector<uint8_t> raw;
-    if (!ReadStreamBytes(PdfDecimal(dictionary["Length"]), raw))
+    // Each stream within its bound, and all of them within the file's; a stream refused is reported once,
+    // however often the cache drops it and it is looked for again.
+    const auto report = [this, offset, &entry](const QString& why) {
+        if (m_streamsReported.insert(offset).second)
+            ReportProblem(QStringLiteral("object stream %1 at offset %2: ").arg(entry.number).arg(offset) +
+                          why);
+    };
+    const QString pastFileBound =
+        QStringLiteral("not read, as the object streams of this file came to more than %1 bytes")
+            .arg(kMaxObjectStreamDataPerFile);
+    const int64_t room = kMaxObjectStreamDataPerFile - m_objectStreamData;
+    if (room <= 0) {
+        report(pastFileBound);
         return entry;
+    }
+    const int64_t maxBytes = std::min(kMaxStreamData, room);
     std::vector<uint8_t> data;
     ++m_inflations;
-    if (!InflatePdfStream(raw.data(), raw.size(), data))
+    const StreamRead read = ReadStreamData(dictionary, decodeParameters, maxBytes, data);
+    m_objectStreamData += read == StreamRead::kTooLong ? maxBytes : static_cast<int64_t>(data.size());
+    if (read == StreamRead::kTooLong) {
+        report(maxBytes < kMaxStreamData
+                   ? pastFileBound
+                   : QStringLiteral("longer than %1 bytes, so the objects it holds are not found")
+                         .arg(kMaxStreamData));
+    }
+    if (read != StreamRead::kRead)
         return entry;
     auto stream = std::make_shared<PdfObjectStream>();
     const int64_t dataSize = static_cast<int64_t>(data.size());

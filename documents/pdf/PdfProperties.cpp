@@ -37,6 +37,11 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     m_due.clear();
     m_objectStreams.Clear();
     m_xrefStreamsRead.clear();
+    m_freeObjects.clear();
+    m_pendingFrees.clear();
+    m_entriesCut = false;
+    m_objectStreamData = 0;
+    m_streamsReported.clear();
     m_stopped = false;
     m_infoSetSinceXmp = false;
     if (!m_file.Open(path))
@@ -73,15 +78,21 @@ bool PdfReader::Walk(int64_t sectionOffset) {
             break;
         if (!m_tokens.Seek(sectionOffset))
             return false;
-        ReadXrefSection();
+        ReadXrefSection(sectionOffset);
         if (StopRequested())
             break;
 
-        if (encryptObject < 0) {
-            if (m_trailer.count("Encrypt"))
-                encryptObject = PdfObjectNumber(m_trailer["Encrypt"]);
-            else
-                blocked = false;
+        // The encryption, information and catalog objects are the newest trailer's: an update that drops
+        // one from its trailer has removed it, and an older trailer does not bring it back.
+        if (sectionsRead.size() == 1) {
+            const auto named = [this](const char* key) {
+                const auto it = m_trailer.find(key);
+                return it == m_trailer.end() ? int64_t{-1} : PdfObjectNumber(it->second);
+            };
+            blocked = m_trailer.count("Encrypt") != 0;
+            encryptObject = named("Encrypt");
+            infoObject = named("Info");
+            catalogObject = named("Root");
         }
         if (!encryptRead) {
             if (encryptObject >= 0) {
@@ -98,8 +109,6 @@ bool PdfReader::Walk(int64_t sectionOffset) {
             if (blocked)
                 return false;
         }
-        if (infoObject < 0 && m_trailer.count("Info"))
-            infoObject = PdfObjectNumber(m_trailer["Info"]);
         if (!infoRead && encryptObject < 0 && infoObject >= 0) {
             bool readNow = false;
             const InfoOutcome* info = ReadOnce(
@@ -117,8 +126,6 @@ bool PdfReader::Walk(int64_t sectionOffset) {
         if (StopRequested())
             break;
         ResolveInfoReferences();
-        if (catalogObject < 0 && m_trailer.count("Root"))
-            catalogObject = PdfObjectNumber(m_trailer["Root"]);
         if (!catalogRead && catalogObject >= 0) {
             const CatalogOutcome* catalog =
                 ReadOnce(m_catalogRead, catalogObject,
@@ -215,7 +222,8 @@ void PdfReader::SetInfoFields(const PdfDictionary& values) {
 
 bool PdfReader::ReadReferencedString(int64_t number, QString& text) {
     text.clear();
-    if (number < 0)
+    // A freed object is null: it holds no string, and no older section brings it back.
+    if (number < 0 || m_freeObjects.count(number) != 0)
         return true;
     const Found where = FindObject(number);
     if (where == Found::kNo)

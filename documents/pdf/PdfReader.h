@@ -21,8 +21,8 @@ struct DocumentProperties;
 
 // Reads the document properties of one PDF file: finds the cross-reference sections from the end of
 // the file, records where each object lies and reads single objects as dictionaries of texts. Nothing
-// is decrypted and no filter but Flate is applied (to cross-reference and object streams). All state
-// lives in the object: one reader per file.
+// is decrypted and no filter but Flate is applied (to cross-reference and object streams, which may also
+// have none). All state lives in the object: one reader per file.
 class PdfReader {
 public:
     PdfReader() : m_tokens(m_file) {}
@@ -33,6 +33,10 @@ public:
     bool ReadProperties(const QString& path, DocumentProperties& properties);
     // Polled in the reader's loops: true ends the read at once, with what was read so far.
     void SetStopPoll(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+    // Told why data the file holds was left unread by a bound (a stream too long, too many entries): the
+    // properties that data would give are then missing.
+    using ProblemReport = std::function<void(const QString& reason)>;
+    void SetProblemReport(ProblemReport report) { m_problemReport = std::move(report); }
 
     // How many object streams were inflated (for tests: each at most once per file while the cache
     // holds it).
@@ -49,8 +53,16 @@ public:
     const std::unordered_map<int64_t, int64_t>& ObjectOffsets() const { return m_objectOffsets; }
     const std::unordered_map<int64_t, int64_t>& CompressedObjects() const { return m_compressedObjects; }
 
-    // Stream data longer than this (compressed or, for metadata, raw) is not used.
-    static constexpr int64_t kMaxStreamLength = 16383;
+    // A metadata stream longer than this is not read.
+    static constexpr int64_t kMaxMetadataLength = 16383;
+    // A cross-reference or object stream whose data, as the file holds it or decoded, is longer than this
+    // is not used. A valid file of a million objects stays far below it: its cross-reference stream holds
+    // 5 to 25 bytes for each (entry fields of at most 8 bytes each, and a predictor byte).
+    static constexpr int64_t kMaxStreamData = int64_t{64} << 20;
+    // The object streams of one file decode to at most this many bytes in all, counting those read again
+    // after the cache dropped them: so the work a file costs stays bounded however its references lead
+    // from stream to stream.
+    static constexpr int64_t kMaxObjectStreamDataPerFile = int64_t{256} << 20;
     // Entries the offset maps take beyond one for every 20 bytes of the file (what a table entry
     // takes): room for cross-reference streams, whose entries can be denser.
     static constexpr int64_t kMapEntriesBeyondTables = 10 * 16384;
@@ -110,17 +122,30 @@ private:
     int64_t FindXrefFallback();
     bool ReadTail(QByteArray& tail, int64_t& tailStart);
 
-    // At a section: a table with its trailer (and the entries of the stream it names by /XRefStm), or a
-    // cross-reference stream; the trailer or the stream's dictionary goes into m_trailer.
-    bool ReadXrefSection();
+    // At the section at offset: a table with its trailer (and the entries of the stream it names by
+    // /XRefStm), or a cross-reference stream; the trailer or the stream's dictionary goes into m_trailer.
+    // The section's free entries then stand against older entries of their numbers.
+    bool ReadXrefSection(int64_t offset);
+    bool ReadSectionEntries(int64_t offset);
     bool ReadXrefTable();
     // After "<<": the pairs of a trailer or a stream's dictionary; the entries of its DecodeParms go into
     // decodeParameters when given.
     bool ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* decodeParameters = nullptr);
-    // At a cross-reference stream object's first byte: its dictionary into dictionary, its entries stored.
-    bool ReadXrefStreamObject(PdfDictionary& dictionary);
-    // At the stream's first byte: stores its entries.
-    bool ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters);
+    // At the first byte of the cross-reference stream object at offset: its dictionary into dictionary,
+    // its entries stored.
+    bool ReadXrefStreamObject(int64_t offset, PdfDictionary& dictionary);
+    // At the stream's first byte: stores its entries; name tells the stream in a problem report.
+    bool ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
+                        const QString& name);
+    // At the first byte of a stream's data: reads its /Length bytes and decodes them (see
+    // DecodePdfStreamData). kTooLong when the data, as the file holds it or decoded, passes maxBytes.
+    enum class StreamRead { kRead, kNotRead, kTooLong };
+    StreamRead ReadStreamData(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
+                              int64_t maxBytes, std::vector<uint8_t>& data);
+    void ReportProblem(const QString& reason) const {
+        if (m_problemReport)
+            m_problemReport(reason);
+    }
     bool LoadFromObjectStream(int64_t streamNumber, int64_t objectNumber);
     // The object stream of that number, read and inflated on first use of its offset; nullptr when its
     // offset is not known yet, its header names another number or it cannot be used.
@@ -161,14 +186,18 @@ private:
     // At the offset of the length object number: its value, 0 on any failure.
     int64_t ReadIndirectLength(int64_t number);
     // Reads a stream's length bytes from the current byte on. False when length is out of range
-    // (1 to kMaxStreamLength) or the file ends first.
-    bool ReadStreamBytes(int64_t length, std::vector<uint8_t>& bytes);
+    // (1 to maxLength) or the data ends first.
+    bool ReadStreamBytes(int64_t length, int64_t maxLength, std::vector<uint8_t>& bytes);
     // Parses the metadata stream's bytes; what fills the record's fields from them, empty when they
     // cannot be read or do not parse.
     std::function<void()> ParseXmp(int64_t length);
 
     void StoreOffset(int64_t number, int64_t offset);
     void StoreCompressed(int64_t number, int64_t stream);
+    // A free entry of the section being read: it stands once the section has been read.
+    void StoreFree(int64_t number);
+    // Whether the maps (or the free numbers) may take one more entry; the first refusal is reported.
+    bool RoomFor(size_t entries);
     // A new entry for number: the references waiting for it are due.
     void EntryStored(int64_t number);
     int64_t MaxMapEntries() const;
@@ -179,6 +208,13 @@ private:
     std::unordered_map<int64_t, int64_t> m_objectOffsets;
     std::unordered_map<int64_t, int64_t> m_compressedObjects;
     PdfDictionary m_trailer;
+    // Numbers a free entry took from every older section, and those the section being read frees.
+    std::unordered_set<int64_t> m_freeObjects;
+    std::vector<int64_t> m_pendingFrees;
+    bool m_entriesCut = false;
+    // Object stream data decoded so far, and the streams already reported as not read.
+    int64_t m_objectStreamData = 0;
+    std::unordered_set<int64_t> m_streamsReported;
     // The offsets of the streams that tables named by /XRefStm, each read once.
     std::unordered_set<int64_t> m_xrefStreamsRead;
     // Information values given by reference, in the order met, each pair once.
@@ -199,5 +235,6 @@ private:
     // The information dictionary set fields since the XMP packet last filled them: it fills them again.
     bool m_infoSetSinceXmp = false;
     std::function<bool()> m_stopRequested;
+    ProblemReport m_problemReport;
     bool m_stopped = false;
 };

@@ -3,6 +3,7 @@
 #include "documents/pdf/PdfText.h"
 #include "platform/MorFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool CAmPdfTokenizer::Seek(int64_t offset) {
@@ -63,6 +64,39 @@ bool CAmPdfTokenizer::Next() {
         return false;
     m_current = byte;
     ++m_bytesRead;
+    return true;
+}
+
+bool CAmPdfTokenizer::ReadBlock(size_t count, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (count == 0)
+        return false;
+    // Within what the data still holds, so that a length read from the file costs no more than its size.
+    const int64_t left = m_usingBuffer ? static_cast<int64_t>(m_buffer->size()) - m_bufferIndex
+                                       : m_file.Size() - m_file.Position();
+    if (count - 1 > static_cast<uint64_t>(left))
+        return false;
+    bytes.resize(count);
+    bytes[0] = m_current;
+    size_t filled = 1;
+    if (m_usingBuffer) {
+        std::memcpy(bytes.data() + 1, m_buffer->data() + m_bufferIndex, count - 1);
+        m_bufferIndex += static_cast<int64_t>(count - 1);
+        filled = count;
+    }
+    while (filled < count) {
+        uint32_t piece = static_cast<uint32_t>(std::min<size_t>(count - filled, CMorFile::kWindowSize));
+        m_file.Read(bytes.data() + filled, piece);
+        if (piece == 0)
+            break;
+        filled += piece;
+    }
+    m_bytesRead += filled - 1;
+    if (filled < count) {
+        bytes.clear();
+        return false;
+    }
+    m_current = bytes.back();
     return true;
 }
 
@@ -257,7 +291,7 @@ bool CAmPdfTokenizer::ReadHexString(QString& text) {
     return true;
 }
 
-bool CAmPdfTokenizer::ReadArray(QString& text, int depth) {
+bool CAmPdfTokenizer::ReadArray(QString& text, PdfDictionary* map, int depth) {
     if (m_current != '[' || depth >= kMaxDepth)
         return false;
     if (!Next() || !SkipWhitespace())
@@ -265,7 +299,7 @@ bool CAmPdfTokenizer::ReadArray(QString& text, int depth) {
     QString joined;
     while (m_current != ']') {
         QString element;
-        if (!ReadValue(element, nullptr, depth + 1) || !SkipWhitespace())
+        if (!ReadValue(element, map, depth + 1) || !SkipWhitespace())
             return false;
         joined += QLatin1Char(' ') + element;
     }
@@ -346,7 +380,7 @@ bool CAmPdfTokenizer::ReadValueOfKind(QString& text, PdfDictionary* map, int dep
         kind = ValueKind::kString;
         return ReadHexString(text);
     case '[':
-        return ReadArray(text, depth);
+        return ReadArray(text, map, depth);
     case 'f':
         text = QStringLiteral("false");
         return Expect("false");

@@ -47,6 +47,9 @@ public:
 
     // Reads the next byte into the current byte.
     bool Next();
+    // Reads count bytes into bytes (replacing what it held): the current byte and the count - 1 after it;
+    // the last becomes current. False when the data ends first.
+    bool ReadBlock(size_t count, std::vector<uint8_t>& bytes);
     uint8_t Current() const { return m_current; }
     // How many bytes Next() has read, from the file and from buffers.
     uint64_t BytesRead() const { return m_bytesRead; }
@@ -68,7 +71,9 @@ public:
     bool ReadLiteralString(QString& text);
     // Entered with the byte after "<" current.
     bool ReadHexString(QString& text);
-    bool ReadArray(QString& text, int depth = 0);
+    // The entries of the dictionaries among its elements go into map when one is given (a decode
+    // parameter array of one dictionary, for a filter array of one).
+    bool ReadArray(QString& text, PdfDictionary* map = nullptr, int depth = 0);
     // Entered with the second "<" of "<<" current; entries go into map when one is given.
     bool ReadDictionary(PdfDictionary* map, int depth = 0);
     // What a pair handler tells ReadPairs: go on, or end the dictionary with true or false.

@@ -88,7 +88,7 @@ private:
 
 std::function<void()> PdfReader::ParseXmp(int64_t length) {
     std::vector<uint8_t> raw;
-    if (!ReadStreamBytes(length, raw))
+    if (!ReadStreamBytes(length, kMaxMetadataLength, raw))
         return {};
     const std::string_view bytes =
         WithoutLineEndOfStream(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));

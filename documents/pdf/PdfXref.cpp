@@ -1,7 +1,6 @@
 // Cross-reference sections: the tail of the file, tables and streams.
-#include "documents/pdf/PdfInflate.h"
-#include "documents/pdf/PdfPredictor.h"
 #include "documents/pdf/PdfReader.h"
+#include "documents/pdf/PdfStreamData.h"
 #include "documents/pdf/PdfText.h"
 
 #include <QStringList>
@@ -41,23 +40,40 @@ void PdfReader::EntryStored(int64_t number) {
     m_waiting.erase(it);
 }
 
-// Sections are read newest first: the first entry of a number stands, of either kind.
+bool PdfReader::RoomFor(size_t entries) {
+    if (static_cast<int64_t>(entries) < MaxMapEntries())
+        return true;
+    if (!m_entriesCut)
+        ReportProblem(
+            QStringLiteral("more than %1 cross-reference entries (one for every 20 bytes of the file, "
+                           "and %2 more): those beyond are not used")
+                .arg(MaxMapEntries())
+                .arg(kMapEntriesBeyondTables));
+    m_entriesCut = true;
+    return false;
+}
+
+// Sections are read newest first: the first entry of a number stands, of any kind (a free one too).
 void PdfReader::StoreOffset(int64_t number, int64_t offset) {
-    if (number < 0 || offset < 0 || static_cast<int64_t>(m_objectOffsets.size()) >= MaxMapEntries())
+    if (number < 0 || offset < 0 || m_compressedObjects.count(number) != 0 ||
+        m_freeObjects.count(number) != 0)
         return;
-    if (m_compressedObjects.count(number) != 0)
-        return;
-    if (m_objectOffsets.emplace(number, offset).second)
+    if (m_objectOffsets.count(number) == 0 && RoomFor(m_objectOffsets.size()) &&
+        m_objectOffsets.emplace(number, offset).second)
         EntryStored(number);
 }
 
 void PdfReader::StoreCompressed(int64_t number, int64_t stream) {
-    if (number < 0 || stream < 0 || static_cast<int64_t>(m_compressedObjects.size()) >= MaxMapEntries())
+    if (number < 0 || stream < 0 || m_objectOffsets.count(number) != 0 || m_freeObjects.count(number) != 0)
         return;
-    if (m_objectOffsets.count(number) != 0)
-        return;
-    if (m_compressedObjects.emplace(number, stream).second)
+    if (m_compressedObjects.count(number) == 0 && RoomFor(m_compressedObjects.size()) &&
+        m_compressedObjects.emplace(number, stream).second)
         EntryStored(number);
+}
+
+void PdfReader::StoreFree(int64_t number) {
+    if (number >= 0 && RoomFor(m_pendingFrees.size()))
+        m_pendingFrees.push_back(number);
 }
 
 bool PdfReader::ReadTail(QByteArray& tail, int64_t& tailStart) {
@@ -111,12 +127,27 @@ int64_t PdfReader::FindXrefFallback() {
     return -1;
 }
 
-bool PdfReader::ReadXrefSection() {
+bool PdfReader::ReadXrefSection(int64_t offset) {
     m_trailer.clear();
-    if (!m_tokens.Next())
+    m_pendingFrees.clear();
+    const bool read = ReadSectionEntries(offset);
+    // A free entry stands against the older sections' entries of its number, not against those of its own
+    // section: a hybrid file's table lists as free the objects that its /XRefStm stream puts into object
+    // streams.
+    for (const int64_t number : m_pendingFrees) {
+        if (!m_objectOffsets.count(number) && !m_compressedObjects.count(number) &&
+            RoomFor(m_freeObjects.size()))
+            m_freeObjects.insert(number);
+    }
+    m_pendingFrees.clear();
+    return read;
+}
+
+bool PdfReader::ReadSectionEntries(int64_t offset) {
+    if (!m_tokens.Seek(offset) || !m_tokens.Next())
         return false;
     if (m_tokens.Current() != 'x')
-        return ReadXrefStreamObject(m_trailer);
+        return ReadXrefStreamObject(offset, m_trailer);
     ReadXrefTable();
     if (!m_tokens.Expect("<<") || !ReadSectionDictionary(m_trailer))
         return false;
@@ -128,7 +159,7 @@ bool PdfReader::ReadXrefSection() {
         const int64_t offset = PdfDecimal(stream->second);
         if (m_xrefStreamsRead.insert(offset).second && m_tokens.Seek(offset) && m_tokens.Next()) {
             PdfDictionary dictionary;
-            ReadXrefStreamObject(dictionary);
+            ReadXrefStreamObject(offset, dictionary);
         }
     }
     return true;
@@ -145,12 +176,14 @@ bool PdfReader::ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* 
         });
 }
 
-bool PdfReader::ReadXrefStreamObject(PdfDictionary& dictionary) {
+bool PdfReader::ReadXrefStreamObject(int64_t offset, PdfDictionary& dictionary) {
     PdfDictionary decodeParameters;
-    if (!m_tokens.ReadObjectHeader() || !m_tokens.Expect("<<") ||
+    int64_t number = -1;
+    if (!m_tokens.ReadObjectHeader(&number) || !m_tokens.Expect("<<") ||
         !ReadSectionDictionary(dictionary, &decodeParameters) || !m_tokens.EnterStreamData())
         return false;
-    ReadXrefStream(dictionary, decodeParameters);
+    ReadXrefStream(dictionary, decodeParameters,
+                   QStringLiteral("cross-reference stream %1 at offset %2").arg(number).arg(offset));
     return true;
 }
 
@@ -181,8 +214,12 @@ bool PdfReader::ReadXrefTable() {
             if (!m_tokens.SkipWhitespace() || !m_tokens.ReadNumber(offset) || !m_tokens.SkipWhitespace() ||
                 !m_tokens.ReadNumber(generation) || !m_tokens.SkipWhitespace())
                 return false;
-            if (m_tokens.Current() == 'n' && first <= INT64_MAX - i)
-                StoreOffset(first + i, PdfDecimal(offset));
+            if (first <= INT64_MAX - i) {
+                if (m_tokens.Current() == 'n')
+                    StoreOffset(first + i, PdfDecimal(offset));
+                else if (m_tokens.Current() == 'f')
+                    StoreFree(first + i);
+            }
             if (!m_tokens.Next())
                 return false;
         }
@@ -192,7 +229,36 @@ bool PdfReader::ReadXrefTable() {
     return m_tokens.Expect("trailer") && m_tokens.SkipWhitespace() && m_tokens.Current() == '<';
 }
 
-bool PdfReader::ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters) {
+PdfReader::StreamRead PdfReader::ReadStreamData(const PdfDictionary& dictionary,
+                                                const PdfDictionary& decodeParameters, int64_t maxBytes,
+                                                std::vector<uint8_t>& data) {
+    data.clear();
+    const auto length = dictionary.find("Length");
+    if (length == dictionary.end())
+        return StreamRead::kNotRead;
+    // A length past the end of the file is damage, not a stream too long.
+    const int64_t rawLength = PdfDecimal(length->second);
+    if (rawLength > m_file.Size())
+        return StreamRead::kNotRead;
+    if (rawLength > maxBytes)
+        return StreamRead::kTooLong;
+    std::vector<uint8_t> raw;
+    if (!ReadStreamBytes(rawLength, maxBytes, raw))
+        return StreamRead::kNotRead;
+    switch (DecodePdfStreamData(dictionary, decodeParameters, std::move(raw), static_cast<size_t>(maxBytes),
+                                data)) {
+    case PdfStreamDecoding::kDecoded:
+        return StreamRead::kRead;
+    case PdfStreamDecoding::kTooLong:
+        return StreamRead::kTooLong;
+    case PdfStreamDecoding::kNotRead:
+        break;
+    }
+    return StreamRead::kNotRead;
+}
+
+bool PdfReader::ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
+                               const QString& name) {
     for (const char* key : {"Length", "Type", "Size", "W"})
         if (!dictionary.count(key))
             return false;
@@ -200,27 +266,14 @@ bool PdfReader::ReadXrefStream(const PdfDictionary& dictionary, const PdfDiction
         const auto it = dictionary.find(key);
         return it == dictionary.end() ? QString() : it->second;
     };
-    std::vector<uint8_t> raw;
-    if (!ReadStreamBytes(PdfDecimal(entry("Length")), raw))
-        return false;
     std::vector<uint8_t> data;
-    if (!InflatePdfStream(raw.data(), raw.size(), data))
+    const StreamRead read = ReadStreamData(dictionary, decodeParameters, kMaxStreamData, data);
+    if (read == StreamRead::kTooLong)
+        ReportProblem(QStringLiteral("%1: longer than %2 bytes, so the objects it lists are not found")
+                          .arg(name)
+                          .arg(kMaxStreamData));
+    if (read != StreamRead::kRead)
         return false;
-
-    auto parameter = [&decodeParameters](const char* key, int64_t fallback) {
-        const auto it = decodeParameters.find(key);
-        return it == decodeParameters.end() ? fallback : PdfDecimal(it->second);
-    };
-    const int64_t predictor = parameter("Predictor", 1);
-    if (predictor == 2)
-        return false; // the TIFF predictor is not decoded: its entries are not used
-    if (predictor != 1) {
-        std::vector<uint8_t> decoded;
-        if (DecodePngPredictor(parameter("Colors", 1), parameter("BitsPerComponent", 8),
-                               parameter("Columns", 1), data.data(), data.size(), decoded) < 0)
-            return false;
-        data.swap(decoded);
-    }
 
     const std::vector<int64_t> widths = Numbers(entry("W"));
     if (widths.size() != 3)
@@ -237,22 +290,28 @@ bool PdfReader::ReadXrefStream(const PdfDictionary& dictionary, const PdfDiction
 
     const int64_t dataSize = static_cast<int64_t>(data.size());
     int64_t at = 0;
+    uint32_t entriesRead = 0;
     for (size_t pair = 0; pair + 1 < index.size(); pair += 2) {
         const int64_t first = index[pair];
         const int64_t count = index[pair + 1];
         if (first < 0)
             break;
         for (int64_t i = 0; i < count && at + entrySize <= dataSize && first <= INT64_MAX - i; ++i) {
+            // Millions of entries: the stop is polled as they are read.
+            if ((++entriesRead & 0xFFFF) == 0 && StopRequested())
+                return false;
             const uint8_t* entry = data.data() + at;
             at += entrySize;
             const uint64_t type = widths[0] == 0 ? 1 : BigEndian(entry, widths[0]);
             const uint64_t value = BigEndian(entry + widths[0], widths[1]);
-            if (value > static_cast<uint64_t>(INT64_MAX))
-                continue;
-            if (type == 1)
-                StoreOffset(first + i, static_cast<int64_t>(value));
-            else if (type == 2)
-                StoreCompressed(first + i, static_cast<int64_t>(value));
+            if (type == 0) {
+                StoreFree(first + i);
+            } else if (value <= static_cast<uint64_t>(INT64_MAX)) {
+                if (type == 1)
+                    StoreOffset(first + i, static_cast<int64_t>(value));
+                else if (type == 2)
+                    StoreCompressed(first + i, static_cast<int64_t>(value));
+            }
         }
         if (at + entrySize > dataSize)
             break;

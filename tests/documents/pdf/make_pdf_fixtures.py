@@ -109,10 +109,42 @@ def png_up_rows(rows, columns):
     return bytes(out)
 
 
+def tiff_rows(data, colors, bits, columns):
+    """data encoded with the TIFF predictor 2: in each row, each sample of bits less the same component of
+    the pixel to its left (samples packed big-endian; a last row cut short keeps its whole samples)."""
+    row = (colors * bits * columns + 7) // 8
+    mask = (1 << bits) - 1
+    out = bytearray()
+    for start in range(0, len(data), row):
+        chunk = data[start:start + row]
+        width = len(chunk) * 8
+        count = width // bits
+        value = int.from_bytes(chunk, 'big')
+        samples = [(value >> (width - (i + 1) * bits)) & mask for i in range(count)]
+        encoded = 0
+        for i, sample in enumerate(samples):
+            encoded = (encoded << bits) | ((sample - samples[i - colors]) & mask if i >= colors else sample)
+        out += (encoded << (width - count * bits)).to_bytes(len(chunk), 'big')
+    return bytes(out)
+
+
 def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_override=None, w=b'[1 2 1]',
                      size=None, index=None, object_stream=None, info=b'<< /Title (Stream Title) >>',
-                     offset_width=2):
-    """A PDF 1.5 file whose only section is a cross-reference stream (object 9)."""
+                     offset_width=2, tiff=(1, 8), filters=b'/FlateDecode', padding=b'', object_padding=b''):
+    """A PDF 1.5 file whose only section is a cross-reference stream (object 9). tiff: the colors and bits
+    per component of the TIFF predictor (predictor 2). filters: the /Filter of both streams, none when
+    empty (the data as it is), or an array of one with its decode parameters in an array too. padding,
+    object_padding: bytes after the entries, after the objects of the object stream."""
+    def encode(data):
+        return zlib.compress(data) if filters else data
+
+    def filter_entry(parms):
+        if not filters:
+            return b''
+        if filters.startswith(b'['):
+            parms = b' /DecodeParms [%s]' % parms[len(b' /DecodeParms '):] if parms else b''
+        return b' /Filter ' + filters + parms
+
     pdf = Pdf(b'1.5')
     offsets = {}
     compressed = {}
@@ -128,9 +160,9 @@ def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_overri
             compressed[member] = (number, i)
             objects.pop(member, None)
         first = len(header)
-        payload = zlib.compress(header + body)
-        offsets[number] = pdf.add_stream(number, b' /Type /ObjStm /N %d /First %d /Filter /FlateDecode' %
-                                         (len(members), first), payload)
+        payload = encode(header + body + object_padding)
+        offsets[number] = pdf.add_stream(number, b' /Type /ObjStm /N %d /First %d%s' %
+                                         (len(members), first, filter_entry(b'')), payload)
     for n, body in objects.items():
         offsets[n] = pdf.add_object(n, body)
     offsets[9] = len(pdf.data)
@@ -145,22 +177,31 @@ def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_overri
             rows.append(bytes(offset_width + 2))
     if entries_for:
         rows = entries_for(rows)
-    raw = png_up_rows(rows, min(columns, 4)) if predictor == 12 else b''.join(rows)
+    if predictor == 12:
+        raw = png_up_rows(rows, min(columns, 4))
+    elif predictor == 2:
+        raw = tiff_rows(b''.join(rows), tiff[0], tiff[1], columns)
+    else:
+        raw = b''.join(rows)
     if raw_override is not None:
         raw = raw_override
-    payload = zlib.compress(raw)
-    parms = b' /DecodeParms << /Columns %d /Predictor %d >>' % (columns, predictor) if predictor else b''
+    payload = encode(raw + padding)
+    parms = b''
+    if predictor:
+        components = b' /Colors %d /BitsPerComponent %d' % tiff if tiff != (1, 8) else b''
+        parms = b' /DecodeParms << /Columns %d /Predictor %d%s >>' % (columns, predictor, components)
     index_text = b' /Index %s' % index if index else b''
-    dictionary = (b'<< /Type /XRef /Size %d /W %s /Root 1 0 R /Info 3 0 R /Filter /FlateDecode%s%s%s /Length %d >>'
-                  % (count, w, parms, index_text, extra, len(payload)))
+    dictionary = (b'<< /Type /XRef /Size %d /W %s /Root 1 0 R /Info 3 0 R%s%s%s /Length %d >>'
+                  % (count, w, filter_entry(parms), index_text, extra, len(payload)))
     pdf.data += b'9 0 obj\n' + dictionary + b'\nstream\n' + payload + b'\nendstream\nendobj\n'
     pdf.data += b'startxref\n%d\n%%%%EOF\n' % offsets[9]
     return pdf
 
 
-def hybrid():
+def hybrid(free_in_table=False):
     """A hybrid file: a table of the plain objects whose trailer names, by /XRefStm, a cross-reference
-    stream that alone lists the catalog and the information dictionary, both in an object stream."""
+    stream that alone lists the catalog and the information dictionary, both in an object stream. The table
+    lists those two as free when free_in_table (as in the example of the PDF Reference)."""
     pdf = Pdf(b'1.5')
     offsets = {2: pdf.add_object(2, pages(3))}
     header = b''
@@ -178,8 +219,12 @@ def hybrid():
     pdf.data += (b'5 0 obj\n<< /Type /XRef /Size 6 /W [1 2 1] /Filter /FlateDecode /Length %d >>\nstream\n'
                  % len(payload) + payload + b'\nendstream\nendobj\n')
     xref = len(pdf.data)
-    pdf.data += b'xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \n4 2\n' % offsets[2]
-    pdf.data += b'%010d 00000 n \n%010d 00000 n \n' % (offsets[4], offsets[5])
+    if free_in_table:
+        pdf.data += b'xref\n0 6\n0000000003 65535 f \n0000000000 65535 f \n%010d 00000 n \n' % offsets[2]
+        pdf.data += b'0000000000 65535 f \n%010d 00000 n \n%010d 00000 n \n' % (offsets[4], offsets[5])
+    else:
+        pdf.data += b'xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \n4 2\n' % offsets[2]
+        pdf.data += b'%010d 00000 n \n%010d 00000 n \n' % (offsets[4], offsets[5])
     pdf.data += (b'trailer\n<< /Size 6 /Root 1 0 R /Info 3 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n'
                  % (offsets[5], xref))
     return pdf
@@ -202,6 +247,45 @@ def update_into_object_stream():
                  payload + b'\nendstream\nendobj\n')
     pdf.data += b'startxref\n%d\n%%%%EOF\n' % offsets[5]
     return pdf
+
+
+def update_removing_info(trailer, table):
+    """A file whose update removes its information dictionary: by the table (a free entry of object 3, as
+    exiftool -PDF:all= writes it), by a trailer without /Info, or both."""
+    pdf = simple(b'<< /Title (Removed title) /Author (Removed author) >>', count=2)
+    xref = len(pdf.data)
+    pdf.data += (b'xref\n' + table + b'trailer\n<<' + trailer + b' /Prev %d>>\nstartxref\n%d\n%%%%EOF\n' %
+                 (pdf.last_xref, xref))
+    return pdf
+
+
+def update_freeing_info_by_stream():
+    """An update whose cross-reference stream frees object 3 (type 0) while its trailer still names it."""
+    pdf = simple(b'<< /Title (Removed title) /Author (Removed author) >>', count=2)
+    xref = len(pdf.data)
+    rows = b'\x00\x00\x00\x01' + b'\x01' + xref.to_bytes(2, 'big') + b'\x00'
+    payload = zlib.compress(rows)
+    pdf.data += (b'5 0 obj\n<< /Type /XRef /Size 6 /W [1 2 1] /Index [3 1 5 1] /Root 1 0 R /Info 3 0 R'
+                 b' /Prev %d /Filter /FlateDecode /Length %d >>\nstream\n' % (pdf.last_xref, len(payload)) +
+                 payload + b'\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n' % xref)
+    return pdf
+
+
+def linked_objects(count, text_bytes):
+    """A file of count objects of text_bytes each, the catalog leading to the first and each to the next,
+    for qpdf to put into object streams (it keeps only the objects it reaches)."""
+    pdf = Pdf()
+    objects = {1: b'<< /Type /Catalog /Pages 2 0 R /Filler 10 0 R >>', 2: pages(7),
+               3: b'<< /Title (Title among many objects) /Author (Linked) >>'}
+    for i in range(count):
+        link = b' /Next %d 0 R' % (11 + i) if i + 1 < count else b''
+        objects[10 + i] = b'<< /Text (%s)%s >>' % (b'x' * text_bytes, link)
+    pdf.section(objects, b' /Size %d /Root 1 0 R /Info 3 0 R' % (10 + count))
+    return pdf
+
+
+# The most data a cross-reference or object stream may hold (PdfReader::kMaxStreamData).
+MAX_STREAM_DATA = 64 << 20
 
 
 def main(folder):
@@ -347,7 +431,15 @@ def main(folder):
     # Cross-reference streams: widths 1 2 1 with PNG Up over four columns; and the same without predictor.
     put('xref_stream.pdf', xref_stream_file(None))
     put('xref_stream_plain.pdf', xref_stream_file(None, predictor=None))
+    # The TIFF predictor over bytes, over half bytes of two colors, and over 16-bit samples.
     put('xref_stream_tiff.pdf', xref_stream_file(None, predictor=2))
+    put('xref_stream_tiff_2x4.pdf', xref_stream_file(None, predictor=2, tiff=(2, 4)))
+    put('xref_stream_tiff_16.pdf', xref_stream_file(None, predictor=2, tiff=(1, 16), columns=2))
+    # Streams without a filter, and a filter given as an array of one with its parameters likewise.
+    put('xref_stream_unfiltered.pdf', xref_stream_file(None, predictor=None, filters=b'', object_stream=(
+        7, [(1, CATALOG), (3, b'<< /Title (In an unfiltered stream) >>')], {})))
+    put('xref_stream_filter_array.pdf', xref_stream_file(None, filters=b'[/FlateDecode]', object_stream=(
+        7, [(1, CATALOG), (3, b'<< /Title (Filter in an array) >>')], {})))
     # Catalog at offset 0 and information dictionary at the last offset of an object stream.
     put('objstm.pdf', xref_stream_file(None, object_stream=(7, [(1, CATALOG), (3, b'<< /Title (In stream) >>')], {})))
 
@@ -361,9 +453,15 @@ def main(folder):
     put('index_negative.pdf', xref_stream_file(None, predictor=None, index=b'[-5 3 0 -7]'))
     put('objstm_past_end.pdf', xref_stream_file(
         None, object_stream=(7, [(1, CATALOG), (3, b'<< /Title (Lost) >>')], {3: 99999})))
-    put('inflate_16385.pdf', xref_stream_file(None, predictor=None, raw_override=b'\x00' * 16385))
     put('inflate_16384.pdf', xref_stream_file(
         lambda rows: rows + [b'\x00\x00\x00\x00'] * ((16384 - 4 * len(rows)) // 4), predictor=None, size=4096))
+    # Streams whose data inflates to the most a stream may hold, and to one byte more: the entries (or
+    # objects) come first, then zeros.
+    put('inflate_at_bound.pdf', xref_stream_file(None, predictor=None, padding=bytes(MAX_STREAM_DATA - 40)))
+    put('inflate_past_bound.pdf', xref_stream_file(None, predictor=None, padding=bytes(MAX_STREAM_DATA - 39)))
+    members = [(1, CATALOG), (3, b'<< /Title (Past the bound) >>')]
+    put('objstm_past_bound.pdf', xref_stream_file(None, object_stream=(7, members, {}),
+                                                  object_padding=bytes(MAX_STREAM_DATA)))
     pdf = Pdf()
     pdf.data += b'1 0 obj\n' + CATALOG + b'\nendobj\nxref\n0 2000000000\n0000000000 65535 f \n'
     pdf.data += b'startxref\n%d\n%%%%EOF\n' % pdf.data.index(b'xref')
@@ -379,7 +477,18 @@ def main(folder):
                    b'</rdf:Alt></dc:title>', pad_to=20000)
     put('xmp_20000.pdf', big)
     put('hybrid_objstm.pdf', hybrid())
+    put('hybrid_free.pdf', hybrid(free_in_table=True))
     put('update_objstm.pdf', update_into_object_stream())
+    # An update that removes the information dictionary: by freeing it in its table or stream, by leaving
+    # it out of its trailer.
+    put('freed_info.pdf', update_removing_info(b' /Size 4 /Root 1 0 R /Info 3 0 R',
+                                               b'0 1\n0000000003 65535 f \n3 1\n0000000000 00001 f \n'))
+    put('trailer_no_info.pdf', update_removing_info(b' /Size 4 /Root 1 0 R', b'0 0\n'))
+    put('freed_info_stream.pdf', update_freeing_info_by_stream())
+    # For qpdf to put into object streams: 4,000 small objects (a cross-reference stream of more than 16 KB)
+    # and 100 of 1,000 bytes (object streams of some 50 KB).
+    put('base_many_objects.pdf', linked_objects(4000, 4))
+    put('base_large_objects.pdf', linked_objects(100, 1000))
 
     # XMP against the information dictionary: the longer text wins, a tie keeps the earlier.
     put('xmp_longest.pdf', with_xmp(

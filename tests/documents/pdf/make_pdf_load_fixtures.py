@@ -7,6 +7,9 @@ Kinds:
                  dictionary refers to one object in each, and only the stream's own number holds its title
   many_objstm    information values referring to one object in each of COUNT (default 36,864) small
                  object streams
+  alternating_objstm
+                 information values referring in turn to COUNT (default 1,000) strings in each of two object
+                 streams of 3 MB
   big_table      one cross-reference table of COUNT (default 12,000,000) entries
   reverse_refs   an information dictionary of COUNT (default 200,000) references to distinct string
                  objects, listed from the last object in the file to the first
@@ -36,14 +39,14 @@ def obj(number, body):
     return b'%d 0 obj\n' % number + body + b'\nendobj\n'
 
 
-def object_stream(number, members):
-    """An object stream holding members [(number, body)]."""
+def object_stream(number, members, padding=0):
+    """An object stream holding members [(number, body)], then padding blanks."""
     header = b''
     body = b''
     for member, text in members:
         header += b'%d %d ' % (member, len(body))
         body += text + b' '
-    payload = zlib.compress(header + body, 9)
+    payload = zlib.compress(header + body + b' ' * padding, 9)
     return (b'%d 0 obj\n<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %d >>\nstream\n'
             % (number, len(members), len(header), len(payload)) + payload + b'\nendstream\nendobj\n')
 
@@ -135,6 +138,30 @@ def many_objstm(count):
         data += xref_stream(number, group, b' /Root 1 0 R /Info 3 0 R /Prev %d' % prev, width=3, third=0)
         prev = here
     data += b'startxref\n%d\n%%%%EOF\n' % prev
+    return data
+
+
+def alternating_objstm(count):
+    # Two object streams of 3 MB each (more than half the cache's budget, so that one drops the other),
+    # each holding count strings; the information values refer to them in turn.
+    data = bytearray(HEADER)
+    offsets = {1: len(data)}
+    data += obj(1, CATALOG)
+    offsets[2] = len(data)
+    data += obj(2, PAGES)
+    entries = []
+    for stream in (7, 8):
+        members = [(10 + 2 * i + stream - 7, b'(Value %d in %d)' % (i, stream)) for i in range(count)]
+        offsets[stream] = len(data)
+        data += object_stream(stream, members, padding=3 << 20)
+        entries += [(member, 2, stream, i) for i, (member, _) in enumerate(members)]
+    offsets[3] = len(data)
+    data += obj(3, b'<<' + b''.join(b' /Title %d 0 R' % (10 + i) for i in range(2 * count)) + b' >>')
+    entries += [(n, 1, offset, 0) for n, offset in offsets.items()]
+    here = len(data)
+    entries.append((9, 1, here, 0))
+    data += xref_stream(9, entries, b' /Root 1 0 R /Info 3 0 R')
+    data += b'startxref\n%d\n%%%%EOF\n' % here
     return data
 
 
@@ -296,6 +323,7 @@ def ordinary(size):
 
 
 KINDS = {'shared_objstm': (shared_objstm, 11000), 'many_objstm': (many_objstm, 36864),
+         'alternating_objstm': (alternating_objstm, 1000),
          'big_table': (big_table, 12000000), 'reverse_refs': (reverse_refs, 200000),
          'catalog_no_pages': (catalog_no_pages, 7300),
          'catalog_xmp_no_pages': (catalog_xmp_no_pages, 50000), 'section_chain': (section_chain, 200000),

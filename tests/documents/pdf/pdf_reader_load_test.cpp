@@ -1,10 +1,12 @@
 // Large PDF files made by tests/documents/pdf/make_pdf_load_fixtures.py: memory, reads of the file and
 // the stop.
+#include "documents/DocumentDispatch.h"
 #include "documents/pdf/PdfObjectStreamCache.h"
 #include "documents/pdf/PdfReader.h"
 #include "model/DocumentProperties.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
+#include "tests/documents/document_test_helpers.h"
 #include "tests/support/child_bounds.h"
 #include "tests/support/tool_helpers.h"
 
@@ -90,6 +92,33 @@ TEST(PdfReaderLoad, ObjectStreamsAreReadOncePerOffsetWithinABudget) {
         EXPECT_LE(read.objectStreamBytes, static_cast<long>(PdfObjectStreamCache::kDefaultBudget));
         EXPECT_LT(read.peakKiB, 64 * 1024);
     }
+}
+
+// Information values that refer in turn to strings in two object streams of 3 MB, which the cache cannot
+// hold together: the streams are decoded again and again only until they come to the file's bound of
+// object stream data (not 2,000 times, some 6 GB), and the stream refused then is named in the problems.
+TEST(PdfReaderLoad, ObjectStreamsReadAgainStopAtTheFilesBound) {
+    CTestFolder folder;
+    const QString path = MakeLoadPdf(folder, "alternating_objstm");
+    constexpr long long kFileBound = 256LL << 20;
+    constexpr long long kStream = 3LL << 20;
+    const ChildRead read = ReadInChild(path);
+    ASSERT_GE(read.peakKiB, 0);
+    EXPECT_LE(read.inflations, kFileBound / kStream + 2);
+    EXPECT_LT(read.peakKiB, 64 * 1024);
+
+    DocumentReadContext context;
+    QStringList problems;
+    context.Context().SetProblemReport(
+        [&problems](const QString&, const QString& reason) { problems << reason; });
+    DocumentProperties properties;
+    ReadDocumentProperties(path, properties, context.Context());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].endsWith(
+        QStringLiteral(": not read, as the object streams of this file came to more than %1 bytes")
+            .arg(kFileBound)))
+        << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("object stream "))) << problems[0].toStdString();
 }
 
 // References to 20,000 string objects listed from the last in the file to the first: each object is read

@@ -1,4 +1,6 @@
+#include "documents/DocumentDispatch.h"
 #include "documents/pdf/PdfReader.h"
+#include "tests/documents/document_test_helpers.h"
 #include "tests/documents/pdf/pdf_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
 
@@ -28,13 +30,12 @@ CTestFolder* PdfReaderFiles::s_folder = nullptr;
 // Fixtures whose information dictionary poppler reads the same way: every field pdfinfo prints must
 // come out of our reader unchanged (dates compared as UTC).
 TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
-    for (const char* name : {"info_plain.pdf",        "updates3.pdf",           "startxref_wrong.pdf",
-                             "xref_stream.pdf",       "xref_stream_plain.pdf",  "objstm.pdf",
-                             "inflate_16384.pdf",     "prev_self.pdf",          "empty_update.pdf",
-                             "empty_update_bare.pdf", "ref_plain.pdf",          "ref_broken.pdf",
-                             "ref_update.pdf",        "ref_update_info.pdf",    "ref_objstm.pdf",
-                             "info_hex_odd.pdf",      "updates12.pdf",          "chain12.pdf",
-                             "prev_loop.pdf",         "info_objstm_in_prev.pdf"}) {
+    for (const char* name :
+         {"info_plain.pdf",        "updates3.pdf",        "startxref_wrong.pdf", "xref_stream.pdf",
+          "xref_stream_plain.pdf", "objstm.pdf",          "inflate_16384.pdf",   "inflate_at_bound.pdf",
+          "prev_self.pdf",         "empty_update.pdf",    "ref_plain.pdf",       "ref_broken.pdf",
+          "ref_update.pdf",        "ref_update_info.pdf", "ref_objstm.pdf",      "info_hex_odd.pdf",
+          "updates12.pdf",         "chain12.pdf",         "prev_loop.pdf",       "info_objstm_in_prev.pdf"}) {
         SCOPED_TRACE(name);
         bool ok = false;
         const DocumentProperties p = ReadPdf(File(name), &ok);
@@ -128,8 +129,9 @@ TEST_F(PdfReaderFiles, ReadsWhatItCanAndStops) {
         {"eof_early.pdf", false, "", 0},
         // A negative page count is no page count.
         {"neg_count.pdf", true, "Negative", 0},
-        // The TIFF predictor is not decoded: the stream gives no entries.
-        {"xref_stream_tiff.pdf", true, "", 0},
+        // The newest trailer names no catalog (nor information): an older trailer does not stand in for it.
+        // qpdf finds no catalog either; pdfinfo rebuilds the table from the objects it finds in the file.
+        {"empty_update_bare.pdf", true, "", 0},
         // Hostile files end with what was read before the damage.
         {"nest_array.pdf", true, "Kept", 1},
         {"nest_dict.pdf", true, "Kept", 1},
@@ -138,7 +140,9 @@ TEST_F(PdfReaderFiles, ReadsWhatItCanAndStops) {
         {"columns_huge.pdf", true, "", 0},
         {"index_negative.pdf", true, "", 0},
         {"objstm_past_end.pdf", true, "", 4},
-        {"inflate_16385.pdf", true, "", 0},
+        // Streams whose data inflates to more than a stream may hold (pdfinfo reads them).
+        {"inflate_past_bound.pdf", true, "", 0},
+        {"objstm_past_bound.pdf", true, "", 0},
         {"table_count_huge.pdf", true, "", 0},
         {"prev_self.pdf", true, "Self", 1},
     };
@@ -165,8 +169,11 @@ TEST_F(PdfReaderFiles, EightBitStringsAreUtf8OrWindows1252) {
 
 TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
     // Widths 1 2 1 with the PNG Up predictor over four columns, the same without a predictor, an
-    // object stream whose first and last objects are read, and 16,384 inflated bytes (the most).
-    for (const char* name : {"xref_stream.pdf", "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf"}) {
+    // object stream whose first and last objects are read, and 16,384 inflated bytes. Two that only qpdf
+    // reads: the TIFF predictor over 16-bit samples (pdfinfo misreads them), and a hybrid file whose
+    // table lists as free the objects its stream puts into an object stream (pdfinfo takes them as free).
+    for (const char* name : {"xref_stream.pdf", "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf",
+                             "xref_stream_tiff_16.pdf", "hybrid_free.pdf"}) {
         SCOPED_TRACE(name);
         DocumentProperties properties;
         PdfReader reader;
@@ -183,6 +190,8 @@ TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
     const DocumentProperties inStream = ReadPdf(File("objstm.pdf"));
     EXPECT_EQ(inStream.m_strTitle, QStringLiteral("In stream"));
     EXPECT_EQ(inStream.m_pageCount.m_nValue, 4);
+    EXPECT_EQ(ReadPdf(File("xref_stream_tiff_16.pdf")).m_strTitle, QStringLiteral("Stream Title"));
+    EXPECT_EQ(ReadPdf(File("hybrid_free.pdf")).m_strTitle, QStringLiteral("Hybrid title"));
 }
 
 namespace {
@@ -241,8 +250,95 @@ TEST_F(PdfReaderFiles, AnUpdateThatMovesAnObjectIntoAStreamWins) {
     EXPECT_EQ(p.m_strTitle, QStringLiteral("New title"));
 }
 
+// Files qpdf and exiftool write, and cross-reference data they read: streams larger than 16 KB, streams
+// without a filter, the TIFF predictor, and updates that remove the information dictionary. Read as
+// pdfinfo reads them, with the entries qpdf finds.
+TEST_F(PdfReaderFiles, ReadAsPdfinfoAndQpdfReadThem) {
+    if (const char* tool = MissingComparisonTool())
+        GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed: it writes one of the files";
+    const auto qpdf = [](const QStringList& options, const char* from, const char* to) {
+        RunTool(QStringLiteral("qpdf"), options + QStringList{File(from), File(to)});
+    };
+    const QString objectStreams = QStringLiteral("--object-streams=generate");
+    // A cross-reference stream of more than 16 KB; object streams of some 50 KB each.
+    qpdf({objectStreams}, "base_many_objects.pdf", "many_objects.pdf");
+    qpdf({objectStreams}, "base_large_objects.pdf", "large_objects.pdf");
+    // Object streams and a cross-reference stream without a filter.
+    qpdf({QStringLiteral("--qdf"), objectStreams}, "info_plain.pdf", "qdf.pdf");
+    // An update that frees the information dictionary and leaves it out of the trailer.
+    RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-PDF:all="),
+                                         QStringLiteral("-o"), File("stripped.pdf"), File("info_plain.pdf")});
+    const struct {
+        const char* file;
+        const char* title;
+    } cases[] = {
+        {"many_objects.pdf", "Title among many objects"},
+        {"large_objects.pdf", "Title among many objects"},
+        {"qdf.pdf", "Tab\tStop and A\x07"},
+        {"xref_stream_unfiltered.pdf", "In an unfiltered stream"},
+        {"xref_stream_filter_array.pdf", "Filter in an array"},
+        {"xref_stream_tiff.pdf", "Stream Title"},
+        {"xref_stream_tiff_2x4.pdf", "Stream Title"},
+        {"stripped.pdf", ""},
+        {"freed_info.pdf", ""},
+        {"freed_info_stream.pdf", ""},
+        {"trailer_no_info.pdf", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        DocumentProperties p;
+        std::map<QString, QString> info;
+        QpdfXref expected;
+        ReadAsPdfinfoAndQpdf(File(c.file), p, info, expected);
+        EXPECT_EQ(p.m_strTitle, QString::fromUtf8(c.title));
+        EXPECT_TRUE(p.m_pageCount.m_bPresent);
+        EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
+        EXPECT_FALSE(expected.offsets.empty());
+    }
+}
+
+// A stream whose data passes the bound of what one stream may hold is named in the run's problems, with
+// the bound; one that comes to the bound is read whole, with no problem.
+TEST_F(PdfReaderFiles, AStreamPastTheBoundIsReportedWithTheFile) {
+    constexpr long long kBound = 64LL << 20; // as make_pdf_fixtures.py writes the streams
+    const struct {
+        const char* file;
+        const char* title;
+        const char* object;  // the stream's object, whose offset the problem names
+        const char* problem; // with the offset and the bound to fill in
+    } cases[] = {
+        {"inflate_at_bound.pdf", "Stream Title", nullptr, nullptr},
+        {"inflate_past_bound.pdf", "", "9 0 obj",
+         "cross-reference stream 9 at offset %1: longer than %2 bytes, so the objects it lists are not "
+         "found"},
+        {"objstm_past_bound.pdf", "", "7 0 obj",
+         "object stream 7 at offset %1: longer than %2 bytes, so the objects it holds are not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        DocumentReadContext context;
+        QStringList problems;
+        context.Context().SetProblemReport([&problems](const QString& path, const QString& reason) {
+            problems << path + QStringLiteral(": ") + reason;
+        });
+        DocumentProperties p;
+        ReadDocumentProperties(File(c.file), p, context.Context());
+        EXPECT_EQ(p.m_strTitle, QLatin1String(c.title));
+        QStringList expected;
+        if (c.object) {
+            const qsizetype offset = ReadAllBytes(File(c.file)).indexOf(c.object);
+            expected << File(c.file) + QStringLiteral(": ") +
+                            QString::fromUtf8(c.problem).arg(offset).arg(kBound);
+        }
+        EXPECT_EQ(problems, expected);
+    }
+}
+
 TEST_F(PdfReaderFiles, HostileCrossReferenceDataAddsNoEntries) {
-    for (const char* name : {"w000.pdf", "columns_huge.pdf", "inflate_16385.pdf", "table_count_huge.pdf"}) {
+    for (const char* name :
+         {"w000.pdf", "columns_huge.pdf", "inflate_past_bound.pdf", "table_count_huge.pdf"}) {
         SCOPED_TRACE(name);
         DocumentProperties properties;
         PdfReader reader;
