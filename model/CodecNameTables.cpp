@@ -1,24 +1,20 @@
 #include "model/Globals.h"
 
-#include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
+#include "platform/UnicodeTextFile.h"
 
 #include <QStringList>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 // The lines of a UTF-8 text file without byte-order mark and line ends; false when it cannot be read.
 bool ReadTableLines(const QString& path, QStringList& lines) {
-    std::ifstream in(EncodeFileName(path), std::ios::binary);
-    if (!in)
+    QByteArray bytes;
+    if (!ReadRegularFile(path, bytes))
         return false;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    QString text = QString::fromUtf8(buffer.str());
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     lines = text.split(u'\n');

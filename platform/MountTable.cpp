@@ -2,11 +2,10 @@
 
 #include "platform/FileNameCodec.h"
 #include "platform/Paths.h"
+#include "platform/UnicodeTextFile.h"
 
 #include <chrono>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,10 +80,9 @@ CAmMountTable CAmMountTable::Parse(std::string_view text) {
 }
 
 CAmMountTable CAmMountTable::Read() {
-    std::ifstream in("/proc/self/mountinfo");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+    QByteArray text;
+    ReadRegularFile(QStringLiteral("/proc/self/mountinfo"), text);
+    return Parse(std::string_view(text.constData(), static_cast<size_t>(text.size())));
 }
 
 std::shared_ptr<const CAmMountTable> CAmMountTable::Current() {

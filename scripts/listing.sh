@@ -30,59 +30,40 @@ case "${output,,}" in
   *.xlsx) type=1713 ;;
   *) type=1413 ;;
 esac
-# The type of the listing written: an override pair among the options that checks another output type
-# wins, as the last one given does.
-written_type=$type
-target=
-for option in "$@"; do
-  case "$option" in
-    -c*) target=pairs ;;
-    -r*) ;;
-    -*) target= ;;
-    *)
-      if [ "$target" = pairs ] && [[ "$option" =~ ^(1411|1413|1414|1713|1585)=[[:space:]]*[+]?0*1([^0-9]|$) ]]; then
-        written_type=${BASH_REMATCH[1]}
-      fi
-      ;;
-  esac
-done
 "$root/scripts/install-deps.sh" --build-only
 "$root/scripts/build.sh" am_program
+
+# The listing is named from what the program wrote, since the options and the configuration may change
+# its type: OUTPUT itself, or OUTPUT with the extension of the type written added. Each of those names
+# that leads to a file is looked at (device, inode, change time) before the run and after it; the first
+# whose look changed names the listing. Where none changed, the program wrote into a FIFO or a device at
+# OUTPUT, or stored the rows in a database table (the one listing that is no file).
+names=("$output" "$output.html" "$output.csv" "$output.txt" "$output.xlsx")
+look() {
+  if [ -e "$1" ]; then stat -L --printf '%d %i %z' -- "$1"; fi
+}
+before=()
+for name in "${names[@]}"; do
+  before+=("$(look "$name")")
+done
 "$root/build/bin/ambrelon" -c "$type=1" -l "$folder" "$output" "$@"
 
-if [ "$written_type" = 1585 ]; then
+written=
+for i in "${!names[@]}"; do
+  if [ "$(look "${names[$i]}")" != "${before[$i]}" ]; then
+    written="${names[$i]}"
+    break
+  fi
+done
+if [ -z "$written" ] && { [ ! -e "$output" ] || [ -f "$output" ]; }; then
   echo "Listing written to the database table $output"
   exit 0
 fi
-# The name the program gave the listing: the type's extension is added to a name without it, unless the
-# name stands for a FIFO or a device, or leads through /proc (/dev/stdout, /dev/fd/N); such a listing is
-# named on standard error, away from what may be the listing itself.
-written="$output"
-report=1
-name="$output"
-for _ in {1..40}; do
-  folder_of_name=.
-  [[ "$name" != */* ]] || folder_of_name="${name%/*}/"
-  [[ "$(realpath -m -- "$folder_of_name")/" != /proc/* ]] || report=2
-  [ -L "$name" ] || break
-  link="$(readlink -- "$name")"
-  [[ "$link" == /* ]] || link="$folder_of_name/$link"
-  name="$link"
-done
-if [ -e "$output" ] && [ ! -f "$output" ] && [ ! -d "$output" ]; then
-  report=2
+written="${written:-$output}"
+# A listing that is no regular file, or is this command's own standard output (/dev/stdout), is named on
+# standard error, away from what may be the listing itself.
+if [ -f "$written" ] && ! [ "$written" -ef /dev/stdout ]; then
+  echo "Listing written to $written"
+else
+  echo "Listing written to $written" >&2
 fi
-if [ "$report" = 1 ]; then
-  case "$written_type" in
-    1411) extensions=(.txt) ;;
-    1414) extensions=(.csv) ;;
-    1713) extensions=(.xlsx) ;;
-    *) extensions=(.html .htm) ;;
-  esac
-  found=
-  for extension in "${extensions[@]}"; do
-    [[ "${output,,}" != *"$extension" ]] || found=yes
-  done
-  [ -n "$found" ] || written="$output${extensions[0]}"
-fi
-echo "Listing written to $written" >&"$report"

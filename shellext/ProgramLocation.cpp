@@ -1,8 +1,8 @@
 #include "shellext/ProgramLocation.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fstream>
 #include <sys/stat.h>
 
 namespace ProgramLocation {
@@ -38,9 +38,19 @@ std::string InstalledProgram() {
     const std::string folder = ModuleFolder();
     if (folder.empty())
         return std::string();
-    std::ifstream in(WithSlash(folder) + kInstalledProgramFile);
-    std::string line;
-    if (!std::getline(in, line) || line.empty() || line[0] != '/')
+    // Closed on exec: the programs the file manager starts get no descriptor of it.
+    FILE* in = std::fopen((WithSlash(folder) + kInstalledProgramFile).c_str(), "re");
+    if (!in)
+        return std::string();
+    char* text = nullptr;
+    size_t size = 0;
+    const ssize_t length = getline(&text, &size, in);
+    std::fclose(in);
+    std::string line = length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+    std::free(text);
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (line.empty() || line[0] != '/')
         return std::string();
     return line;
 }

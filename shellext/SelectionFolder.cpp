@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@ constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 constexpr size_t kRandomLength = 6;
 constexpr size_t kCheckLength = 4;
 constexpr int kNameAttempts = 100; // new names tried before the base folder is given up
+constexpr char kMakeFailed[] = "Error creating temp file.";
 
 std::string SystemReason(const std::string& path, int error) {
     return "\n" + path + ": " + std::strerror(error);
@@ -45,11 +47,39 @@ std::string Check(const std::string& random) {
     return check;
 }
 
-std::string MakeName() {
+std::string RandomLetters() {
     std::string random;
     for (size_t i = 0; i < kRandomLength; ++i)
         random += kLetters[g_random_int_range(0, static_cast<gint32>(sizeof kLetters - 1))];
+    return random;
+}
+
+std::string MakeName() {
+    const std::string random = RandomLetters();
     return kPrefix + random + Check(random);
+}
+
+// Whether flock failed because the file system keeps no locks (NFS without its lock manager: ENOLCK),
+// rather than because another process holds the lock.
+bool NoLocksKept(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+// Gives the folder open at fd, this user's own, the mode 0700 whatever the umask (the cleanup takes only
+// folders of exactly this mode); false with error set where it cannot or the mode stays another.
+bool MakePrivate(int fd, const std::string& path, std::string& error) {
+    struct stat st {};
+    if (fchmod(fd, 0700) != 0 || fstat(fd, &st) != 0) {
+        error = kMakeFailed + SystemReason(path, errno);
+        return false;
+    }
+    if ((st.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        error = std::string(kMakeFailed) + "\n" + path + ": its mode stays " + mode + ", not 0700";
+        return false;
+    }
+    return true;
 }
 
 // Whether name in folderFd (no link followed) is still the object open at fd.
@@ -62,7 +92,7 @@ bool StillNamed(int folderFd, const char* name, int fd) {
 
 // Removes what the folder open at fd holds (a launch puts one file there); false when something stays.
 bool RemoveFiles(int fd) {
-    const int listFd = dup(fd);
+    const int listFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
     if (!dir) {
         if (listFd >= 0)
@@ -81,8 +111,8 @@ bool RemoveFiles(int fd) {
 } // namespace
 
 SelectionFolder::~SelectionFolder() {
-    if (m_lockFd >= 0)
-        close(m_lockFd);
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 bool SelectionFolder::IsFolderName(const std::string& name) {
@@ -109,10 +139,21 @@ int SelectionFolder::RemoveAbandoned(const std::string& base) {
             continue;
         // Only one as Make leaves it, and in nobody's hands; the lock is kept while it is removed.
         struct stat st {};
-        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700 &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(baseFd, entry->d_name, fd) && RemoveFiles(fd) &&
-            unlinkat(baseFd, entry->d_name, AT_REMOVEDIR) == 0)
-            ++removed;
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                if (StillNamed(baseFd, entry->d_name, fd) && RemoveFiles(fd) &&
+                    unlinkat(baseFd, entry->d_name, AT_REMOVEDIR) == 0)
+                    ++removed;
+            } else if (NoLocksKept(errno)) {
+                // Nothing tells whether its program still runs: only an empty folder goes, whose program
+                // has read and removed its selection (the kernel removes no folder with a file in it). A
+                // launch that made it an instant ago and has not yet made its file there says that the
+                // file could not be made.
+                if (StillNamed(baseFd, entry->d_name, fd) &&
+                    unlinkat(baseFd, entry->d_name, AT_REMOVEDIR) == 0)
+                    ++removed;
+            }
+        }
         close(fd);
     }
     closedir(dir);
@@ -122,41 +163,92 @@ int SelectionFolder::RemoveAbandoned(const std::string& base) {
 bool SelectionFolder::Make(std::string& error) {
     const std::string base = Base();
     RemoveAbandoned(base);
+    // Why the last name tried was given up, for the message where every one was.
+    std::string lastPath = base;
+    int lastReason = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string path = base + "/" + MakeName();
         if (mkdir(path.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            error = "Error creating temp file." + SystemReason(path, errno);
-            return false;
+            if (errno != EEXIST) {
+                error = kMakeFailed + SystemReason(path, errno);
+                return false;
+            }
+            lastPath = path;
+            lastReason = EEXIST;
+            continue;
         }
+        // Where others may rename entries of the base folder, another user may have put his own folder at
+        // the name since the mkdir: what was opened is checked, and only it is used from here on. Whatever
+        // stands at the name is left alone where it is not the user's own.
         const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            const int reason = errno;
-            rmdir(path.c_str());
-            error = "Error creating temp file." + SystemReason(path, reason);
+            error = kMakeFailed + SystemReason(path, errno);
+            return false;
+        }
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            error = kMakeFailed + SystemReason(path, errno);
+            close(fd);
+            return false;
+        }
+        if (st.st_uid != geteuid()) {
+            error = std::string(kMakeFailed) + "\n" + path +
+                    ": the folder at this name is another user's (uid " + std::to_string(st.st_uid) +
+                    "), not the one made here";
+            close(fd);
+            return false;
+        }
+        if (!MakePrivate(fd, path, error)) {
+            if (StillNamed(AT_FDCWD, path.c_str(), fd))
+                rmdir(path.c_str());
+            close(fd);
             return false;
         }
         // Another launch may have taken the new folder for an abandoned one before it was locked: the lock
-        // then fails or the name is gone, and another name is tried.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillNamed(AT_FDCWD, path.c_str(), fd)) {
+        // then fails or the name is gone, and another name is tried. Where the file system keeps no locks,
+        // the folder goes on unlocked (see the header).
+        const int lockError = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        if (lockError != 0 && !NoLocksKept(lockError)) {
             close(fd);
+            if (lockError != EWOULDBLOCK) {
+                error = kMakeFailed + SystemReason(path, lockError);
+                return false;
+            }
+            lastPath = path;
+            lastReason = lockError;
             continue;
         }
-        fchmod(fd, 0700); // whatever the umask: the cleanup takes only folders of exactly this mode
+        if (!StillNamed(AT_FDCWD, path.c_str(), fd)) {
+            close(fd);
+            lastPath = path;
+            lastReason = ENOENT;
+            continue;
+        }
         m_path = path;
-        m_lockFd = fd;
+        m_fd = fd;
         return true;
     }
-    error = "Error creating temp file." + SystemReason(base, EEXIST);
+    error = kMakeFailed + SystemReason(lastPath, lastReason);
     return false;
 }
 
+int SelectionFolder::NewFile(std::string& name) const {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = "ambrelon-" + RandomLetters() + ".ams";
+        const int fd = openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 void SelectionFolder::Remove() {
-    if (m_lockFd < 0)
+    if (m_fd < 0)
         return;
-    RemoveFiles(m_lockFd);
-    rmdir(m_path.c_str());
-    close(m_lockFd);
-    m_lockFd = -1;
+    RemoveFiles(m_fd);
+    if (StillNamed(AT_FDCWD, m_path.c_str(), m_fd))
+        rmdir(m_path.c_str());
+    close(m_fd);
+    m_fd = -1;
 }

@@ -1,6 +1,7 @@
 #include "shellext/SelectionLaunch.h"
 
 #include "shellext/SelectionFolder.h"
+#include "shellext/state/HandedFolder.h"
 
 #include <gio/gio.h>
 
@@ -67,8 +68,9 @@ bool SelectionLaunch::Start(std::string& error) const {
     SelectionFolder folder;
     if (!folder.Make(error))
         return false;
-    std::string path = folder.Path() + "/ambrelon-XXXXXX.ams";
-    const int fd = g_mkstemp_full(path.data(), O_WRONLY | O_CLOEXEC, 0600);
+    std::string name;
+    const int fd = folder.NewFile(name);
+    const std::string path = folder.Path() + "/" + name;
     if (fd < 0) {
         error = "Error creating temp file." + SystemReason(path, errno);
         folder.Remove();
@@ -84,11 +86,14 @@ bool SelectionLaunch::Start(std::string& error) const {
         return false;
     }
 
-    const char* argv[] = {program.c_str(), "-l", path.c_str(), "-o", configuration.c_str(), "-r", nullptr};
-    // The program gets the folder's lock as its descriptor 3 and holds it while it runs: the folder is
-    // abandoned, to be removed, only once the program has ended.
-    const gint sourceFds[] = {folder.LockDescriptor()};
-    const gint targetFds[] = {3};
+    // The program gets the folder as its descriptor 3 and holds it (and its lock) while it runs: the folder
+    // is abandoned, to be removed, only once the program has ended. It reads the selection through that
+    // descriptor, so that whatever stands at the folder's name by then makes no difference.
+    const std::string selection = std::string(kHandedFolderPath) + "/" + name;
+    const char* argv[] = {program.c_str(), "-l", selection.c_str(), "-o", configuration.c_str(), "-r",
+                          nullptr};
+    const gint sourceFds[] = {folder.Descriptor()};
+    const gint targetFds[] = {kHandedFolderDescriptor};
     GError* spawnError = nullptr;
     // Not reaped here: GLib starts the program from an intermediate child that ends at once.
     if (!g_spawn_async_with_pipes_and_fds(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, -1, -1,

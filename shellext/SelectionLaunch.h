@@ -19,7 +19,8 @@ struct SelectionLaunch {
     static std::string SelectionBytes(const std::vector<std::string>& folders);
 
     // Writes the selection file (created exclusively, mode 0600, in a new SelectionFolder) and starts
-    // "program -l FILE -o CONFIGURATION -r" without waiting, handing it the folder's lock. On failure
-    // nothing is started, no file is left, and error holds the message and its reason.
+    // "program -l /proc/self/fd/3/FILE -o CONFIGURATION -r" without waiting, handing it the folder (and its
+    // lock) as its descriptor 3. On failure nothing is started, no file is left, and error holds the
+    // message and its reason.
     bool Start(std::string& error) const;
 };

@@ -7,6 +7,7 @@
 #include "media/MediaInfoHelper.h"
 #include "platform/FileNameCodec.h"
 #include "platform/TempFiles.h"
+#include "shellext/state/HandedFolder.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -31,9 +33,18 @@ void BlockStopSignalsFirst(int, char**, char**) {
   gnu::section(".preinit_array")]] void (*const g_blockStopSignals)(int, char**,
                                                                     char**) = BlockStopSignalsFirst;
 
+// The folder the file manager's extension hands over, locked: the program holds it while it runs and
+// hands it on to no program it starts (a viewer opened after the listing would hold the lock on).
+void KeepHandedFolderToItself() {
+    const int flags = fcntl(kHandedFolderDescriptor, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+        fcntl(kHandedFolderDescriptor, F_SETFD, flags | FD_CLOEXEC);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepHandedFolderToItself();
     // The MediaInfoLib helper: started by the program itself with its private switch, never with Qt.
     if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0) {
         CAmStopSignals::ReleaseSignals();

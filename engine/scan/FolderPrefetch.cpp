@@ -34,7 +34,6 @@ CAmFolderPrefetch::CAmFolderPrefetch(size_t maxHeldEntries, size_t maxFolderEntr
       m_stopRequested(std::move(stopRequested)), m_rule(std::move(rule)),
       m_keepFolderFor(std::move(keepFolderFor)) {
     m_thread = std::thread(&CAmFolderPrefetch::Run, this);
-    pthread_setname_np(m_thread.native_handle(), "am-prefetch");
 }
 
 CAmFolderPrefetch::~CAmFolderPrefetch() {
@@ -179,6 +178,8 @@ bool CAmFolderPrefetch::HasWork() const {
 }
 
 void CAmFolderPrefetch::Run() {
+    // Named by itself: naming another thread opens its /proc comm file, not closed on exec.
+    pthread_setname_np(pthread_self(), "am-prefetch");
     const auto stopPoll = [this] {
         return m_stopFlag.load(std::memory_order_relaxed) || (m_stopRequested && m_stopRequested());
     };

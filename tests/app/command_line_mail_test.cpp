@@ -10,11 +10,12 @@
 
 namespace {
 
-// A stand-in sendmail that stores its arguments (one a line) and its input, and ends with the status in
-// the file "status" beside it (0 when there is none).
+// A stand-in sendmail that stores its arguments (one a line), what its descriptor 3 is open on and its
+// input, and ends with the status in the file "status" beside it (0 when there is none).
 const char kSendmail[] = "#!/bin/sh\n"
                          "dir=$(dirname \"$0\")\n"
                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$dir/args\"\n"
+                         "readlink /proc/$$/fd/3 > \"$dir/fd3\"\n"
                          "cat > \"$dir/message\"\n"
                          "[ -f \"$dir/status\" ] && exit $(cat \"$dir/status\")\n"
                          "exit 0\n";
@@ -95,6 +96,25 @@ TEST_F(CommandLineMail, SendsTheListingThatSaveWouldWrite) {
     EXPECT_EQ(rows(sent), rows(ReadFile(Path("saved.csv"))));
     EXPECT_FALSE(rows(sent).isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(u' ').toStdString();
+}
+
+// The file manager's extension starts the program with the folder of the selection file as its descriptor
+// 3, locked, and names the file through it. The program reads the selection there, and hands the folder on
+// to no program it starts: sendmail gets no descriptor 3 of it, as a viewer would hold the lock on.
+TEST_F(CommandLineMail, TheHandedFolderStaysWithTheProgram) {
+    const QString handed = Path("handed");
+    WriteFile(handed + QStringLiteral("/sel.ams"), "3|" + QFile::encodeName(m_tree) + '\n');
+    const QString wrapper = Path("started-with-folder");
+    WriteFile(wrapper, "#!/bin/sh\nexec '" + QFile::encodeName(m_runner.Program()) + "' \"$@\" 3<'" +
+                           QFile::encodeName(handed) + "'\n");
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_runner.SetProgram(wrapper);
+    const ProgramResult r =
+        m_runner.Run({QStringLiteral("-e"), QStringLiteral("/proc/self/fd/3/sel.ams"),
+                      QStringLiteral("someone@example.org"), QStringLiteral("-c"), QStringLiteral("1414=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString(); // the selection was read through the descriptor
+    EXPECT_TRUE(QFileInfo::exists(m_bin + QStringLiteral("/fd3")));
+    EXPECT_NE(ReadFile(m_bin + QStringLiteral("/fd3")).trimmed(), QFile::encodeName(handed));
 }
 
 TEST_F(CommandLineMail, EmptySubjectUsesTheDefault) {

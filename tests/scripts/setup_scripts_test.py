@@ -82,8 +82,8 @@ NINJA = r'''#!/bin/sh
 echo "ninja dry run $*" >>"$FAKE/log"
 if [ -e "$FAKE/uptodate" ]; then echo "ninja: no work to do."; else echo "[1/1] Linking ambrelon"; fi
 '''
-# The built program: its arguments logged.
-PROGRAM = '#!/bin/sh\necho "ambrelon $*" >>"$FAKE/log"\n'
+# The built program: its arguments logged; it writes the file named in $FAKE/writes, where there is one.
+PROGRAM = '#!/bin/sh\necho "ambrelon $*" >>"$FAKE/log"\n[ ! -f "$FAKE/writes" ] || echo x >"$(cat "$FAKE/writes")"\n'
 # ctest: its arguments, the folder it runs in and its TMPDIR (mode and entries); with $FAKE/leave it leaves
 # a file named with a byte that is not UTF-8 and a folder without permissions there; it ends with the
 # status in $FAKE/status.
@@ -335,6 +335,7 @@ class SetupScripts(unittest.TestCase):
                 self.assertEqual(self.log(), [])
         # Both there: installed, built and listed, OUTPUT as given (relative to the current folder).
         os.mkdir(os.path.join(self.fake, 'out'))
+        self.write('writes', 'out/doc.csv')
         r = subprocess.run([os.path.join(self.root, 'scripts', 'listing.sh'), self.fake, 'out/doc.csv'],
                            env=self.environment(), capture_output=True, text=True, timeout=60, cwd=self.fake)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -394,6 +395,7 @@ class SetupScripts(unittest.TestCase):
         # With build/ configured and nothing to build, neither CMake nor the build says anything, and no
         # configure or build runs; with something to build, its progress shows before the line.
         self.write('missing', '')
+        self.write('writes', 'doc.txt')
         self.built_program()
         self.assertEqual(self.run_script('build.sh', 'am_program').returncode, 0)
         for uptodate, progress in [(True, False), (False, True)]:
@@ -418,8 +420,8 @@ class SetupScripts(unittest.TestCase):
 
     def test_listing_passes_the_options_after_output_to_the_program(self):
         # The program gets every option after OUTPUT as it is, after the type that OUTPUT's extension
-        # picks; the last line names the file that the program writes, whose type an override pair of
-        # the options may change (values after -r still belong to -c; a value after -j does not).
+        # picks; the last line names the file that the program wrote (the stand-in writes the one given),
+        # and a database table where it wrote none.
         self.write('missing', '')
         self.write('uptodate', '')
         self.built_program()
@@ -431,16 +433,20 @@ class SetupScripts(unittest.TestCase):
             ('doc.txt', ['-c', '1252=0', '1414=1'], '1411', 'doc.txt.csv'),
             ('doc.csv', ['-c', '1413=1', '-r', '1411=1'], '1414', 'doc.csv.txt'),
             ('doc.csv', ['-c', '1411=0', '-j', '1411=1'], '1414', 'doc.csv'),
-            ('files', ['-c', '1585=1', '1587=DSN=x'], '1413', 'the database table files'),
+            ('files', ['-c', '1585=1', '1587=DSN=x'], '1413', None),
         ]:
             with self.subTest(output=output, options=options):
+                if written:
+                    self.write('writes', written)
+                elif os.path.exists(os.path.join(self.fake, 'writes')):
+                    os.remove(os.path.join(self.fake, 'writes'))
                 r = subprocess.run([os.path.join(self.root, 'scripts', 'listing.sh'), self.fake, output, *options],
                                    env=self.environment(), capture_output=True, text=True, timeout=60,
                                    cwd=self.fake)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(self.log()[-1], ' '.join(['ambrelon', '-c', picked + '=1', '-l', self.fake,
                                                            output, *options]))
-                self.assertEqual(r.stdout, 'Listing written to ' + written + '\n')
+                self.assertEqual(r.stdout, 'Listing written to ' + (written or 'the database table ' + output) + '\n')
         # A FIFO is written as named, and the line goes to standard error, away from the listing.
         fifo = os.path.join(self.fake, 'pipe')
         os.mkfifo(fifo)
@@ -448,22 +454,56 @@ class SetupScripts(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual((r.stdout, r.stderr), ('', 'Listing written to ' + fifo + '\n'))
 
+    def use_built_program(self):
+        """Makes the built program the one the scripts run, with a home of its own; its environment."""
+        self.write('missing', '')
+        self.write('uptodate', '')
+        os.makedirs(os.path.join(self.root, 'build', 'bin'))
+        os.symlink(BUILT_PROGRAM, os.path.join(self.root, 'build', 'bin', 'ambrelon'))
+        home = os.path.join(self.fake, 'home')
+        os.mkdir(home)
+        return {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'QT_QPA_PLATFORM': 'offscreen'}
+
+    def test_the_last_line_names_the_file_the_built_program_wrote(self):
+        # An option may uncheck the type that OUTPUT's extension picks, or check another and uncheck it
+        # again: the program then writes OUTPUT with another extension added, or OUTPUT itself, and the
+        # line names that file, also where an earlier listing stands at the other name.
+        if not BUILT_PROGRAM:
+            self.skipTest('needs the built program (the test is given its path)')
+        env = self.use_built_program()
+        folder = os.path.join(self.fake, 'folder')
+        os.mkdir(folder)
+        self.write(os.path.join('folder', 'listed.dat'), 'text')
+        out = os.path.join(self.fake, 'out')
+        os.mkdir(out)
+        output = os.path.join(out, 'n.csv')
+        for options, written, html in [
+            (['-c', '1414=0'], 'n.csv.html', True),
+            (['-c', '1413=1', '-c', '1413=0'], 'n.csv', False),
+            ([], 'n.csv', False),
+            (['-c', '1414=0'], 'n.csv.html', True),
+        ]:
+            with self.subTest(options=options):
+                before = set(os.listdir(out))
+                r = self.run_script('listing.sh', folder, output, *options, env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout, 'Listing written to ' + os.path.join(out, written) + '\n')
+                self.assertLessEqual(set(os.listdir(out)) - before, {written})
+                with open(os.path.join(out, written), encoding='utf-8') as f:
+                    text = f.read()
+                self.assertEqual('<html' in text.lower(), html, text[:200])
+                self.assertIn('listed.dat', text)
+
     def test_a_text_listing_keeps_a_long_name_whole_with_auto_widths(self):
         # The built program through the script: a text listing cuts a name at the Name column's width,
         # unless the option after OUTPUT fits the columns to their values.
         if not BUILT_PROGRAM:
             self.skipTest('needs the built program (the test is given its path)')
-        self.write('missing', '')
-        self.write('uptodate', '')
-        os.makedirs(os.path.join(self.root, 'build', 'bin'))
-        os.symlink(BUILT_PROGRAM, os.path.join(self.root, 'build', 'bin', 'ambrelon'))
+        env = self.use_built_program()
         folder = os.path.join(self.fake, 'folder')
         os.mkdir(folder)
         name = 'long-name-' + 'x' * 60 + '.dat'
         self.write(os.path.join('folder', name), 'text')
-        home = os.path.join(self.fake, 'home')
-        os.mkdir(home)
-        env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'QT_QPA_PLATFORM': 'offscreen'}
         for options, whole in [([], False), (['-c', '1520=1'], True)]:
             with self.subTest(options=options):
                 output = os.path.join(self.fake, 'listing.txt')

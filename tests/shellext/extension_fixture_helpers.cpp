@@ -9,6 +9,7 @@ namespace {
 const char* kStandIn = R"SH(#!/bin/sh
 record="$AM_TEST_RECORD"
 for arg in "$@"; do printf '%s\0' "$arg"; done > "$record.args"
+readlink /proc/$$/fd/3 > "$record.folder"
 stat -c %a "$2" > "$record.mode"
 cat "$2" > "$record.selection"
 : > "$record.done"
@@ -59,6 +60,13 @@ std::vector<std::string> ExtensionFixture::RecordedArguments() const {
     for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
         args.push_back(bytes.substr(start, end - start));
     return args;
+}
+
+std::string ExtensionFixture::RecordedFolder() const {
+    std::string folder = ReadBytes(Recorded("folder"));
+    if (!folder.empty() && folder.back() == '\n')
+        folder.pop_back();
+    return folder;
 }
 
 std::vector<NautilusFileInfo*> ExtensionFixture::ThreeFolders() const {

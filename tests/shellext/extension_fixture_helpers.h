@@ -14,10 +14,13 @@ class ExtensionFixture : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // The stand-in records its arguments (NUL-separated), the selection file's mode and bytes, then
-    // writes the "done" file; where AM_TEST_HOLD is set, it then runs on until that file exists.
+    // The stand-in records its arguments (NUL-separated), the folder open as its descriptor 3, the
+    // selection file's mode and bytes, then writes the "done" file; where AM_TEST_HOLD is set, it then runs
+    // on until that file exists.
     std::string Recorded(const char* what) const { return m_record + "." + what; }
     std::vector<std::string> RecordedArguments() const;
+    // The path of the folder the stand-in got as its descriptor 3.
+    std::string RecordedFolder() const;
     void SetEnabled(bool enable);
     std::vector<NautilusFileInfo*> ThreeFolders() const;
 

@@ -47,14 +47,16 @@ TEST_F(ListingLaunch, TheProgramListsExactlyTheChosenFolders) {
     ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
     std::vector<std::string> args = RecordedArguments();
     ASSERT_EQ(args.size(), 5u);
-    const std::string selection = args[1];
+    const std::string selection = RecordedFolder() + args[1].substr(args[1].rfind('/'));
     ASSERT_TRUE(g_file_test(selection.c_str(), G_FILE_TEST_IS_REGULAR));
 
-    // The built program, as started by the module, with the file its save dialog would have returned as
-    // the second value of -l (a value after -r would go to -o, the switch before it).
+    // The built program, as started by the module (the selection's folder as its descriptor 3), with the
+    // file its save dialog would have returned as the second value of -l (a value after -r would go to -o,
+    // the switch before it).
     const std::string output = m_tmp / "listing.csv";
     args.insert(args.begin() + 2, output);
-    args.insert(args.begin(), AM_BIN_DIR "/ambrelon");
+    args.insert(args.begin(), {"sh", "-c", "folder=$1; shift; exec \"$@\" 3<\"$folder\"", "sh",
+                               RecordedFolder(), AM_BIN_DIR "/ambrelon"});
     char** env = g_get_environ();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env = g_environ_unsetenv(env, name);

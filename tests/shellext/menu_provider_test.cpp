@@ -1,7 +1,11 @@
 #include "tests/shellext/extension_fixture_helpers.h"
+#include "tests/shellext/interposed_calls_helpers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -235,21 +239,25 @@ TEST_F(MenuProvider, ChoosingTheSecondConfigurationStartsTheProgramOnTheSelectio
     EXPECT_EQ(args[2], "-o");
     EXPECT_EQ(args[3], m_userFolder + "/second $(id) `x`.amc");
     EXPECT_EQ(args[4], "-r");
-    // The selection file: new, in a folder of its own in the runtime folder, the user's alone.
+    // The selection file: new, in a folder of its own in the runtime folder, the user's alone, which the
+    // program gets as its descriptor 3 and reads the file through.
     const std::string selection = args[1];
-    EXPECT_EQ(selection.rfind(m_runtime + "/ambrelon-selection-", 0), 0u) << selection;
+    EXPECT_EQ(selection.rfind("/proc/self/fd/3/ambrelon-", 0), 0u) << selection;
     EXPECT_EQ(selection.substr(selection.size() - 4), ".ams");
+    const std::string folder = RecordedFolder();
+    EXPECT_EQ(folder.rfind(m_runtime + "/ambrelon-selection-", 0), 0u) << folder;
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{selection.substr(selection.rfind('/') + 1)});
     EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
     EXPECT_EQ(ReadBytes(Recorded("selection")), "\xEF\xBB\xBF"
                                                 "3|" +
                                                     m_folders[0] + "\n3|" + m_folders[1] + "\n3|" +
                                                     m_folders[2] + "\n");
 
-    // A second choice makes a second file: nothing is replaced.
+    // A second choice makes a second folder: nothing is replaced.
     unlink(Recorded("done").c_str());
     nautilus_menu_item_activate(items[2].item);
     ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
-    EXPECT_NE(RecordedArguments()[1], selection);
+    EXPECT_NE(RecordedFolder(), folder);
 }
 
 TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFolder) {
@@ -260,9 +268,8 @@ TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFol
     ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
     nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
     ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
-    const std::string selection = RecordedArguments().at(1);
-    const std::string folder = selection.substr(0, selection.rfind('/'));
-    EXPECT_EQ(folder.rfind(m_tmp / "tmp/ambrelon-selection-", 0), 0u) << selection;
+    const std::string folder = RecordedFolder();
+    EXPECT_EQ(folder.rfind(m_tmp / "tmp/ambrelon-selection-", 0), 0u) << folder;
     struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -309,8 +316,7 @@ TEST_F(MenuProvider, ASelectionFolderGoesWithTheNextLaunchOnceItsProgramHasEnded
         nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
         if (!WaitForFile(Recorded("done"), 20000))
             return std::string();
-        const std::string selection = RecordedArguments().at(1);
-        const std::string folder = selection.substr(0, selection.rfind('/'));
+        const std::string folder = RecordedFolder();
         return folder.substr(folder.rfind('/') + 1);
     };
     const std::string running = launch(true);
@@ -337,12 +343,138 @@ TEST_F(MenuProvider, ASelectionFolderGoesWithTheNextLaunchOnceItsProgramHasEnded
     EXPECT_EQ(FolderEntries(m_runtime), expected);
 }
 
+// Removes the folders in a folder with the files they hold.
+void RemoveFolders(const std::string& parent) {
+    for (const std::string& name : FolderEntries(parent)) {
+        for (const std::string& file : FolderEntries(parent + "/" + name))
+            unlink((parent + "/" + name + "/" + file).c_str());
+        rmdir((parent + "/" + name).c_str());
+    }
+}
+
+// What the extension opened after its mkdir must be the folder it made: the user's own, which it gives the
+// mode 0700. Where it is not (another user put his folder at the name, as he can where he may rename
+// entries of the temporary folder) or cannot be made so, nothing is started and nothing is written there.
+TEST_F(MenuProvider, AFolderThatIsNotTheUsersOwnWithMode0700StartsNothing) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    const std::string moved = m_tmp / "moved";
+    std::string theirs; // the folder the other user put at the name
+    const struct {
+        const char* what;
+        bool needsRoot; // to make a folder of another user
+        std::function<void(InterposedCalls&)> arrange;
+        std::string reason; // a part of the warning
+    } cases[] = {
+        {"another user's folder put at the name after the mkdir", true,
+         [&](InterposedCalls& calls) {
+             calls.AfterMkdir([&](const std::string& path) {
+                 if (path.find("/ambrelon-selection-") == std::string::npos)
+                     return;
+                 ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
+                 ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+                 ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+                 ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
+                 theirs = path;
+             });
+         },
+         "is another user's (uid 12345)"},
+        {"a mode that cannot be set", false, [](InterposedCalls& calls) { calls.FailFchmod(EPERM); },
+         std::strerror(EPERM)},
+    };
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        theirs.clear();
+        if (c.needsRoot && geteuid() != 0) {
+            std::printf("Skipped \"%s\": only root can make a folder of another user.\n", c.what);
+            continue;
+        }
+        unlink(Recorded("done").c_str());
+        WarningLog warnings;
+        {
+            InterposedCalls calls;
+            c.arrange(calls);
+            nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+        }
+        EXPECT_FALSE(WaitForFile(Recorded("done"), 500)) << "started on " << RecordedFolder();
+        EXPECT_EQ(warnings.Messages().size(), 1u);
+        const std::string message = warnings.Messages().empty() ? std::string() : warnings.Messages()[0];
+        EXPECT_EQ(message.rfind("Error creating temp file.", 0), 0u) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        if (theirs.empty()) {
+            EXPECT_TRUE(FolderEntries(m_runtime).empty());
+        } else {
+            // His folder is left as he made it, and holds nothing of the user's.
+            EXPECT_EQ(FolderEntries(m_runtime),
+                      std::vector<std::string>{theirs.substr(theirs.rfind('/') + 1)});
+            EXPECT_TRUE(FolderEntries(theirs).empty());
+        }
+        RemoveFolders(m_runtime);
+        rmdir(moved.c_str());
+    }
+}
+
+// Where the file system keeps no locks (flock fails, as on NFS), the folder goes on unlocked and the
+// program is started. The next launch then removes a folder only once it is empty (its program has read
+// and removed the selection), never one that still holds its file: nothing piles up, and nothing is taken
+// from a program that has not read it yet.
+TEST_F(MenuProvider, WithoutLocksAFolderGoesOnceItsSelectionIsRemoved) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    for (const int error : {ENOLCK, EOPNOTSUPP}) {
+        SCOPED_TRACE(std::strerror(error));
+        WarningLog warnings;
+        InterposedCalls calls;
+        calls.FailFlock(error);
+        // The name of the folder a launch made; empty when its program did not run.
+        const auto launch = [&] {
+            unlink(Recorded("done").c_str());
+            nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+            if (!WaitForFile(Recorded("done"), 20000))
+                return std::string();
+            const std::string folder = RecordedFolder();
+            return folder.substr(folder.rfind('/') + 1);
+        };
+        const auto sorted = [](std::vector<std::string> names) {
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::string first = launch();
+        ASSERT_FALSE(first.empty()) << (warnings.Messages().empty() ? "" : warnings.Messages()[0]);
+        EXPECT_EQ(FolderEntries(m_runtime), std::vector<std::string>{first});
+        const std::string second = launch();
+        ASSERT_FALSE(second.empty());
+        EXPECT_EQ(FolderEntries(m_runtime), sorted({first, second})) << "a folder with its file stays";
+        // The first program removes its selection, as -r does.
+        for (const std::string& file : FolderEntries(m_runtime + "/" + first))
+            unlink((m_runtime + "/" + first + "/" + file).c_str());
+        const std::string third = launch();
+        ASSERT_FALSE(third.empty());
+        EXPECT_EQ(FolderEntries(m_runtime), sorted({second, third}));
+        EXPECT_TRUE(warnings.Messages().empty());
+        RemoveFolders(m_runtime);
+    }
+}
+
 // An installed module starts the program named in the file the install writes beside it, whatever
 // prefix the build was configured with.
 TEST_F(MenuProvider, TheFileBesideTheModuleNamesTheProgramItStarts) {
     WriteBytes(m_userFolder + "/only.amc", "");
     const std::string module = AM_EXT_MODULE;
-    const std::string beside = module.substr(0, module.rfind('/')) + "/libambrelon-ext.program";
+    const std::string folder = module.substr(0, module.rfind('/'));
+    const std::string beside = folder + "/libambrelon-ext.program";
+    // The build has one such file: one run of this test at a time writes it (the test below runs this one
+    // again under strace, maybe while ctest runs it too), holding the module's folder locked.
+    struct Held {
+        int fd;
+        ~Held() { close(fd); }
+    } held{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_GE(held.fd, 0) << folder;
+    ASSERT_EQ(flock(held.fd, LOCK_EX), 0) << folder;
     ASSERT_FALSE(g_file_test(beside.c_str(), G_FILE_TEST_EXISTS)) << beside;
     struct Removed {
         std::string path;
@@ -358,6 +490,38 @@ TEST_F(MenuProvider, TheFileBesideTheModuleNamesTheProgramItStarts) {
     ASSERT_TRUE(WaitForFile(Recorded("done"), 20000))
         << (warnings.Messages().empty() ? "" : warnings.Messages()[0]);
     EXPECT_EQ(RecordedArguments().at(3), m_userFolder + "/only.amc");
+}
+
+// The file beside the module is read closed on exec, as strace shows in a run of the test above: no program
+// the file manager starts meanwhile gets a descriptor of it.
+TEST(ExtensionModule, TheFileBesideTheModuleIsReadClosedOnExec) {
+    gchar* strace = g_find_program_in_path("strace");
+    if (!strace)
+        GTEST_SKIP() << "strace is not installed";
+    const std::string tracer = strace;
+    g_free(strace);
+    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+    ASSERT_NE(self, nullptr);
+    const std::string program = self;
+    g_free(self);
+    TempFolder tmp;
+    const std::string log = tmp / "trace.log";
+    std::string out;
+    ASSERT_TRUE(RunTool({tracer, "-f", "-qq", "-o", log, "-e", "trace=open,openat,openat2", program,
+                         "--gtest_filter=MenuProvider.TheFileBesideTheModuleNamesTheProgramItStarts"},
+                        out))
+        << out;
+    int reads = 0;
+    const std::string trace = ReadBytes(log);
+    for (size_t start = 0, end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = trace.substr(start, end - start);
+        if (line.find("/libambrelon-ext.program\"") == std::string::npos ||
+            line.find("O_RDONLY") == std::string::npos)
+            continue;
+        EXPECT_NE(line.find("O_CLOEXEC"), std::string::npos) << line;
+        ++reads;
+    }
+    EXPECT_GT(reads, 0) << "the trace shows no read of the file";
 }
 
 TEST_F(MenuProvider, FailuresStartNothingAndLeaveNoFile) {

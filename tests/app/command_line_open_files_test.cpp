@@ -1,0 +1,67 @@
+// The files a run opens of its own are opened closed on exec, as strace shows: no program it starts (the
+// MediaInfoLib helper, sendmail, a viewer) gets a descriptor of one.
+#include "tests/app/app_e2e_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+// The path an open call of a strace line names; empty where it names none.
+QByteArray OpenedPath(const QByteArray& line) {
+    const qsizetype start = line.indexOf('"');
+    const qsizetype end = start < 0 ? -1 : line.indexOf('"', start + 1);
+    return end < 0 ? QByteArray() : line.mid(start + 1, end - start - 1);
+}
+
+TEST(CommandLineOpenFiles, TheRunsOwnFilesAreClosedOnExec) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    WriteFile(home + QStringLiteral("/tree/listed.txt"), "x");
+    WriteFile(home + QStringLiteral("/sel.ams"), "3|" + QFile::encodeName(home) + "/tree\n");
+    WriteFile(home + QStringLiteral("/quick.amc"), "[Settings]\r\n1414=1\r\n");
+    const QString log = home + QStringLiteral("/trace.log");
+    QProcess program;
+    program.setProcessEnvironment(runner.Environment());
+    program.setWorkingDirectory(home);
+    program.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                           QStringLiteral("-e"), QStringLiteral("trace=open,openat,openat2"),
+                           QStringLiteral("-e"), QStringLiteral("status=successful"), runner.Program(),
+                           QStringLiteral("-o"), home + QStringLiteral("/quick.amc"), QStringLiteral("-j"),
+                           QStringLiteral("German"), QStringLiteral("-l"), home + QStringLiteral("/sel.ams"),
+                           home + QStringLiteral("/out.csv")});
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(ReadFile(home + QStringLiteral("/out.csv")).contains("listed.txt"));
+
+    // Every open of the run's own: a name relative to a folder it holds, a file of the program's folder or
+    // of the run's (configuration, selection, listed folder, listing), a look at a descriptor and the
+    // kernel's tables it reads (/proc/self); not what libraries open for themselves under /usr.
+    const QList<QByteArray> own = {QByteArray(AM_BIN_DIR) + '/', QFile::encodeName(home) + '/',
+                                   "/proc/self/"};
+    QList<QByteArray> seen;
+    for (const QByteArray& line : ReadFile(log).split('\n')) {
+        const QByteArray path = OpenedPath(line);
+        if (path.isEmpty() || path == QFile::encodeName(log) ||
+            (path.startsWith('/') &&
+             std::none_of(own.cbegin(), own.cend(), [&](const QByteArray& p) { return path.startsWith(p); })))
+            continue;
+        EXPECT_TRUE(line.contains("O_CLOEXEC")) << line.toStdString();
+        seen << path;
+    }
+    for (const char* name : {"/FourCC.txt", "/German.lng", "quick.amc", "sel.ams", "/proc/self/mountinfo"})
+        EXPECT_TRUE(
+            std::any_of(seen.cbegin(), seen.cend(), [&](const QByteArray& p) { return p.endsWith(name); }))
+            << name << " was not seen opened";
+}
+
+} // namespace
