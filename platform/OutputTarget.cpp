@@ -165,19 +165,45 @@ bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
     if (S_ISLNK(named.st_mode))
         opened = OpenThroughLink();
     else
-        opened = OpenLastName(kOpenFlags | O_NOFOLLOW, named);
+        opened = OpenLastName(named);
     close(probe);
     return opened;
 }
 
-bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
-    // A name that is no link is opened in its folder; a link by the kernel's walk of the whole path.
-    const auto openIt = [&] {
-        return (flags & O_NOFOLLOW) ? openat(m_folderFd, m_name.c_str(), flags, 0)
-                                    : OpenLongPath(m_path, flags, 0);
-    };
-    if ((flags & O_NOFOLLOW) && ProtectedInStickyFolder(m_folderFd, expected))
+bool CAmOutputTarget::OpenLastName(const struct stat& expected) {
+    // A name that is no link is opened in its folder, once the sticky-folder rule lets ">" open it.
+    if (ProtectedInStickyFolder(m_folderFd, expected))
         return Fail(StagingFailure::System, EACCES);
+    return OpenWaitingForReader(
+        [this] { return openat(m_folderFd, m_name.c_str(), kOpenFlags | O_NOFOLLOW); }, expected);
+}
+
+bool CAmOutputTarget::OpenThroughLink() {
+    // The kernel's walk of the links, with its rules (fs.protected_symlinks) and its count: a look that
+    // opens nothing, so that what the rule refuses is never opened for writing.
+    const int look = OpenLongPath(m_path, O_PATH | O_CLOEXEC);
+    if (look < 0) {
+        // Too many links, or one fs.protected_symlinks refuses; any other refusal is the one ">" gets.
+        if (errno == ELOOP || (errno == EACCES && ProtectedLink(m_folderFd, m_name)))
+            return Fail(StagingFailure::LinkRefused, errno);
+        return OpenAsTheShellDoes();
+    }
+    struct stat end {};
+    bool opened = false;
+    if (fstat(look, &end) != 0)
+        opened = Fail(StagingFailure::System, errno);
+    else if (S_ISDIR(end.st_mode))
+        opened = Fail(StagingFailure::TargetIsFolder, EISDIR);
+    else if (LocateEndOfLinks(end)) {
+        // Opened through the look: the very object judged, whatever its name leads to now.
+        const std::string through = DescriptorLink(look);
+        opened = OpenWaitingForReader([&through] { return open(through.c_str(), kOpenFlags); }, end);
+    }
+    close(look);
+    return opened;
+}
+
+bool CAmOutputTarget::OpenWaitingForReader(const std::function<int()>& openIt, const struct stat& expected) {
     int fd = openIt();
     // A FIFO without reader: ">" waits for one.
     while (fd < 0 && errno == ENXIO && S_ISFIFO(expected.st_mode)) {
@@ -188,7 +214,7 @@ bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
     }
     if (fd < 0) {
         // The name went, or became a link, since it was looked at.
-        if (errno == ENOENT || (errno == ELOOP && (flags & O_NOFOLLOW)))
+        if (errno == ENOENT || errno == ELOOP)
             return Fail(StagingFailure::Changed, 0);
         return Fail(errno == EISDIR ? StagingFailure::TargetIsFolder : StagingFailure::System, errno);
     }
@@ -197,28 +223,7 @@ bool CAmOutputTarget::OpenLastName(int flags, const struct stat& expected) {
         return Fail(StagingFailure::System, errno);
     if (!SameObject(m_stat, expected))
         return Fail(StagingFailure::Changed, 0);
-    if (!(flags & O_NOFOLLOW) && LocateEndOfLinks())
-        return Fail(StagingFailure::System, EACCES);
     return true;
-}
-
-bool CAmOutputTarget::OpenThroughLink() {
-    // The kernel's walk of the links, with its rules (fs.protected_symlinks) and its count.
-    const int probe = OpenLongPath(m_path, O_PATH | O_CLOEXEC);
-    if (probe < 0) {
-        // Too many links, or one fs.protected_symlinks refuses; any other refusal is the one ">" gets.
-        if (errno == ELOOP || (errno == EACCES && ProtectedLink(m_folderFd, m_name)))
-            return Fail(StagingFailure::LinkRefused, errno);
-        return OpenAsTheShellDoes();
-    }
-    struct stat end {};
-    bool opened = false;
-    if (fstat(probe, &end) == 0)
-        opened = OpenLastName(kOpenFlags, end);
-    else
-        opened = Fail(StagingFailure::System, errno);
-    close(probe);
-    return opened;
 }
 
 bool CAmOutputTarget::OpenAsTheShellDoes() {
@@ -246,24 +251,29 @@ bool CAmOutputTarget::OpenAsTheShellDoes() {
     return true;
 }
 
-// Takes the place of the file the kernel opened through links, only where its name there is that very
-// file. Whether the folder found there keeps ">" from opening it (ProtectedInStickyFolder).
-bool CAmOutputTarget::LocateEndOfLinks() {
-    CAmLinkEnd end = FollowEndLinks(m_folderFd, m_folderPath, m_name);
-    m_folderFd = -1;
-    if (end.folderFd < 0)
-        return false;
-    struct stat st {};
-    const bool found = !end.onProc &&
-                       fstatat(end.folderFd, end.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       SameObject(st, m_stat);
-    if (!found) {
+// The folder the walk of the links ends in takes the place of the path's own, where the name there is the
+// object looked at; the sticky-folder rule is that folder's. A name that no longer leads to that object (its
+// owner moved it, or changed a link on the way) refuses the run: what it is now is no longer what was looked
+// at. A descriptor's link under /proc has no folder to judge: its place is unknown and it is written in
+// place.
+bool CAmOutputTarget::LocateEndOfLinks(const struct stat& looked) {
+    CAmLinkEnd end = FollowEndLinks(std::exchange(m_folderFd, -1), m_folderPath, m_name);
+    if (end.onProc) {
         close(end.folderFd);
-        return false;
+        return true;
+    }
+    struct stat named {};
+    if (end.folderFd < 0 || fstatat(end.folderFd, end.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameObject(named, looked)) {
+        if (end.folderFd >= 0)
+            close(end.folderFd);
+        return Fail(StagingFailure::Changed, 0);
     }
     m_folderFd = end.folderFd;
     m_bThroughLinks = end.links > 0;
     m_name = end.name;
     m_folderPath = end.folderPath;
-    return ProtectedInStickyFolder(m_folderFd, m_stat);
+    if (ProtectedInStickyFolder(m_folderFd, looked))
+        return Fail(StagingFailure::System, EACCES);
+    return true;
 }

@@ -2,17 +2,25 @@
 
 #include "platform/StagingFailure.h"
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
 
 // What a shell's ">" writes for a path, opened as ">" opens it (write only, with the checks O_CREAT makes of
 // an existing file in a sticky folder) but not emptied. The path's folder is opened by the kernel and the
-// last name is looked at within it, never followed by its text. A last name that is a link is opened by the
-// kernel's own walk, which applies fs.protected_symlinks and its count of links; where the link leads to
-// nothing, the kernel's O_CREAT makes the file through it, as ">" does, and it is written in place. A
-// FIFO waits for its reader, as ">" does, until the process is asked to stop. A path at or below the start
-// folder's text is walked from its descriptor (StartFolder.h).
+// last name is looked at within it, never followed by its text. A last name that is a link is looked at
+// (O_PATH) by the kernel's own walk, which applies fs.protected_symlinks and its count of links; the walk of
+// the links' texts then finds the folder it ends in, and only where the name there is the very object looked
+// at, and the sticky-folder rule of that folder lets ">" open it, is that object opened, through the look.
+// There, what the rule refuses is never opened for writing; where the end cannot be found so (its owner moved
+// it or changed a link on the way meanwhile), it is refused (Changed). A descriptor's link under /proc
+// (/dev/stdout) has no folder to judge and is opened through the look as it stands. Where a link leads to
+// nothing, the kernel's O_CREAT makes the file through it, as ">" does, and it is written in place. A FIFO
+// waits for its reader, as ">" does, until the process is asked to stop (at the end of links, tried again
+// through the same look). A path at or below the start folder's text is walked from its descriptor
+// (StartFolder.h). Limit: the end is judged once, just before it is opened; what its owner changes after that
+// (a rename, the folder's mode) is not seen.
 class CAmOutputTarget {
 public:
     CAmOutputTarget() = default;
@@ -25,7 +33,8 @@ public:
     bool Open(const std::string& path, void (*betweenLooks)() = nullptr);
 
     // The folder (O_PATH) that holds Name(), at FolderPath(); -1 where the place of the file is not known (it
-    // can then only be written in place). ThroughLinks: they are those of the end of the path's links.
+    // can then only be written in place). ThroughLinks: they are those of the end of the path's links, where
+    // the name was found to hold the file opened.
     int TakeFolder() { return std::exchange(m_folderFd, -1); }
     const std::string& Name() const { return m_name; }
     const std::string& FolderPath() const { return m_folderPath; }
@@ -41,10 +50,11 @@ public:
 private:
     bool Fail(StagingFailure why, int error);
     void Reset();
-    bool OpenLastName(int flags, const struct stat& expected);
+    bool OpenLastName(const struct stat& expected);
     bool OpenThroughLink();
+    bool OpenWaitingForReader(const std::function<int()>& openIt, const struct stat& expected);
     bool OpenAsTheShellDoes();
-    bool LocateEndOfLinks();
+    bool LocateEndOfLinks(const struct stat& looked);
 
     std::string m_path;
     int m_folderFd = -1;

@@ -3,6 +3,7 @@
 // attributes as ">" keeps them); where ">" refuses, the program refuses with the same reason and changes
 // nothing.
 #include "tests/app/app_e2e_helpers.h"
+#include "tests/app/traced_program_helpers.h"
 
 #include "tests/support/protected_symlinks.h"
 
@@ -306,16 +307,29 @@ protected:
         });
     }
     Outcome Program(const RedirectCase& c) {
-        const QString tree = QString::fromStdString(m_base + "/tree");
-        return Run(c, m_runner.Program(), [tree](const QString& output) {
-            return QStringList{QStringLiteral("-c"),
-                               QStringLiteral("1414=1"),
-                               QStringLiteral("-c"),
-                               QStringLiteral("1519=0"),
-                               QStringLiteral("-l"),
-                               tree,
-                               output};
-        });
+        return Run(c, m_runner.Program(), [this](const QString& output) { return ProgramArgs(output); });
+    }
+    // The program under strace, which logs its opens and writes with the paths of their descriptors (-y).
+    Outcome TracedProgram(const RedirectCase& c, const QString& log) {
+        const QStringList strace = {QStringLiteral("-f"),
+                                    QStringLiteral("-qq"),
+                                    QStringLiteral("-y"),
+                                    QStringLiteral("-e"),
+                                    QStringLiteral("trace=open,openat,write,pwrite64"),
+                                    QStringLiteral("-o"),
+                                    log,
+                                    m_runner.Program()};
+        return Run(c, QStandardPaths::findExecutable(QStringLiteral("strace")),
+                   [&](const QString& output) { return strace + ProgramArgs(output); });
+    }
+    QStringList ProgramArgs(const QString& output) const {
+        return {QStringLiteral("-c"),
+                QStringLiteral("1414=1"),
+                QStringLiteral("-c"),
+                QStringLiteral("1519=0"),
+                QStringLiteral("-l"),
+                QString::fromStdString(m_base + "/tree"),
+                output};
     }
 
     ProgramRunner m_runner;
@@ -712,5 +726,60 @@ TEST_F(OutputRedirect, LinksInAStickyFolderAreFollowedAsTheKernelFollowsThem) {
             const Outcome program = Program(c.redirect);
             ExpectTheSame(shell, program);
         }
+    }
+}
+
+// A link of the user's to another user's character device, FIFO or file in a sticky folder open to all: the
+// kind ">" refuses there (a device always; a FIFO or file where fs.protected_fifos or fs.protected_regular
+// is on, held on for the test) is refused as ">" refuses it, and never opened for writing: opening a device
+// can act (a tape rewinds), and a FIFO's reader would see a writer come.
+TEST_F(OutputRedirect, AnotherUsersObjectAtALinksEndIsJudgedBeforeItIsOpened) {
+    if (const QString why = WhyNoStrace(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const struct {
+        const char* name;
+        const char* setting; // the protection ">" needs to refuse it; none for a device
+        std::function<void(const std::string& object, std::vector<std::unique_ptr<HeldOpen>>& held)> make;
+    } kinds[] = {
+        {"a character device", nullptr,
+         [](const std::string& object, auto&) {
+             EXPECT_EQ(mknod(object.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         }},
+        {"a FIFO with a reader", "protected_fifos",
+         [](const std::string& object, auto& held) {
+             EXPECT_EQ(mkfifo(object.c_str(), 0666), 0);
+             held.push_back(std::make_unique<FifoReader>(object));
+         }},
+        {"a regular file", "protected_regular",
+         [](const std::string& object, auto&) { std::ofstream(object) << "theirs"; }},
+    };
+    const QString log = QString::fromStdString(m_base + "/opens.log");
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::optional<CProtectedSetting> setting;
+        if (kind.setting) {
+            setting.emplace(kind.setting);
+            if (const std::string reason = setting->TurnOn(); !reason.empty()) {
+                std::cout << "[  SKIPPED ] " << kind.name << ": " << reason << '\n';
+                continue;
+            }
+        }
+        const RedirectCase c{kind.name, [&kind](const std::string& c, auto& held) {
+                                 Folder(c + "/sticky", 01777, 0);
+                                 const std::string object = c + "/sticky/theirs";
+                                 kind.make(object, held);
+                                 EXPECT_EQ(chown(object.c_str(), kStranger, kStranger), 0);
+                                 EXPECT_EQ(chmod(object.c_str(), 0666), 0);
+                                 Link("../sticky/theirs", c + "/cwd/l.csv", kNobody);
+                                 return std::string("l.csv");
+                             }};
+        const Outcome shell = Shell(c);
+        EXPECT_EQ(ShellReason(shell.err), QStringLiteral("Permission denied")) << "the kernel's verdict";
+        Write(log.toStdString(), "", 0644, c.user);
+        const Outcome program = TracedProgram(c, log);
+        ExpectTheSame(shell, program);
+        const QByteArray opens = ReadFile(log);
+        EXPECT_TRUE(opens.contains("l.csv")) << "the run's look at OUTPUT was not traced";
+        EXPECT_EQ(WritesBelow(opens, QString::fromStdString(m_base + "/case/sticky")), "");
     }
 }

@@ -8,7 +8,8 @@
 // between its look at OUTPUT and its open, between the open and the look at the link count, while it
 // copies or writes into the file, and before the exchange or while the listing gets its hidden name (with a
 // kill between the two exchanges); each run ends done only where OUTPUT is its listing. On the test's own
-// folder and on a tmpfs.
+// folder and on a tmpfs. Where OUTPUT is a link, what is at its end is changed while the run looks at it, or
+// while the run waits for the FIFO there: nothing ">" would refuse is opened.
 #include "tests/app/traced_program_helpers.h"
 
 #include "tests/support/fuse_mount.h"
@@ -32,6 +33,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -44,12 +46,14 @@ constexpr gid_t kShared = 4242;    // a group of both
 constexpr int kHoldMs = 4000;
 
 // The calls strace holds, by name for strace and by number for the wait: each, or the when-th of each kind;
-// only those on the path in C where one is given (strace -P: a file, or a folder and names in it).
+// only those on the path in C where one is given (strace -P: a file, or a folder and names in it); on entry,
+// or on return where atExit.
 struct Holds {
     QString calls;
     std::set<long> numbers;
     int when = 0;
     const char* on = nullptr;
+    bool atExit = false;
 };
 const Holds kFirstNaming = {QStringLiteral("link,linkat,rename,renameat,renameat2"),
                             {SYS_link, SYS_linkat, SYS_rename, SYS_renameat, SYS_renameat2},
@@ -131,7 +135,7 @@ void ExpectOneNameEach(const std::string& folder, uid_t user) {
 }
 
 struct RaceCase {
-    const char* what;
+    std::string what;
     CUser runner; // who runs the program
     // Makes the fixture in C and returns OUTPUT.
     std::function<std::string(const std::string& c)> make;
@@ -188,7 +192,7 @@ protected:
         std::filesystem::remove_all(folder);
         Folder(folder, 0755, 0, 0);
         const std::string output = c.make(folder);
-        QStringList strace = HoldOptions(c.holds.calls, kHoldMs, c.holds.when);
+        QStringList strace = HoldOptions(c.holds.calls, kHoldMs, c.holds.when, c.holds.atExit);
         if (c.holds.on)
             strace =
                 QStringList{QStringLiteral("-P"), QString::fromStdString(folder + "/" + c.holds.on)} + strace;
@@ -522,6 +526,108 @@ std::vector<RaceCase> NameChangedCases() {
     };
 }
 
+// In C: another user's character device in a sticky folder open to all (sticky/dev), which ">" refuses to
+// open; his own folder (his) with his link blink to target; the user's folder (mine) with OUTPUT, the user's
+// link to his/blink. Returns OUTPUT.
+std::string ThroughAStrangersLink(const std::string& c, const char* target) {
+    Folder(c + "/sticky", 01777, 0, 0);
+    const std::string device = c + "/sticky/dev";
+    EXPECT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << strerror(errno);
+    EXPECT_EQ(chown(device.c_str(), kStranger, kStranger), 0);
+    EXPECT_EQ(chmod(device.c_str(), 0666), 0);
+    Folder(c + "/his", 0755, kStranger, kStranger);
+    EXPECT_EQ(symlink(target, (c + "/his/blink").c_str()), 0);
+    EXPECT_EQ(lchown((c + "/his/blink").c_str(), kStranger, kStranger), 0);
+    Folder(c + "/mine", 0755, kNobody, kNobody);
+    EXPECT_EQ(symlink("../his/blink", (c + "/mine/out.txt").c_str()), 0);
+    EXPECT_EQ(lchown((c + "/mine/out.txt").c_str(), kNobody, kNobody), 0);
+    return c + "/mine/out.txt";
+}
+
+// OUTPUT leads through another user's link to his device in a sticky folder (ThroughAStrangersLink). He moves
+// the device away, or points his link elsewhere, while the run's look through the links returns (it found the
+// device) or while the run follows the links' texts to the end's folder. ">" refuses at every instant of
+// that: the device is never opened for writing, nothing is made where the link now leads, and the run is
+// refused.
+std::vector<RaceCase> LinkEndMovedCases() {
+    const struct {
+        const char* what;
+        Holds holds;
+        std::function<bool(const std::string& c, const CHeldCall& held)> ready;
+    } moments[] = {
+        {"while the look through the links returns",
+         {QStringLiteral("openat"), {SYS_openat}, 0, nullptr, true},
+         // The look that follows the links: O_PATH, neither a folder's open nor the look at the link itself.
+         [](const std::string&, const CHeldCall& held) {
+             const unsigned long long flags = HeldArgument(held, 3);
+             return (flags & O_PATH) != 0 && (flags & (O_DIRECTORY | O_NOFOLLOW)) == 0;
+         }},
+        {"while the links' texts are followed", {QStringLiteral("readlinkat"), {SYS_readlinkat}}, {}},
+    };
+    const struct {
+        const char* what;
+        const char* act;
+        const char* device; // where the device is afterwards
+    } acts[] = {
+        {"its owner renames the device", "mv sticky/dev sticky/moved", "moved"},
+        {"its owner points his link elsewhere", "ln -sfn ../sticky/gone his/blink", "dev"},
+    };
+    std::vector<RaceCase> cases;
+    for (const auto& moment : moments)
+        for (const auto& act : acts)
+            cases.push_back({std::string(act.what) + " " + moment.what,
+                             kOwner,
+                             [](const std::string& c) { return ThroughAStrangersLink(c, "../sticky/dev"); },
+                             {kStranger, std::nullopt},
+                             act.act,
+                             [device = std::string(act.device)](const std::string& c, const std::string&,
+                                                                const ProgramResult& r, const std::string&) {
+                                 EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+                                 EXPECT_TRUE(r.err.contains("replaced by something else meanwhile"))
+                                     << r.err.toStdString();
+                                 EXPECT_EQ(WritesBelow(ReadFile(QString::fromStdString(c + ".log")),
+                                                       QString::fromStdString(c + "/sticky")),
+                                           "");
+                                 EXPECT_EQ(Names(c + "/sticky"), QStringList{QString::fromStdString(device)});
+                                 EXPECT_EQ(Look(c + "/sticky/" + device), (Owned{kStranger, false}));
+                                 EXPECT_EQ(Names(c + "/mine"), QStringList{QStringLiteral("out.txt")});
+                                 EXPECT_EQ(Look(c + "/mine/out.txt"), (Owned{kNobody, true}));
+                             },
+                             moment.holds,
+                             moment.ready,
+                             // The log beside C, the runner's to write; the look (from the start folder, C),
+                             // the walk (from mine) and any use of the device are traced.
+                             [](const std::string& c) {
+                                 Write(c + ".log", "", 0644, kNobody, kNobody);
+                                 QStringList options = {QStringLiteral("-y"), QStringLiteral("-o"),
+                                                        QString::fromStdString(c + ".log")};
+                                 for (const char* path : {"", "/mine", "/sticky/dev", "/sticky/moved"})
+                                     options << QStringLiteral("-P") << QString::fromStdString(c + path);
+                                 return options;
+                             }});
+    return cases;
+}
+
+// Whether a thread of a process below tracer sits in the run's wait for a FIFO's reader (a poll of nothing)
+// within timeoutMs: it spends most of its time there, between its tries to open the FIFO.
+bool WaitsForAReader(pid_t tracer, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+        for (const pid_t pid : DescendantsOf(tracer)) {
+            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile file(tasks.filePath(task) + QStringLiteral("/syscall"));
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QList<QByteArray> call = file.readAll().split(' ');
+                if (call.size() > 3 && call[0].toLong() == SYS_poll && call[1] == "0x0" && call[2] == "0x0")
+                    return true;
+            }
+        }
+        usleep(5000);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
@@ -604,4 +710,52 @@ TEST_F(OutputSwapRace, ALinkPlantedAtTheFreeNameIsLeftAlone) {
               EXPECT_EQ(Names(c + "/sticky").size(), 2) << Names(c + "/sticky").join(u' ').toStdString();
           }}},
         m_base, m_base);
+}
+
+TEST_F(OutputSwapRace, AnotherUsersObjectAtALinksEndMovedWhileItIsLookedAtIsNeverOpened) {
+    RunCases(LinkEndMovedCases(), m_base, m_base);
+}
+
+// OUTPUT leads through another user's link to his FIFO in his own folder, which nobody reads: the run waits
+// for a reader, as ">" does. Meanwhile that user points his link at his device in a sticky folder open to
+// all, which ">" would refuse. The run goes on waiting for the FIFO it looked at, never opens the device,
+// and writes the listing into the FIFO once it has a reader.
+TEST_F(OutputSwapRace, AFifoWaitedForAtALinksEndIsTheOneLookedAt) {
+    const std::string c = m_base + "/case";
+    Folder(c, 0755, 0, 0);
+    const std::string output = ThroughAStrangersLink(c, "fifo");
+    const std::string fifo = c + "/his/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chown(fifo.c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0666), 0);
+    const std::string log = c + ".log";
+    Write(log, "", 0644, kNobody, kNobody);
+
+    CTracedProgram program(kOwner,
+                           {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=openat,write"),
+                            QStringLiteral("-o"), QString::fromStdString(log)},
+                           SteadyTextListing(Tree(), QString::fromStdString(output)),
+                           QString::fromStdString(c));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitsForAReader(program.Tracer(), 60000))
+        << "the run never waited for the FIFO's reader: " << program.Finish().err.toStdString();
+    QByteArray err;
+    ASSERT_EQ(RunShellAs({kStranger, std::nullopt}, QString::fromStdString(c),
+                         "ln -sfn ../sticky/dev his/blink", &err),
+              0)
+        << err.toStdString();
+    // The run tries again every few milliseconds; it still waits once it has tried since the act.
+    usleep(300000);
+    EXPECT_TRUE(WaitsForAReader(program.Tracer(), 2000)) << "the run no longer waits for the FIFO";
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << strerror(errno);
+    const ProgramResult r = program.Finish();
+    std::string read;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        read.append(buffer, static_cast<size_t>(n));
+    close(reader);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(read, m_listing);
+    EXPECT_EQ(WritesBelow(ReadFile(QString::fromStdString(log)), QString::fromStdString(c + "/sticky")), "");
 }

@@ -1,6 +1,7 @@
 #include "tests/app/traced_program_helpers.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -39,11 +40,30 @@ QString WhyNoOtherUsers() {
     return WhyNoStrace();
 }
 
-QStringList HoldOptions(const QString& calls, int holdMs, int when) {
-    QString inject = QStringLiteral("inject=%1:delay_enter=%2").arg(calls).arg(holdMs * 1000LL);
+QStringList HoldOptions(const QString& calls, int holdMs, int when, bool atExit) {
+    QString inject = QStringLiteral("inject=%1:%2=%3")
+                         .arg(calls, atExit ? QStringLiteral("delay_exit") : QStringLiteral("delay_enter"))
+                         .arg(holdMs * 1000LL);
     if (when > 0)
         inject += QStringLiteral(":when=%1").arg(when);
     return {QStringLiteral("-e"), inject};
+}
+
+std::string WritesBelow(const QByteArray& log, const QString& path) {
+    // A descriptor of something at or below path, as -y shows it: "5</path/dev>".
+    const QString fd = QStringLiteral(R"(\d+<%1[/>])").arg(QRegularExpression::escape(path));
+    const QStringList calls = {
+        // "openat(AT_FDCWD, "/proc/self/fd/4", O_WRONLY|O_CLOEXEC) = 5</path/dev>"
+        QStringLiteral(R"(\bopen(at)?\(.*\bO_(WRONLY|RDWR)\b.*\) = %1)").arg(fd),
+        QStringLiteral(R"(\b(p?write(v|64)?|pwritev2?|sendfile)\(%1)").arg(fd),
+        QStringLiteral(R"(\bcopy_file_range\([^,]*, [^,]*, %1)").arg(fd),
+    };
+    const QRegularExpression call(calls.join(u'|'));
+    std::string found;
+    for (const QString& line : QString::fromUtf8(log).split(u'\n'))
+        if (call.match(line).hasMatch())
+            found += line.toStdString() + '\n';
+    return found;
 }
 
 CTracedProgram::CTracedProgram(const CUser& user, const QStringList& straceOptions, const QStringList& args,

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <set>
+#include <string>
 #include <sys/types.h>
 
 // The built program run under strace, which holds (delay_enter) or kills (signal=SIGKILL) it in chosen
@@ -30,9 +31,14 @@ QString WhyNoOtherUsers();
 // Why the program cannot be run under strace here; empty where it can.
 QString WhyNoStrace();
 
-// strace's options that hold calls (a strace list: "renameat,renameat2") for holdMs on entry: each of
-// them, or only the when-th of each kind in each thread.
-QStringList HoldOptions(const QString& calls, int holdMs, int when = 0);
+// strace's options that hold calls (a strace list: "renameat,renameat2") for holdMs on entry, or on their
+// return where atExit (what they did is done, and not yet seen by the program): each of them, or only the
+// when-th of each kind in each thread.
+QStringList HoldOptions(const QString& calls, int holdMs, int when = 0, bool atExit = false);
+
+// The lines of a strace log written with -y that show a write-mode open that gave a descriptor of something
+// at or below path, or a write through such a descriptor; empty where there is none.
+std::string WritesBelow(const QByteArray& log, const QString& path);
 
 // The built program started under strace (straceOptions: its -e options, and -o where its log is wanted)
 // as user, standing in folder, its home made the user's.
@@ -48,6 +54,8 @@ public:
     // Waits until the program sits in one of calls (by number), other than skipped.
     std::optional<CHeldCall> WaitForHeld(const std::set<long>& calls, int timeoutMs = 60000,
                                          const std::optional<CHeldCall>& skipped = std::nullopt);
+    // strace's process, above the program's.
+    pid_t Tracer() const { return static_cast<pid_t>(m_process.processId()); }
     // Waits for the end: crashed where the program (and so strace) was ended by a signal.
     ProgramResult Finish(int timeoutMs = 180000);
 

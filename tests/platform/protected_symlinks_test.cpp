@@ -1,5 +1,6 @@
-// The tests' holder of fs.protected_symlinks: on while held, the machine's value back afterwards, also when
-// holders in two processes overlap (tests/support/protected_symlinks.h).
+// The tests' holder of fs.protected_symlinks, protected_regular and protected_fifos: on while held, the
+// machine's value back afterwards, also when holders in two processes overlap
+// (tests/support/protected_symlinks.h).
 #include "tests/support/protected_symlinks.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@
 namespace {
 
 // The setting's value as a character, 0 where it cannot be read.
-char ReadSetting() {
+char ReadSetting(const std::string& path) {
     char value = 0;
-    const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && read(fd, &value, 1) != 1)
         value = 0;
     if (fd >= 0)
@@ -40,41 +41,45 @@ int InChild(const std::function<int()>& body) {
 // process shares the first one's lock and leaves the setting on when it goes. Once the last holder is gone
 // the setting has the machine's own value again.
 TEST(ProtectedSymlinks, IsHeldOnAndPutBack) {
-    const char machine = ReadSetting();
-    ASSERT_NE(machine, 0) << "cannot read the setting";
-    const auto tryLock = [] {
-        const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
-        const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        return locked ? 0 : errno == EWOULDBLOCK ? 1 : 2;
-    };
-    pid_t second = -1;
-    {
-        CProtectedSymlinks first;
-        if (const std::string reason = first.TurnOn(); !reason.empty())
-            GTEST_SKIP() << reason;
-        EXPECT_EQ(ReadSetting(), '1');
-        EXPECT_EQ(InChild(tryLock), 1) << "another process took the setting while it was held";
+    for (const char* name : {"protected_symlinks", "protected_regular", "protected_fifos"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/proc/sys/fs/") + name;
+        const char machine = ReadSetting(path);
+        ASSERT_NE(machine, 0) << "cannot read the setting";
+        const auto tryLock = [&path] {
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            return locked ? 0 : errno == EWOULDBLOCK ? 1 : 2;
+        };
+        pid_t second = -1;
         {
-            CProtectedSymlinks nested;
-            EXPECT_EQ(nested.TurnOn(), "");
-        }
-        EXPECT_EQ(ReadSetting(), '1') << "a nested holder put the setting back under the outer one";
-        second = fork();
-        if (second == 0) {
-            bool on = false;
+            CProtectedSetting first(name);
+            if (const std::string reason = first.TurnOn(); !reason.empty())
+                GTEST_SKIP() << reason;
+            EXPECT_NE(ReadSetting(path), '0');
+            EXPECT_EQ(InChild(tryLock), 1) << "another process took the setting while it was held";
             {
-                CProtectedSymlinks setting;
-                on = setting.TurnOn().empty() && ReadSetting() == '1';
+                CProtectedSetting nested(name);
+                EXPECT_EQ(nested.TurnOn(), "");
             }
-            _exit(on ? 0 : 1);
+            EXPECT_NE(ReadSetting(path), '0') << "a nested holder put the setting back under the outer one";
+            second = fork();
+            if (second == 0) {
+                bool on = false;
+                {
+                    CProtectedSetting setting(name);
+                    on = setting.TurnOn().empty() && ReadSetting(path) != '0';
+                }
+                _exit(on ? 0 : 1);
+            }
+            ASSERT_GT(second, 0);
         }
-        ASSERT_GT(second, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(second, &status, 0), second);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(ReadSetting(path), machine);
+        EXPECT_EQ(InChild(tryLock), 0) << "the setting is still held";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(second, &status, 0), second);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadSetting(), machine);
-    EXPECT_EQ(InChild(tryLock), 0) << "the setting is still held";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 # Read by ctest once the test programs' tests are listed: every test of a suite written in a source file
 # that includes protected_symlinks.h (directly or through a header of the tests that does) takes the
-# resource lock "protected_symlinks", so that no two tests that set the machine's fs.protected_symlinks
+# resource lock "protected_symlinks", so that no two tests that set the machine's fs.protected_* settings
 # run at once.
 get_filename_component(am_tests_dir "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
 file(GLOB_RECURSE am_test_sources "${am_tests_dir}/*.cpp" "${am_tests_dir}/*.h")
