@@ -3,6 +3,7 @@
 #include "shellext/state/ExtensionState.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +68,15 @@ std::string ExtensionFixture::RecordedFolder() const {
     if (!folder.empty() && folder.back() == '\n')
         folder.pop_back();
     return folder;
+}
+
+std::string ExtensionFixture::LaunchFirst(const ProviderMenu& menu) const {
+    unlink(Recorded("done").c_str());
+    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
+    if (!WaitForFile(Recorded("done"), 20000))
+        return std::string();
+    const std::string folder = RecordedFolder();
+    return folder.substr(folder.rfind('/') + 1);
 }
 
 std::vector<NautilusFileInfo*> ExtensionFixture::ThreeFolders() const {

@@ -21,6 +21,9 @@ protected:
     std::vector<std::string> RecordedArguments() const;
     // The path of the folder the stand-in got as its descriptor 3.
     std::string RecordedFolder() const;
+    // Chooses the menu's first configuration: the name of the folder that launch made; empty when its
+    // program did not run.
+    std::string LaunchFirst(const ProviderMenu& menu) const;
     void SetEnabled(bool enable);
     std::vector<NautilusFileInfo*> ThreeFolders() const;
 

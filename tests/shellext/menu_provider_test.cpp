@@ -312,12 +312,7 @@ TEST_F(MenuProvider, ASelectionFolderGoesWithTheNextLaunchOnceItsProgramHasEnded
             setenv("AM_TEST_HOLD", release.c_str(), 1);
         else
             unsetenv("AM_TEST_HOLD");
-        unlink(Recorded("done").c_str());
-        nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
-        if (!WaitForFile(Recorded("done"), 20000))
-            return std::string();
-        const std::string folder = RecordedFolder();
-        return folder.substr(folder.rfind('/') + 1);
+        return LaunchFirst(menu);
     };
     const std::string running = launch(true);
     const std::string ended = launch(false);
@@ -430,15 +425,7 @@ TEST_F(MenuProvider, WithoutLocksAFolderGoesOnceItsSelectionIsRemoved) {
         WarningLog warnings;
         InterposedCalls calls;
         calls.FailFlock(error);
-        // The name of the folder a launch made; empty when its program did not run.
-        const auto launch = [&] {
-            unlink(Recorded("done").c_str());
-            nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
-            if (!WaitForFile(Recorded("done"), 20000))
-                return std::string();
-            const std::string folder = RecordedFolder();
-            return folder.substr(folder.rfind('/') + 1);
-        };
+        const auto launch = [&] { return LaunchFirst(menu); };
         const auto sorted = [](std::vector<std::string> names) {
             std::sort(names.begin(), names.end());
             return names;
