@@ -44,6 +44,8 @@ QString StagingFailureText(const CAmStagedFile& staged) {
         reason = globals.Text(IDS_OUTPUT_NOT_ON_DISK).arg(reason);
     else if (staged.LastFailure() == StagingFailure::Changed)
         reason = globals.Text(IDS_STAGED_FILE_REPLACED);
+    else if (staged.LastFailure() == StagingFailure::LinkEndMoved)
+        reason = globals.Text(IDS_LINK_END_MOVED);
     else if (staged.LastFailure() == StagingFailure::Removed)
         reason = globals.Text(IDS_OUTPUT_REMOVED);
     if (!kept)

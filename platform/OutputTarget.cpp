@@ -267,7 +267,7 @@ bool CAmOutputTarget::LocateEndOfLinks(const struct stat& looked) {
         !SameObject(named, looked)) {
         if (end.folderFd >= 0)
             close(end.folderFd);
-        return Fail(StagingFailure::Changed, 0);
+        return Fail(StagingFailure::LinkEndMoved, 0);
     }
     m_folderFd = end.folderFd;
     m_bThroughLinks = end.links > 0;

@@ -14,7 +14,7 @@
 // the links' texts then finds the folder it ends in, and only where the name there is the very object looked
 // at, and the sticky-folder rule of that folder lets ">" open it, is that object opened, through the look.
 // There, what the rule refuses is never opened for writing; where the end cannot be found so (its owner moved
-// it or changed a link on the way meanwhile), it is refused (Changed). A descriptor's link under /proc
+// it or changed a link on the way meanwhile), it is refused (LinkEndMoved). A descriptor's link under /proc
 // (/dev/stdout) has no folder to judge and is opened through the look as it stands. Where a link leads to
 // nothing, the kernel's O_CREAT makes the file through it, as ">" does, and it is written in place. A FIFO
 // waits for its reader, as ">" does, until the process is asked to stop (at the end of links, tried again

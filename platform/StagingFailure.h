@@ -9,6 +9,7 @@ enum class StagingFailure {
     NotOwnListing,  // a listing in a folder: the name holds something that is not this user's listing
     OtherUsersFile, // a listing in a folder: the name holds a file of another user
     Changed,        // what stands at the name changed while it was opened, or the hidden file while written
+    LinkEndMoved,   // the end of the target's links was moved or another put there while it was looked at
     Replaced,       // at the end, the name held something else than the file opened at the start (or written
                     // in place), or than the listing once put there: it was left
     Removed,        // the target's name was removed during the run

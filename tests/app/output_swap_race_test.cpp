@@ -583,7 +583,7 @@ std::vector<RaceCase> LinkEndMovedCases() {
                              [device = std::string(act.device)](const std::string& c, const std::string&,
                                                                 const ProgramResult& r, const std::string&) {
                                  EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-                                 EXPECT_TRUE(r.err.contains("replaced by something else meanwhile"))
+                                 EXPECT_TRUE(r.err.contains("What its links lead to was moved"))
                                      << r.err.toStdString();
                                  EXPECT_EQ(WritesBelow(ReadFile(QString::fromStdString(c + ".log")),
                                                        QString::fromStdString(c + "/sticky")),
