@@ -142,11 +142,9 @@ void CExifParser::ParseDirectory(uint64_t offset, int level) {
         case 0x920A:
             m_info.focalLength = ToFloat(m_reader.Number(e));
             break;
-        case 0x8827: {
-            const double value = m_reader.Number(e);
-            m_info.iso = SaturateToInt32(value < 50 ? value * 200 : value);
+        case 0x8827:
+            m_info.iso = SaturateToInt32(m_reader.Number(e));
             break;
-        }
         case 0xA215:
             if (m_info.iso == 0)
                 m_info.iso = SaturateToInt32(m_reader.Number(e));

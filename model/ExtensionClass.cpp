@@ -33,8 +33,9 @@ const ClassExtensions kExtensions[] = {
     {EC_MP3, "mp3"},
     {EC_MXF, "mxf"},
     {EC_ODF, "odt ods odp odg odf"},
-    {EC_OTHER_MEDIA, "ogg ogv oga ogx ogm spx opus mpgv mpv m1v m2v mp2 rm rmvb ra ifo ac3 dts aac ape mac aiff "
-                     "aifc au iff paf sd2 irca w64 mat pvf xi sds avr exr swf jp2 j2k jpf jpx jpm mj2 wtv"},
+    {EC_OTHER_MEDIA, "ogg ogv oga ogx ogm spx opus mpgv mpv m1v m2v mp2 rm rmvb ra ifo ac3 dts aac ape mac "
+                     "aif aiff aifc au iff paf sd2 irca w64 mat pvf xi sds avr exr swf jp2 j2k jpf jpx jpm "
+                     "mj2 wtv"},
     {EC_HTML, "htm html"},
 };
 // clang-format on

@@ -73,9 +73,9 @@ CAmStagingName::CAmStagingName(const std::string& target) {
         m_tail = target.substr(dot);
     // "." + name + "-" + code + tail fits in kNameMax.
     const size_t room = kNameMax - 2 - kCodeLength - m_tail.size();
-    m_head = ".";
-    m_head.append(target, 0, CutAtCharacter(target, room));
-    m_head += '-';
+    // One expression: an assignment of "." before the appends made GCC 12 at -O3 warn of overlapping
+    // copies (-Wrestrict, a false positive: GCC PR 105329).
+    m_head = '.' + target.substr(0, CutAtCharacter(target, room)) + '-';
 }
 
 std::string CAmStagingName::Make() const {

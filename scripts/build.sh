@@ -4,9 +4,9 @@
 # of given targets leaves an existing configuration as it is and configures a new build/ without the tests,
 # so that their packages need not be installed. CMake configures only a build/ that has no configuration yet
 # or lacks the tests that a build of every target needs; after that the build runs CMake again by itself
-# when a CMakeLists.txt, a cmake/ file, the package list or a source folder's entries change. A build with
-# nothing to do prints nothing. Two builds at once take turns (a lock in build/). AM_JOBS limits the
-# parallel jobs (default: every core).
+# when a CMakeLists.txt, a cmake/ file, the package list or a source folder's list of files changes (a file
+# added, removed or renamed, not a file saved). A build with nothing to do prints nothing. Two builds at once
+# take turns (a lock in build/). AM_JOBS limits the parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"

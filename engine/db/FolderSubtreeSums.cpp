@@ -52,32 +52,37 @@ bool ReadFolders(CAmListingDb& db, const std::vector<FolderSubtreeSum>& sums, Fo
 // first, the top folders last.
 bool Accumulate(const CAmListingDb& db, const FolderRows& rows, size_t k, std::vector<int64_t>& totals) {
     const size_t n = rows.ids.size();
-    std::vector<size_t> parent(n, kNoParent);
-    std::vector<uint32_t> pendingChildren(n, 0);
+    // One record per folder: two parallel vectors made GCC 12 at -O3 take their release for a free of an
+    // offset pointer (-Wfree-nonheap-object, a false positive).
+    struct Folder {
+        size_t parent = kNoParent;
+        uint32_t pendingChildren = 0;
+    };
+    std::vector<Folder> folders(n);
     for (size_t i = 0; i < n; ++i) {
         const int64_t parentId = rows.parentIds[i];
         const auto it = std::lower_bound(rows.ids.begin(), rows.ids.end(), parentId);
         if (parentId == 0 || it == rows.ids.end() || *it != parentId)
             continue;
-        parent[i] = static_cast<size_t>(it - rows.ids.begin());
-        ++pendingChildren[parent[i]];
+        folders[i].parent = static_cast<size_t>(it - rows.ids.begin());
+        ++folders[folders[i].parent].pendingChildren;
     }
     totals = rows.own;
     std::vector<size_t> ready;
     for (size_t i = 0; i < n; ++i)
-        if (pendingChildren[i] == 0)
+        if (folders[i].pendingChildren == 0)
             ready.push_back(i);
     while (!ready.empty()) {
         if (db.StopRequested())
             return false;
         const size_t child = ready.back();
         ready.pop_back();
-        const size_t p = parent[child];
+        const size_t p = folders[child].parent;
         if (p == kNoParent)
             continue;
         for (size_t i = 0; i < k; ++i)
             totals[p * k + i] = SaturatingAdd(totals[p * k + i], totals[child * k + i]);
-        if (--pendingChildren[p] == 0)
+        if (--folders[p].pendingChildren == 0)
             ready.push_back(p);
     }
     return true;

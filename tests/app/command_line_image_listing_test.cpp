@@ -31,6 +31,10 @@ TEST(CommandLineImageListing, ImageColumnsAgreeWithIdentify) {
     RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
                                          QStringLiteral("-Make=Acme"), QStringLiteral("-Model=Shot 1"),
                                          QStringLiteral("-ISO=200"), tree + QStringLiteral("/gradient.jpg")});
+    // A phone's daylight speed, below 50.
+    QFile::copy(tree + QStringLiteral("/gradient.jpg"), tree + QStringLiteral("/phone.jpg"));
+    RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                         QStringLiteral("-ISO=32"), tree + QStringLiteral("/phone.jpg")});
     WriteFile(tree + QStringLiteral("/notes.txt"), "not a picture");
 
     const QString out = runner.Home() + QStringLiteral("/out.csv");
@@ -98,7 +102,16 @@ TEST(CommandLineImageListing, ImageColumnsAgreeWithIdentify) {
         }
     }
     EXPECT_EQ(cell(QStringLiteral("gradient.jpg"), "Camera"), QStringLiteral("Acme Shot 1"));
-    EXPECT_EQ(cell(QStringLiteral("gradient.jpg"), "ISO speed"), QStringLiteral("200"));
+    // The speed as stored, as exiftool prints it.
+    for (const QString& name : {QStringLiteral("gradient.jpg"), QStringLiteral("phone.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString iso =
+            QString::fromUtf8(RunTool(QStringLiteral("exiftool"),
+                                      {QStringLiteral("-s3"), QStringLiteral("-ISO"), tree + u'/' + name})
+                                  .trimmed());
+        EXPECT_FALSE(iso.isEmpty());
+        EXPECT_EQ(cell(name, "ISO speed"), iso);
+    }
     EXPECT_EQ(cell(QStringLiteral("notes.txt"), "Video format"), QString());
 }
 

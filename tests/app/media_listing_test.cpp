@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -18,7 +19,7 @@ text = open(listing, encoding='utf-8-sig', newline='').read()
 lines = text.splitlines()
 start = next(i for i, l in enumerate(lines) if l.startswith('Name;'))
 rows = list(csv.DictReader(lines[start:], delimiter=';'))
-assert len(rows) == 4, rows
+assert len(rows) == 6, rows
 def num(cell): return float(cell.split(' k')[0].replace(' ', '')) if cell else 0.0
 def ms(cell):
     h, m, s = cell.split(':')
@@ -30,6 +31,7 @@ for row in rows:
     probe = json.loads(subprocess.run(['ffprobe', '-v', 'error', '-show_streams', '-of', 'json', path],
             capture_output=True, check=True).stdout)['streams']
     where = row['Name']
+    assert row['Length'], (where, 'no length')
     assert abs(ms(row['Length']) - float(info['General']['Duration']) * 1000) <= 45, where
     if 'Audio' in info:
         a = info['Audio']
@@ -50,6 +52,10 @@ for row in rows:
     if row['Name'] == 'tags.flac':
         title = 'second'  # the last of two title comments; mediainfo joins both
     assert row['Title'] == title, (where, row['Title'], title)
+# The same AIFF bytes under either extension.
+named = {row['Name']: row for row in rows}
+for column in ('Length', 'Frequency', 'Channels', 'Audio bitrate', 'Audio format'):
+    assert named['tone.aif'][column] == named['tone.aiff'][column], (column, named['tone.aif'][column])
 )PY";
 
 class MediaListing : public ::testing::Test {
@@ -80,6 +86,9 @@ TEST_F(MediaListing, MediaCellsMatchMediaInfo) {
     Tool("sox",
          {"-n", "-r", "44100", "-b", "16", "-c", "2", folder + "/tags.flac", "synth", "10", "sine", "440"});
     Tool("metaflac", {"--set-tag=title=first", "--set-tag=TiTlE=second", folder + "/tags.flac"});
+    Tool("sox",
+         {"-n", "-r", "22050", "-b", "16", "-c", "1", folder + "/tone.aiff", "synth", "3", "sine", "440"});
+    ASSERT_TRUE(QFile::copy(folder + "/tone.aiff", folder + "/tone.aif"));
 
     // CSV of file rows with the media columns and "Use MediaInfo" off.
     const QString out = m_runner.Home() + QStringLiteral("/media.csv");

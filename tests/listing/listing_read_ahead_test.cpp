@@ -93,7 +93,7 @@ std::vector<FolderSpec> BigTree(std::vector<std::string>& names) {
     names.clear();
     names.reserve(3 * static_cast<size_t>(perFolder));
     for (int i = 0; i < 3 * perFolder; ++i)
-        names.push_back("f" + std::to_string(i % perFolder) + (i % 3 == 0 ? ".txt" : ".dat"));
+        names.push_back('f' + std::to_string(i % perFolder) + (i % 3 == 0 ? ".txt" : ".dat"));
     std::vector<FolderSpec> tree = {{"", {}}, {"/a", {}}, {"/a/deep", {}}, {"/empty", {}}, {"/z", {}}};
     for (int i = 0; i < perFolder; ++i) {
         tree[1].files.emplace_back(names[static_cast<size_t>(i)].c_str(), i);

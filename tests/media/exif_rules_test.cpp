@@ -139,7 +139,7 @@ TEST(ExifRules, ResolutionAndSpeed) {
         {"x alone", {{0x011A, 5, 1, b.Rational(300, 1)}}, {}, 300, 300, 0},
         {"zero denominator", {{0x011A, 5, 1, b.Rational(300, 0)}}, {}, 0, 0, 0},
         {"resolution in a sub-directory", {}, {{0x011A, 5, 1, b.Rational(300, 1)}}, 0, 0, 0},
-        {"speed below 50", {}, {{0x8827, 3, 1, b.U16(2)}}, 0, 0, 400},
+        {"speed below 50 as stored", {}, {{0x8827, 3, 1, b.U16(32)}}, 0, 0, 32},
         {"exposure index alone", {}, {{0xA215, 5, 1, b.Rational(160, 1)}}, 0, 0, 160},
         {"exposure index after speed",
          {},

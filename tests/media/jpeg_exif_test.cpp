@@ -146,9 +146,30 @@ TEST_F(ExifToolJpegs, ApexValuesStandInForMissingOnes) {
     EXPECT_EQ(media.m_strCamera, QStringLiteral("Kodak DX7590"));
     EXPECT_FLOAT_EQ(media.m_fExposure, float(tool["ShutterSpeedValue"].toDouble()));
     EXPECT_FLOAT_EQ(media.m_fAperture, float(tool["ApertureValue"].toDouble()));
-    // A speed below 50 is taken for a multiple of 200: exiftool shows what is stored.
-    EXPECT_EQ(media.m_nISOSpeed, tool["ISO"].toInt() * 200);
+    EXPECT_EQ(media.m_nISOSpeed, tool["ISO"].toInt());
     EXPECT_EQ(media.m_nHorzResolution, tool["XResolution"].toInt());
+}
+
+// Speeds as stored, in either byte order: a phone's daylight ISO 32 is not a multiple of anything.
+TEST_F(ExifToolJpegs, SpeedsAsExifToolShowsThem) {
+    const struct {
+        const char* name;
+        QStringList assignments;
+        int iso;
+    } cases[] = {
+        {"iso32.jpg", {QStringLiteral("-ISO=32")}, 32},
+        {"iso49-le.jpg", {QStringLiteral("-ExifByteOrder=II"), QStringLiteral("-ISO=49")}, 49},
+        {"iso50.jpg", {QStringLiteral("-ISO=50")}, 50},
+        {"iso6400.jpg", {QStringLiteral("-ISO=6400")}, 6400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::copy(File("img.jpg"), File(c.name));
+        ExifTool(File(c.name), c.assignments);
+        const int tool = ExifToolJson(File(c.name), {QStringLiteral("ISO")})["ISO"].toInt();
+        EXPECT_EQ(tool, c.iso);
+        EXPECT_EQ(ReadImageFile(File(c.name)).m_nISOSpeed, tool);
+    }
 }
 
 TEST_F(ExifToolJpegs, WinterDateInLittleEndianExif) {

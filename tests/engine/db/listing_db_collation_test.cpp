@@ -100,7 +100,7 @@ TEST(ListingDbCollation, PathsCompareByTheirFirstDifferingSegment) {
     };
     // A shared part of every length around the four-unit steps of the prefix scan.
     for (size_t n = 0; n <= 9; ++n) {
-        const std::u16string shared = u"/" + std::u16string(n, u'q');
+        const std::u16string shared = u'/' + std::u16string(n, u'q');
         cases.push_back({shared + u"/b", shared + u" b", false, -1});
         cases.push_back({shared + u"x2/z", shared + u"x10", true, -1});
         cases.push_back({shared + u"B", shared + u"a/c", false, 1});

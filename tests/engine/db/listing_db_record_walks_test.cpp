@@ -77,14 +77,16 @@ TEST(ListingDbRecordWalks, PropertyPassStoresAndTotalsLengths) {
     std::vector<std::string> rows;
     std::function<void(int64_t)> walk = [&](int64_t parent) {
         h.db.ForEachChildFolder(parent, [&](CDirInfo* folder) {
-            rows.push_back("[" + Rel(tree, folder->m_strPath) + "]");
+            rows.push_back('[' + Rel(tree, folder->m_strPath) + ']');
             sqlite3_stmt* entries = h.db.Statement(STMT_FOLDER_ENTRIES);
             BindInt64(entries, 1, folder->m_nId);
             h.db.ForEachFileRow(entries, [&](sqlite3_stmt* row) {
                 CFileInfo file(&h.db, false);
                 ReadFileRow(file, row, true, &h.db.OutputColumns());
-                rows.push_back((file.m_bIsFolder ? "<" : "") + file.m_strName.toStdString() +
-                               (file.m_bIsFolder ? ">" : "") + ":" + std::to_string(file.m_media.m_nLength));
+                std::string name = file.m_strName.toStdString();
+                if (file.m_bIsFolder)
+                    name = '<' + name + '>';
+                rows.push_back(name + ':' + std::to_string(file.m_media.m_nLength));
             });
             walk(folder->m_nId);
         });

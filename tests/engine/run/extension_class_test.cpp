@@ -30,6 +30,8 @@ TEST_F(ExtensionClassTest, NamesAndPaths) {
         {"a.jpx", EC_OTHER_MEDIA},
         {"a.jpm", EC_OTHER_MEDIA},
         {"a.jp2", EC_OTHER_MEDIA},
+        {"tone.AIF", EC_OTHER_MEDIA},
+        {"tone.aiff", EC_OTHER_MEDIA},
         {"README", EC_UNKNOWN},
         {"name.", EC_UNKNOWN},
         {"", EC_UNKNOWN},

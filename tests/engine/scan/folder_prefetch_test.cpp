@@ -442,7 +442,10 @@ std::vector<WalkCase> WalkCases(FileTime now) {
          [](ScanFixture& fx) {
              std::string path;
              for (int level = 0; level < 120; ++level) {
-                 path += (path.empty() ? "" : "/") + std::string("level") + std::to_string(level);
+                 if (!path.empty())
+                     path += '/';
+                 path += "level";
+                 path += std::to_string(level);
                  fx.Folder(path);
                  fx.File(path + "/file", static_cast<size_t>(level));
                  if (level % 10 == 0)
@@ -453,7 +456,7 @@ std::vector<WalkCase> WalkCases(FileTime now) {
         {"wide, tight bounds",
          [](ScanFixture& fx) {
              for (int i = 0; i < 300; ++i) {
-                 const std::string folder = "w" + std::to_string(i);
+                 const std::string folder = 'w' + std::to_string(i);
                  fx.Folder(folder);
                  for (int j = 0; j < i % 7; ++j)
                      fx.File(folder + "/f" + std::to_string(j), static_cast<size_t>(j));
@@ -578,7 +581,7 @@ TEST(FolderPrefetch, OpensNoFolderTheWalkDoesNotEnter) {
 TEST(FolderPrefetch, StopInTheMiddleOfTheWalk) {
     ScanFixture fx;
     for (int i = 0; i < 200; ++i) {
-        const std::string folder = "f" + std::to_string(i);
+        const std::string folder = 'f' + std::to_string(i);
         fx.Folder(folder);
         fx.Folder(folder + "/inner");
         for (int j = 0; j < 5; ++j)

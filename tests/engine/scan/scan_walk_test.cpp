@@ -166,8 +166,8 @@ TEST(DirectoryScan, RowsEqualFindUnderEachFilter) {
     const int64_t startSeconds = FileTimeToUnixSeconds(start);
     ScanFixture fx;
     fx.BuildStandardTree(start);
-    const std::string older = "@" + std::to_string(startSeconds - kDay);
-    const std::string newer = "@" + std::to_string(startSeconds - 2 * kDay);
+    const std::string older = '@' + std::to_string(startSeconds - kDay);
+    const std::string newer = '@' + std::to_string(startSeconds - 2 * kDay);
     const FilterCase cases[] = {
         {"no filter", [](ListingOptions&, FileTime) {}, {}, -1, false},
         {"links as folders", [](ListingOptions& o, FileTime) { o.m_bDirLinksAsDirs = 1; }, {}, -1, true},

@@ -474,7 +474,7 @@ TEST_F(XlsxReadersTest, LibreOfficeReadsEscapedNamesAsNamed) {
 TEST_F(XlsxReadersTest, PreviewWorkbookEndsWithTheNotice) {
     std::vector<std::string> names;
     for (int i = 0; i < 12000; ++i)
-        names.push_back("f" + std::to_string(100000 + i));
+        names.push_back('f' + std::to_string(100000 + i));
     FolderSpec rootFiles{"", {}};
     for (const std::string& name : names)
         rootFiles.files.emplace_back(name.c_str(), 1);
