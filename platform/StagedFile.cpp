@@ -334,20 +334,10 @@ bool CAmStagedFile::CreateStaged() {
     return CreateNamed();
 }
 
-// A file made at the free name in the target's folder, as ">" makes it (mode, owner and access list from
-// the kernel), the listing copied in; the descriptor, -1 with errno set.
-int CAmStagedFile::CopyToNewName(const std::string& name) {
-    const int fd =
-        openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return -1;
-    if (CopyFileData(m_nFd, fd) != CopyFailure::None || !SyncToDisk(fd)) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+// A new file at the free name in the target's folder, made as ">" makes it (mode, owner and access list
+// from the kernel); -1 with errno set.
+int CAmStagedFile::MakeAsRedirect(const std::string& name) const {
+    return openat(m_nFolderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 bool CAmStagedFile::CreateNamed() {
@@ -481,11 +471,12 @@ bool CAmStagedFile::Keep(Failure failure, int error) {
     if (m_bDetached) {
         // Made at its kept name, as the folder keeps every name.
         const std::string kept = CAmStagingName(m_name).MakeKept();
-        const int fd = CopyToNewName(kept);
-        if (fd >= 0) {
-            close(fd);
+        const int fd = MakeAsRedirect(kept);
+        if (fd < 0)
+            return Fail(failure, error);
+        if (CopyFileData(m_nFd, fd) == CopyFailure::None && SyncToDisk(fd))
             m_strKept = JoinPath(ParentPath(m_strTarget), DecodeFileName(kept));
-        }
+        close(fd);
         return Fail(failure, error);
     }
     if (!m_bNameless && (m_tempName.empty() || !IsListingAt(m_tempName))) {
@@ -523,8 +514,7 @@ bool CAmStagedFile::TakeFreeName() {
 // file with the first part of it.
 bool CAmStagedFile::CopyToFreeName() {
     CloseIfOpen(m_nReplacedFd);
-    const int fd =
-        openat(m_nFolderFd, m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = MakeAsRedirect(m_name);
     if (fd < 0)
         return errno == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, errno);
     m_nReplacedFd = fd;

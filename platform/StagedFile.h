@@ -86,7 +86,7 @@ private:
     bool RecordNewFileAttributes(int fd);
     bool TakeOver(int replaced, int fd);
     bool GiveNewFileAttributes();
-    int CopyToNewName(const std::string& name);
+    int MakeAsRedirect(const std::string& name) const;
     bool CopyToFreeName();
     int Rename2(const std::string& from, const std::string& to, unsigned flags) const;
     bool CallRefused(int error, unsigned flags) const;
