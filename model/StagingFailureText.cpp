@@ -40,6 +40,8 @@ QString StagingFailureText(const CAmStagedFile& staged) {
         reason = globals.Text(IDS_OUTPUT_CUT_SHORT).arg(reason);
     else if (staged.LastFailure() == StagingFailure::Emptied)
         reason = globals.Text(IDS_OUTPUT_EMPTIED).arg(reason);
+    else if (staged.LastFailure() == StagingFailure::Unchanged)
+        reason = globals.Text(IDS_OUTPUT_UNCHANGED).arg(reason);
     else if (staged.LastFailure() == StagingFailure::NotOnDisk)
         reason = globals.Text(IDS_OUTPUT_NOT_ON_DISK).arg(reason);
     else if (staged.LastFailure() == StagingFailure::Changed)

@@ -300,6 +300,7 @@ const TextRow kBuiltInTexts[] = {
     {5309, u"It was removed during the run, with the listing written into it."},
     {5310, u"%1; it is empty: none of the listing could be written into it"},
     {5311, u"What its links lead to was moved, or something else put there, while it was looked at."},
+    {5312, u"%1; it is unchanged: it could not be emptied for the listing"},
     {5190, u"reading the archive"},
     {5191, u"stored more than once in the archive: only the last is listed"},
     {5192, u"the archive cannot be opened: %1"},

@@ -41,7 +41,9 @@ CopyFailure WriteOver(int from, int to) {
     if (!S_ISREG(target.st_mode))
         return CopyFileData(from, to);
     // Emptied first, as ">" does: a kill from here on leaves only what was written, never old bytes.
-    if (ftruncate(to, 0) != 0 || lseek(to, 0, SEEK_SET) != 0)
+    if (ftruncate(to, 0) != 0)
+        return CopyFailure::Unchanged;
+    if (lseek(to, 0, SEEK_SET) != 0)
         return CopyFailure::Write;
     // A full disk fails here, before any byte is written; a file system or file that reserves no room is
     // written without.

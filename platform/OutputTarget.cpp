@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/statfs.h>
@@ -29,6 +28,18 @@ bool NamesAFolder(const std::string& name) {
     return name.empty() || name == "." || name == "..";
 }
 
+// The first character of a kernel setting under /proc/sys; unknown where it cannot be read.
+char ReadSetting(const char* path, char unknown) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unknown;
+    char value = unknown;
+    if (read(fd, &value, 1) != 1)
+        value = unknown;
+    close(fd);
+    return value;
+}
+
 std::string JoinText(const std::string& folder, const std::string& relative) {
     if (relative == ".")
         return folder;
@@ -40,13 +51,12 @@ std::string JoinText(const std::string& folder, const std::string& relative) {
 bool ProtectedLink(int folderFd, const std::string& name) {
     struct stat folder {};
     struct stat link {};
-    char setting = '1'; // where the setting cannot be read, the kernel's answer stands for it
     if (fstat(folderFd, &folder) != 0 || fstatat(folderFd, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISLNK(link.st_mode) || (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
         link.st_uid == geteuid() || link.st_uid == folder.st_uid)
         return false;
-    std::ifstream("/proc/sys/fs/protected_symlinks").get(setting);
-    return setting != '0';
+    // Where the setting cannot be read, the kernel's answer stands for it.
+    return ReadSetting("/proc/sys/fs/protected_symlinks", '1') != '0';
 }
 
 // Whether the kernel keeps ">" (an open with O_CREAT) from opening the existing file in folderFd: in a sticky
@@ -67,8 +77,8 @@ bool ProtectedInStickyFolder(int folderFd, const struct stat& file) {
         setting = "/proc/sys/fs/protected_fifos";
     else
         return othersWrite;
-    char level = '1'; // where the setting cannot be read, the lower of the protections stands for it
-    std::ifstream(setting).get(level);
+    // Where the setting cannot be read, the lower of the protections stands for it.
+    const char level = ReadSetting(setting, '1');
     if (level == '0')
         return false;
     return othersWrite || (level >= '2' && (folder.st_mode & S_IWGRP) != 0);
@@ -165,17 +175,23 @@ bool CAmOutputTarget::Open(const std::string& path, void (*betweenLooks)()) {
     if (S_ISLNK(named.st_mode))
         opened = OpenThroughLink();
     else
-        opened = OpenLastName(named);
+        opened = OpenLastName(probe, named);
     close(probe);
     return opened;
 }
 
-bool CAmOutputTarget::OpenLastName(const struct stat& expected) {
-    // A name that is no link is opened in its folder, once the sticky-folder rule lets ">" open it.
+bool CAmOutputTarget::OpenLastName(int look, const struct stat& expected) {
+    // A name that is no link is opened through its look, once the sticky-folder rule lets ">" open it: what
+    // is put at the name meanwhile is never opened, and the name must still lead to what was.
     if (ProtectedInStickyFolder(m_folderFd, expected))
         return Fail(StagingFailure::System, EACCES);
-    return OpenWaitingForReader(
-        [this] { return openat(m_folderFd, m_name.c_str(), kOpenFlags | O_NOFOLLOW); }, expected);
+    const std::string through = DescriptorLink(look);
+    if (!OpenWaitingForReader([&through] { return open(through.c_str(), kOpenFlags); }, expected))
+        return false;
+    struct stat named {};
+    if (fstatat(m_folderFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameObject(named, m_stat))
+        return Fail(StagingFailure::Changed, 0);
+    return true;
 }
 
 bool CAmOutputTarget::OpenThroughLink() {

@@ -9,12 +9,14 @@
 
 // What a shell's ">" writes for a path, opened as ">" opens it (write only, with the checks O_CREAT makes of
 // an existing file in a sticky folder) but not emptied. The path's folder is opened by the kernel and the
-// last name is looked at within it, never followed by its text. A last name that is a link is looked at
-// (O_PATH) by the kernel's own walk, which applies fs.protected_symlinks and its count of links; the walk of
-// the links' texts then finds the folder it ends in, and only where the name there is the very object looked
-// at, and the sticky-folder rule of that folder lets ">" open it, is that object opened, through the look.
-// There, what the rule refuses is never opened for writing; where the end cannot be found so (its owner moved
-// it or changed a link on the way meanwhile), it is refused (LinkEndMoved). A descriptor's link under /proc
+// last name is looked at within it (O_PATH), never followed by its text; a name that is no link is opened
+// through that look, and refused (Changed) where the name no longer leads to it then. A last name that is a
+// link is looked at (O_PATH) by the kernel's own walk, which applies fs.protected_symlinks and its count of
+// links; the walk of the links' texts then finds the folder it ends in, and only where the name there is the
+// very object looked at, and the sticky-folder rule of that folder lets ">" open it, is that object opened,
+// through the look. There, what the rule refuses is never opened for writing; where the end cannot be found
+// so (its owner moved it or changed a link on the way meanwhile), it is refused (LinkEndMoved). A
+// descriptor's link under /proc
 // (/dev/stdout) has no folder to judge and is opened through the look as it stands. Where a link leads to
 // nothing, the kernel's O_CREAT makes the file through it, as ">" does, and it is written in place. A FIFO
 // waits for its reader, as ">" does, until the process is asked to stop (at the end of links, tried again
@@ -50,7 +52,7 @@ public:
 private:
     bool Fail(StagingFailure why, int error);
     void Reset();
-    bool OpenLastName(const struct stat& expected);
+    bool OpenLastName(int look, const struct stat& expected);
     bool OpenThroughLink();
     bool OpenWaitingForReader(const std::function<int()>& openIt, const struct stat& expected);
     bool OpenAsTheShellDoes();

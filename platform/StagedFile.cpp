@@ -5,7 +5,6 @@
 #include "platform/FileCopy.h"
 #include "platform/FileNameCodec.h"
 #include "platform/GivenUpRun.h"
-#include "platform/KeptAttributes.h"
 #include "platform/ListingMark.h"
 #include "platform/OutputTarget.h"
 #include "platform/OwnNames.h"
@@ -17,7 +16,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -25,7 +23,6 @@ namespace {
 
 constexpr int kNameAttempts = 100; // new names tried before a folder full of them is given up
 constexpr int kLockAttempts = 8;   // hidden files taken for leftovers by another run before our lock
-constexpr char kAccessList[] = "system.posix_acl_access";
 
 // fsync, where the file system keeps nothing to sync counted as done.
 bool SyncToDisk(int fd) {
@@ -89,20 +86,14 @@ bool CAmStagedFile::Begin(const QString& target, Mode mode, const StagingAbiliti
                           const std::function<bool(int folderFd)>& folderIs) {
     Discard();
     m_way = Way::Rename;
+    m_store = Store::Named;
     m_mode = mode;
     m_can = can;
     m_failure = Failure::None;
     m_nError = 0;
     m_bMarked = false;
-    m_bTakeOver = false;
-    m_bTookOver = false;
     m_bThroughLinks = false;
-    m_bKeepsNames = false;
-    m_nNewMode = -1;
-    m_newAcl.clear();
-    m_newAttributes.clear();
-    m_takenAttributes.clear();
-    m_bNewFlagsKnown = false;
+    m_newFile.reset();
     m_strTarget = target;
     m_path = EncodeFileName(target);
     m_strKept.clear();
@@ -145,7 +136,9 @@ bool CAmStagedFile::BeginOwnListing(const QString& target,
         if (replaced < 0 || !IsMarkedListing(replaced))
             return Fail(Failure::NotOwnListing);
     }
-    if (!Stage(replaced))
+    // This user's own listing: always replaced by rename, never copied into.
+    bool takesOver = false;
+    if (!Stage(replaced, false, takesOver))
         return false;
     m_bMarked = MarkAsListing(m_nFd);
     return true;
@@ -177,16 +170,22 @@ bool CAmStagedFile::BeginRedirect(bool readBack) {
     // A file that lost its name since it was opened is no target: the name holds something else or nothing.
     if (output.Exists() && m_nFolderFd >= 0 && st.st_nlink == 0)
         return Fail(Failure::Changed);
-    m_bKeepsNames = m_nFolderFd >= 0 && KeepsEveryName(m_nFolderFd);
+    // Asked once: a folder made append-only later refuses the exchange, and the listing is kept.
+    const bool keepsNames = m_nFolderFd >= 0 && KeepsEveryName(m_nFolderFd);
     // Only a regular file of one name in a known place can give way to another file.
     const bool oneName = !output.Exists() || (S_ISREG(st.st_mode) && st.st_nlink == 1);
     if (m_nFolderFd >= 0 && oneName) {
-        if (Stage(output.Exists() ? output.TakeDescriptor() : -1)) {
-            // Where no name can be removed, the old file cannot go: it is copied into, as ">" writes it.
-            if (m_nReplacedFd < 0 || (m_bTakeOver && !m_bKeepsNames))
-                m_way = Way::Rename;
-            else
+        const int replaced = output.Exists() ? output.TakeDescriptor() : -1;
+        bool takesOver = false;
+        if (Stage(replaced, keepsNames, takesOver)) {
+            // Where no name can be removed, or the listing cannot take what the old file has, the old file
+            // stays and is copied into, as ">" writes it.
+            if (m_store == Store::Apart)
+                m_way = replaced >= 0 ? Way::CopyIn : Way::CopyToNew;
+            else if (replaced >= 0 && (keepsNames || !takesOver))
                 m_way = Way::CopyIn;
+            else
+                m_way = Way::Rename;
             return true;
         }
         // Where nothing can be made beside a file that this user may write, it is written in place.
@@ -202,7 +201,7 @@ bool CAmStagedFile::BeginRedirect(bool readBack) {
     else
         fd = output.TakeDescriptor();
     if (readBack)
-        return BeginReadBack(fd, st);
+        return BeginReadBack(fd, st, keepsNames);
     m_way = Way::InPlace;
     m_nFd = fd;
     return true;
@@ -210,13 +209,14 @@ bool CAmStagedFile::BeginRedirect(bool readBack) {
 
 // A writer that reads back gets a file apart, copied into fd at the end: staged beside the target where its
 // folder allows, so that keeping it needs no room; a FIFO or a device has no place to keep a listing beside.
-bool CAmStagedFile::BeginReadBack(int fd, const struct stat& st) {
+bool CAmStagedFile::BeginReadBack(int fd, const struct stat& st, bool keepsNames) {
     m_way = Way::CopyIn;
     m_nReplacedFd = fd;
     if (!S_ISREG(st.st_mode))
         CloseIfOpen(m_nFolderFd);
     if (m_nFolderFd >= 0) {
-        if (CreateStaged() && (m_bNameless || m_bDetached || Probe(-1)))
+        bool takesOver = false;
+        if (CreateStaged(keepsNames) && (m_store == Store::Apart || Probe(-1, takesOver)))
             return true;
         DropStaged();
         m_failure = Failure::None;
@@ -225,110 +225,91 @@ bool CAmStagedFile::BeginReadBack(int fd, const struct stat& st) {
     m_nFd = CreateAnonymousTempFile();
     if (m_nFd < 0)
         return Fail(Failure::System, errno);
+    m_store = Store::Apart;
     return true;
 }
 
-// The listing's file beside the target, to take the place of the file open at replaced (-1: none).
-bool CAmStagedFile::Stage(int replaced) {
+// The listing's file, to take the place of the file open at replaced (-1: none). takesOver: the listing can
+// be given what that file has.
+bool CAmStagedFile::Stage(int replaced, bool keepsNames, bool& takesOver) {
     m_nReplacedFd = replaced;
-    if (!CreateStaged())
+    takesOver = false;
+    if (!CreateStaged(keepsNames))
         return false;
-    if (m_bDetached)
+    if (m_store == Store::Apart)
         return true;
-    if (!m_bNameless)
-        return Probe(replaced);
-    // Nobody can open a file without a name: it takes at once what it keeps.
-    if (replaced >= 0)
-        m_bTakeOver = TakeOver(replaced, m_nFd);
-    return true;
+    return Probe(replaced, takesOver);
 }
 
-// A named listing stays as made (this user's, 0600) until complete; what ">" would give a new file there is
-// asked of the kernel on an empty probe file, removed at once, and so is whether the replaced file's owner
-// and attributes can be given.
-bool CAmStagedFile::Probe(int replaced) {
-    const std::string probe = CAmStagingName(m_name).Make();
-    const int fd =
-        openat(m_nFolderFd, probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// An empty file made as the listing is, as ">" would make it: without a name where the listing has none, else
+// at a new hidden name (name). -1 with errno set.
+int CAmStagedFile::CreateProbe(std::string& name) const {
+    if (m_store == Store::Nameless)
+        return openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    name = CAmStagingName(m_name).Make();
+    return openat(m_nFolderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// What ">" would give a new file there is asked of the kernel on an empty probe file, removed at once, and so
+// is whether the replaced file's owner and attributes can be given. The listing itself is left as made.
+bool CAmStagedFile::Probe(int replaced, bool& takesOver) {
+    std::string name;
+    const int fd = CreateProbe(name);
     if (fd < 0)
         return Fail(Failure::System, errno);
-    const bool looked = RecordNewFileAttributes(fd);
+    CAmFileAttributes made;
+    const bool looked = made.Read(fd);
     const int error = errno;
-    if (looked && replaced >= 0)
-        m_bTakeOver = TakeOverAttributes(replaced, fd);
-    if (NamesOpenFile(m_nFolderFd, probe, fd))
-        unlinkat(m_nFolderFd, probe.c_str(), 0);
+    if (looked)
+        m_newFile = made;
+    if (looked && replaced >= 0) {
+        CAmFileAttributes old;
+        takesOver = old.Read(replaced) && old.GiveTo(fd);
+    }
+    if (!name.empty() && NameLeadsTo(name, fd) == Failure::None)
+        unlinkat(m_nFolderFd, name.c_str(), 0);
     close(fd);
     if (!looked)
         return Fail(Failure::System, error);
     return true;
 }
 
-bool CAmStagedFile::RecordNewFileAttributes(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return false;
-    m_nNewMode = static_cast<int>(st.st_mode & 07777);
-    m_newOwner = st.st_uid;
-    m_newGroup = st.st_gid;
-    ReadAttribute(fd, kAccessList, m_newAcl);
-    m_newAttributes.clear();
-    ReadAttributes(fd, m_newAttributes);
-    m_bNewFlagsKnown = ReadInodeFlags(fd, m_nNewFlags);
-    return true;
-}
-
-// The listing takes what the replaced file keeps; what it was given is noted, to go again where the listing
-// is kept as a new file.
-bool CAmStagedFile::TakeOver(int replaced, int fd) {
-    m_bTookOver = true;
-    return TakeOverAttributes(replaced, fd, &m_takenAttributes);
-}
-
-// The owner, access list and mode that ">" gives a new file in the target's folder, and nothing else of the
-// file it was to replace: none of its extended attributes, its inode flags gone.
+// The listing mark is the listing's own, whatever the listing is given.
 bool CAmStagedFile::GiveNewFileAttributes() {
-    struct stat st {};
-    if (m_nNewMode < 0)
+    if (!m_newFile)
         return true;
-    if (fstat(m_nFd, &st) != 0)
-        return false;
-    if ((st.st_uid != m_newOwner || st.st_gid != m_newGroup) && fchown(m_nFd, m_newOwner, m_newGroup) != 0)
-        return false;
-    if (!GiveBackAttributes(m_nFd, m_takenAttributes, m_newAttributes))
-        return false;
-    if (m_bTookOver && m_bNewFlagsKnown && !SetInodeFlags(m_nFd, m_nNewFlags))
-        return false;
-    if (!m_newAcl.empty()) {
-        if (fsetxattr(m_nFd, kAccessList, m_newAcl.data(), m_newAcl.size(), 0) != 0)
-            return false;
-    } else if (fremovexattr(m_nFd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP) {
-        return false;
-    }
-    return fchmod(m_nFd, static_cast<mode_t>(m_nNewMode)) == 0;
+    return m_newFile->GiveTo(m_nFd, m_mode == Mode::OwnListingOnly ? ListingMarkAttribute() : nullptr);
 }
 
-// Locked, so that no cleanup takes it for a leftover once it has a name.
-bool CAmStagedFile::CreateStaged() {
+// What the file at the target's name has now, read through the descriptor opened at the start.
+bool CAmStagedFile::TakeReplacedAttributes() {
+    CAmFileAttributes replaced;
+    if (!replaced.Read(m_nReplacedFd))
+        return false;
+    return replaced.GiveTo(m_nFd, m_mode == Mode::OwnListingOnly ? ListingMarkAttribute() : nullptr);
+}
+
+// Locked, so that no cleanup takes it for a leftover once it has a name. A folder that keeps every name made
+// in it gets none but the target's: without O_TMPFILE the listing is written apart, in the private temporary
+// folder (a listing of a folder keeps its mark in its folder, under a hidden name).
+bool CAmStagedFile::CreateStaged(bool keepsNames) {
     if (m_can.unnamedFiles) {
         const int fd = openat(m_nFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd >= 0) {
             (void)flock(fd, LOCK_EX | LOCK_NB);
             m_nFd = fd;
-            m_bNameless = true;
-            return RecordNewFileAttributes(fd) || Fail(Failure::System, errno);
+            m_store = Store::Nameless;
+            return true;
         }
         // A file system without O_TMPFILE (EISDIR from a kernel that lacks it).
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return Fail(Failure::System, errno);
     }
-    // A folder that keeps every name made in it gets none but the target's: the listing is written apart,
-    // in the private temporary folder, and copied in at the end. A listing of a folder keeps its mark there.
-    if (m_bKeepsNames && m_mode == Mode::FollowLinks) {
+    if (keepsNames && m_mode == Mode::FollowLinks) {
         m_nFd = CreateAnonymousTempFile();
         if (m_nFd < 0)
             return Fail(Failure::System, errno);
-        m_bDetached = true;
+        m_store = Store::Apart;
         return true;
     }
     return CreateNamed();
@@ -353,9 +334,10 @@ bool CAmStagedFile::CreateNamed() {
             return Fail(Failure::System, errno);
         // A starting run may take the new file for a leftover before it is locked: another name then.
         const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (locked && NamesOpenFile(m_nFolderFd, name, fd)) {
+        if (locked && NameLeadsTo(name, fd) == Failure::None) {
             m_tempName = name;
             m_nFd = fd;
+            m_store = Store::Named;
             return true;
         }
         close(fd);
@@ -365,7 +347,6 @@ bool CAmStagedFile::CreateNamed() {
     }
     return Fail(Failure::System, EEXIST);
 }
-
 int CAmStagedFile::Rename2(const std::string& from, const std::string& to, unsigned flags) const {
     if (!m_can.renameFlags) {
         errno = EINVAL;
@@ -401,10 +382,10 @@ int CAmStagedFile::Link(const std::string& to) const {
 // A folder that refuses renames but takes new names (append-only) gets a link: the listing then keeps its
 // hidden name too, which a later run removes once it may.
 bool CAmStagedFile::PutFree(const std::string& to) {
-    if (m_bNameless) {
+    if (m_store == Store::Nameless) {
         if (Link(to) != 0)
             return false;
-        m_bNameless = false;
+        m_store = Store::Named;
         return true;
     }
     if (Rename2(m_tempName, to, RENAME_NOREPLACE) == 0) {
@@ -459,8 +440,36 @@ std::string CAmStagedFile::PutAtNewName(bool kept) {
     return {};
 }
 
+// Whether name leads to the file open at fd: None, else Removed where it leads to nothing, Replaced where
+// elsewhere. Where the place is not known, the path given does, its links followed.
+CAmStagedFile::Failure CAmStagedFile::NameLeadsTo(const std::string& name, int fd) const {
+    struct stat opened {};
+    struct stat named {};
+    if (fd < 0 || fstat(fd, &opened) != 0)
+        return Failure::Replaced;
+    bool found = false;
+    if (m_nFolderFd >= 0)
+        found = fstatat(m_nFolderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    else
+        found = StatLongPath(m_path, named);
+    if (!found)
+        return errno == ENOENT ? Failure::Removed : Failure::Replaced;
+    return SameObject(opened, named) ? Failure::None : Failure::Replaced;
+}
+
 bool CAmStagedFile::IsListingAt(const std::string& name) const {
-    return NamesOpenFile(m_nFolderFd, name, m_nFd);
+    return NameLeadsTo(name, m_nFd) == Failure::None;
+}
+
+// Where the target's name no longer leads to the file open at fd, the commit ends here: a free name is taken
+// by a listing in the target's folder, else the listing is kept. Empty while the name leads there.
+std::optional<bool> CAmStagedFile::UnlessTargetHolds(int fd) {
+    const Failure leads = NameLeadsTo(m_name, fd);
+    if (leads == Failure::None)
+        return std::nullopt;
+    if (leads == Failure::Removed && m_nFolderFd >= 0 && m_store != Store::Apart)
+        return TakeFreeName();
+    return Keep(leads);
 }
 
 // Keeps the listing, as a new file of this user's, under a name no cleanup takes (KeptPath); one that lost
@@ -468,7 +477,7 @@ bool CAmStagedFile::IsListingAt(const std::string& name) const {
 bool CAmStagedFile::Keep(Failure failure, int error) {
     if (m_nFolderFd < 0)
         return Fail(failure, error);
-    if (m_bDetached) {
+    if (m_store == Store::Apart) {
         // Made at its kept name, as the folder keeps every name.
         const std::string kept = CAmStagingName(m_name).MakeKept();
         const int fd = MakeAsRedirect(kept);
@@ -479,7 +488,7 @@ bool CAmStagedFile::Keep(Failure failure, int error) {
         close(fd);
         return Fail(failure, error);
     }
-    if (!m_bNameless && (m_tempName.empty() || !IsListingAt(m_tempName))) {
+    if (m_store == Store::Named && (m_tempName.empty() || !IsListingAt(m_tempName))) {
         const int listing = std::exchange(m_nFd, -1);
         m_tempName.clear();
         const bool copied = CreateNamed() && CopyFileData(listing, m_nFd) == CopyFailure::None;
@@ -496,9 +505,7 @@ bool CAmStagedFile::Keep(Failure failure, int error) {
 
 // The target's name is free: the listing takes it as a new file, replacing nothing.
 bool CAmStagedFile::TakeFreeName() {
-    if (m_bDetached)
-        return CopyToFreeName();
-    if (m_nReplacedFd >= 0 && !GiveNewFileAttributes())
+    if (!GiveNewFileAttributes())
         return Keep(Failure::System, errno);
     if (!PutFree(m_name)) {
         if (errno == EEXIST)
@@ -512,8 +519,7 @@ bool CAmStagedFile::TakeFreeName() {
 
 // A listing written apart gets the free name as a new file, copied in; a kill during the copy leaves that
 // file with the first part of it.
-bool CAmStagedFile::CopyToFreeName() {
-    CloseIfOpen(m_nReplacedFd);
+bool CAmStagedFile::CopyToNew() {
     const int fd = MakeAsRedirect(m_name);
     if (fd < 0)
         return errno == EEXIST ? Keep(Failure::Replaced) : Keep(Failure::System, errno);
@@ -521,45 +527,24 @@ bool CAmStagedFile::CopyToFreeName() {
     return CopyIn();
 }
 
-// Whether the target's name still leads to the file open at fd; where the place is not known, the path
-// given does, its links followed. Replaced where it leads elsewhere, Removed where to nothing.
-CAmStagedFile::Failure CAmStagedFile::NameLeadsTo(int fd) const {
-    struct stat opened {};
-    struct stat named {};
-    if (fstat(fd, &opened) != 0)
-        return Failure::Replaced;
-    bool found = false;
-    if (m_nFolderFd >= 0)
-        found = fstatat(m_nFolderFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
-    else
-        found = StatLongPath(m_path, named);
-    if (!found)
-        return errno == ENOENT ? Failure::Removed : Failure::Replaced;
-    return SameObject(opened, named) ? Failure::None : Failure::Replaced;
-}
-
 bool CAmStagedFile::Replace() {
-    // A folder that became append-only since the start: the file is copied into, and no name is made.
-    if (m_bNameless && KeepsEveryName(m_nFolderFd))
-        return CopyIn();
     // Held while the old file has the hidden name, so that no cleanup of another run takes it.
     (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
+    if (!TakeReplacedAttributes())
+        return Keep(Failure::System, errno);
     // The listing has its hidden name before the check, so that nothing stands between the check and the
     // exchange: a file saved at the name until then is never swapped out.
-    if (m_bNameless) {
+    if (m_store == Store::Nameless) {
         m_tempName = PutAtNewName(false);
         if (m_tempName.empty())
             return Keep(Failure::System, errno);
     }
-    const Failure before = NameLeadsTo(m_nReplacedFd);
-    if (before == Failure::Removed)
-        return TakeFreeName();
-    if (before != Failure::None)
-        return Keep(Failure::Replaced);
+    if (const std::optional<bool> ended = UnlessTargetHolds(m_nReplacedFd))
+        return *ended;
     if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0) {
         // What came out must be the file opened at the start, and what went in the listing, else both go
         // back.
-        if (NamesOpenFile(m_nFolderFd, m_tempName, m_nReplacedFd) && IsListingAt(m_name)) {
+        if (NameLeadsTo(m_tempName, m_nReplacedFd) == Failure::None && IsListingAt(m_name)) {
             unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
             m_tempName.clear();
             return true;
@@ -572,11 +557,8 @@ bool CAmStagedFile::Replace() {
     if (!IsListingAt(m_tempName))
         return Keep(Failure::Changed);
     // Removed since the check: the name is free.
-    const Failure now = NameLeadsTo(m_nReplacedFd);
-    if (now == Failure::Removed)
-        return TakeFreeName();
-    if (now != Failure::None)
-        return Keep(Failure::Replaced);
+    if (const std::optional<bool> ended = UnlessTargetHolds(m_nReplacedFd))
+        return *ended;
     if (!CallRefused(error, RENAME_EXCHANGE))
         return Keep(Failure::System, error);
     // Without an exchange the name, checked to hold the file opened at the start, is renamed over.
@@ -588,11 +570,14 @@ bool CAmStagedFile::Replace() {
     return true;
 }
 
-// A failed copy leaves the file as ">" leaves it, empty or with only the first part of the listing, and
-// keeps the listing; a copy whose file lost the target's name meanwhile is no delivery either.
+// A failed copy leaves the file as ">" leaves it, empty or with only the first part of the listing, or as
+// it was where it could not be emptied, and keeps the listing; a copy whose file lost the target's name
+// meanwhile is no delivery either.
 bool CAmStagedFile::CopyIn() {
     const CopyFailure copied = WriteOver(m_nFd, m_nReplacedFd);
     const int error = errno;
+    if (copied == CopyFailure::Unchanged)
+        return Keep(Failure::Unchanged, error);
     if (copied != CopyFailure::None) {
         struct stat st {};
         if (fstat(m_nReplacedFd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -601,12 +586,8 @@ bool CAmStagedFile::CopyIn() {
     }
     if (!SyncToDisk(m_nReplacedFd))
         return Keep(Failure::NotOnDisk, errno);
-    const Failure after = NameLeadsTo(m_nReplacedFd);
-    const bool listingInFolder = m_bNameless || !m_tempName.empty();
-    if (after == Failure::Removed && m_nFolderFd >= 0 && listingInFolder)
-        return TakeFreeName();
-    if (after != Failure::None)
-        return Keep(after);
+    if (const std::optional<bool> ended = UnlessTargetHolds(m_nReplacedFd))
+        return *ended;
     return true;
 }
 
@@ -617,19 +598,10 @@ bool CAmStagedFile::FinishInPlace() {
         return Fail(Failure::System, errno);
     if (S_ISREG(st.st_mode) && !SyncToDisk(m_nFd))
         return Fail(Failure::System, errno);
-    const Failure after = NameLeadsTo(m_nFd);
+    const Failure after = NameLeadsTo(m_name, m_nFd);
     if (after != Failure::None)
         return Fail(after);
     return true;
-}
-
-// A named listing takes, once complete, the permissions and attributes it was kept from until then.
-bool CAmStagedFile::GiveFinalAttributes() {
-    if (m_bTakeOver && !m_bNameless)
-        return TakeOver(m_nReplacedFd, m_nFd);
-    if (m_bNameless)
-        return true;
-    return GiveNewFileAttributes();
 }
 
 bool CAmStagedFile::Commit() {
@@ -647,8 +619,8 @@ bool CAmStagedFile::Commit() {
         done = Keep(Failure::Changed);
     else if (m_way == Way::CopyIn)
         done = CopyIn();
-    else if (!GiveFinalAttributes())
-        done = Keep(Failure::System, errno);
+    else if (m_way == Way::CopyToNew)
+        done = CopyToNew();
     else if (m_nReplacedFd >= 0)
         done = Replace();
     else
@@ -678,7 +650,6 @@ void CAmStagedFile::DropStaged() {
     if (!m_tempName.empty() && m_nFd >= 0 && IsListingAt(m_tempName))
         unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
     m_tempName.clear();
-    m_bNameless = false;
-    m_bDetached = false;
+    m_store = Store::Named;
     CloseIfOpen(m_nFd);
 }

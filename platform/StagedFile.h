@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/FileAttributes.h"
 #include "platform/StagingFailure.h"
 
 #include <QString>
 
 #include <functional>
-#include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -18,17 +18,20 @@ struct StagingAbilities {
     void (*betweenLooks)() = nullptr; // tests: called between the look at the target's name and its open
 };
 
-// A listing written apart from its target (without a name, O_TMPFILE, or under a hidden name no other user
-// may open) and put at the target's name once complete and on disk, as rename-based saves do: the name is
-// never free. A file at the name is replaced only while the name holds the file opened at the start (checked
-// right before the exchange, the listing already at its hidden name, and after it), and after every commit
-// the name must hold the listing, else it is kept, as a new file of this user's (nothing of the replaced
-// file's), under a name no cleanup takes. Begin decides the Way: a file whose owner or attributes the new
-// one cannot take, or in a folder that keeps every name made in it (append-only), is copied into; a FIFO,
-// a device, a file with other names or of unknown place, and one beside which nothing can be made are
-// written in place (copied in, for a writer that reads back); either succeeds only where the name still
-// leads to the file written. In an append-only folder without O_TMPFILE the listing is written apart and a
-// new target made and copied into at the end. Begin removes killed runs' hidden files: unlocked, of this
+// A listing written apart from its target and put at the target's name once complete and on disk, as
+// rename-based saves do: the name is never free. Begin decides, once, the Way and where the listing is
+// written (Store); Commit follows them.
+//
+// A file at the name is replaced only while the name holds the file opened at the start (checked right before
+// the exchange, the listing already at its hidden name, and after it). Where the name held something else at
+// the end, the listing is kept, under a name no cleanup takes (KeptPath).
+//
+// The listing's owner, mode, access list, extended attributes and inode flags are decided at one moment, from
+// one source, right before it gets a name that others may open:
+//   - replacing the file at the name: that file's own, read through the descriptor opened at the start;
+//   - at a free name, or kept: those of a new file of this user's there, as ">" makes it (read at Begin).
+// Until then a named listing is this user's, mode 0600. The listing mark of OwnListingOnly is the listing's
+// own: set at Begin and never given nor taken. Begin removes killed runs' hidden files: unlocked, of this
 // user or of the owner the target's file has.
 class CAmStagedFile {
 public:
@@ -37,7 +40,16 @@ public:
         OwnListingOnly, // only a free name or this user's regular file with the listing mark; paths of any
                         // length; the new file carries the mark
     };
-    enum class Way { Rename, CopyIn, InPlace };
+    enum class Way {
+        Rename,    // written beside the target, then swapped for the file at its name or put at the free name
+        CopyIn,    // copied into the file at the name at the end, which stays: a file whose owner or
+                   // attributes the listing cannot take, one in a folder that keeps every name made in it
+                   // (append-only), or a writer that reads back
+        CopyToNew, // a free name in an append-only folder without O_TMPFILE: written apart, a new file made
+                   // at the name at the end and the listing copied into it
+        InPlace, // written into the target itself: a FIFO, a device, a file with other names or of unknown
+                 // place, or one beside which nothing can be made
+    };
     using Failure = StagingFailure;
 
     CAmStagedFile() = default;
@@ -75,35 +87,40 @@ public:
     QString ErrorText() const; // the errno text of the failure, empty where there is none
 
 private:
+    // Where the listing is written: a file without a name in the target's folder (O_TMPFILE), one under a
+    // hidden name there, or one apart, in the private temporary folder (no name of the folder's).
+    enum class Store { Nameless, Named, Apart };
+
     bool Fail(Failure failure, int error = 0);
     bool BeginOwnListing(const QString& target, const std::function<bool(int folderFd)>& folderIs);
     bool BeginRedirect(bool readBack);
-    bool BeginReadBack(int fd, const struct stat& st);
-    bool Stage(int replaced);
-    bool CreateStaged();
+    bool BeginReadBack(int fd, const struct stat& st, bool keepsNames);
+    bool Stage(int replaced, bool keepsNames, bool& takesOver);
+    bool CreateStaged(bool keepsNames);
     bool CreateNamed();
-    bool Probe(int replaced);
-    bool RecordNewFileAttributes(int fd);
-    bool TakeOver(int replaced, int fd);
+    int CreateProbe(std::string& name) const;
+    bool Probe(int replaced, bool& takesOver);
     bool GiveNewFileAttributes();
+    bool TakeReplacedAttributes();
     int MakeAsRedirect(const std::string& name) const;
-    bool CopyToFreeName();
     int Rename2(const std::string& from, const std::string& to, unsigned flags) const;
     bool CallRefused(int error, unsigned flags) const;
     int Link(const std::string& to) const;
     bool PutFree(const std::string& to);
     std::string PutAtNewName(bool kept);
+    Failure NameLeadsTo(const std::string& name, int fd) const;
     bool IsListingAt(const std::string& name) const;
+    std::optional<bool> UnlessTargetHolds(int fd);
     bool Keep(Failure failure, int error = 0);
     bool TakeFreeName();
     bool Replace();
     bool CopyIn();
+    bool CopyToNew();
     bool FinishInPlace();
-    Failure NameLeadsTo(int fd) const;
-    bool GiveFinalAttributes();
     void DropStaged();
 
     Way m_way = Way::Rename;
+    Store m_store = Store::Named;
     Mode m_mode = Mode::FollowLinks;
     StagingAbilities m_can;
     QString m_strTarget;
@@ -111,22 +128,11 @@ private:
     std::string m_name;     // the target's name in its folder
     std::string m_tempName; // the listing's hidden name while it has one
     std::string m_path;     // the path given, for a target whose place is not known
-    std::string m_newAcl;   // what ">" gives a new file in the target's folder: access list, mode, owner
-    int m_nNewMode = -1;
-    uid_t m_newOwner = 0;
-    gid_t m_newGroup = 0;
-    std::map<std::string, std::string> m_newAttributes; // the extended attributes a new file there gets
-    std::set<std::string> m_takenAttributes;            // those the listing was given of the replaced file
-    int m_nNewFlags = 0;                                // the inode flags a new file there is made with
-    bool m_bNewFlagsKnown = false;
+    std::optional<CAmFileAttributes>
+        m_newFile; // what ">" gives a new file in the target's folder, read at Begin
     int m_nFolderFd = -1;
     int m_nFd = -1;
-    int m_nReplacedFd = -1;     // the file at the target's name, opened at the start and kept open
-    bool m_bNameless = false;   // an O_TMPFILE never linked
-    bool m_bDetached = false;   // written in the private temporary folder, copied in at the end
-    bool m_bKeepsNames = false; // the target's folder keeps every name made in it (append-only)
-    bool m_bTakeOver = false;   // the listing takes the replaced file's owner, mode and attributes
-    bool m_bTookOver = false;   // it was given some of them
+    int m_nReplacedFd = -1; // the file at the target's name, opened at the start and kept open
     bool m_bMarked = false;
     bool m_bThroughLinks = false;
     Failure m_failure = Failure::None;

@@ -15,6 +15,7 @@ enum class StagingFailure {
     Removed,        // the target's name was removed during the run
     CutShort,       // the copy into the target failed: the target holds only the first part of the listing
     Emptied,        // the copy into the target failed before any byte: the target is empty
+    Unchanged,      // the target could not be emptied for the copy: it is as it was
     NotOnDisk,      // the copy into the target was complete but could not be brought to disk
     PartialTaken,   // the hidden file was taken for a leftover by another run, again and again
     FolderChanged,  // the folder opened is not the one the caller meant

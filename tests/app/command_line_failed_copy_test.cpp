@@ -182,20 +182,24 @@ TEST_F(CommandLineFailedCopy, AKillDuringTheCopyLeavesNothingOfTheOldFile) {
     }
 }
 
-// A copy that fails where no byte of it can be lost: no room can be reserved for it (fallocate of OUTPUT
-// fails with ENOSPC), so OUTPUT is empty; or the copy is complete, but its sync (fsync of OUTPUT) fails. The
-// run fails saying what OUTPUT holds, and keeps the listing.
+// A copy that fails where no byte of it can be lost: OUTPUT cannot be emptied (ftruncate fails), so it is
+// as it was; no room can be reserved for it (fallocate of OUTPUT fails with ENOSPC), so OUTPUT is empty; or
+// the copy is complete, but its sync (fsync of OUTPUT) fails. The run fails saying what OUTPUT holds, and
+// keeps the listing.
 TEST_F(CommandLineFailedCopy, AFailedCopySaysWhatOutputHolds) {
+    enum class Holds { OldFile, Nothing, Listing };
     const struct {
         const char* inject;
         int error;
         const char* said;
-        bool full;
+        Holds holds;
     } cases[] = {
+        {"ftruncate:error=EIO:when=1", EIO, "it is unchanged: it could not be emptied for the listing",
+         Holds::OldFile},
         {"fallocate:error=ENOSPC:when=1", ENOSPC, "it is empty: none of the listing could be written into it",
-         false},
+         Holds::Nothing},
         {"fsync:error=EIO:when=1", EIO,
-         "the whole listing was copied into it, but could not be brought to disk", true},
+         "the whole listing was copied into it, but could not be brought to disk", Holds::Listing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inject);
@@ -213,7 +217,10 @@ TEST_F(CommandLineFailedCopy, AFailedCopySaysWhatOutputHolds) {
         EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("only the first part")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(strerror(c.error))) << r.err.toStdString();
-        EXPECT_TRUE(ReadFile(m_out) == (c.full ? m_listing : QByteArray()));
+        const QByteArray expected = c.holds == Holds::OldFile   ? QByteArray(kOldSize, kOldByte)
+                                    : c.holds == Holds::Listing ? m_listing
+                                                                : QByteArray();
+        EXPECT_TRUE(ReadFile(m_out) == expected);
         const QString kept = Kept(r);
         ASSERT_FALSE(kept.isEmpty());
         EXPECT_EQ(ReadFile(kept), m_listing);

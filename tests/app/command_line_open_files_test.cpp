@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,26 +30,35 @@ TEST(CommandLineOpenFiles, TheRunsOwnFilesAreClosedOnExec) {
     WriteFile(home + QStringLiteral("/tree/listed.txt"), "x");
     WriteFile(home + QStringLiteral("/sel.ams"), "3|" + QFile::encodeName(home) + "/tree\n");
     WriteFile(home + QStringLiteral("/quick.amc"), "[Settings]\r\n1414=1\r\n");
+    // OUTPUT another user's file in a sticky folder of the runner's, which the kernel's settings for such
+    // folders are read for.
+    const QString sticky = home + QStringLiteral("/sticky");
+    const QString out = sticky + QStringLiteral("/out.csv");
+    WriteFile(out, "old");
+    ASSERT_EQ(chmod(QFile::encodeName(sticky).constData(), 01755), 0);
+    const bool otherUsers = geteuid() == 0;
+    if (otherUsers)
+        ASSERT_EQ(chown(QFile::encodeName(out).constData(), 12345, 12345), 0);
     const QString log = home + QStringLiteral("/trace.log");
     QProcess program;
     program.setProcessEnvironment(runner.Environment());
     program.setWorkingDirectory(home);
-    program.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
-                           QStringLiteral("-e"), QStringLiteral("trace=open,openat,openat2"),
-                           QStringLiteral("-e"), QStringLiteral("status=successful"), runner.Program(),
-                           QStringLiteral("-o"), home + QStringLiteral("/quick.amc"), QStringLiteral("-j"),
-                           QStringLiteral("German"), QStringLiteral("-l"), home + QStringLiteral("/sel.ams"),
-                           home + QStringLiteral("/out.csv")});
+    program.start(strace,
+                  {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                   QStringLiteral("-e"), QStringLiteral("trace=open,openat,openat2"), QStringLiteral("-e"),
+                   QStringLiteral("status=successful"), runner.Program(), QStringLiteral("-o"),
+                   home + QStringLiteral("/quick.amc"), QStringLiteral("-j"), QStringLiteral("German"),
+                   QStringLiteral("-l"), home + QStringLiteral("/sel.ams"), out});
     program.closeWriteChannel();
     ASSERT_TRUE(program.waitForFinished(60000));
     ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    ASSERT_TRUE(ReadFile(home + QStringLiteral("/out.csv")).contains("listed.txt"));
+    ASSERT_TRUE(ReadFile(out).contains("listed.txt"));
 
     // Every open of the run's own: a name relative to a folder it holds, a file of the program's folder or
     // of the run's (configuration, selection, listed folder, listing), a look at a descriptor and the
     // kernel's tables it reads (/proc/self); not what libraries open for themselves under /usr.
-    const QList<QByteArray> own = {QByteArray(AM_BIN_DIR) + '/', QFile::encodeName(home) + '/',
-                                   "/proc/self/"};
+    const QList<QByteArray> own = {QByteArray(AM_BIN_DIR) + '/', QFile::encodeName(home) + '/', "/proc/self/",
+                                   "/proc/sys/"};
     QList<QByteArray> seen;
     for (const QByteArray& line : ReadFile(log).split('\n')) {
         const QByteArray path = OpenedPath(line);
@@ -58,7 +69,11 @@ TEST(CommandLineOpenFiles, TheRunsOwnFilesAreClosedOnExec) {
         EXPECT_TRUE(line.contains("O_CLOEXEC")) << line.toStdString();
         seen << path;
     }
-    for (const char* name : {"/FourCC.txt", "/German.lng", "quick.amc", "sel.ams", "/proc/self/mountinfo"})
+    QList<const char*> expected = {"/FourCC.txt", "/German.lng", "quick.amc", "sel.ams",
+                                   "/proc/self/mountinfo"};
+    if (otherUsers)
+        expected << "/proc/sys/fs/protected_regular";
+    for (const char* name : expected)
         EXPECT_TRUE(
             std::any_of(seen.cbegin(), seen.cend(), [&](const QByteArray& p) { return p.endsWith(name); }))
             << name << " was not seen opened";

@@ -471,13 +471,14 @@ std::vector<RaceCase> NameChangedCases() {
              EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
              EXPECT_EQ(Names(c + "/mine"), QStringList());
              const std::string log = ReadText(c + ".log");
-             EXPECT_NE(log.find("\"out.txt\", O_WRONLY"), std::string::npos) << "no open of OUTPUT traced";
+             EXPECT_NE(log.find("\"out.txt\", O_RDONLY|O_NOFOLLOW|O_CLOEXEC|O_PATH"), std::string::npos)
+                 << "no look at OUTPUT traced";
              EXPECT_FALSE(MadeOrRemovedOutput(log)) << log;
          },
-         {QStringLiteral("openat"), {SYS_openat}, 0, "mine"},
-         // The write-only open of OUTPUT, after its look (O_PATH).
+         {QStringLiteral("openat"), {SYS_openat}, 0, "mine", true},
+         // The look at OUTPUT (O_PATH), which it is then opened through, as it returns.
          [](const std::string&, const CHeldCall& held) {
-             return (HeldArgument(held, 3) & O_ACCMODE) == O_WRONLY;
+             return (HeldArgument(held, 3) & (O_PATH | O_NOFOLLOW)) == (O_PATH | O_NOFOLLOW);
          },
          // The log beside C, the runner's to write.
          [](const std::string& c) {

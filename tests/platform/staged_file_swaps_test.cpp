@@ -23,6 +23,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -485,6 +486,55 @@ TEST(StagedFileSwaps, WhatChangesBetweenTheLooksIsNeitherWrittenNorLeft) {
     }
 }
 
+// Another user's device or FIFO renamed onto a plain name between the look at it and its open is never
+// opened (inotify sees every open of it): what was looked at is opened, and the run refused as changed.
+TEST(StagedFileSwaps, WhatIsPutAtAPlainNameWhileItIsLookedAtIsNeverOpened) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a device and give it to another user";
+    struct Case {
+        const char* what;
+        bool (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"a device",
+         [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+        {"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string put = folder + "/theirs";
+        if (!c.make(put))
+            GTEST_SKIP() << "cannot make " << c.what << " here: " << strerror(errno);
+        ASSERT_EQ(lchown(put.c_str(), kStranger, kStranger), 0);
+        // A reader of the FIFO, so that an open for writing would succeed at once.
+        const int reader = open(put.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, put.c_str(), IN_OPEN), 0);
+        // The reader's own open is drained before the run.
+        alignas(inotify_event) char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+        g_lookedAt = folder + "/out.txt";
+        WriteText(g_lookedAt, "old");
+        g_act = [put] { ASSERT_EQ(rename(put.c_str(), g_lookedAt.c_str()), 0); };
+        StagingAbilities can;
+        can.betweenLooks = [] { g_act(); };
+        CAmStagedFile staged;
+        EXPECT_FALSE(staged.Begin(QString::fromStdString(g_lookedAt), CAmStagedFile::Mode::FollowLinks, can));
+        EXPECT_EQ(staged.LastFailure(), CAmStagedFile::Failure::Changed);
+        EXPECT_LT(read(watch, events, sizeof events), 0) << c.what << " was opened";
+        close(watch);
+        if (reader >= 0)
+            close(reader);
+        struct stat st {};
+        ASSERT_EQ(lstat(g_lookedAt.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kStranger) << "what was put there is left as it is";
+    }
+}
+
 // A replaced file keeps its inode flags (chattr +A +S +d), as ">" keeps them.
 TEST(StagedFileSwaps, InodeFlagsAreKept) {
     QTemporaryDir dir;
@@ -585,4 +635,34 @@ TEST(StagedFileSwaps, AnAppendOnlyFolderGetsTheListingWithoutAnotherName) {
                     EXPECT_EQ(st.st_mode & 07777, 0640u);
                 }
             }
+}
+
+// A folder made append-only during the run: the flag was asked when the run began, so an existing file is
+// not swapped out (the folder refuses it) and the listing is kept beside it; a new file takes the listing,
+// without O_TMPFILE by a link that leaves the hidden name as a second name.
+TEST(StagedFileSwaps, AFolderMadeAppendOnlyDuringTheRunKeepsWhatItHas) {
+    for (const bool named : {false, true})
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(StagingWhat(named));
+            SCOPED_TRACE(existing ? "a file at the name" : "a free name");
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            const std::string target = folder + "/out.txt";
+            if (existing)
+                WriteText(target, "old contents", 0640);
+            CAmStagedFile staged;
+            ASSERT_TRUE(staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks,
+                                     NamedStaging(named)))
+                << staged.ErrorText().toStdString();
+            ASSERT_EQ(write(staged.Descriptor(), "listing", 7), 7);
+            const AppendOnly flag(folder);
+            if (!flag.Set())
+                GTEST_SKIP() << "the append-only flag cannot be set here: " << strerror(flag.Error());
+            EXPECT_EQ(staged.Commit(), !existing) << staged.ErrorText().toStdString();
+            EXPECT_EQ(ReadText(target), existing ? "old contents" : "listing");
+            if (existing) {
+                ASSERT_FALSE(staged.KeptPath().isEmpty());
+                EXPECT_EQ(ReadText(staged.KeptPath().toStdString()), "listing");
+            }
+        }
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+// What a file carries besides its data and that a file put at its name by rename would not have: owner,
+// group, permission bits (set-id and sticky bits included), extended attributes (access lists among them)
+// and the inode flags of chattr. Read from one file at one moment and given whole to another.
+class CAmFileAttributes {
+public:
+    // Reads them through fd; false (errno set) where any cannot be read. A file system that keeps no extended
+    // attributes or inode flags gives none.
+    bool Read(int fd);
+    // Makes the file open at fd carry exactly these: any other extended attribute goes, but the one named
+    // own, which fd keeps as it has it (nullptr: none). False (errno set), fd then partly changed, where the
+    // kernel refuses any of it (another user's owner for a user who is not root, an attribute this user may
+    // not set).
+    bool GiveTo(int fd, const char* own = nullptr) const;
+
+private:
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
+    mode_t m_mode = 0;
+    std::map<std::string, std::string> m_attributes;
+    std::optional<int> m_inodeFlags;
+};
