@@ -34,8 +34,8 @@ struct MKVStream {
     std::array<uint8_t, 18> waveFormat{};
 };
 
-// Reader of Matroska and WebM files: the segment information, the first video and audio tracks and the
-// bit rates counted from the blocks of the first ten clusters.
+// Reader of Matroska and WebM files: the segment information, the first video and audio tracks, the bit
+// rates counted from the blocks of the first ten clusters, and the title and year of the file's tags.
 class CMKVProperties : public CAbstractProperties {
 public:
     using CAbstractProperties::CAbstractProperties;
