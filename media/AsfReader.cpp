@@ -30,6 +30,8 @@ constexpr Guid kContentDescription = {0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 
                                       0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 constexpr Guid kExtendedContentDescription = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
                                               0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50};
+constexpr Guid kStreamBitRates = {0xCE, 0x75, 0xF8, 0x7B, 0x8D, 0x46, 0xD1, 0x11,
+                                  0x8D, 0x82, 0x00, 0x60, 0x97, 0xC9, 0xA2, 0xB2};
 constexpr Guid kAudioMedia = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
                               0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 constexpr Guid kVideoMedia = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
@@ -120,8 +122,11 @@ bool CAsfReader::ReadAsfHeader() {
         } else if (Is(object, kExtendedContentDescription)) {
             if (!ReadExtendedContentDescription(end))
                 return false;
+        } else if (Is(object, kStreamBitRates)) {
+            if (!ReadStreamBitRates(end))
+                return false;
         }
-        // Codec list, stream bit rates and unknown objects are skipped; no object moves the reader back.
+        // Codec list and unknown objects are skipped; no object moves the reader back.
         if (static_cast<uint64_t>(m_file.Position()) < end && !m_file.SkipTo(end))
             return false;
     }
@@ -143,8 +148,10 @@ bool CAsfReader::ReadAsfHeader() {
     }
     if (m_audioStream >= 0) {
         const StreamSlot& slot = m_streams[static_cast<size_t>(m_audioStream)];
-        const uint64_t bits =
-            slot.bitRate != 0 ? slot.bitRate : static_cast<uint64_t>(m_audioBytesPerSecond) * 8;
+        // The data bit rate of the stream, else its average bit rate, else that of its wave format.
+        uint64_t bits = slot.bitRate != 0 ? slot.bitRate : slot.averageBitRate;
+        if (bits == 0)
+            bits = static_cast<uint64_t>(m_audioBytesPerSecond) * 8;
         media.m_nAudioRate = SaturateToInt32(bits / 1000);
     }
     if (media.m_nLength != 0 && media.m_nFPS != 0)
@@ -219,7 +226,8 @@ bool CAsfReader::ReadHeaderExtension(uint64_t end) {
             uint8_t data[64];
             if (!ReadExactly(data, sizeof data))
                 return false;
-            const uint32_t bitRate = Le32(data + 28);
+            // The stream's data bit rate; the alternate one is a peak the stream may reach.
+            const uint32_t bitRate = Le32(data + 16);
             const int stream = Le16(data + 48) & 0x7F;
             const uint64_t timePerFrame = Le64(data + 52);
             const uint16_t names = Le16(data + 60);
@@ -253,6 +261,20 @@ bool CAsfReader::ReadHeaderExtension(uint64_t end) {
         }
         if (static_cast<uint64_t>(m_file.Position()) < objectEnd && !m_file.SkipTo(objectEnd))
             return false;
+    }
+    return true;
+}
+
+bool CAsfReader::ReadStreamBitRates(uint64_t end) {
+    uint8_t countBytes[2];
+    if (!ReadExactly(countBytes, sizeof countBytes))
+        return false;
+    const uint16_t count = Le16(countBytes);
+    for (uint16_t i = 0; i < count && static_cast<uint64_t>(m_file.Position()) + 6 <= end; ++i) {
+        uint8_t record[6];
+        if (!ReadExactly(record, sizeof record))
+            return false;
+        m_streams[Le16(record) & 0x7F].averageBitRate = Le32(record + 2);
     }
     return true;
 }

@@ -16,7 +16,8 @@ public:
     struct StreamSlot {
         int32_t kind = -1; // -1 unknown, 0 audio, 1 video
         uint64_t averageTimePerFrame = 0;
-        uint32_t bitRate = 0;
+        uint32_t bitRate = 0;        // data bit rate of the extended stream properties
+        uint32_t averageBitRate = 0; // of the stream bit rate properties
     };
 
     CAsfReader() = default;
@@ -37,6 +38,7 @@ private:
     bool ReadHeaderExtension(uint64_t end);
     bool ReadContentDescription();
     bool ReadExtendedContentDescription(uint64_t end);
+    bool ReadStreamBitRates(uint64_t end);
     // A UTF-16LE text of size bytes: at most 4094 read, the rest skipped; false on a short read.
     bool ReadText(uint64_t size, QString& text);
     bool ReadExactly(uint8_t* buffer, uint32_t count);

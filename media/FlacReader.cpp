@@ -67,7 +67,24 @@ struct IteratorDeleter {
     void operator()(FLAC__Metadata_Iterator* iterator) const { FLAC__metadata_iterator_delete(iterator); }
 };
 
-void ApplyStreamInfo(const FLAC__StreamMetadata_StreamInfo& info, uint64_t fileSize, CMultimediaInfo& media) {
+// Bytes before the first audio frame: an ID3v2 tag in front of the stream, the "fLaC" marker and the
+// metadata blocks with their headers.
+uint64_t Id3v2Size(CAmReadOnlyFile& file) {
+    uint8_t header[10];
+    if (file.ReadAt(0, header, sizeof header) != static_cast<int64_t>(sizeof header) || header[0] != 'I' ||
+        header[1] != 'D' || header[2] != '3')
+        return 0;
+    uint64_t size = 10;
+    for (int i = 6; i < 10; ++i)
+        size += static_cast<uint64_t>(header[i] & 0x7F) << (7 * (9 - i));
+    // A footer repeats the header at the end of the tag.
+    if ((header[5] & 0x10) != 0)
+        size += 10;
+    return size;
+}
+
+void ApplyStreamInfo(const FLAC__StreamMetadata_StreamInfo& info, uint64_t audioBytes,
+                     CMultimediaInfo& media) {
     media.m_strAudioFormat = GetTwoCCName(0xF1AC);
     if (info.sample_rate != 0)
         media.m_nLength = static_cast<int64_t>(
@@ -76,10 +93,41 @@ void ApplyStreamInfo(const FLAC__StreamMetadata_StreamInfo& info, uint64_t fileS
     media.m_nChannels = static_cast<uint8_t>(info.channels & 0xFF);
     media.m_nBPC = static_cast<uint8_t>(info.bits_per_sample & 0xFF);
     if (media.m_nLength > 0)
-        media.m_nAudioRate = SaturateToInt32(fileSize * 8 / static_cast<uint64_t>(media.m_nLength));
+        media.m_nAudioRate = SaturateToInt32(audioBytes * 8 / static_cast<uint64_t>(media.m_nLength));
 }
 
+// The comments of one name: several are shown joined by " / ", a date only the last one.
+class CommentTarget {
+public:
+    CommentTarget(QString& target, bool lastWins) : m_target(target), m_lastWins(lastWins) {}
+    void Add(const QString& value) {
+        if (m_seen && !m_lastWins)
+            m_target += QStringLiteral(" / ") + value;
+        else
+            m_target = value;
+        m_seen = true;
+    }
+
+private:
+    QString& m_target;
+    bool m_lastWins;
+    bool m_seen = false;
+};
+
 void ApplyComments(const FLAC__StreamMetadata_VorbisComment& comments, const CAmPropertyRecords& records) {
+    struct {
+        const char16_t* name;
+        CommentTarget target;
+    } targets[] = {
+        {u"TITLE", {records.document->m_strTitle, false}},
+        {u"ARTIST", {records.tags->m_strArtist, false}},
+        {u"ALBUM", {records.tags->m_strAlbum, false}},
+        {u"TRACKNUMBER", {records.tags->m_strTrack, false}},
+        {u"DATE", {records.tags->m_strYear, true}},
+        {u"GENRE", {records.tags->m_strGenre, false}},
+        {u"COMMENT", {records.document->m_strComments, false}},
+        {u"COPYRIGHT", {records.version->m_strCopyright, false}},
+    };
     for (FLAC__uint32 i = 0; i < comments.num_comments; ++i) {
         const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
         // Entries are converted by their length: they may hold NUL characters.
@@ -88,22 +136,10 @@ void ApplyComments(const FLAC__StreamMetadata_VorbisComment& comments, const CAm
         const qsizetype equals = text.indexOf(u'=');
         const QString name = (equals < 0 ? text : text.left(equals)).toUpper();
         const QString value = equals < 0 ? QString() : text.mid(equals + 1);
-        if (name == u"TITLE")
-            records.document->m_strTitle = value;
-        else if (name == u"ARTIST")
-            records.tags->m_strArtist = value;
-        else if (name == u"ALBUM")
-            records.tags->m_strAlbum = value;
-        else if (name == u"TRACKNUMBER")
-            records.tags->m_strTrack = value;
-        else if (name == u"DATE")
-            records.tags->m_strYear = value;
-        else if (name == u"GENRE")
-            records.tags->m_strGenre = value;
-        else if (name == u"COMMENT")
-            records.document->m_strComments = value;
-        else if (name == u"COPYRIGHT")
-            records.version->m_strCopyright = value;
+        for (auto& target : targets) {
+            if (name == target.name)
+                target.target.Add(value);
+        }
     }
 }
 
@@ -121,19 +157,25 @@ bool ReadFlacProperties(const QString& path, const CAmPropertyRecords& records) 
     if (!FLAC__metadata_chain_read_with_callbacks(chain.get(), &source, callbacks))
         return true;
     FLAC__metadata_iterator_init(iterator.get(), chain.get());
-    bool haveInfo = false;
-    bool haveComments = false;
+    const FLAC__StreamMetadata* info = nullptr;
+    const FLAC__StreamMetadata* comments = nullptr;
+    // The audio frames are what follows the metadata (a tag at the end counts as audio, as mediainfo has it).
+    uint64_t metadataBytes = Id3v2Size(source.file) + 4;
     do {
         const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(iterator.get());
         if (block == nullptr)
             break;
-        if (block->type == FLAC__METADATA_TYPE_STREAMINFO && !haveInfo) {
-            haveInfo = true;
-            ApplyStreamInfo(block->data.stream_info, source.file.Size(), *records.media);
-        } else if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !haveComments) {
-            haveComments = true;
-            ApplyComments(block->data.vorbis_comment, records);
-        }
+        metadataBytes += 4 + static_cast<uint64_t>(block->length);
+        if (block->type == FLAC__METADATA_TYPE_STREAMINFO && info == nullptr)
+            info = block;
+        else if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && comments == nullptr)
+            comments = block;
     } while (FLAC__metadata_iterator_next(iterator.get()));
+    const uint64_t fileSize = source.file.Size();
+    if (info != nullptr)
+        ApplyStreamInfo(info->data.stream_info, fileSize > metadataBytes ? fileSize - metadataBytes : 0,
+                        *records.media);
+    if (comments != nullptr)
+        ApplyComments(comments->data.vorbis_comment, records);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "media/FlvProperties.h"
 
+#include "media/AacAudioConfig.h"
 #include "media/MpegAudioHeader.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -300,16 +301,28 @@ bool CFLVProperties::ReadFlvAudioTag() {
     }
     media.m_nBPC = ((s >> 1) & 1) ? 16 : 8;
     media.m_nChannels = (s & 1) ? 2 : 1;
+    // The tag header's rate is nominal (44 kHz for any AAC stream, and for MP3 at 48 kHz): the first
+    // frame header of MP3 audio and the decoder configuration of AAC audio give the stream's.
     if (format == 2) {
         uint8_t header[4];
         CMpegAudioHeader decoded;
-        if (Take(header, 4) && DecodeMpegAudioHeader(header, decoded))
+        if (Take(header, 4) && DecodeMpegAudioHeader(header, decoded)) {
             media.m_nAudioRate = static_cast<int32_t>(
                 MpegAudioBitRate(decoded.versionClass, decoded.layer, decoded.bitRateIndex));
+            media.m_nFrequency = static_cast<int32_t>(MpegAudioSamplingRate(decoded) / 10);
+        }
     } else if (format == 10) {
         uint8_t packetType = 0;
         if (!TakeByte(packetType))
             return false;
+        uint8_t config[5];
+        if (packetType == 0 && Take(config, 2)) {
+            // An explicit rate takes three more bytes.
+            const size_t size = Take(config + 2, 3) ? 5 : 2;
+            const uint32_t rate = AacConfigSamplingRate(config, size);
+            if (rate != 0)
+                media.m_nFrequency = static_cast<int32_t>(rate / 10);
+        }
     }
     m_bAudioSeen = true;
     return true;

@@ -2,9 +2,12 @@
 
 #include "media/AnsiText.h"
 #include "media/CodecNames.h"
+#include "media/EbmlReader.h"
 #include "media/MatroskaElements.h"
 #include "media/NumberText.h"
+#include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
+#include "model/MusicTagInfo.h"
 #include "model/Utilities.h"
 #include "platform/ByteOrder.h"
 
@@ -37,6 +40,12 @@ enum : uint32_t {
     kClusterTimecode = 0xE7,
     kBlock = 0xA1,
     kSimpleBlock = 0xA3,
+    kSegment = 0x18538067,
+    kSeek = 0x4DBB,
+    kSeekId = 0x53AB,
+    kSeekPosition = 0x53AC,
+    kTitle = 0x7BA9,
+    kTags = 0x1254C367,
 };
 
 constexpr uint64_t kMaxString = 4095;
@@ -84,50 +93,31 @@ bool CMKVProperties::ReadProperties(const QString& path) {
         return false;
     }
     const bool result = ReadChildren(static_cast<uint64_t>(m_file.Size()), 0);
+    // Tags usually lie after the clusters, beyond what the walk reads: the seek head says where.
+    for (const uint64_t offset : m_tagsListed) {
+        if (m_abandoned || m_stopped)
+            break;
+        if (std::find(m_tagsRead.begin(), m_tagsRead.end(), offset) == m_tagsRead.end())
+            ReadTagsAt(offset);
+    }
     m_file.Close();
-    if (!m_abandoned)
+    if (!m_abandoned) {
         Compose();
+        ComposeTitleAndYear();
+    }
     return result;
 }
 
 bool CMKVProperties::ReadVint(uint64_t& value, bool stripMarker) {
-    uint8_t first = 0;
-    if (!m_file.ReadByte(first) || first == 0)
-        return false;
-    const int length = std::countl_zero(first) + 1;
-    uint64_t result = stripMarker ? (first & (0xFFu >> length)) : first;
-    for (int i = 1; i < length; ++i) {
-        uint8_t byte = 0;
-        if (!m_file.ReadByte(byte))
-            return false;
-        result = (result << 8) | byte;
-    }
-    value = result;
-    return true;
+    return ReadEbmlVint(m_file, value, stripMarker);
 }
 
 bool CMKVProperties::ReadUnsigned(uint64_t size, uint64_t& value) {
-    value = 0;
-    if (size == 0 || size > 8)
-        return false;
-    for (uint64_t i = 0; i < size; ++i) {
-        uint8_t byte = 0;
-        if (!m_file.ReadByte(byte))
-            return false;
-        value = (value << 8) | byte;
-    }
-    return true;
+    return ReadEbmlUnsigned(m_file, size, value);
 }
 
 bool CMKVProperties::ReadUtf8String(uint64_t size, QString& text) {
-    std::vector<char> bytes(static_cast<size_t>(size));
-    uint32_t count = static_cast<uint32_t>(size);
-    m_file.Read(bytes.data(), count);
-    if (count != size)
-        return false;
-    const auto end = std::find(bytes.begin(), bytes.end(), '\0');
-    text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(end - bytes.begin()));
-    return true;
+    return ReadEbmlUtf8(m_file, size, text);
 }
 
 bool CMKVProperties::SkipElement(uint64_t end) {
@@ -156,7 +146,20 @@ bool CMKVProperties::ReadChildren(uint64_t size, int depth) {
     return !m_abandoned;
 }
 
+bool CMKVProperties::ReadTagsAt(uint64_t segmentOffset) {
+    const uint64_t position = SaturatingAdd(m_segmentStart, segmentOffset);
+    uint64_t id = 0;
+    uint64_t size = 0;
+    if (position >= static_cast<uint64_t>(m_file.Size()) ||
+        !m_file.SeekNear(static_cast<int64_t>(position)) || !ReadVint(id, false) || id != kTags ||
+        !ReadVint(size, true))
+        return false;
+    m_tagsRead.push_back(segmentOffset);
+    return m_globalTags.Read(m_file, SaturatingAdd(static_cast<uint64_t>(m_file.Position()), size));
+}
+
 bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
+    const uint64_t elementStart = static_cast<uint64_t>(m_file.Position());
     uint64_t rawId = 0;
     uint64_t size = 0;
     if (!ReadVint(rawId, false) || rawId > UINT32_MAX || !ReadVint(size, true))
@@ -329,6 +332,42 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
     case kBlock:
     case kSimpleBlock:
         return ReadBlock(size);
+    case kSegment:
+        if (!m_inSegment) {
+            m_inSegment = true;
+            m_segmentStart = start;
+        }
+        consumed = false;
+        break;
+    case kSeek:
+        m_seekId = 0;
+        consumed = false;
+        break;
+    case kSeekId: {
+        if (size > 4) {
+            consumed = false;
+            break;
+        }
+        uint64_t value = 0;
+        if (size > 0 && !ReadUnsigned(size, value))
+            return false;
+        m_seekId = static_cast<uint32_t>(value);
+        break;
+    }
+    case kSeekPosition:
+        if (m_seekId == kTags && m_tagsListed.size() < kMaxTagsElements)
+            m_tagsListed.push_back(number);
+        break;
+    case kTitle:
+        m_infoTitle = text;
+        break;
+    case kTags:
+        // Read here when the walk meets them; a failed read leaves what was read and skips the rest.
+        if (elementStart >= m_segmentStart && m_tagsRead.size() < kMaxTagsElements) {
+            m_tagsRead.push_back(elementStart - m_segmentStart);
+            m_globalTags.Read(m_file, end);
+        }
+        return static_cast<uint64_t>(m_file.Position()) == end || SkipElement(end);
     default:
         consumed = false;
         break;
@@ -426,6 +465,20 @@ void CMKVProperties::ScanNalUnits(MKVStream& track, uint64_t size, uint64_t end)
         if (!m_file.SkipTo(static_cast<uint64_t>(m_file.Position()) + length - 1))
             return;
     }
+}
+
+void CMKVProperties::ComposeTitleAndYear() {
+    // Both titles are shown, as mediainfo shows them.
+    if (!m_infoTitle.isEmpty() && !m_globalTags.title.isEmpty())
+        m_pDocument->m_strTitle = m_infoTitle + QStringLiteral(" / ") + m_globalTags.title;
+    else if (!m_infoTitle.isEmpty())
+        m_pDocument->m_strTitle = m_infoTitle;
+    else if (!m_globalTags.title.isEmpty())
+        m_pDocument->m_strTitle = m_globalTags.title;
+    if (!m_globalTags.recorded.isEmpty())
+        m_pTags->m_strYear = m_globalTags.recorded;
+    else if (!m_globalTags.released.isEmpty())
+        m_pTags->m_strYear = m_globalTags.released;
 }
 
 double CMKVProperties::BlockSpan(int64_t length) const {

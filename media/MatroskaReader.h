@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/AbstractProperties.h"
+#include "media/MatroskaTags.h"
 
 #include <QString>
 
@@ -33,8 +34,8 @@ struct MKVStream {
     std::array<uint8_t, 18> waveFormat{};
 };
 
-// Reader of Matroska and WebM files: the segment information, the first video and audio tracks and the
-// bit rates counted from the blocks of the first ten clusters.
+// Reader of Matroska and WebM files: the segment information, the first video and audio tracks, the bit
+// rates counted from the blocks of the first ten clusters, and the title and year of the file's tags.
 class CMKVProperties : public CAbstractProperties {
 public:
     using CAbstractProperties::CAbstractProperties;
@@ -42,6 +43,7 @@ public:
 
     static constexpr int kMaxDepth = 16;
     static constexpr size_t kMaxTracks = 1024;
+    static constexpr size_t kMaxTagsElements = 16;
 
 private:
     // Reads elements from the position until it reaches start + size; false when an element read failed.
@@ -54,7 +56,9 @@ private:
     bool ReadBlock(uint64_t size);
     void ScanNalUnits(MKVStream& track, uint64_t size, uint64_t end);
     bool SkipElement(uint64_t end);
+    bool ReadTagsAt(uint64_t segmentOffset);
     void Compose();
+    void ComposeTitleAndYear();
     // Milliseconds spanned by the blocks counted: the last cluster time after ten clusters, else the
     // duration when the length is known; 0 when neither.
     double BlockSpan(int64_t length) const;
@@ -64,6 +68,15 @@ private:
     uint64_t m_timecodeScale = 1000000;
     double m_duration = 1e-8;
     uint64_t m_lastClusterTimecode = 0;
+    // Where the segment's data starts; the seek head's positions count from there.
+    uint64_t m_segmentStart = 0;
+    bool m_inSegment = false;
+    uint32_t m_seekId = 0;
+    // Tags elements the seek head points to, and those read, by their offset in the segment.
+    std::vector<uint64_t> m_tagsListed;
+    std::vector<uint64_t> m_tagsRead;
+    QString m_infoTitle;
+    MatroskaGlobalTags m_globalTags;
     bool m_abandoned = false;
     bool m_stopped = false;
     uint64_t m_steps = 0;

@@ -285,9 +285,12 @@ TEST_F(MediaReadersTools, FlacMatchesMetaflac) {
     EXPECT_EQ(r.media.m_nBPC, info[2].toInt());
     const int64_t length = static_cast<int64_t>(info[3].toULongLong() * 1000 / rate);
     EXPECT_EQ(r.media.m_nLength, length);
-    EXPECT_EQ(r.media.m_nAudioRate, static_cast<int32_t>(QFileInfo(File("tags.flac")).size() * 8 / length));
+    // The audio frames over the length, as mediainfo counts them.
+    EXPECT_EQ(r.media.m_nAudioRate,
+              static_cast<int32_t>(Number(MediaInfo("tags.flac", "Audio"), "BitRate") / 1000));
 
-    // The comments as metaflac lists them, the last of a name winning whatever its letter case.
+    // The comments as metaflac lists them, whatever the letter case of their names: those of one name
+    // joined by " / ", of dates the last.
     QHash<QString, QString> last;
     for (const QString& line :
          QString::fromUtf8(RunTool("metaflac", {"--list", "--block-type=VORBIS_COMMENT", File("tags.flac")}))
@@ -297,11 +300,13 @@ TEST_F(MediaReadersTools, FlacMatchesMetaflac) {
             continue;
         const QString entry = line.mid(at + 3);
         const qsizetype equals = entry.indexOf(u'=');
-        last[(equals < 0 ? entry : entry.left(equals)).toUpper()] =
-            equals < 0 ? QString() : entry.mid(equals + 1);
+        const QString name = (equals < 0 ? entry : entry.left(equals)).toUpper();
+        const QString value = equals < 0 ? QString() : entry.mid(equals + 1);
+        last[name] =
+            last.contains(name) && name != u"DATE" ? last[name] + QStringLiteral(" / ") + value : value;
     }
     EXPECT_EQ(r.document.m_strTitle, last.value("TITLE"));
-    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("second"));
+    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("first / second"));
     EXPECT_EQ(r.tags.m_strArtist, last.value("ARTIST"));
     EXPECT_TRUE(r.tags.m_strArtist.isEmpty());
     EXPECT_EQ(r.tags.m_strYear, last.value("DATE"));

@@ -1,0 +1,52 @@
+// The FLV reader on files made by ffmpeg, compared with what mediainfo and ffprobe read of them.
+#include "tests/media/media_test_helpers.h"
+#include "tests/media/tool_fixture_helpers.h"
+#include "tests/support/tool_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
+    const QStringList video = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-c:v", "flv1"};
+    const QStringList noMetadata = {"-flvflags", "no_metadata"};
+    const auto tone = [](int rate) {
+        return QStringList{"-f", "lavfi", "-i", QStringLiteral("sine=sample_rate=%1").arg(rate), "-t", "3"};
+    };
+    const QStringList mp3 = {"-c:a", "libmp3lame", "-b:a", "32k"};
+    const QStringList aac = {"-c:a", "aac", "-ac", "1"};
+    // The tag header can say 5.5, 11, 22 or 44 kHz only: ffmpeg writes 44 kHz for MP3 at 48 kHz and for
+    // any AAC stream.
+    const struct {
+        const char* name;
+        QStringList args;
+        bool mp3;
+    } cases[] = {
+        {"flv-mp3-11k.flv", video + tone(44100) + mp3 + QStringList{"-ar", "11025"}, true},
+        {"flv-mp3-48k.flv", tone(48000) + mp3 + noMetadata, true},
+        {"flv-mp3-48k-meta.flv", video + tone(48000) + mp3, true},
+        {"flv-aac-22k.flv", tone(22050) + aac + noMetadata, false},
+        {"flv-aac-22k-meta.flv", video + tone(22050) + aac, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeToolFixture(c.name, [&](const QString& path) { RunFfmpeg(c.args, path); });
+        const QString path = ToolFixture(c.name);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject audio = MediaInfoTrack(path, "Audio");
+        ASSERT_FALSE(audio.isEmpty());
+        // In units of 10 Hz: 11025 Hz is 1102.
+        EXPECT_EQ(r.media.m_nFrequency, static_cast<int32_t>(MediaInfoNumber(audio, "SamplingRate")) / 10);
+        EXPECT_EQ(r.media.m_nFrequency, ProbeStream(path, "audio")["sample_rate"].toString().toInt() / 10);
+        EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
+        // Without metadata the length ends at the last tag's time stamp, mediainfo's after its frame (1152
+        // samples of MP3, 1024 of AAC: up to 47 ms at 22.05 kHz).
+        EXPECT_NEAR(static_cast<double>(r.media.m_nLength),
+                    MediaInfoNumber(MediaInfoTrack(path, "General"), "Duration") * 1000, 48);
+        if (c.mp3) {
+            EXPECT_EQ(r.media.m_nAudioRate, MediaInfoNumber(audio, "BitRate") / 1000);
+        }
+    }
+}
+
+} // namespace

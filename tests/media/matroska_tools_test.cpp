@@ -1,0 +1,100 @@
+// The title and year of Matroska files made by ffmpeg and mkvmerge, compared with what mediainfo reads of
+// them.
+#include "tests/media/media_test_helpers.h"
+#include "tests/media/tool_fixture_helpers.h"
+#include "tests/support/tool_helpers.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tags file of mkvmerge: one Tag per entry, each its targets and its simple tags.
+QByteArray TagsXml(const QList<QPair<QString, QStringList>>& tags) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tags>\n";
+    for (const auto& [targets, simple] : tags) {
+        xml += "<Tag><Targets>" + targets.toUtf8() + "</Targets>\n";
+        for (const QString& pair : simple)
+            xml += "<Simple><Name>" + pair.section(u'=', 0, 0).toUtf8() + "</Name><String>" +
+                   pair.section(u'=', 1).toUtf8() + "</String></Simple>\n";
+        xml += "</Tag>\n";
+    }
+    return xml + "</Tags>\n";
+}
+
+TEST(MatroskaTools, TitleAndYearMatchMediaInfo) {
+    const QStringList media = {"-f",   "lavfi",   "-i",       "testsrc=size=160x120:rate=25",
+                               "-f",   "lavfi",   "-i",       "sine=sample_rate=48000",
+                               "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                               "-c:a", "ac3"};
+    MakeToolFixture("mkv-plain-2s.mkv", [&](const QString& path) {
+        RunFfmpeg(media + QStringList{"-t", "2", "-map_metadata", "-1"}, path);
+    });
+    MakeToolFixture("mkv-plain-6s.mkv", [&](const QString& path) {
+        RunFfmpeg(media + QStringList{"-t", "6", "-map_metadata", "-1"}, path);
+    });
+    const QString level50 = QStringLiteral("<TargetTypeValue>50</TargetTypeValue>");
+    const QString level30 = QStringLiteral("<TargetTypeValue>30</TargetTypeValue>");
+    const struct {
+        const char* name;
+        const char* source;
+        QStringList mkvmerge; // before the source; {} for ffmpeg's own tags
+        QList<QPair<QString, QStringList>> tags;
+    } cases[] = {
+        // ffmpeg writes the title into the segment information and the other tags before the clusters.
+        {"mkv-ffmpeg-tags.mkv", nullptr, {}, {}},
+        {"mkv-global-tags.mkv",
+         "mkv-plain-2s.mkv",
+         {},
+         {{level50, {"TITLE=Global Title", "DATE_RELEASED=2020-02-03", "DATE_RECORDED=2019-01-01"}}}},
+        // Both titles, and a release date only.
+        {"mkv-info-and-tag-title.mkv",
+         "mkv-plain-2s.mkv",
+         {"--title", "Info Title"},
+         {{QString(), {"TITLE=Tag Title", "DATE_RELEASED=2007"}}}},
+        // Global tags of two levels: the later one's.
+        {"mkv-two-levels.mkv",
+         "mkv-plain-2s.mkv",
+         {},
+         {{level50, {"TITLE=Album", "DATE_RECORDED=2001"}}, {level30, {"TITLE=Song", "DATE_RECORDED=2002"}}}},
+        // A track's tags are not the file's.
+        {"mkv-track-tags.mkv",
+         "mkv-plain-2s.mkv",
+         {},
+         {{"<TrackUID>1</TrackUID>", {"TITLE=Video Title", "DATE_RECORDED=1999"}}}},
+        // Many small clusters: the tags behind them are found through the seek head.
+        {"mkv-tags-after-clusters.mkv",
+         "mkv-plain-6s.mkv",
+         {"--cluster-length", "100ms"},
+         {{level50, {"TITLE=Far Title", "DATE_RECORDED=2021"}}}},
+    };
+    MakeToolFixture("mkv-ffmpeg-tags.mkv", [&](const QString& path) {
+        RunFfmpeg(media + QStringList{"-t", "2", "-metadata", "title=Made Title", "-metadata",
+                                      "DATE_RECORDED=2018-05-01"},
+                  path);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.source != nullptr) {
+            MakeToolFixture(c.name, [&](const QString& path) {
+                const QString xml = path + QStringLiteral(".xml");
+                WriteAllBytes(xml, TagsXml(c.tags));
+                RunTool("mkvmerge", QStringList{"-q", "-o", path, "--global-tags", xml} + c.mkvmerge +
+                                        QStringList{ToolFixture(c.source)});
+                QFile::remove(xml);
+            });
+        }
+        const QString path = ToolFixture(c.name);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject general = MediaInfoTrack(path, "General");
+        ASSERT_FALSE(general.isEmpty());
+        EXPECT_EQ(r.document.m_strTitle, general["Title"].toString());
+        const QString year = general.contains("Recorded_Date") ? general["Recorded_Date"].toString()
+                                                               : general["Released_Date"].toString();
+        EXPECT_EQ(r.tags.m_strYear, year);
+        // The stream values are read as before.
+        EXPECT_EQ(r.media.m_nWidth, MediaInfoNumber(MediaInfoTrack(path, "Video"), "Width"));
+    }
+}
+
+} // namespace
