@@ -144,15 +144,20 @@ bool ReadIconInfo(const QString& path, const uint8_t* b, size_t length, CMultime
         return false;
     media.m_nWidth = b[6] == 0 ? 256 : b[6];
     media.m_nHeight = b[7] == 0 ? 256 : b[7];
-    media.m_nBPP = b[12];
+    // A cursor's entry holds its hot spot where an icon's holds the planes and bits per pixel.
+    const bool cursor = type == 2;
+    if (!cursor)
+        media.m_nBPP = b[12];
     const uint64_t imageOffset = Le32(b + 18);
     if (imageOffset + 40 < length && !ReadPngInfo(b + imageOffset, length - imageOffset, media) &&
         Le32(b + imageOffset) >= 40) {
         // A bitmap image: its header's height counts the colour rows and the mask's, one half each.
         media.m_nWidth = static_cast<int32_t>(Le32(b + imageOffset + 4));
         media.m_nHeight = AbsoluteValue(Le32(b + imageOffset + 8)) / 2;
+        if (cursor)
+            media.m_nBPP = static_cast<uint8_t>(Le16(b + imageOffset + 14));
     }
-    media.m_strVideoFormat = type == 1 ? QStringLiteral("ICO") : QStringLiteral("CUR");
+    media.m_strVideoFormat = cursor ? QStringLiteral("CUR") : QStringLiteral("ICO");
     return true;
 }
 

@@ -252,6 +252,11 @@ TEST(ImageHeaders, CraftedHeaders) {
          le16(0) + le16(1) + le16(1) + QByteArray("\x20\x20\0\0", 4) + le16(1) + le16(8) + le32(40) +
              le32(22) + le32(40) + le32(32) + le32(64) + QByteArray(40, '\0'),
          "ICO", 32, 32, 8, 0},
+        // A cursor's hot spot (5, 7) where an icon has planes and bits per pixel: the bitmap's depth.
+        {"hotspot.cur",
+         le16(0) + le16(2) + le16(1) + QByteArray("\x20\x20\0\0", 4) + le16(5) + le16(7) + le32(40) +
+             le32(22) + le32(40) + le32(32) + le32(64) + le16(1) + le16(4) + QByteArray(36, '\0'),
+         "CUR", 32, 32, 4, 0},
         // No bitmap header where the entry points: the directory's sizes stay.
         {"no-header.ico",
          le16(0) + le16(1) + le16(1) + QByteArray("\x30\x20\0\0", 4) + le16(1) + le16(8) + le32(40) +
