@@ -29,7 +29,9 @@ bool ReadGif(const uint8_t* b, size_t length, CMultimediaInfo& media) {
     media.m_strVideoFormat = QStringLiteral("GIF");
     media.m_nWidth = Le16(b + 6);
     media.m_nHeight = Le16(b + 8);
-    media.m_nBPP = static_cast<uint8_t>(((b[10] >> 4) & 7) + 1);
+    // The size of the global colour table, 2 to the power of the low three bits plus one, as exiftool's
+    // BitsPerPixel (bits 4 to 6, the colour resolution, say nothing of the colours the file holds).
+    media.m_nBPP = static_cast<uint8_t>((b[10] & 7) + 1);
     return true;
 }
 
@@ -142,15 +144,20 @@ bool ReadIconInfo(const QString& path, const uint8_t* b, size_t length, CMultime
         return false;
     media.m_nWidth = b[6] == 0 ? 256 : b[6];
     media.m_nHeight = b[7] == 0 ? 256 : b[7];
-    media.m_nBPP = b[12];
+    // A cursor's entry holds its hot spot where an icon's holds the planes and bits per pixel.
+    const bool cursor = type == 2;
+    if (!cursor)
+        media.m_nBPP = b[12];
     const uint64_t imageOffset = Le32(b + 18);
-    if (imageOffset + 40 < length && !ReadPngInfo(b + imageOffset, length - imageOffset, media)) {
-        // A bitmap image: its header's width stands for both sides (the height counts the mask too).
-        const int32_t side = static_cast<int32_t>(Le32(b + imageOffset + 4));
-        media.m_nWidth = side;
-        media.m_nHeight = side;
+    if (imageOffset + 40 < length && !ReadPngInfo(b + imageOffset, length - imageOffset, media) &&
+        Le32(b + imageOffset) >= 40) {
+        // A bitmap image: its header's height counts the colour rows and the mask's, one half each.
+        media.m_nWidth = static_cast<int32_t>(Le32(b + imageOffset + 4));
+        media.m_nHeight = AbsoluteValue(Le32(b + imageOffset + 8)) / 2;
+        if (cursor)
+            media.m_nBPP = static_cast<uint8_t>(Le16(b + imageOffset + 14));
     }
-    media.m_strVideoFormat = type == 1 ? QStringLiteral("ICO") : QStringLiteral("CUR");
+    media.m_strVideoFormat = cursor ? QStringLiteral("CUR") : QStringLiteral("ICO");
     return true;
 }
 
@@ -180,7 +187,7 @@ bool ReadImageInfo(const QString& path, const CAmPropertyRecords& records) {
             recognised = true;
         else if (IsTiff(header, length)) {
             media.m_strVideoFormat = QStringLiteral("TIFF");
-            ReadTiffDetails(file, header, length, media);
+            ReadTiffDetails(file, header, length, records);
         } else {
             recognised = ReadTga(header, length, media);
         }

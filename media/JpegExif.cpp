@@ -20,10 +20,12 @@
 
 namespace {
 
-constexpr int kMaxSegments = 20;
 constexpr int kMaxLevel = 4;
 // Bytes searched for a marker before the file is taken for something else.
 constexpr uint64_t kMarkerSearchLimit = 1u << 20;
+// Bytes of segments read before the scan: writers put metadata of many segments (ICC profiles, extended
+// XMP, Photoshop data) before the frame header, megabytes of it, so that a count of segments is no bound.
+constexpr uint64_t kSegmentBytesLimit = 16u << 20;
 
 // What the segments of one file give.
 struct JpegInfo {
@@ -56,8 +58,10 @@ bool IsStartOfFrame(uint8_t marker) {
 
 class CExifParser {
 public:
-    CExifParser(CExifSource& source, bool bigEndian, JpegInfo& info)
-        : m_reader(source, bigEndian), m_info(info) {}
+    // followFirstLink: whether the link after the first directory is walked (the thumbnail's directory of
+    // an EXIF block; a TIFF file's next page is not).
+    CExifParser(CExifSource& source, bool bigEndian, JpegInfo& info, bool followFirstLink = true)
+        : m_reader(source, bigEndian), m_info(info), m_followFirstLink(followFirstLink) {}
 
     void ParseDirectory(uint64_t offset, int level);
 
@@ -71,6 +75,7 @@ private:
 
     CExifDirectoryReader m_reader;
     JpegInfo& m_info;
+    bool m_followFirstLink;
 };
 
 QByteArray CExifParser::Text(const ExifEntry& entry, size_t field) {
@@ -181,38 +186,56 @@ void CExifParser::ParseDirectory(uint64_t offset, int level) {
             break;
         }
     }
-    if (next != 0 && next < m_reader.Size())
+    if (next != 0 && next < m_reader.Size() && (level > 0 || m_followFirstLink))
         ParseDirectory(next, level + 1);
 }
 
+// The character code as exiftool reads it: "ASCII" or nothing, then a zero byte, or blanks and zero bytes
+// to the end of the code (the undefined code of eight zero bytes among them), give the text after the code
+// up to its first zero byte; "UNICODE" then a zero byte or a blank gives UTF-16 text after the code; any
+// other value is text from its start. A value shorter than its code gives only text without a code.
 void CExifParser::ParseUserComment(const ExifEntry& e) {
     std::vector<uint8_t> value(std::min<size_t>(e.byteCount, kCommentField - 1));
     const size_t usable = m_reader.ValueBytes(e, value.data(), value.size());
     value.resize(usable);
-    for (size_t i = usable; i > 0 && value[i - 1] == ' '; --i)
-        value[i - 1] = 0;
     const auto startsWith = [&](const char* code) {
         const size_t n = std::strlen(code);
         return usable >= n && std::memcmp(value.data(), code, n) == 0;
     };
+    // The text from a byte up to the first zero byte, without trailing blanks.
     const auto textFrom = [&](size_t from) {
         size_t end = from;
         while (end < usable && value[end] != 0)
             ++end;
+        while (end > from && value[end - 1] == ' ')
+            --end;
         return QByteArray(reinterpret_cast<const char*>(value.data() + from), qsizetype(end - from));
     };
-    if (startsWith("ASCII")) {
-        for (size_t i = 5; i <= 9 && i < usable; ++i)
-            if (value[i] != 0 && value[i] != ' ') {
-                m_info.comment = textFrom(i);
-                break;
-            }
-    } else if (startsWith("UNICODE")) {
+    const auto textCode = [&]() {
+        size_t i = startsWith("ASCII") ? 5 : 0;
+        if (value[i] == 0)
+            return true;
+        for (; i < 8; ++i)
+            if (value[i] != 0 && value[i] != ' ')
+                return false;
+        return true;
+    };
+    if (usable >= 8 && textCode()) {
+        m_info.comment = textFrom(8);
+    } else if (startsWith("UNICODE") && (usable < 8 || value[7] == 0 || value[7] == ' ')) {
         // The text follows the eight-byte code, in the byte order of the EXIF data.
         QString text;
         for (size_t i = 8; i + 1 < usable; i += 2)
             text.append(QChar(m_reader.Word(value.data() + i)));
+        while (text.endsWith(u' '))
+            text.chop(1);
         m_info.wideComment = text;
+    } else if (usable < 8 && startsWith("ASCII")) {
+        for (size_t i = 5; i < usable; ++i)
+            if (value[i] != 0 && value[i] != ' ') {
+                m_info.comment = textFrom(i);
+                break;
+            }
     } else {
         m_info.comment = textFrom(0);
     }
@@ -269,10 +292,11 @@ void ParseExifSegment(const std::vector<uint8_t>& segment, JpegInfo& info) {
     parser.ParseDirectory(first, 0);
 }
 
-// Reads segments up to the start of scan; false for a file that ends, or shows its end-of-image marker,
-// before it.
+// Reads segments up to the start of scan, or until kSegmentBytesLimit bytes are read; false for a file that
+// ends, or shows its end-of-image marker, before either.
 bool ReadJpegSegments(CMorFile& file, JpegInfo& info) {
-    for (int round = 0; round < kMaxSegments; ++round) {
+    const int64_t start = file.Position();
+    while (file.Position() - start < int64_t(kSegmentBytesLimit)) {
         uint8_t previous = 0, byte = 0;
         uint64_t searched = 0;
         for (;;) {
@@ -396,6 +420,32 @@ int32_t Resolution(float value, int32_t unit) {
     return SaturateToInt32(double(value) / divisor);
 }
 
+// The values that the EXIF data of JPEG and TIFF files give alike: the date taken and the comment, when
+// the data has them, and the camera, lens, serials, exposure, aperture, focal length and ISO speed.
+void WriteExifValues(const JpegInfo& info, const CAmPropertyRecords& records) {
+    if (records.document) {
+        FileTime created = 0;
+        if (DateTaken(Decode(info.dateTime), created))
+            records.document->m_ftCreated = created;
+        const QString comment = !info.comment.isEmpty()
+                                    ? Decode(info.comment)
+                                    : info.wideComment.left(info.wideComment.indexOf(QChar(0)));
+        if (!comment.isEmpty())
+            records.document->m_strComments = comment;
+    }
+    CMultimediaInfo* media = records.media;
+    if (!media)
+        return;
+    media->m_strCamera = CameraText(info.make, info.model);
+    media->m_strBodySerial = Decode(info.bodySerial);
+    media->m_strLens = Decode(info.lens);
+    media->m_strLensSerial = Decode(info.lensSerial);
+    media->m_fAperture = info.fNumber;
+    media->m_fExposure = info.exposureTime;
+    media->m_fFocalLength = info.focalLength;
+    media->m_nISOSpeed = info.iso;
+}
+
 } // namespace
 
 void ReadJpegExifAfterStart(CMorFile& file, const CAmPropertyRecords& records) {
@@ -405,27 +455,23 @@ void ReadJpegExifAfterStart(CMorFile& file, const CAmPropertyRecords& records) {
     JpegInfo info;
     if (!ReadJpegSegments(file, info))
         info = JpegInfo();
-    if (records.document) {
-        FileTime created = 0;
-        if (DateTaken(Decode(info.dateTime), created))
-            records.document->m_ftCreated = created;
-        records.document->m_strComments = !info.comment.isEmpty()
-                                              ? Decode(info.comment)
-                                              : info.wideComment.left(info.wideComment.indexOf(QChar(0)));
-    }
+    // A JPEG without a comment shows none.
+    if (records.document)
+        records.document->m_strComments.clear();
+    WriteExifValues(info, records);
     if (!media)
         return;
     media->m_nWidth = info.width;
     media->m_nHeight = info.height;
     media->m_nBPP = static_cast<uint8_t>(info.bitsPerPixel);
-    media->m_strCamera = CameraText(info.make, info.model);
     media->m_nHorzResolution = Resolution(info.xResolution, info.resolutionUnit);
     media->m_nVertResolution = Resolution(info.yResolution, info.resolutionUnit);
-    media->m_strBodySerial = Decode(info.bodySerial);
-    media->m_strLens = Decode(info.lens);
-    media->m_strLensSerial = Decode(info.lensSerial);
-    media->m_fAperture = info.fNumber;
-    media->m_fExposure = info.exposureTime;
-    media->m_fFocalLength = info.focalLength;
-    media->m_nISOSpeed = info.iso;
+}
+
+void ReadExifOfTiff(CExifSource& source, bool bigEndian, uint64_t firstDirectory,
+                    const CAmPropertyRecords& records) {
+    JpegInfo info;
+    CExifParser parser(source, bigEndian, info, false);
+    parser.ParseDirectory(firstDirectory, 0);
+    WriteExifValues(info, records);
 }

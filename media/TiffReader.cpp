@@ -1,6 +1,7 @@
 #include "media/TiffReader.h"
 
 #include "media/ExifDirectory.h"
+#include "media/JpegExif.h"
 #include "media/NumberText.h"
 #include "model/MultimediaInfo.h"
 #include "platform/MorFile.h"
@@ -12,12 +13,16 @@
 
 namespace {
 
-// The file as the block of the directory walker: bytes of the head come from the head, forward moves stay
-// inside the reader's window, a move back costs one refill.
+// The file as the block of the directory walker: bytes of the head come from the head, others through
+// jumps that read a small block (CMorFile::SeekNear). The walk stops taking bytes once it has read
+// kReadLimit from the file: a crafted file cannot make it read more than that, however its directories
+// point back and forth.
 class CMorFileSource final : public CExifSource {
 public:
+    static constexpr uint64_t kReadLimit = 1u << 20;
+
     CMorFileSource(CMorFile& file, const uint8_t* head, size_t length)
-        : m_file(file), m_head(head), m_length(length) {}
+        : m_file(file), m_head(head), m_length(length), m_takenBefore(file.BytesTaken()) {}
     uint64_t Size() const override { return static_cast<uint64_t>(std::max<int64_t>(m_file.Size(), 0)); }
     bool Fetch(uint64_t offset, void* out, size_t count) override {
         const uint64_t size = Size();
@@ -27,10 +32,8 @@ public:
             std::memcpy(out, m_head + offset, count);
             return true;
         }
-        const uint64_t position = static_cast<uint64_t>(std::max<int64_t>(m_file.Position(), 0));
-        const bool moved = offset >= position ? m_file.SkipTo(offset)
-                                              : m_file.Seek(static_cast<int64_t>(offset), CMorFile::kBegin);
-        if (!moved || static_cast<uint64_t>(m_file.Position()) != offset)
+        if (m_file.BytesTaken() - m_takenBefore > kReadLimit ||
+            !m_file.SeekNear(static_cast<int64_t>(offset)))
             return false;
         uint32_t delivered = static_cast<uint32_t>(count);
         m_file.Read(out, delivered);
@@ -41,6 +44,7 @@ private:
     CMorFile& m_file;
     const uint8_t* m_head;
     size_t m_length;
+    uint64_t m_takenBefore;
 };
 
 enum : uint16_t {
@@ -55,7 +59,10 @@ enum : uint16_t {
 
 } // namespace
 
-void ReadTiffDetails(CMorFile& file, const uint8_t* head, size_t length, CMultimediaInfo& media) {
+void ReadTiffDetails(CMorFile& file, const uint8_t* head, size_t length, const CAmPropertyRecords& records) {
+    if (!records.media)
+        return;
+    CMultimediaInfo& media = *records.media;
     CMorFileSource source(file, head, length);
     uint8_t header[8];
     if (!source.Fetch(0, header, sizeof header))
@@ -70,7 +77,8 @@ void ReadTiffDetails(CMorFile& file, const uint8_t* head, size_t length, CMultim
     CExifDirectoryReader reader(source, bigEndian);
     std::vector<ExifEntry> entries;
     uint32_t next = 0;
-    if (reader.Word(header + 2) != 42 || !reader.ReadDirectory(reader.DWord(header + 4), entries, next))
+    const uint32_t first = reader.DWord(header + 4);
+    if (reader.Word(header + 2) != 42 || !reader.ReadDirectory(first, entries, next))
         return;
 
     // The first entry of each tag, values read in file order so that the reader moves forward.
@@ -126,4 +134,7 @@ void ReadTiffDetails(CMorFile& file, const uint8_t* head, size_t length, CMultim
         media.m_nHorzResolution = SaturateToInt32(std::round(x * perInch));
     if (media.m_nVertResolution == 0)
         media.m_nVertResolution = SaturateToInt32(std::round(y * perInch));
+
+    // The file is itself the structure that a JPEG's EXIF block is: its camera values as a JPEG's.
+    ReadExifOfTiff(source, bigEndian, first, records);
 }

@@ -171,7 +171,10 @@ TEST(ExifRules, UserCommentCodes) {
     } cases[] = {
         {"ascii code", false, QByteArray("ASCII\0\0\0hello", 13), "hello"},
         {"ascii code, trailing blanks", false, QByteArray("ASCII\0\0\0hi   ", 13), "hi"},
-        {"undefined code", false, QByteArray(8, '\0') + "not shown", ""},
+        {"undefined code", false, QByteArray(8, '\0') + "shown\0rest", "shown"},
+        {"blanks as code", true, QByteArray(8, ' ') + "shown too  ", "shown too"},
+        {"ascii code, text starting with a blank", false, QByteArray("ASCII\0\0\0 hi", 11), " hi"},
+        {"ascii then other letters", false, QByteArray("ASCIIxyzhi", 10), "ASCIIxyzhi"},
         {"unicode, little-endian data", false, QByteArray("UNICODE\0", 8) + utf16le, "h\u00E9l"},
         {"unicode, big-endian data", true, QByteArray("UNICODE\0", 8) + utf16be, "h\u00E9l"},
         {"no code", false, QByteArray("plain\0rest", 10), "plain"},

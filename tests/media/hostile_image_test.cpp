@@ -127,6 +127,12 @@ std::vector<Hostile> HostileFiles() {
     for (int i = 0; i < 4000; ++i)
         backward.push_back(Entry(282, 5, 1, Le32(i % 2 ? zeroAt : 0x7FFFFFF0)));
     files.push_back({"tiff_rationals_everywhere.tif", TiffLe(backward, QByteArray(8, '\0')), "TIFF", 0});
+    // EXIF pointers taking turns between three places far apart: each a block of its own to read.
+    std::vector<QByteArray> scattered;
+    for (uint32_t i = 0; i < 5000; ++i)
+        scattered.push_back(Entry(0x8769, 4, 1, Le32(600000 + (i % 3) * 400000 + (i / 3) * 2)));
+    files.push_back(
+        {"tiff_exif_pointers_in_turn.tif", TiffLe(scattered, QByteArray(1500000, '\0')), "TIFF", 0});
     return files;
 }
 

@@ -113,9 +113,9 @@ TEST_F(ImageMagickFiles, AgreeWithIdentify) {
     const struct {
         const char* file;
         const char* format;
-        const char* sameAs;  // the file identify is asked about, when not the file itself
-        bool hasResolution;  // BMP and PCX resolutions are not read
-        bool gifColourDepth; // GIF: bits per pixel is the colour resolution, compared with exiftool's
+        const char* sameAs; // the file identify is asked about, when not the file itself
+        bool hasResolution; // BMP and PCX resolutions are not read
+        bool gifTableSize;  // GIF: bits per pixel is the colour table's size, compared with exiftool's
     } cases[] = {
         {"img.png", "PNG", nullptr, true, false},      {"img64.png", "PNG", nullptr, true, false},
         {"img.gif", "GIF", nullptr, false, true},      {"img40.bmp", "BMP", nullptr, false, false},
@@ -134,9 +134,8 @@ TEST_F(ImageMagickFiles, AgreeWithIdentify) {
         EXPECT_EQ(media.m_nWidth, id.width);
         EXPECT_EQ(media.m_nHeight, id.height);
         const int bitsPerPixel =
-            c.gifColourDepth
-                ? ExifToolJson(File(c.file), {QStringLiteral("ColorResolutionDepth")})["ColorResolutionDepth"]
-                      .toInt()
+            c.gifTableSize
+                ? ExifToolJson(File(c.file), {QStringLiteral("BitsPerPixel")})["BitsPerPixel"].toInt()
                 : id.bitsPerPixel;
         EXPECT_EQ(media.m_nBPP, bitsPerPixel);
         EXPECT_EQ(media.m_nHorzResolution, c.hasResolution ? id.xDpi : 0);
@@ -223,7 +222,9 @@ TEST(ImageHeaders, CraftedHeaders) {
         int width, height, bpp, dpi;
     } cases[] = {
         {"short12.gif", QByteArray("GIF89a\x10\0\x10\0\x80\0", 12), "", 0, 0, 0, 0},
-        {"depth7.gif", QByteArray("GIF89a\x10\0\x08\0\xF0\0\0", 13), "GIF", 16, 8, 8, 0},
+        // Colour resolution of 8 bits, a colour table of 2 entries: 1 bit per pixel, as exiftool says.
+        {"depth7.gif", QByteArray("GIF89a\x10\0\x08\0\xF0\0\0", 13), "GIF", 16, 8, 1, 0},
+        {"table256.gif", QByteArray("GIF89a\x10\0\x08\0\x87\0\0", 13), "GIF", 16, 8, 8, 0},
         {"rgba16.png", png(16, 6, QByteArray()), "PNG", 640, 480, 64, 0},
         {"grey-alpha.png", png(8, 4, QByteArray()), "PNG", 640, 480, 16, 0},
         {"unknown-type.png", png(8, 5, QByteArray()), "PNG", 640, 480, 0, 0},
@@ -251,6 +252,16 @@ TEST(ImageHeaders, CraftedHeaders) {
          le16(0) + le16(1) + le16(1) + QByteArray("\x20\x20\0\0", 4) + le16(1) + le16(8) + le32(40) +
              le32(22) + le32(40) + le32(32) + le32(64) + QByteArray(40, '\0'),
          "ICO", 32, 32, 8, 0},
+        // A cursor's hot spot (5, 7) where an icon has planes and bits per pixel: the bitmap's depth.
+        {"hotspot.cur",
+         le16(0) + le16(2) + le16(1) + QByteArray("\x20\x20\0\0", 4) + le16(5) + le16(7) + le32(40) +
+             le32(22) + le32(40) + le32(32) + le32(64) + le16(1) + le16(4) + QByteArray(36, '\0'),
+         "CUR", 32, 32, 4, 0},
+        // No bitmap header where the entry points: the directory's sizes stay.
+        {"no-header.ico",
+         le16(0) + le16(1) + le16(1) + QByteArray("\x30\x20\0\0", 4) + le16(1) + le16(8) + le32(40) +
+             le32(22) + le32(0) + le32(32) + le32(64) + QByteArray(40, '\0'),
+         "ICO", 48, 32, 8, 0},
         {"mm.tif", QByteArray("MM\0\x2A\0\0\0\x08", 8), "TIFF", 0, 0, 0, 0},
         {"tga16.tga",
          QByteArray(2, '\0') + char(2) + QByteArray(9, '\0') + le16(10) + le16(5) + char(16) + char(0), "TGA",
