@@ -88,8 +88,8 @@ def compare_kinds(folder, rows):
     """The cells of the files each tool reads, and a missing row for each such file the listing lacks."""
     cells = []
     for k in KINDS:
-        relatives = [r for r in rows if not r.folder and kind_of(r) is k]
-        listed = {r: rows[r] for r in relatives}
+        listed = {r: row for r, row in rows.items() if not row.folder and kind_of(r) is k}
+        relatives = list(listed)
         on_disk = [f for f in files_on_disk(folder) if kind_of(f) is k]
         for relative in on_disk:
             if relative not in listed:

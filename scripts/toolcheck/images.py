@@ -75,18 +75,24 @@ def camera(r):
     return (str(make or '').strip(), str(model or '').strip())
 
 
-def camera_agrees(listing_text, value):
-    """The cell is the model, after the make or a short form of it (a word of it or its initials) unless
-    the model names the make itself."""
-    make, model = value
-    if listing_text == model and make.upper() in model.upper():
-        return True
-    if not listing_text.endswith(' ' + model) and model:
-        return False
-    shown_make = listing_text[:len(listing_text) - len(model)].strip().upper() if model else listing_text.upper()
+def make_forms(make):
+    """The make as the cell may show it, upper case: whole, a word of it, or its initials."""
     words = [w for w in re.split(r'[\s,.-]+', make.upper()) if w]
-    initials = ''.join(w[0] for w in words)
-    return shown_make in [make.upper(), initials] + words
+    return [make.upper(), ''.join(w[0] for w in words)] + words
+
+
+def camera_agrees(listing_text, value):
+    """The cell is the model after the make (or a short form of it), or the model alone where the model
+    names the make."""
+    make, model = value
+    forms = make_forms(make) if make else []
+    if listing_text == model:
+        return not make or any(form in model.upper() for form in forms)
+    if not model:
+        return listing_text.upper() in forms
+    if not listing_text.endswith(' ' + model):
+        return False
+    return listing_text[:-len(model) - 1].upper() in forms
 
 
 def camera_shown(value):
@@ -134,6 +140,7 @@ def user_comment(r):
 
 
 CHECKS = [
+    Check('Video format', text_tag('FileType', ['File']), same_text),
     Check('Width', dimension('ImageWidth'), whole_number_agrees),
     Check('Height', dimension('ImageHeight'), whole_number_agrees),
     Check('BPP', bits_per_pixel, whole_number_agrees),

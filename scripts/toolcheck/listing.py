@@ -13,7 +13,7 @@ from listing_run import ALL_COLUMNS, program_environment
 # decimal point; lengths as hours:minutes:seconds.milliseconds; archives listed as folders; no program
 # line and no summary above the column names.
 FORM = ['1414=1', '1441=1', '1234=0', '1236=1', '1252=0', '1253=0', '1599=0', '1518=1', '1519=0', '1514=0',
-        '1424=;']
+        '1424=;', '1722=1', '1720=1']
 # Names two columns share: the first (in the catalog's order, which is the default display order) is the
 # executable's version information, the second the document's property.
 SHARED_NAMES = ('Comments', 'Company')

@@ -77,24 +77,68 @@ def whole(kind, name):
     return value
 
 
+def in_unit(unit):
+    """The tool's number as the report shows it: as the tool gave it, with its unit."""
+    return lambda m: f'{m.text} {unit}'
+
+
+# A name the listing gives a format that mediainfo names otherwise.
+SAME_FORMAT = {'Sorenson Spark': 'Sorenson H.263'}
+
+
+def format_names(kind):
+    """The names the format cell may hold for the first track of the kind, any one of them within the
+    cell: MPEG audio with its version and layer, MPEG video with its version, else mediainfo's format
+    name or its codec id (a textual one)."""
+    def value(tracks):
+        track = tracks.get(kind) or {}
+        name = track.get('Format')
+        if not name:
+            return None
+        version = track.get('Format_Version')
+        profile = track.get('Format_Profile') or ''
+        if name == 'MPEG Audio' and profile.startswith('Layer'):
+            return ([f'MPEG-{version} {profile}'] if version else []) + [f'MPEG Audio {profile}']
+        if name == 'MPEG Video':
+            return [f'MPEG-{version or 1}']
+        names = [name]
+        if name in SAME_FORMAT:
+            names.append(SAME_FORMAT[name])
+        codec = track.get('CodecID') or ''
+        if len(codec) >= 4 and not codec.isdigit():
+            names.append(codec)
+        return names
+    return value
+
+
+def format_agrees(listing_text, names):
+    return any(name.lower() in listing_text.lower() for name in names)
+
+
+def format_shown(names):
+    return ' or '.join(names)
+
+
 CHECKS = [
-    Check('Length', number('General', 'Duration'), length_agrees),
+    Check('Video format', format_names('Video'), format_agrees, format_shown),
+    Check('Audio format', format_names('Audio'), format_agrees, format_shown),
+    Check('Length', number('General', 'Duration'), length_agrees, in_unit('s')),
     Check('Width', whole('Video', 'Width'), whole_number_agrees),
     Check('Height', whole('Video', 'Height'), whole_number_agrees),
     Check('Frames/sec', number('Video', 'FrameRate'), measured_agrees(), extra_counts=False),
     Check('Frames', whole('Video', 'FrameCount'), whole_number_agrees, extra_counts=False),
     Check('Video bitrate', number('Video', 'BitRate', 'BitRate_Nominal'), measured_agrees(KILO),
-          extra_counts=False),
-    Check('Frequency', number('Audio', 'SamplingRate'), measured_agrees(KILO)),
+          in_unit('bit/s'), extra_counts=False),
+    Check('Frequency', number('Audio', 'SamplingRate'), measured_agrees(KILO), in_unit('Hz')),
     Check('Channels', whole('Audio', 'Channels'), whole_number_agrees),
     Check('BPC', whole('Audio', 'BitDepth'), whole_number_agrees, extra_counts=False),
     Check('Audio bitrate', number('Audio', 'BitRate', 'BitRate_Nominal'), measured_agrees(KILO),
-          extra_counts=False),
-    Check('Title', text('General', 'Title', 'Track'), same_text),
-    Check('Artist', text('General', 'Performer'), same_text),
-    Check('Album', text('General', 'Album'), same_text),
-    Check('Year', text('General', 'Recorded_Date'), same_text),
-    Check('Genre', text('General', 'Genre'), same_text),
-    Check('Track', track_number, track_agrees, track_shown),
-    Check('Comments', text('General', 'Comment'), same_text),
+          in_unit('bit/s'), extra_counts=False),
+    Check('Title', text('General', 'Title', 'Track'), same_text, extra_counts=False),
+    Check('Artist', text('General', 'Performer'), same_text, extra_counts=False),
+    Check('Album', text('General', 'Album'), same_text, extra_counts=False),
+    Check('Year', text('General', 'Recorded_Date'), same_text, extra_counts=False),
+    Check('Genre', text('General', 'Genre'), same_text, extra_counts=False),
+    Check('Track', track_number, track_agrees, track_shown, extra_counts=False),
+    Check('Comments', text('General', 'Comment'), same_text, extra_counts=False),
 ]
