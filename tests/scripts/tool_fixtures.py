@@ -41,17 +41,22 @@ def song_metadata(keys=SONG.keys()):
     return arguments
 
 
-def make_images(folder):
-    images = os.path.join(folder, 'images')
-    os.makedirs(images)
-    run(['convert', '-size', '64x48', 'gradient:red-blue', '-density', '72', '-units', 'PixelsPerInch',
-         'plain.jpg'], images)
+def make_exif_jpeg(images):
+    """images/exif.jpg: 80 x 60, greyscale, with a camera's EXIF data."""
     run(['convert', '-size', '80x60', 'gradient:white-black', 'exif.jpg'], images)
     run(['exiftool', '-q', '-overwrite_original', '-Make=Canon', '-Model=Canon EOS 5D Mark IV',
          '-DateTimeOriginal=2021:05:06 07:08:09', '-ExposureTime=0.004', '-FNumber=5.6', '-ISO=200',
          '-FocalLength=50', '-UserComment=A comment in EXIF', '-XResolution=300', '-YResolution=300',
          '-ResolutionUnit=inches', '-SerialNumber=0123456789', '-LensModel=EF50mm f/1.8 STM',
-         '-LensSerialNumber=0000c0ffee', '-Flash=16', '-Orientation=1', 'exif.jpg'], images)
+         '-LensSerialNumber=0000c0ffee', 'exif.jpg'], images)
+
+
+def make_images(folder):
+    images = os.path.join(folder, 'images')
+    os.makedirs(images)
+    run(['convert', '-size', '64x48', 'gradient:red-blue', '-density', '72', '-units', 'PixelsPerInch',
+         'plain.jpg'], images)
+    make_exif_jpeg(images)
     run(['convert', '-size', '40x30', 'gradient:green-yellow', '-colorspace', 'Gray', 'gray.jpg'], images)
     run(['exiftool', '-q', '-overwrite_original', '-Make=NIKON CORPORATION', '-Model=NIKON D750',
          '-ModifyDate=2018:01:02 03:04:05', '-ExposureTime=0.3333333', '-FNumber=2.8', '-ISO=6400',
@@ -81,12 +86,17 @@ def id3v1_tag():
             field(SONG['date'], 4) + field(SONG['comment'], 28) + bytes([0, int(SONG['track']), 8]))
 
 
+def make_cbr_song(audio):
+    """audio/cbr.mp3: 2.5 s of 44.1 kHz stereo at 128 kbit/s with an ID3v2.3 tag of the song."""
+    ffmpeg(audio, ['sine=frequency=440:duration=2.5:sample_rate=44100'], 'cbr.mp3', '-ac', '2', '-c:a',
+           'libmp3lame', '-b:a', '128k', '-id3v2_version', '3', *song_metadata())
+
+
 def make_audio(folder):
     audio = os.path.join(folder, 'audio')
     os.makedirs(audio)
     sine = 'sine=frequency=440:duration=2.5:sample_rate=44100'
-    ffmpeg(audio, [sine], 'cbr.mp3', '-ac', '2', '-c:a', 'libmp3lame', '-b:a', '128k', '-id3v2_version', '3',
-           *song_metadata())
+    make_cbr_song(audio)
     ffmpeg(audio, ['sine=frequency=300:duration=3.2:sample_rate=22050'], 'vbr.mp3', '-c:a', 'libmp3lame',
            '-q:a', '4', '-id3v2_version', '0')
     with open(os.path.join(audio, 'vbr.mp3'), 'ab') as f:
