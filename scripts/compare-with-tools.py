@@ -48,7 +48,7 @@ import sys
 import tempfile
 
 from toolcheck import archives, checksums
-from toolcheck.cells import MISSING, Cell, judge
+from toolcheck.cells import MISSING, Cell, judge, plain_verdict
 from toolcheck.kinds import KINDS, kind_of
 from toolcheck.listing import listed_root, read_listing, write_listing
 from toolcheck.report import print_report
@@ -84,14 +84,13 @@ def files_on_disk(folder):
     return found
 
 
-def compare_kinds(folder, rows):
+def compare_kinds(folder, rows, on_disk):
     """The cells of the files each tool reads, and a missing row for each such file the listing lacks."""
     cells = []
     for k in KINDS:
         listed = {r: row for r, row in rows.items() if not row.folder and kind_of(r) is k}
         relatives = list(listed)
-        on_disk = [f for f in files_on_disk(folder) if kind_of(f) is k]
-        for relative in on_disk:
+        for relative in [f for f in on_disk if kind_of(f) is k]:
             if relative not in listed:
                 cells.append(Cell(k.reader, relative, 'Name', '', relative.rsplit('/', 1)[-1], MISSING))
         present = [r for r in relatives if os.path.isfile(os.path.join(folder, r))]
@@ -111,14 +110,14 @@ def compare_kinds(folder, rows):
     return cells
 
 
-def compare_archives(folder, rows):
+def compare_archives(folder, rows, on_disk):
     inside = {}
     for relative, row in rows.items():
         found = archive_of(relative.rstrip('/') + ('/' if row.folder else ''), folder)
         if found and found[1]:
             inside.setdefault(found[0], {})[found[1]] = row.cells
     cells = []
-    for relative in files_on_disk(folder):
+    for relative in on_disk:
         if not relative.lower().endswith(ARCHIVE_EXTENSIONS):
             continue
         entries = archives.read_entries(os.path.join(folder, relative))
@@ -136,9 +135,9 @@ def compare_checksums(folder, rows):
         for column, value in sums[os.path.join(folder, relative)].items():
             if column not in rows[relative].cells or value is None:
                 continue
-            listing = rows[relative].cells[column].strip()
-            verdict = 'missing' if not listing else ('agree' if listing.lower() == value else 'wrong')
-            cells.append(Cell(checksums.READER, relative, column, listing, value, verdict))
+            listing = rows[relative].cells[column]
+            cells.append(Cell(checksums.READER, relative, column, listing.strip(), value,
+                              plain_verdict(listing, value)))
     return cells
 
 
@@ -187,7 +186,9 @@ def main():
     except BadUse as e:
         print(f'compare-with-tools: {e}', file=sys.stderr)
         return 2
-    cells = compare_kinds(folder, rows) + compare_archives(folder, rows) + compare_checksums(folder, rows)
+    on_disk = files_on_disk(folder)
+    cells = compare_kinds(folder, rows, on_disk) + compare_archives(folder, rows, on_disk) + \
+        compare_checksums(folder, rows)
     tools = {k.reader: k.tool for k in KINDS}
     tools.update({archives.READER: archives.TOOL, checksums.READER: 'sums'})
     return 1 if print_report(cells, tools, sys.stdout) else 0

@@ -2,7 +2,7 @@
 import re
 import subprocess
 
-from toolcheck.cells import AGREE, EXTRA, MISSING, WRONG, Cell, naive_time
+from toolcheck.cells import AGREE, EXTRA, MISSING, Cell, naive_time, plain_verdict
 
 TOOL = 'zipinfo'
 READER = 'ZIP'
@@ -53,11 +53,8 @@ def compare_archive(archive, rows_inside, entries):
             continue
         expected = {'Size': str(size), 'Last write date': stamp, 'CRC32': crc}
         for column, value in expected.items():
-            listing = row.get(column, '').strip()
-            if value is None or column not in row:
-                continue
-            verdict = MISSING if not listing else (AGREE if listing.lower() == value.lower() else WRONG)
-            cells.append(cell(shown, column, listing, value, verdict))
+            if value is not None and column in row:
+                cells.append(cell(shown, column, row[column].strip(), value, plain_verdict(row[column], value)))
     folders = {name[:i + 1] for name in entries for i, c in enumerate(name) if c == '/'}
     for name in rows_inside:
         if name not in entries and name not in folders:

@@ -42,6 +42,14 @@ def judge(check, listing_text, tool_value):
     return AGREE if check.agrees(listing_text, tool_value) else WRONG
 
 
+def plain_verdict(listing_text, value):
+    """The verdict on a cell that holds the tool's text itself (a size, a time, hex digits of either case)."""
+    listing_text = listing_text.strip()
+    if not listing_text:
+        return MISSING
+    return AGREE if listing_text.lower() == value.lower() else WRONG
+
+
 def tool_text(text):
     """A tool's text as a listing cell holds it: line breaks become blanks, outer blanks go."""
     return re.sub(r'\r|\n', ' ', text).strip()
@@ -103,7 +111,8 @@ def local_time(moment):
     return moment.astimezone().strftime(LISTING_TIME)
 
 
-def time_agrees(listing_text, value):
+def equal(listing_text, value):
+    """A cell that must be the tool's value as converted to the listing's form (a time)."""
     return listing_text == value
 
 

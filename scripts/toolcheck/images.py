@@ -3,7 +3,7 @@ import json
 import re
 import subprocess
 
-from toolcheck.cells import (Check, float_or_none, naive_time, numbers, same_text, whole_number_agrees)
+from toolcheck.cells import Check, equal, float_or_none, naive_time, numbers, same_text, whole_number_agrees
 
 TOOL = 'exiftool'
 # Samples per pixel of a PNG's colour types (greyscale, RGB, palette, grey and alpha, RGBA).
@@ -147,7 +147,7 @@ CHECKS = [
     Check('Horizontal resolution', resolution('X'), numbers(), extra_counts=False),
     Check('Vertical resolution', resolution('Y'), numbers(), extra_counts=False),
     Check('Camera', camera, camera_agrees, camera_shown),
-    Check('Created', date_taken, lambda listing, value: listing == value),
+    Check('Created', date_taken, equal),
     Check('Exposure', exposure, exposure_agrees),
     Check('Aperture', aperture, numbers()),
     Check('Focal length', lambda r: float_or_none(tag(r, 'FocalLength', ['ExifIFD'])), numbers()),

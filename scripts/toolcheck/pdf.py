@@ -3,7 +3,7 @@ import datetime
 import re
 import subprocess
 
-from toolcheck.cells import Check, local_time, naive_time, same_text, whole_number_agrees
+from toolcheck.cells import Check, equal, local_time, naive_time, same_text, whole_number_agrees
 
 TOOL = 'pdfinfo'
 ISO_DATE = re.compile(r'([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})(Z|[+-][0-9]{2}(?::?[0-9]{2})?)?')
@@ -60,7 +60,7 @@ CHECKS = [
     Check('Author', text('Author'), same_text),
     Check('Keywords', text('Keywords'), same_text),
     Check('Application name', text('Creator'), same_text),
-    Check('Created', lambda fields: listing_time(fields.get('CreationDate')), lambda cell, value: cell == value),
-    Check('Last saved', lambda fields: listing_time(fields.get('ModDate')), lambda cell, value: cell == value),
+    Check('Created', lambda fields: listing_time(fields.get('CreationDate')), equal),
+    Check('Last saved', lambda fields: listing_time(fields.get('ModDate')), equal),
     Check('Page count', pages, whole_number_agrees),
 ]

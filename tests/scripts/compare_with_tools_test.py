@@ -248,10 +248,14 @@ class Tolerances(unittest.TestCase):
                 self.assertEqual(length_agrees(cell, measured(seconds)), agrees)
 
     def test_a_camera_is_its_model_after_its_make(self):
-        cases = [('Canon EOS 5D', 'Canon', 'Canon EOS 5D', True), ('NIKON D750', 'NIKON CORPORATION', 'NIKON D750', True),
-                 ('FUJIFILM X-T3', 'FUJIFILM', 'X-T3', True), ('Kodak DC240', 'EASTMAN KODAK COMPANY', 'DC240', True),
-                 ('HP PhotoSmart', 'Hewlett-Packard', 'PhotoSmart', True), ('X-T3', 'FUJIFILM', 'X-T3', False),
-                 ('Sony X-T3', 'FUJIFILM', 'X-T3', False), ('FUJIFILM X-T2', 'FUJIFILM', 'X-T3', False)]
+        cases = [('Canon EOS 5D', 'Canon', 'Canon EOS 5D', True),
+                 ('NIKON D750', 'NIKON CORPORATION', 'NIKON D750', True),
+                 ('FUJIFILM X-T3', 'FUJIFILM', 'X-T3', True),
+                 ('Kodak DC240', 'EASTMAN KODAK COMPANY', 'DC240', True),
+                 ('HP PhotoSmart', 'Hewlett-Packard', 'PhotoSmart', True),
+                 ('X-T3', 'FUJIFILM', 'X-T3', False),
+                 ('Sony X-T3', 'FUJIFILM', 'X-T3', False),
+                 ('FUJIFILM X-T2', 'FUJIFILM', 'X-T3', False)]
         for cell, make, model, agrees in cases:
             with self.subTest(cell=cell):
                 self.assertEqual(camera_agrees(cell, (make, model)), agrees)

@@ -10,6 +10,9 @@ import subprocess
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'fuzz'))
+import make_seeds  # noqa: E402  (its PDF writer)
+
 TOOLS = ['ffmpeg', 'sox', 'convert', 'exiftool', 'gs', 'qpdf', 'zip']
 
 # Tag values that every tool must give back as written.
@@ -149,25 +152,13 @@ POSTSCRIPT = b"""%!PS
 
 def pdf_by_hand():
     """A one-page PDF with its information dictionary, written object by object."""
-    objects = [
+    return make_seeds.pdf([
         b'<< /Type /Catalog /Pages 2 0 R >>',
         b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
         b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>',
         b'<< /Title (Hand made) /Author (Bo Writer) /Creator (by hand)'
         b" /CreationDate (D:19991231235959-05'00') >>",
-    ]
-    body = b'%PDF-1.4\n'
-    offsets = []
-    for number, text in enumerate(objects, 1):
-        offsets.append(len(body))
-        body += b'%d 0 obj\n' % number + text + b'\nendobj\n'
-    xref = len(body)
-    body += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
-    for offset in offsets:
-        body += b'%010d 00000 n \n' % offset
-    body += b'trailer\n<< /Size %d /Root 1 0 R /Info 4 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1,
-                                                                                         xref)
-    return body
+    ], 4)
 
 
 def make_documents(folder):
