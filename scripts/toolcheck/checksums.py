@@ -4,6 +4,8 @@ import shutil
 import subprocess
 import zlib
 
+from toolcheck.batches import batched
+
 READER = 'checksums'
 
 
@@ -33,10 +35,7 @@ def crc32(path):
     return f'{value:08x}'
 
 
-def read_sums(paths):
-    """Each path's checksums by column name. Whirlpool only where rhash is installed."""
-    if not paths:
-        return {}
+def read_batch(paths):
     columns = {
         'MD5': first_words(['md5sum'], paths),
         'SHA1': first_words(['sha1sum'], paths),
@@ -49,3 +48,8 @@ def read_sums(paths):
     if shutil.which('rhash'):
         columns['Whirlpool'] = first_words(['rhash', '--whirlpool', '--simple'], paths)
     return {path: {column: values[i] for column, values in columns.items()} for i, path in enumerate(paths)}
+
+
+def read_sums(paths):
+    """Each path's checksums by column name. Whirlpool only where rhash is installed."""
+    return batched(read_batch, paths)

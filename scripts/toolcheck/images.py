@@ -3,6 +3,7 @@ import json
 import re
 import subprocess
 
+from toolcheck.batches import batched
 from toolcheck.cells import Check, equal, float_or_none, naive_time, numbers, same_text, whole_number_agrees
 
 TOOL = 'exiftool'
@@ -20,14 +21,16 @@ def tag(record, name, groups):
     return None
 
 
-def read_records(paths):
-    """exiftool's record of each file, by path."""
-    if not paths:
-        return {}
+def read_batch(paths):
     done = subprocess.run([TOOL, '-j', '-n', '-G1', '-charset', 'utf8', '--'] + paths, capture_output=True)
     if not done.stdout.strip():
         return {}
     return {record['SourceFile']: record for record in json.loads(done.stdout)}
+
+
+def read_records(paths):
+    """exiftool's record of each file, by path."""
+    return batched(read_batch, paths)
 
 
 def dimension(name):

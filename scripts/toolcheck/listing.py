@@ -42,10 +42,8 @@ def column_names(header):
     """The header's names, the shared ones told apart."""
     names = []
     for name in header:
-        if name in SHARED_NAMES and header.count(name) == 2 and name not in names:
-            names.append(name + VERSION_SUFFIX)
-        else:
-            names.append(name)
+        first_of_two = name in SHARED_NAMES and header.count(name) == 2 and name + VERSION_SUFFIX not in names
+        names.append(name + VERSION_SUFFIX if first_of_two else name)
     return names
 
 

@@ -2,17 +2,14 @@
 import json
 import subprocess
 
+from toolcheck.batches import batched
 from toolcheck.cells import Check, length_agrees, measured, measured_agrees, same_text, whole_number_agrees
 
 TOOL = 'mediainfo'
 KILO = 0.001
 
 
-def read_records(paths):
-    """mediainfo's tracks of each file, by path: {'General': {...}, 'Video': {...}, 'Audio': {...}}, the
-    first track of each kind."""
-    if not paths:
-        return {}
+def read_batch(paths):
     done = subprocess.run([TOOL, '--Output=JSON', '--'] + paths, capture_output=True)
     if not done.stdout.strip():
         return {}
@@ -27,6 +24,12 @@ def read_records(paths):
             tracks.setdefault(track.get('@type'), track)
         records[media.get('@ref')] = tracks
     return records
+
+
+def read_records(paths):
+    """mediainfo's tracks of each file, by path: {'General': {...}, 'Video': {...}, 'Audio': {...}}, the
+    first track of each kind."""
+    return batched(read_batch, paths)
 
 
 def field(kind, *names):

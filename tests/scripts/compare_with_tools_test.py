@@ -187,15 +187,20 @@ class CompareWithTools(unittest.TestCase):
         record = next(r for r in records if len(r) == len(header) and r[header.index('Name')] == 'exif.jpg')
         self.assertEqual(record[header.index('Width')], '80', 'the program lists the width exiftool reads')
         record[header.index('Width')] = '999'
+        # Two columns are named Comments: the executable's comes first, the document's (EXIF's) second.
+        comments = [at for at, name in enumerate(header) if name == 'Comments']
+        self.assertEqual(len(comments), 2, header)
+        record[comments[1]] = 'Edited'
         edited = os.path.join(self.work, 'program-edited.csv')
         with open(edited, 'w', encoding='utf-8-sig', newline='') as f:
             csv.writer(f, delimiter=';', lineterminator='\r\n').writerows(records)
         done = run_script(self.folder, '--listing', edited)
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-        self.assertIn('wrong    images/exif.jpg | Width | listing "999" | tool "80"',
-                      [line.strip() for line in done.stdout.splitlines()])
+        lines = [line.strip() for line in done.stdout.splitlines()]
+        self.assertIn('wrong    images/exif.jpg | Width | listing "999" | tool "80"', lines)
+        self.assertIn('wrong    images/exif.jpg | Comments | listing "Edited" | tool "A comment in EXIF"', lines)
         agree, wrong, extra, missing = before['JPEG']
-        self.assertEqual(summary(done.stdout)['JPEG'], (agree - 1, wrong + 1, extra, missing))
+        self.assertEqual(summary(done.stdout)['JPEG'], (agree - 2, wrong + 2, extra, missing))
 
     def test_bad_use_ends_with_status_2(self):
         not_a_listing = os.path.join(self.work, 'not-a-listing.csv')

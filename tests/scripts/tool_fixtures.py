@@ -64,6 +64,10 @@ def make_images(folder):
     run(['exiftool', '-q', '-overwrite_original', '-Make=NIKON CORPORATION', '-Model=NIKON D750',
          '-ModifyDate=2018:01:02 03:04:05', '-ExposureTime=0.3333333', '-FNumber=2.8', '-ISO=6400',
          '-FocalLength=35', 'gray.jpg'], images)
+    run(['convert', '-size', '48x36', 'gradient:red-white', 'centimetres.jpg'], images)
+    run(['exiftool', '-q', '-overwrite_original', '-XResolution=118', '-YResolution=59', '-ResolutionUnit=cm',
+         '-XPComment=A comment of Windows', '-Make=OLYMPUS OPTICAL CO.,LTD', '-Model=C2500L',
+         'centimetres.jpg'], images)
     run(['convert', '-size', '50x40', 'gradient:blue-white', '-density', '150', '-units', 'PixelsPerInch',
          'rgb.tif'], images)
     run(['exiftool', '-q', '-overwrite_original', '-Make=FUJIFILM', '-Model=X-T3',
@@ -75,7 +79,8 @@ def make_images(folder):
     run(['convert', '-size', '20x10', 'gradient:red-blue', '-colors', '16', '-density', '96', '-units',
          'PixelsPerInch', 'PNG8:palette.png'], images)
     run(['convert', '-size', '33x17', 'gradient:yellow-blue', '-colors', '64', 'anim.gif'], images)
-    run(['convert', '-size', '27x13', 'gradient:red-blue', '-type', 'TrueColor', 'BMP3:true.bmp'], images)
+    run(['convert', '-size', '27x13', 'gradient:red-blue', '-type', 'TrueColor', '-density', '72', '-units',
+         'PixelsPerInch', 'BMP3:true.bmp'], images)
     run(['convert', '-size', '16x12', 'gradient:red-blue', '-colors', '200', '-type', 'Palette',
          'BMP3:palette.bmp'], images)
     run(['convert', '-size', '32x32', 'gradient:red-blue', 'icon.ico'], images)
@@ -104,6 +109,9 @@ def make_audio(folder):
            '-q:a', '4', '-id3v2_version', '0')
     with open(os.path.join(audio, 'vbr.mp3'), 'ab') as f:
         f.write(id3v1_tag())
+    ffmpeg(audio, ['sine=frequency=350:duration=1.8:sample_rate=32000'], 'id3v24.mp3', '-c:a', 'libmp3lame',
+           '-b:a', '64k', '-id3v2_version', '4', '-metadata', 'title=Zwölf Töne', '-metadata', 'track=3/12',
+           '-metadata', 'date=2001', '-metadata', 'genre=Klassik')
     ffmpeg(audio, ['sine=frequency=500:duration=1.5:sample_rate=48000'], 'stereo.wav', '-ac', '2',
            '-c:a', 'pcm_s16le', *song_metadata(['title', 'artist', 'genre', 'comment']))
     run(['sox', '-n', '-r', '8000', '-b', '8', '-c', '1', 'mono8.wav', 'synth', '1.25', 'sine', '300'], audio)
