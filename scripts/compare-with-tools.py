@@ -50,7 +50,7 @@ import tempfile
 from toolcheck import archives, checksums
 from toolcheck.cells import MISSING, Cell, judge, plain_verdict
 from toolcheck.kinds import KINDS, kind_of
-from toolcheck.listing import listed_root, read_listing, write_listing
+from toolcheck.listing import read_listing, write_listing
 from toolcheck.report import print_report
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -161,10 +161,19 @@ def listing_rows(args, folder, work):
     if args.write_listing:
         shutil.copyfile(listing, args.write_listing)
     try:
-        rows = read_listing(listing, listed_root(folder))
+        rows = read_listing(listing, folder)
     except (ValueError, UnicodeDecodeError) as e:
         raise BadUse(f'{listing} is no CSV listing of the program: {e}')
     return {row.path: row for row in rows}
+
+
+def absent_columns(rows):
+    """The compared columns that no row of the listing has."""
+    compared = {c.column for k in KINDS for c in k.checks} | set(archives.COLUMNS) | set(checksums.columns())
+    listed = set()
+    for row in rows.values():
+        listed.update(row.cells)
+    return sorted(compared - listed)
 
 
 def main():
@@ -186,6 +195,9 @@ def main():
     except BadUse as e:
         print(f'compare-with-tools: {e}', file=sys.stderr)
         return 2
+    absent = absent_columns(rows)
+    if absent:
+        print(f'Not in the listing, so not compared: {", ".join(absent)}')
     on_disk = files_on_disk(folder)
     cells = compare_kinds(folder, rows, on_disk) + compare_archives(folder, rows, on_disk) + \
         compare_checksums(folder, rows)

@@ -6,6 +6,7 @@ from toolcheck.cells import AGREE, EXTRA, MISSING, Cell, naive_time, plain_verdi
 
 TOOL = 'zipinfo'
 READER = 'ZIP'
+COLUMNS = ['Name', 'Size', 'Last write date', 'CRC32']
 # "-rw-r--r--  3.0 unx      240 t-       17 defN 20220708.091012 notes.txt"
 LONG_LINE = re.compile(r'^\S+\s+\S+\s+\S+\s+([0-9]+)\s+\S+\s+[0-9]+\s+\S+\s+([0-9]{8}\.[0-9]{6}) (.*)$')
 

@@ -9,6 +9,12 @@ from toolcheck.batches import batched
 READER = 'checksums'
 
 
+def columns():
+    """The checksum columns compared: Whirlpool only where rhash is installed."""
+    found = ['CRC32', 'MD5', 'SHA1', 'SHA2-256', 'SHA2-512', 'SHA3-256', 'SHA3-512']
+    return found + ['Whirlpool'] if shutil.which('rhash') else found
+
+
 def first_words(arguments, paths):
     """The first word of each line a sum tool prints for the paths, in their order (a name the tool
     escapes starts its line with a backslash)."""

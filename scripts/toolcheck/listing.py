@@ -3,7 +3,6 @@ into one row per file and folder."""
 import csv
 import dataclasses
 import io
-import os
 import subprocess
 import tempfile
 
@@ -83,7 +82,3 @@ def read_listing(path, root):
             relative += '/'
         rows.append(Row(relative, folder, cells))
     return rows
-
-
-def listed_root(folder):
-    return os.path.abspath(folder)

@@ -129,6 +129,11 @@ class CompareWithTools(unittest.TestCase):
         listing = self.listing('agree.csv', agreeing_rows(self.folder))
         done = run_script(self.folder, '--listing', listing)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        absent = re.search(r'^Not in the listing, so not compared: (.*)$', done.stdout, re.M)
+        self.assertTrue(absent, done.stdout)
+        absent = absent.group(1).split(', ')
+        self.assertTrue({'Album', 'Length', 'MD5'} <= set(absent), absent)
+        self.assertFalse(set(HEADER) & set(absent), absent)
         counts = summary(done.stdout)
         # Every cell written is compared: 9 of the JPEG, 6 of the MP3, 3 of each PDF, of the archives each
         # entry's row and a file's size, time and CRC-32 (3 files, 1 folder), and the files' CRC-32.
@@ -177,6 +182,7 @@ class CompareWithTools(unittest.TestCase):
         done = run_script(self.folder, '--program', PROGRAM, '--write-listing', written)
         self.assertIn(done.returncode, (0, 1), done.stdout + done.stderr)
         before = summary(done.stdout)
+        self.assertNotIn('Not in the listing', done.stdout, 'the program lists every column compared')
         self.assertTrue({'JPEG', 'MP3', 'PDF', 'ZIP', 'checksums', 'all'} <= set(before), done.stdout)
         # Every file outside the archives has its eight checksums compared.
         self.assertEqual(sum(before['checksums']), 5 * 8)
