@@ -8,12 +8,14 @@ The program (default build/bin/ambrelon) writes one CSV listing of FOLDER, archi
 (--listing compares an existing listing of FOLDER instead, written with the options of toolcheck/listing.py;
 --write-listing keeps the listing compared). A cell's verdict: agree; wrong (another value than the tool's);
 extra (a value where the tool has none: only for columns the tool gives in full); missing (an empty cell
-where the tool has a value). Exit status: 0 all compared cells agree, 1 some differ, 2 bad use (no such
+where the tool has a value; also the Name of a file of a compared kind, or of an archive's entry, that has
+no row). Exit status: 0 all compared cells agree, 1 some differ, 2 bad use (no such
 folder, a tool or the program missing, a run that failed, a file that is no listing).
 
 Compared, by reader:
-- images (JPEG, TIFF, PNG, GIF, BMP, ICO...) with exiftool -j -n -G1: width, height, bits per pixel
-  (bits per sample times samples, a PNG's depth times its colour type's samples), horizontal and vertical
+- images (JPEG, TIFF, PNG, GIF, BMP, ICO...) with exiftool -j -n -G1: the format (exiftool's file type),
+  width, height, bits per pixel (bits per sample times samples, a PNG's depth times its colour type's
+  samples, else exiftool's BitsPerPixel or BitDepth), horizontal and vertical
   resolution in DPI (EXIF/TIFF, else JFIF, else PNG pHYs, else a BMP's header; none without a unit of
   length), camera (the model after the make, a word of it or its initials, or the model alone where it
   names the make), date taken into "Created" (DateTimeOriginal, else CreateDate, else ModifyDate, local
@@ -23,8 +25,12 @@ Compared, by reader:
   through MediaInfo: Ogg, Opus...) with mediainfo --Output=JSON: length (the general track's duration),
   width, height, frames per second, frames, video bit rate, sampling frequency, channels, bits per sample,
   audio bit rate (each from the first track of its kind; a bit rate the nominal one where no other is
-  given), and the tags title (Title, else the track name), artist (Performer), album, year
-  (Recorded_Date as written), genre, track (the position, or position/total) and comments.
+  given), the video and audio format names (the cell must hold mediainfo's format name or its textual
+  codec id; MPEG audio as "MPEG-v Layer n" or "MPEG Audio Layer n", MPEG video as "MPEG-v", Sorenson
+  Spark as Sorenson H.263), and the tags title (Title, else the track name), artist (Performer), album,
+  year (Recorded_Date as written), genre, track (the position, or position/total) and comments. A tag,
+  frame count, frame rate, bit rate or bit depth in the listing where mediainfo gives none is not counted:
+  mediainfo leaves out some a file holds (a WAVE file's IART artist).
 - PDF with pdfinfo -isodates: title, subject, author, keywords, application name (Creator), created,
   last saved (both in local time), page count.
 - ZIP with zipinfo -T -l and zipinfo -v: a row for each entry, and a file's size, last write date (as
@@ -36,10 +42,10 @@ A number is compared to the rounding it is shown with: a value shown to d decima
 or truncates to it, the tool's value for what its own last digit covers, and the two must meet. Texts must
 be equal (line breaks of a tool's text count as blanks, as the CSV writes them).
 
-Left out, for want of a comparable tool field: the video and audio format names (the program's codec
-names against mediainfo's format names), the VBR mark, flash and orientation (no column), the PDF's
-producer (no column), the image formats' own names, the version information of executables, the other
-document kinds, and the columns of the file system (size, dates, attributes, owner) outside archives.
+Left out, for want of a comparable tool field: the VBR mark, flash and orientation (no column), the PDF's
+producer (no column), the version information of executables, the other document kinds, and the columns
+of the file system (size, dates, attributes, owner) outside archives. Compared columns that a listing
+lacks are named before the report.
 """
 import argparse
 import os
