@@ -90,9 +90,9 @@ SAME_FORMAT = {'Sorenson Spark': 'Sorenson H.263'}
 
 
 def format_names(kind):
-    """The names the format cell may hold for the first track of the kind, any one of them within the
-    cell: MPEG audio with its version and layer, MPEG video with its version, else mediainfo's format
-    name or its codec id (a textual one)."""
+    """The names the format cell may hold for the first track of the kind: mediainfo's format name as the
+    whole cell, or within the cell MPEG audio with its version and layer, MPEG video with its version, or
+    else mediainfo's format name or its codec id (one with a letter)."""
     def value(tracks):
         track = tracks.get(kind) or {}
         name = track.get('Format')
@@ -101,25 +101,27 @@ def format_names(kind):
         version = track.get('Format_Version')
         profile = track.get('Format_Profile') or ''
         if name == 'MPEG Audio' and profile.startswith('Layer'):
-            return ([f'MPEG-{version} {profile}'] if version else []) + [f'MPEG Audio {profile}']
+            return ([f'MPEG-{version} {profile}'] if version else []) + [f'MPEG Audio {profile}'], name
         if name == 'MPEG Video':
-            return [f'MPEG-{version or 1}']
+            return [f'MPEG-{version or 1}'], name
         names = [name]
         if name in SAME_FORMAT:
             names.append(SAME_FORMAT[name])
         codec = track.get('CodecID') or ''
-        if len(codec) >= 4 and not codec.isdigit():
+        if len(codec) >= 4 and any(c.isalpha() for c in codec):
             names.append(codec)
-        return names
+        return names, name
     return value
 
 
-def format_agrees(listing_text, names):
-    return any(name.lower() in listing_text.lower() for name in names)
+def format_agrees(listing_text, value):
+    within, whole = value
+    return listing_text == whole or any(name.lower() in listing_text.lower() for name in within)
 
 
-def format_shown(names):
-    return ' or '.join(names)
+def format_shown(value):
+    within, whole = value
+    return ' or '.join(within + ([] if whole in within else [whole]))
 
 
 CHECKS = [

@@ -23,6 +23,7 @@ SCRIPT = os.path.join(ROOT, 'scripts', 'compare-with-tools.py')
 sys.path.insert(0, os.path.join(ROOT, 'scripts'))
 from toolcheck.cells import length_agrees, measured, number_agrees  # noqa: E402
 from toolcheck.images import camera_agrees  # noqa: E402
+from toolcheck.media import format_agrees, format_names  # noqa: E402
 
 PROGRAM = None
 TOOLS = ['exiftool', 'mediainfo', 'pdfinfo', 'zipinfo', 'md5sum', 'sha1sum', 'sha256sum', 'sha512sum']
@@ -257,6 +258,23 @@ class Tolerances(unittest.TestCase):
         for cell, seconds, agrees in cases:
             with self.subTest(cell=cell, seconds=seconds):
                 self.assertEqual(length_agrees(cell, measured(seconds)), agrees)
+
+    def test_a_format_cell_names_what_mediainfo_names(self):
+        layer3 = {'Format': 'MPEG Audio', 'Format_Version': '1', 'Format_Profile': 'Layer 3'}
+        mpeg2 = {'Format': 'MPEG Video', 'Format_Version': '2'}
+        avc = {'Format': 'AVC', 'CodecID': 'avc1'}
+        cases = [('MPEG-1 Layer 3', layer3, True), ('MPEG Audio Layer 3', layer3, True),
+                 ('MPEG Audio', layer3, True), ('MPEG-1 Layer 2', layer3, False),
+                 ('MPEG-2 Layer 3', layer3, False), ('MPEG Audio Layer 1', layer3, False),
+                 ('MPEG-2', mpeg2, True), ('MPEG-1', mpeg2, False),
+                 ('H.264/AVC (AVC1)', avc, True), ('MPEG4/ISO/AVC', avc, True),
+                 ('MPEG-2 Transport Stream', avc, False),
+                 ('Sorenson H.263', {'Format': 'Sorenson Spark', 'CodecID': '2'}, True),
+                 ('WMA version 2', {'Format': 'WMA', 'CodecID': '161'}, True),
+                 ('MPEG Audio Layer 3', {'Format': 'AAC', 'CodecID': '15-2'}, False)]
+        for cell, track, agrees in cases:
+            with self.subTest(cell=cell, track=track):
+                self.assertEqual(format_agrees(cell, format_names('Video')({'Video': track})), agrees)
 
     def test_a_camera_is_its_model_after_its_make(self):
         cases = [('Canon EOS 5D', 'Canon', 'Canon EOS 5D', True),

@@ -120,6 +120,8 @@ def make_audio(folder):
     ffmpeg(audio, [sine], 'tags.m4a', '-c:a', 'aac', '-b:a', '96k', *song_metadata())
     ffmpeg(audio, [sine], 'tags.wma', '-c:a', 'wmav2', '-b:a', '64k', *song_metadata())
     ffmpeg(audio, [sine], 'vorbis.ogg', '-c:a', 'libvorbis', '-q:a', '3', *song_metadata())
+    ffmpeg(audio, [sine], 'layer2.mp2', '-c:a', 'mp2', '-b:a', '160k')
+    run(['sox', '-n', '-r', '22050', '-b', '16', '-c', '2', 'tone.aiff', 'synth', '1.5', 'sine', '440'], audio)
     ffmpeg(audio, ['sine=frequency=440:duration=2:sample_rate=48000'], 'voice.opus', '-c:a', 'libopus',
            '-b:a', '48k', *song_metadata(['title', 'artist']))
 
@@ -146,6 +148,12 @@ def make_video(folder):
            '64k', *song_metadata(['title', 'artist']))
     ffmpeg(video, ['testsrc=size=352x288:rate=25:duration=2', sound], 'mpeg2.mpg', '-c:v', 'mpeg2video',
            '-b:v', '1000k', '-c:a', 'mp2', '-b:a', '192k')
+    ffmpeg(video, [picture, sound], 'h264.ts', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+           '-c:a', 'aac', '-b:a', '96k')
+    ffmpeg(video, [picture, sound], 'h264.m2ts', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt',
+           'yuv420p', '-c:a', 'ac3', '-b:a', '192k', '-mpegts_m2ts_mode', '1', '-f', 'mpegts')
+    ffmpeg(video, ['testsrc=size=720x576:rate=25:duration=1', 'sine=frequency=440:duration=1:sample_rate=48000'],
+           'mpeg2.mxf', '-c:v', 'mpeg2video', '-b:v', '5000k', '-c:a', 'pcm_s16le')
 
 
 POSTSCRIPT = b"""%!PS
