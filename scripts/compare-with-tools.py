@@ -10,7 +10,7 @@ The program (default build/bin/ambrelon) writes one CSV listing of FOLDER, archi
 extra (a value where the tool has none: only for columns the tool gives in full); missing (an empty cell
 where the tool has a value; also the Name of a file of a compared kind, or of an archive's entry, that has
 no row). Exit status: 0 all compared cells agree, 1 some differ, 2 bad use (no such
-folder, a tool or the program missing, a run that failed, a file that is no listing).
+folder, a tool or the program missing, a run that failed, a file that is no listing of FOLDER).
 
 Compared, by reader:
 - images (JPEG, TIFF, PNG, GIF, BMP, ICO...) with exiftool -j -n -G1: the format (exiftool's file type),
@@ -170,6 +170,8 @@ def listing_rows(args, folder, work):
         rows = read_listing(listing, folder)
     except (ValueError, UnicodeDecodeError) as e:
         raise BadUse(f'{listing} is no CSV listing of the program: {e}')
+    if rows and all(row.path.startswith('/') for row in rows):
+        raise BadUse(f'{listing} lists nothing in {folder}')
     return {row.path: row for row in rows}
 
 

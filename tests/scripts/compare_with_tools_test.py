@@ -213,8 +213,12 @@ class CompareWithTools(unittest.TestCase):
         not_a_listing = os.path.join(self.work, 'not-a-listing.csv')
         with open(not_a_listing, 'w') as f:
             f.write('just text\n')
+        of_fixtures = self.listing('of-fixtures.csv', agreeing_rows(self.folder))
+        other_folder = os.path.join(self.work, 'other')
+        os.makedirs(other_folder, exist_ok=True)
         cases = [
             ([os.path.join(self.work, 'no-such-folder')], 'no such folder'),
+            ([other_folder, '--listing', of_fixtures], 'lists nothing in'),
             ([self.folder, '--listing', not_a_listing], 'is no CSV listing'),
             ([self.folder, '--listing', os.path.join(self.work, 'absent.csv')], 'no such listing'),
             ([self.folder, '--program', os.path.join(self.work, 'no-program')], 'no program at'),
