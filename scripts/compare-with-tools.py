@@ -90,33 +90,39 @@ def files_on_disk(folder):
     return found
 
 
+def compare_file(k, relative, cells, record):
+    """The verdicts on one file's cells against the tool's record of it."""
+    found = []
+    for check in k.checks:
+        if check.column not in cells:
+            continue
+        value = check.value(record)
+        verdict = judge(check, cells[check.column], value)
+        if verdict:
+            tool = '' if value is None else check.shown(value)
+            found.append(Cell(k.reader, relative, check.column, cells[check.column].strip(), tool, verdict))
+    return found
+
+
 def compare_kinds(folder, rows, on_disk):
     """The cells of the files each tool reads, and a missing row for each such file the listing lacks."""
     cells = []
     for k in KINDS:
         listed = {r: row for r, row in rows.items() if not row.folder and kind_of(r) is k}
-        relatives = list(listed)
-        for relative in [f for f in on_disk if kind_of(f) is k]:
-            if relative not in listed:
+        for relative in on_disk:
+            if kind_of(relative) is k and relative not in listed:
                 cells.append(Cell(k.reader, relative, 'Name', '', relative.rsplit('/', 1)[-1], MISSING))
-        present = [r for r in relatives if os.path.isfile(os.path.join(folder, r))]
+        present = [r for r in listed if os.path.isfile(os.path.join(folder, r))]
         records = k.read_records([os.path.join(folder, r) for r in present])
         for relative in present:
             record = records.get(os.path.join(folder, relative))
-            if record is None:
-                continue
-            for check in k.checks:
-                if check.column not in listed[relative].cells:
-                    continue
-                value = check.value(record)
-                verdict = judge(check, listed[relative].cells[check.column], value)
-                if verdict:
-                    cells.append(Cell(k.reader, relative, check.column, listed[relative].cells[check.column].strip(),
-                                      '' if value is None else check.shown(value), verdict))
+            if record is not None:
+                cells += compare_file(k, relative, listed[relative].cells, record)
     return cells
 
 
 def compare_archives(folder, rows, on_disk):
+    """The cells of the archives' entries, listed as folders."""
     inside = {}
     for relative, row in rows.items():
         found = archive_of(relative.rstrip('/') + ('/' if row.folder else ''), folder)
@@ -133,6 +139,7 @@ def compare_archives(folder, rows, on_disk):
 
 
 def compare_checksums(folder, rows):
+    """The checksum cells of the files outside archives."""
     relatives = [r for r, row in rows.items()
                  if not row.folder and os.path.isfile(os.path.join(folder, r)) and archive_of(r, folder) is None]
     sums = checksums.read_sums([os.path.join(folder, r) for r in relatives])
