@@ -218,4 +218,6 @@ if __name__ == '__main__':
         sys.exit(__doc__)
     if missing_tools():
         sys.exit(f'missing tools: {", ".join(missing_tools())}')
+    if os.path.lexists(sys.argv[1]):
+        sys.exit(f'{sys.argv[1]} exists already: give a new folder')
     make_fixtures(sys.argv[1])
