@@ -19,14 +19,7 @@ import sys
 import tempfile
 import zipfile
 
-# Every column check box of the option pages, and the options that show the count, the volume label and
-# the folder columns.
-ALL_COLUMNS = [1366, 1388, 1389, 1390, 1391, 1392, 1215, 1216, 1224, 1220, 1226, 1563, 1613, 1217, 1256, 1478,
-               1221, 1222, 1223, 1225, 1279, 1218, 1219, 1280, 1684, 1683, 1718, 1717, 1548, 1228, 1231, 1227,
-               1232, 1268, 1269, 1270, 1271, 1272, 1273, 1274, 1230, 1275, 1276, 1277, 1229, 1278, 1539, 1596,
-               1593, 1393, 1395, 1259, 1260, 1261, 1245, 1283, 1284, 1287, 1241, 1243, 1233, 1235, 1254, 1237,
-               1239, 1604, 1605, 1617, 1623, 1285, 1626, 1627, 1628, 1635, 1636, 1637, 1638,
-               1403, 1528, 1715]
+from listing_run import ALL_COLUMNS, program_environment
 
 COLUMN_SETS = {
     'default': [],
@@ -79,10 +72,7 @@ def run(program, folder, out, kind, options, home):
         arguments += ['-c', f'1587=DRIVER=SQLite3;Database={out}', '-l', folder, 'files']
     else:
         arguments += ['-l', folder, out]
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'), QT_QPA_PLATFORM='offscreen')
-    env.pop('DISPLAY', None)
-    env.pop('WAYLAND_DISPLAY', None)
-    done = subprocess.run(arguments, env=env, capture_output=True)
+    done = subprocess.run(arguments, env=program_environment(home), capture_output=True)
     return done.returncode
 
 

@@ -1,0 +1,149 @@
+"""Audio and video files against mediainfo --Output=JSON: the first general, video and audio track."""
+import json
+import subprocess
+
+from toolcheck.batches import batched
+from toolcheck.cells import Check, length_agrees, measured, measured_agrees, same_text, whole_number_agrees
+
+TOOL = 'mediainfo'
+KILO = 0.001
+
+
+def read_batch(paths):
+    done = subprocess.run([TOOL, '--Output=JSON', '--'] + paths, capture_output=True)
+    if not done.stdout.strip():
+        return {}
+    found = json.loads(done.stdout)
+    if isinstance(found, dict):
+        found = [found]
+    records = {}
+    for entry in found:
+        media = entry.get('media') or {}
+        tracks = {}
+        for track in media.get('track', []):
+            tracks.setdefault(track.get('@type'), track)
+        records[media.get('@ref')] = tracks
+    return records
+
+
+def read_records(paths):
+    """mediainfo's tracks of each file, by path: {'General': {...}, 'Video': {...}, 'Audio': {...}}, the
+    first track of each kind."""
+    return batched(read_batch, paths)
+
+
+def field(kind, *names):
+    """The first of the names that the first track of the kind gives."""
+    def value(tracks):
+        track = tracks.get(kind) or {}
+        for name in names:
+            if track.get(name) not in (None, ''):
+                return track[name]
+        return None
+    return value
+
+
+def number(kind, *names):
+    return lambda tracks: measured(field(kind, *names)(tracks))
+
+
+def text(kind, *names):
+    def value(tracks):
+        found = field(kind, *names)(tracks)
+        return None if found is None else str(found)
+    return value
+
+
+def track_number(tracks):
+    general = tracks.get('General') or {}
+    position = general.get('Track_Position')
+    if position in (None, ''):
+        return None
+    return (str(position), str(general.get('Track_Position_Total') or ''))
+
+
+def track_agrees(listing_text, value):
+    """The track's number, alone or with the tracks' count after a slash, as the tag holds it."""
+    position, total = value
+    return listing_text == position or (total != '' and listing_text == f'{position}/{total}')
+
+
+def track_shown(value):
+    position, total = value
+    return position + (f' of {total}' if total else '')
+
+
+def whole(kind, name):
+    def value(tracks):
+        found = measured(field(kind, name)(tracks))
+        return None if found is None else int(found.value)
+    return value
+
+
+def in_unit(unit):
+    """The tool's number as the report shows it: as the tool gave it, with its unit."""
+    return lambda m: f'{m.text} {unit}'
+
+
+# A name the listing gives a format that mediainfo names otherwise.
+SAME_FORMAT = {'Sorenson Spark': 'Sorenson H.263'}
+
+
+def format_names(kind):
+    """The names the format cell may hold for the first track of the kind: mediainfo's format name as the
+    whole cell, or within the cell MPEG audio with its version and layer, MPEG video with its version, or
+    else mediainfo's format name or its codec id (one with a letter)."""
+    def value(tracks):
+        track = tracks.get(kind) or {}
+        name = track.get('Format')
+        if not name:
+            return None
+        version = track.get('Format_Version')
+        profile = track.get('Format_Profile') or ''
+        if name == 'MPEG Audio' and profile.startswith('Layer'):
+            return ([f'MPEG-{version} {profile}'] if version else []) + [f'MPEG Audio {profile}'], name
+        if name == 'MPEG Video':
+            return [f'MPEG-{version or 1}'], name
+        names = [name]
+        if name in SAME_FORMAT:
+            names.append(SAME_FORMAT[name])
+        codec = track.get('CodecID') or ''
+        if len(codec) >= 4 and any(c.isalpha() for c in codec):
+            names.append(codec)
+        return names, name
+    return value
+
+
+def format_agrees(listing_text, value):
+    within, whole = value
+    return listing_text == whole or any(name.lower() in listing_text.lower() for name in within)
+
+
+def format_shown(value):
+    within, whole = value
+    return ' or '.join(within + ([] if whole in within else [whole]))
+
+
+CHECKS = [
+    Check('Video format', format_names('Video'), format_agrees, format_shown),
+    Check('Audio format', format_names('Audio'), format_agrees, format_shown),
+    Check('Length', number('General', 'Duration'), length_agrees, in_unit('s')),
+    Check('Width', whole('Video', 'Width'), whole_number_agrees),
+    Check('Height', whole('Video', 'Height'), whole_number_agrees),
+    Check('Frames/sec', number('Video', 'FrameRate'), measured_agrees(), extra_counts=False),
+    Check('Frames', whole('Video', 'FrameCount'), whole_number_agrees, extra_counts=False),
+    Check('Video bitrate', number('Video', 'BitRate', 'BitRate_Nominal'), measured_agrees(KILO),
+          in_unit('bit/s'), extra_counts=False),
+    Check('Frequency', number('Audio', 'SamplingRate'), measured_agrees(KILO), in_unit('Hz')),
+    Check('Channels', whole('Audio', 'Channels'), whole_number_agrees),
+    Check('BPC', whole('Audio', 'BitDepth'), whole_number_agrees, extra_counts=False),
+    Check('Audio bitrate', number('Audio', 'BitRate', 'BitRate_Nominal'), measured_agrees(KILO),
+          in_unit('bit/s'), extra_counts=False),
+    Check('Title', text('General', 'Title', 'Track'), same_text, extra_counts=False),
+    Check('Artist', text('General', 'Performer'), same_text, extra_counts=False),
+    Check('Album', text('General', 'Album'), same_text, extra_counts=False),
+    Check('Year', text('General', 'Recorded_Date'), same_text, extra_counts=False),
+    Check('Genre', text('General', 'Genre'), same_text, extra_counts=False),
+    Check('Track', track_number, track_agrees, track_shown, extra_counts=False),
+    Check('Comments', text('General', 'Comment'), same_text, extra_counts=False),
+]
