@@ -26,10 +26,9 @@ private:
     bool m_ready = false;
 };
 
-} // namespace
-
-PdfInflateResult InflatePdfStream(const uint8_t* data, size_t size, size_t maxOutput,
-                                  std::vector<uint8_t>& output) {
+// InflatePdfStream, with the bytes inflated in total, also when the stream was refused.
+PdfInflateResult Inflate(const uint8_t* data, size_t size, size_t maxOutput, std::vector<uint8_t>& output,
+                         size_t& total) {
     output.clear();
     output.shrink_to_fit();
     if (data == nullptr || size == 0)
@@ -42,7 +41,6 @@ PdfInflateResult InflatePdfStream(const uint8_t* data, size_t size, size_t maxOu
     // bytes, and at most twice them are held.
     constexpr size_t kPiece = 65536;
     std::vector<std::vector<uint8_t>> pieces;
-    size_t total = 0;
     size_t fed = 0;
     for (;;) {
         if (stream.avail_in == 0 && fed < size) {
@@ -74,4 +72,15 @@ PdfInflateResult InflatePdfStream(const uint8_t* data, size_t size, size_t maxOu
         output.insert(output.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count));
     }
     return PdfInflateResult::kDone;
+}
+
+} // namespace
+
+PdfInflateResult InflatePdfStream(const uint8_t* data, size_t size, size_t maxOutput,
+                                  std::vector<uint8_t>& output, size_t* inflatedBytes) {
+    size_t total = 0;
+    const PdfInflateResult result = Inflate(data, size, maxOutput, output, total);
+    if (inflatedBytes)
+        *inflatedBytes = total;
+    return result;
 }

@@ -52,6 +52,15 @@ int64_t ReadPlainNumber(const std::vector<uint8_t>& data, size_t& at) {
 
 } // namespace
 
+int64_t PdfReader::ReadLengthObject(int64_t number) {
+    const auto it = m_objectOffsets.find(number);
+    if (it == m_objectOffsets.end())
+        return 0;
+    const CAmPdfTokenizer::Place place = m_tokens.SavePlace();
+    const int64_t length = m_tokens.Seek(it->second) ? ReadIndirectLength(number) : 0;
+    return m_tokens.RestorePlace(place) ? length : -1;
+}
+
 bool PdfReader::ReadStreamBytes(int64_t length, int64_t maxLength, std::vector<uint8_t>& bytes) {
     if (length < 1 || length > maxLength)
         return false;
@@ -78,25 +87,14 @@ PdfObjectStreamCache::Entry PdfReader::ReadObjectStreamAt(int64_t offset) {
             ReportProblem(QStringLiteral("object stream %1 at offset %2: ").arg(entry.number).arg(offset) +
                           why);
     };
-    const QString pastFileBound =
-        QStringLiteral("not read, as the object streams of this file came to more than %1 bytes")
-            .arg(kMaxObjectStreamDataPerFile);
-    const int64_t room = kMaxObjectStreamDataPerFile - m_objectStreamData;
-    if (room <= 0) {
-        report(pastFileBound);
-        return entry;
-    }
-    const int64_t maxBytes = std::min(kMaxStreamData, room);
     std::vector<uint8_t> data;
-    ++m_inflations;
-    const StreamRead read = ReadStreamData(dictionary, decodeParameters, maxBytes, data);
-    m_objectStreamData += read == StreamRead::kTooLong ? maxBytes : static_cast<int64_t>(data.size());
-    if (read == StreamRead::kTooLong) {
-        report(maxBytes < kMaxStreamData
-                   ? pastFileBound
-                   : QStringLiteral("longer than %1 bytes, so the objects it holds are not found")
-                         .arg(kMaxStreamData));
-    }
+    const StreamRead read = ReadBudgetedStreamData(dictionary, decodeParameters, m_objectStreamBudget, data);
+    if (read == StreamRead::kPastBudget)
+        report(QStringLiteral("not read, as the object streams of this file came to more than %1 bytes")
+                   .arg(kMaxObjectStreamDataPerFile));
+    if (read == StreamRead::kTooLong)
+        report(QStringLiteral("longer than %1 bytes, so the objects it holds are not found")
+                   .arg(kMaxStreamData));
     if (read != StreamRead::kRead)
         return entry;
     auto stream = std::make_shared<PdfObjectStream>();

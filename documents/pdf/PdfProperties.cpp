@@ -36,11 +36,12 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
     m_waiting.clear();
     m_due.clear();
     m_objectStreams.Clear();
-    m_xrefStreamsRead.clear();
+    m_sectionsRead.clear();
     m_freeObjects.clear();
-    m_pendingFrees.clear();
     m_entriesCut = false;
-    m_objectStreamData = 0;
+    m_objectStreamBudget.Reset();
+    m_xrefStreamBudget.Reset();
+    m_xrefBudgetReported = false;
     m_streamsReported.clear();
     m_stopped = false;
     m_infoSetSinceXmp = false;
@@ -60,101 +61,121 @@ bool PdfReader::ReadProperties(const QString& path, DocumentProperties& properti
 }
 
 bool PdfReader::Walk(int64_t sectionOffset) {
-    int64_t encryptObject = -1;
-    int64_t infoObject = -1;
-    int64_t catalogObject = -1;
-    bool blocked = true;
-    bool encryptRead = false;
-    bool infoRead = false;
-    bool catalogRead = false;
-    bool readMetadata = true;
-
+    WalkState state;
     // The chain is followed as far as the file gives it; a section already read adds nothing (a /Prev
     // that points back), so each is read once. A step whose object was not read to its end looks for it
     // again after each section, but reads it again only where an older section has put it elsewhere.
-    std::unordered_set<int64_t> sectionsRead;
+    std::unordered_set<int64_t> offsetsRead;
+    bool newest = true;
     for (;;) {
-        if (StopRequested() || !sectionsRead.insert(sectionOffset).second)
+        if (StopRequested() || !offsetsRead.insert(sectionOffset).second)
             break;
         if (!m_tokens.Seek(sectionOffset))
             return false;
-        ReadXrefSection(sectionOffset);
-        if (StopRequested())
+        if (ReadXrefSection(sectionOffset) == SectionRead::kAgain || StopRequested())
             break;
 
-        // The encryption, information and catalog objects are the newest trailer's: an update that drops
-        // one from its trailer has removed it, and an older trailer does not bring it back.
-        if (sectionsRead.size() == 1) {
-            const auto named = [this](const char* key) {
-                const auto it = m_trailer.find(key);
-                return it == m_trailer.end() ? int64_t{-1} : PdfObjectNumber(it->second);
-            };
-            blocked = m_trailer.count("Encrypt") != 0;
-            encryptObject = named("Encrypt");
-            infoObject = named("Info");
-            catalogObject = named("Root");
+        const auto named = [this](const char* key) {
+            const auto it = m_trailer.find(key);
+            return it == m_trailer.end() ? int64_t{-1} : PdfObjectNumber(it->second);
+        };
+        // The information and catalog objects are the newest trailer's: an update that drops one from its
+        // trailer has removed it, and an older trailer does not bring it back. The encryption is the
+        // newest that a trailer names: an update whose trailer leaves it out holds the older objects as
+        // they were.
+        if (newest) {
+            state.infoObject = named("Info");
+            state.catalogObject = named("Root");
+            newest = false;
         }
-        if (!encryptRead) {
-            if (encryptObject >= 0) {
-                const EncryptOutcome* encrypt =
-                    ReadOnce(m_encryptRead, encryptObject, [this](Found, EncryptOutcome& outcome) {
-                        outcome.read = ReadEncrypt(outcome.blocked);
-                    });
-                if (!encrypt)
+        if (state.encryptObject < 0)
+            state.encryptObject = named("Encrypt");
+        if (state.encryptObject >= 0 && !state.encryption.read) {
+            const EncryptOutcome* encrypt =
+                ReadOnce(m_encryptRead, state.encryptObject,
+                         [this](Found, EncryptOutcome& outcome) { outcome.read = ReadEncrypt(outcome); });
+            if (!encrypt)
+                return false;
+            if (encrypt->read) {
+                state.encryption = *encrypt;
+                if (!encrypt->stringsInClear && !encrypt->metadataInClear)
                     return false;
-                if (encrypt->blocked)
-                    blocked = *encrypt->blocked;
-                encryptRead = encrypt->read;
-            }
-            if (blocked)
-                return false;
-        }
-        if (!infoRead && encryptObject < 0 && infoObject >= 0) {
-            bool readNow = false;
-            const InfoOutcome* info = ReadOnce(
-                m_infoRead, infoObject,
-                [this](Found, InfoOutcome& outcome) { outcome.read = ReadInfo(outcome.values); }, &readNow);
-            if (!info)
-                return false;
-            // An outcome set once is not set again: its fields stay as later steps left them.
-            if (readNow && !info->values.empty()) {
-                SetInfoFields(info->values);
-                m_infoSetSinceXmp = true;
-            }
-            infoRead = info->read;
-        }
-        if (StopRequested())
-            break;
-        ResolveInfoReferences();
-        if (!catalogRead && catalogObject >= 0) {
-            const CatalogOutcome* catalog =
-                ReadOnce(m_catalogRead, catalogObject,
-                         [this](Found, CatalogOutcome& outcome) { ReadCatalog(outcome); });
-            if (!catalog)
-                return false;
-            if (catalog->read) {
-                // The metadata before the page count; a failed metadata read is not tried again.
-                if (readMetadata)
-                    readMetadata = MetadataStep(catalog->metadata);
-                catalogRead = PagesStep(catalog->pages);
             }
         }
+        // Until the encryption is known nothing else is read: an older section may still hold it.
+        if (state.encryption.read && !ReadDocumentSteps(state))
+            return false;
         const auto prev = m_trailer.find("Prev");
         if (prev == m_trailer.end())
             break;
         sectionOffset = PdfDecimal(prev->second);
     }
+    if (StopRequested() || state.encryption.read)
+        return true;
+    // An encryption dictionary named but never read blocks the document; with none, it is in the clear.
+    if (state.encryptObject >= 0)
+        return false;
+    return ReadDocumentSteps(state);
+}
+
+bool PdfReader::ReadDocumentSteps(WalkState& state) {
+    if (!state.infoRead && state.encryption.stringsInClear && state.infoObject >= 0) {
+        bool readNow = false;
+        const InfoOutcome* info = ReadOnce(
+            m_infoRead, state.infoObject,
+            [this](Found, InfoOutcome& outcome) { outcome.read = ReadInfo(outcome.values); }, &readNow);
+        if (!info)
+            return false;
+        // An outcome set once is not set again: its fields stay as later steps left them.
+        if (readNow && !info->values.empty()) {
+            SetInfoFields(info->values);
+            m_infoSetSinceXmp = true;
+        }
+        state.infoRead = info->read;
+    }
+    if (StopRequested())
+        return true;
+    ResolveInfoReferences();
+    if (!state.catalogRead && state.catalogObject >= 0) {
+        const CatalogOutcome* catalog =
+            ReadOnce(m_catalogRead, state.catalogObject,
+                     [this](Found, CatalogOutcome& outcome) { ReadCatalog(outcome); });
+        if (!catalog)
+            return false;
+        if (catalog->read) {
+            // The metadata before the page count; a failed metadata read is not tried again.
+            if (state.readMetadata && state.encryption.metadataInClear)
+                state.readMetadata = MetadataStep(catalog->metadata);
+            state.catalogRead = PagesStep(catalog->pages);
+        }
+    }
     return true;
 }
 
-bool PdfReader::ReadEncrypt(std::optional<bool>& blocked) {
+bool PdfReader::ReadEncrypt(EncryptOutcome& encrypt) {
     if (!EnterDictionary())
         return false;
-    return m_tokens.ReadPairs([&blocked](const QByteArray& key, const QString& value) {
+    int64_t version = 0;
+    bool metadataFlagFalse = false;
+    // Crypt filters (version 4 on) may leave strings or streams as they are: Identity, the default.
+    QString stringFilter = QStringLiteral("Identity");
+    QString streamFilter = QStringLiteral("Identity");
+    const bool ended = m_tokens.ReadPairs([&](const QByteArray& key, const QString& value) {
         if (key == "EncryptMetadata")
-            blocked = value.toLower() != QLatin1String("false");
+            metadataFlagFalse = value.toLower() == QLatin1String("false");
+        else if (key == "V")
+            version = PdfDecimal(value);
+        else if (key == "StrF")
+            stringFilter = value;
+        else if (key == "StmF")
+            streamFilter = value;
         return PairStep::kGoOn;
     });
+    const bool cryptFilters = version >= 4;
+    encrypt.stringsInClear = cryptFilters && stringFilter == QLatin1String("Identity");
+    encrypt.metadataInClear =
+        metadataFlagFalse || (cryptFilters && streamFilter == QLatin1String("Identity"));
+    return ended;
 }
 
 namespace {
@@ -386,18 +407,10 @@ bool PdfReader::ReadMetadata(Found found, MetadataOutcome& metadata) {
     const QString lengthText = dictionary["Length"];
     int64_t length = PdfDecimal(lengthText);
     if (lengthText.endsWith(QLatin1Char('R'))) {
-        length = 0;
-        const CAmPdfTokenizer::Place place = m_tokens.SavePlace();
-        const int64_t lengthObject = PdfObjectNumber(lengthText);
-        metadata.lengthObject = lengthObject;
-        const auto it = m_objectOffsets.find(lengthObject);
-        metadata.lengthFound = it != m_objectOffsets.end();
-        if (it != m_objectOffsets.end()) {
-            if (!m_tokens.Seek(it->second))
-                return false;
-            length = ReadIndirectLength(lengthObject);
-        }
-        if (!m_tokens.RestorePlace(place))
+        metadata.lengthObject = PdfObjectNumber(lengthText);
+        metadata.lengthFound = m_objectOffsets.count(metadata.lengthObject) != 0;
+        length = ReadLengthObject(metadata.lengthObject);
+        if (length < 0)
             return false;
     }
     if (!m_tokens.EnterStreamData())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/pdf/PdfDecodeBudget.h"
 #include "documents/pdf/PdfObjectStreamCache.h"
 #include "documents/pdf/PdfStepMemo.h"
 #include "documents/pdf/PdfTokenizer.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,7 +40,11 @@ public:
 
     // How many object streams were inflated (for tests: each at most once per file while the cache
     // holds it).
-    int Inflations() const { return m_inflations; }
+    int Inflations() const { return m_objectStreamBudget.Streams(); }
+    // How many cross-reference streams were decoded, and the bytes they came to (for tests: each stream
+    // once, whatever names it, and all within their bound).
+    int XrefStreamDecodings() const { return m_xrefStreamBudget.Streams(); }
+    int64_t XrefStreamBytes() const { return m_xrefStreamBudget.Spent(); }
     // The bytes the object stream cache holds now (for tests).
     size_t ObjectStreamBytes() const { return m_objectStreams.BytesHeld(); }
     // The bytes parsed since the reader was made, from the file and from object streams (for tests that
@@ -63,6 +67,8 @@ public:
     // after the cache dropped them: so the work a file costs stays bounded however its references lead
     // from stream to stream.
     static constexpr int64_t kMaxObjectStreamDataPerFile = int64_t{256} << 20;
+    // The same for the cross-reference streams of one file.
+    static constexpr int64_t kMaxXrefStreamDataPerFile = int64_t{256} << 20;
     // Entries the offset maps take beyond one for every 20 bytes of the file (what a table entry
     // takes): room for cross-reference streams, whose entries can be denser.
     static constexpr int64_t kMapEntriesBeyondTables = 10 * 16384;
@@ -85,7 +91,10 @@ private:
     // What the steps of the walk take from their objects (nothing from an object not found).
     struct EncryptOutcome {
         bool read = false;
-        std::optional<bool> blocked; // from the last EncryptMetadata
+        // What the encryption leaves in the clear: strings (under the crypt filter Identity) and the
+        // metadata stream (EncryptMetadata false, or streams under Identity).
+        bool stringsInClear = false;
+        bool metadataInClear = false;
     };
     struct InfoOutcome {
         bool read = false;
@@ -122,26 +131,35 @@ private:
     int64_t FindXrefFallback();
     bool ReadTail(QByteArray& tail, int64_t& tailStart);
 
+    // Moves past the white space at offset (an offset may point at a blank before its section) and gives
+    // where the section starts, its first byte current; -1 when the data ends first.
+    int64_t SectionStart(int64_t offset);
+    // kAgain: the section was read before, under this offset or another that leads to it.
+    enum class SectionRead { kRead, kAgain, kFailed };
     // At the section at offset: a table with its trailer (and the entries of the stream it names by
-    // /XRefStm), or a cross-reference stream; the trailer or the stream's dictionary goes into m_trailer.
-    // The section's free entries then stand against older entries of their numbers.
-    bool ReadXrefSection(int64_t offset);
-    bool ReadSectionEntries(int64_t offset);
+    // /XRefStm), or a cross-reference stream; the trailer or the stream's dictionary goes into m_trailer,
+    // which stays empty for a section read before. Free entries stand against the entries met after them.
+    SectionRead ReadXrefSection(int64_t offset);
     bool ReadXrefTable();
     // After "<<": the pairs of a trailer or a stream's dictionary; the entries of its DecodeParms go into
     // decodeParameters when given.
     bool ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* decodeParameters = nullptr);
     // At the first byte of the cross-reference stream object at offset: its dictionary into dictionary,
-    // its entries stored.
-    bool ReadXrefStreamObject(int64_t offset, PdfDictionary& dictionary);
+    // its entries stored. A stream read before is not read again (dictionary left empty).
+    SectionRead ReadXrefStreamObject(int64_t offset, PdfDictionary& dictionary);
     // At the stream's first byte: stores its entries; name tells the stream in a problem report.
     bool ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
                         const QString& name);
-    // At the first byte of a stream's data: reads its /Length bytes and decodes them (see
-    // DecodePdfStreamData). kTooLong when the data, as the file holds it or decoded, passes maxBytes.
-    enum class StreamRead { kRead, kNotRead, kTooLong };
+    // At the first byte of a stream's data: reads its /Length bytes (a length given by reference read
+    // from its object) and decodes them (see DecodePdfStreamData). kTooLong when the data, as the file
+    // holds it or decoded, passes maxBytes; decoded takes the bytes decoding produced, also when refused.
+    enum class StreamRead { kRead, kNotRead, kTooLong, kPastBudget };
     StreamRead ReadStreamData(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
-                              int64_t maxBytes, std::vector<uint8_t>& data);
+                              int64_t maxBytes, std::vector<uint8_t>& data, int64_t& decoded);
+    // ReadStreamData within the bound of one stream and what budget has left, which it then charges.
+    // kPastBudget when the budget, not the bound of one stream, refused the data.
+    StreamRead ReadBudgetedStreamData(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
+                                      PdfDecodeBudget& budget, std::vector<uint8_t>& data);
     void ReportProblem(const QString& reason) const {
         if (m_problemReport)
             m_problemReport(reason);
@@ -164,7 +182,22 @@ private:
     // At the object found: expects "<<".
     bool EnterDictionary() { return m_tokens.Expect("<<"); }
 
-    bool ReadEncrypt(std::optional<bool>& blocked);
+    // The walk's progress: the objects the trailers name, what the encryption leaves in the clear and
+    // which steps are done.
+    struct WalkState {
+        int64_t encryptObject = -1;
+        int64_t infoObject = -1;
+        int64_t catalogObject = -1;
+        // Once read; all is in the clear when no trailer names an encryption.
+        EncryptOutcome encryption{false, true, true};
+        bool infoRead = false;
+        bool catalogRead = false;
+        bool readMetadata = true; // a failed metadata read is not tried again
+    };
+    bool ReadEncrypt(EncryptOutcome& encrypt);
+    // Once the encryption is known, after a section: the information dictionary (when its strings are in
+    // the clear) and the catalog, with the metadata when it is in the clear. False when a seek fails.
+    bool ReadDocumentSteps(WalkState& state);
     // Reads the fields given directly into values; queues those given by reference.
     bool ReadInfo(PdfDictionary& values);
     void SetInfoFields(const PdfDictionary& values);
@@ -185,6 +218,9 @@ private:
     bool ReadMetadata(Found found, MetadataOutcome& metadata);
     // At the offset of the length object number: its value, 0 on any failure.
     int64_t ReadIndirectLength(int64_t number);
+    // The value of the length object number, read at its offset with the reader then put back where it
+    // was: 0 when the object is not known or cannot be read, -1 when the reader cannot be put back.
+    int64_t ReadLengthObject(int64_t number);
     // Reads a stream's length bytes from the current byte on. False when length is out of range
     // (1 to maxLength) or the data ends first.
     bool ReadStreamBytes(int64_t length, int64_t maxLength, std::vector<uint8_t>& bytes);
@@ -208,15 +244,17 @@ private:
     std::unordered_map<int64_t, int64_t> m_objectOffsets;
     std::unordered_map<int64_t, int64_t> m_compressedObjects;
     PdfDictionary m_trailer;
-    // Numbers a free entry took from every older section, and those the section being read frees.
+    // Numbers a free entry took from the entries met after it.
     std::unordered_set<int64_t> m_freeObjects;
-    std::vector<int64_t> m_pendingFrees;
     bool m_entriesCut = false;
-    // Object stream data decoded so far, and the streams already reported as not read.
-    int64_t m_objectStreamData = 0;
+    // What the object streams and the cross-reference streams decoded so far, and the streams already
+    // reported as not read.
+    PdfDecodeBudget m_objectStreamBudget{kMaxObjectStreamDataPerFile};
+    PdfDecodeBudget m_xrefStreamBudget{kMaxXrefStreamDataPerFile};
     std::unordered_set<int64_t> m_streamsReported;
-    // The offsets of the streams that tables named by /XRefStm, each read once.
-    std::unordered_set<int64_t> m_xrefStreamsRead;
+    bool m_xrefBudgetReported = false;
+    // The sections read: where a table starts, where a cross-reference stream's data starts.
+    std::unordered_set<int64_t> m_sectionsRead;
     // Information values given by reference, in the order met, each pair once.
     std::vector<InfoReference> m_infoReferences;
     std::set<std::pair<QByteArray, int64_t>> m_queuedReferences;
@@ -230,7 +268,6 @@ private:
     PdfStepMemo<CatalogOutcome> m_catalogRead;
     PdfStepMemo<PagesOutcome> m_pagesRead;
     PdfStepMemo<MetadataOutcome> m_metadataRead;
-    int m_inflations = 0;
     int m_xmpFills = 0;
     // The information dictionary set fields since the XMP packet last filled them: it fills them again.
     bool m_infoSetSinceXmp = false;

@@ -7,8 +7,11 @@
 #include <utility>
 
 PdfStreamDecoding DecodePdfStreamData(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
-                                      std::vector<uint8_t> raw, size_t maxBytes, std::vector<uint8_t>& data) {
+                                      std::vector<uint8_t> raw, size_t maxBytes, std::vector<uint8_t>& data,
+                                      size_t* inflatedBytes) {
     data.clear();
+    if (inflatedBytes)
+        *inflatedBytes = 0;
     // An array's text is its elements' joined by blanks: one name, or nothing at all, reads as the name.
     const auto filter = dictionary.find("Filter");
     const QString filterName = filter == dictionary.end() ? QString() : filter->second;
@@ -18,11 +21,13 @@ PdfStreamDecoding DecodePdfStreamData(const PdfDictionary& dictionary, const Pdf
         data = std::move(raw);
         return PdfStreamDecoding::kDecoded;
     }
-    if (filterName != QLatin1String("FlateDecode"))
+    // "Fl" is the abbreviation inline images use; readers take it in streams too.
+    if (filterName != QLatin1String("FlateDecode") && filterName != QLatin1String("Fl"))
         return PdfStreamDecoding::kNotRead;
 
     std::vector<uint8_t> inflated;
-    const PdfInflateResult result = InflatePdfStream(raw.data(), raw.size(), maxBytes, inflated);
+    const PdfInflateResult result =
+        InflatePdfStream(raw.data(), raw.size(), maxBytes, inflated, inflatedBytes);
     if (result != PdfInflateResult::kDone)
         return result == PdfInflateResult::kTooLong ? PdfStreamDecoding::kTooLong
                                                     : PdfStreamDecoding::kNotRead;

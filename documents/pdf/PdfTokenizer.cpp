@@ -51,6 +51,10 @@ bool CAmPdfTokenizer::RestorePlace(const Place& place) {
     return true;
 }
 
+int64_t CAmPdfTokenizer::CurrentOffset() const {
+    return (m_usingBuffer ? m_bufferIndex : m_file.Position()) - 1;
+}
+
 bool CAmPdfTokenizer::Next() {
     if (m_usingBuffer) {
         if (m_bufferIndex >= static_cast<int64_t>(m_buffer->size()))
@@ -172,8 +176,40 @@ bool CAmPdfTokenizer::ReadName(QByteArray& name) {
         if (!Next())
             return false;
     }
-    name = bytes;
+    name = DecodeNameEscapes(bytes);
     return true;
+}
+
+QByteArray CAmPdfTokenizer::DecodeNameEscapes(const QByteArray& written) {
+    if (!written.contains('#'))
+        return written;
+    // "#" and two hexadecimal digits stand for one byte; any other "#" (and "#00", which names no byte)
+    // stays as written.
+    QByteArray name;
+    name.reserve(written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        if (written[i] == '#' && i + 2 < written.size()) {
+            const int high = HexDigitValue(static_cast<uint8_t>(written[i + 1]));
+            const int low = HexDigitValue(static_cast<uint8_t>(written[i + 2]));
+            if (high >= 0 && low >= 0 && high * 16 + low != 0) {
+                name.append(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        name.append(written[i]);
+    }
+    return name;
+}
+
+int CAmPdfTokenizer::HexDigitValue(uint8_t c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 bool CAmPdfTokenizer::ReadLiteralString(QString& text) {
@@ -250,22 +286,13 @@ bool CAmPdfTokenizer::ReadLiteralString(QString& text) {
 }
 
 bool CAmPdfTokenizer::ReadHexString(QString& text) {
-    auto hexValue = [](uint8_t c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     // White space between digits is ignored; an odd last digit stands for its high half (as if a 0
     // followed).
     QByteArray bytes;
     int high = -1;
     while (m_current != '>') {
         if (!IsWhitespace(m_current)) {
-            const int digit = hexValue(m_current);
+            const int digit = HexDigitValue(m_current);
             if (digit < 0)
                 return false;
             if (high < 0) {

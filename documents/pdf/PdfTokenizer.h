@@ -51,6 +51,8 @@ public:
     // the last becomes current. False when the data ends first.
     bool ReadBlock(size_t count, std::vector<uint8_t>& bytes);
     uint8_t Current() const { return m_current; }
+    // Where the current byte lies: its offset in the file, or its index in the buffer in use.
+    int64_t CurrentOffset() const;
     // How many bytes Next() has read, from the file and from buffers.
     uint64_t BytesRead() const { return m_bytesRead; }
 
@@ -67,6 +69,7 @@ public:
     // one), not white space.
     bool EnterStreamData();
     bool ReadNumber(QString& text);
+    // The name after "/", with its "#xx" escapes decoded.
     bool ReadName(QByteArray& name);
     bool ReadLiteralString(QString& text);
     // Entered with the byte after "<" current.
@@ -96,6 +99,11 @@ public:
     // Decodes the bytes of a string: UTF-16 big-endian after FE FF, else UTF-8 when valid, else
     // Windows-1252; ends at the first NUL.
     static QString DecodeStringBytes(const QByteArray& bytes);
+
+    // A name's bytes as written, each "#" followed by two hexadecimal digits replaced by the byte they give.
+    static QByteArray DecodeNameEscapes(const QByteArray& written);
+    // 0 to 15 for a hexadecimal digit, else -1.
+    static int HexDigitValue(uint8_t c);
 
 private:
     bool ReadValueOfKind(QString& text, PdfDictionary* map, int depth, ValueKind& kind);

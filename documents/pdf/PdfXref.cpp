@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // The blank-separated numbers of an array text.
@@ -72,8 +74,11 @@ void PdfReader::StoreCompressed(int64_t number, int64_t stream) {
 }
 
 void PdfReader::StoreFree(int64_t number) {
-    if (number >= 0 && RoomFor(m_pendingFrees.size()))
-        m_pendingFrees.push_back(number);
+    if (number < 0 || m_objectOffsets.count(number) != 0 || m_compressedObjects.count(number) != 0 ||
+        m_freeObjects.count(number) != 0)
+        return;
+    if (RoomFor(m_freeObjects.size()))
+        m_freeObjects.insert(number);
 }
 
 bool PdfReader::ReadTail(QByteArray& tail, int64_t& tailStart) {
@@ -106,11 +111,12 @@ int64_t PdfReader::FindLastSection() {
     while (end < tail.size() && tail[end] != '\r' && tail[end] != '\n')
         ++end;
     const int64_t offset = PdfDecimal(QString::fromLatin1(tail.mid(p, end - p)));
+    const int64_t section = SectionStart(offset);
     bool valid = false;
-    if (m_tokens.Seek(offset) && m_tokens.Next())
+    if (section >= 0)
         valid = m_tokens.Current() == 'x' ? m_tokens.Expect("xref") : m_tokens.ReadObjectHeader();
     if (valid)
-        return offset;
+        return section;
     const int64_t fallback = FindXrefFallback();
     return fallback >= 0 ? fallback : offset;
 }
@@ -127,42 +133,40 @@ int64_t PdfReader::FindXrefFallback() {
     return -1;
 }
 
-bool PdfReader::ReadXrefSection(int64_t offset) {
-    m_trailer.clear();
-    m_pendingFrees.clear();
-    const bool read = ReadSectionEntries(offset);
-    // A free entry stands against the older sections' entries of its number, not against those of its own
-    // section: a hybrid file's table lists as free the objects that its /XRefStm stream puts into object
-    // streams.
-    for (const int64_t number : m_pendingFrees) {
-        if (!m_objectOffsets.count(number) && !m_compressedObjects.count(number) &&
-            RoomFor(m_freeObjects.size()))
-            m_freeObjects.insert(number);
+int64_t PdfReader::SectionStart(int64_t offset) {
+    if (!m_tokens.Seek(offset) || !m_tokens.Next())
+        return -1;
+    while (CAmPdfTokenizer::IsWhitespace(m_tokens.Current())) {
+        if (!m_tokens.Next())
+            return -1;
     }
-    m_pendingFrees.clear();
-    return read;
+    return m_tokens.CurrentOffset();
 }
 
-bool PdfReader::ReadSectionEntries(int64_t offset) {
-    if (!m_tokens.Seek(offset) || !m_tokens.Next())
-        return false;
+PdfReader::SectionRead PdfReader::ReadXrefSection(int64_t offset) {
+    m_trailer.clear();
+    const int64_t start = SectionStart(offset);
+    if (start < 0)
+        return SectionRead::kFailed;
     if (m_tokens.Current() != 'x')
-        return ReadXrefStreamObject(offset, m_trailer);
+        return ReadXrefStreamObject(start, m_trailer);
+    if (!m_sectionsRead.insert(start).second)
+        return SectionRead::kAgain;
     ReadXrefTable();
     if (!m_tokens.Expect("<<") || !ReadSectionDictionary(m_trailer))
-        return false;
+        return SectionRead::kFailed;
     // A hybrid file: the stream the trailer names lists the objects the table does not (those in object
-    // streams). Its entries come after the table's, which win, and before older sections'; a stream
-    // named again by an older section adds nothing and is not read again.
+    // streams). Its entries come after the table's, free ones included, which win, and before older
+    // sections'.
     const auto stream = m_trailer.find("XRefStm");
     if (stream != m_trailer.end()) {
-        const int64_t offset = PdfDecimal(stream->second);
-        if (m_xrefStreamsRead.insert(offset).second && m_tokens.Seek(offset) && m_tokens.Next()) {
+        const int64_t streamStart = SectionStart(PdfDecimal(stream->second));
+        if (streamStart >= 0) {
             PdfDictionary dictionary;
-            ReadXrefStreamObject(offset, dictionary);
+            ReadXrefStreamObject(streamStart, dictionary);
         }
     }
-    return true;
+    return SectionRead::kRead;
 }
 
 bool PdfReader::ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* decodeParameters) {
@@ -176,15 +180,21 @@ bool PdfReader::ReadSectionDictionary(PdfDictionary& dictionary, PdfDictionary* 
         });
 }
 
-bool PdfReader::ReadXrefStreamObject(int64_t offset, PdfDictionary& dictionary) {
+PdfReader::SectionRead PdfReader::ReadXrefStreamObject(int64_t offset, PdfDictionary& dictionary) {
     PdfDictionary decodeParameters;
     int64_t number = -1;
     if (!m_tokens.ReadObjectHeader(&number) || !m_tokens.Expect("<<") ||
         !ReadSectionDictionary(dictionary, &decodeParameters) || !m_tokens.EnterStreamData())
-        return false;
+        return SectionRead::kFailed;
+    // Known by where its data starts, however many offsets lead to its object (one for each leading zero
+    // of its number, and the blanks before it): a stream read before adds nothing.
+    if (!m_sectionsRead.insert(m_tokens.CurrentOffset()).second) {
+        dictionary.clear();
+        return SectionRead::kAgain;
+    }
     ReadXrefStream(dictionary, decodeParameters,
                    QStringLiteral("cross-reference stream %1 at offset %2").arg(number).arg(offset));
-    return true;
+    return SectionRead::kRead;
 }
 
 bool PdfReader::ReadXrefTable() {
@@ -231,13 +241,19 @@ bool PdfReader::ReadXrefTable() {
 
 PdfReader::StreamRead PdfReader::ReadStreamData(const PdfDictionary& dictionary,
                                                 const PdfDictionary& decodeParameters, int64_t maxBytes,
-                                                std::vector<uint8_t>& data) {
+                                                std::vector<uint8_t>& data, int64_t& decoded) {
     data.clear();
+    decoded = 0;
     const auto length = dictionary.find("Length");
     if (length == dictionary.end())
         return StreamRead::kNotRead;
+    int64_t rawLength = PdfDecimal(length->second);
+    if (length->second.endsWith(QLatin1Char('R'))) {
+        rawLength = ReadLengthObject(PdfObjectNumber(length->second));
+        if (rawLength < 0)
+            return StreamRead::kNotRead;
+    }
     // A length past the end of the file is damage, not a stream too long.
-    const int64_t rawLength = PdfDecimal(length->second);
     if (rawLength > m_file.Size())
         return StreamRead::kNotRead;
     if (rawLength > maxBytes)
@@ -245,8 +261,11 @@ PdfReader::StreamRead PdfReader::ReadStreamData(const PdfDictionary& dictionary,
     std::vector<uint8_t> raw;
     if (!ReadStreamBytes(rawLength, maxBytes, raw))
         return StreamRead::kNotRead;
-    switch (DecodePdfStreamData(dictionary, decodeParameters, std::move(raw), static_cast<size_t>(maxBytes),
-                                data)) {
+    size_t inflated = 0;
+    const PdfStreamDecoding decoding = DecodePdfStreamData(dictionary, decodeParameters, std::move(raw),
+                                                           static_cast<size_t>(maxBytes), data, &inflated);
+    decoded = std::max(static_cast<int64_t>(inflated), static_cast<int64_t>(data.size()));
+    switch (decoding) {
     case PdfStreamDecoding::kDecoded:
         return StreamRead::kRead;
     case PdfStreamDecoding::kTooLong:
@@ -255,6 +274,20 @@ PdfReader::StreamRead PdfReader::ReadStreamData(const PdfDictionary& dictionary,
         break;
     }
     return StreamRead::kNotRead;
+}
+
+PdfReader::StreamRead PdfReader::ReadBudgetedStreamData(const PdfDictionary& dictionary,
+                                                        const PdfDictionary& decodeParameters,
+                                                        PdfDecodeBudget& budget, std::vector<uint8_t>& data) {
+    data.clear();
+    if (budget.Left() <= 0)
+        return StreamRead::kPastBudget;
+    const int64_t maxBytes = std::min(kMaxStreamData, budget.Left());
+    int64_t decoded = 0;
+    budget.CountStream();
+    const StreamRead read = ReadStreamData(dictionary, decodeParameters, maxBytes, data, decoded);
+    budget.Spend(decoded);
+    return read == StreamRead::kTooLong && maxBytes < kMaxStreamData ? StreamRead::kPastBudget : read;
 }
 
 bool PdfReader::ReadXrefStream(const PdfDictionary& dictionary, const PdfDictionary& decodeParameters,
@@ -267,11 +300,19 @@ bool PdfReader::ReadXrefStream(const PdfDictionary& dictionary, const PdfDiction
         return it == dictionary.end() ? QString() : it->second;
     };
     std::vector<uint8_t> data;
-    const StreamRead read = ReadStreamData(dictionary, decodeParameters, kMaxStreamData, data);
+    const StreamRead read = ReadBudgetedStreamData(dictionary, decodeParameters, m_xrefStreamBudget, data);
     if (read == StreamRead::kTooLong)
         ReportProblem(QStringLiteral("%1: longer than %2 bytes, so the objects it lists are not found")
                           .arg(name)
                           .arg(kMaxStreamData));
+    // Once: the streams after it are refused as well.
+    if (read == StreamRead::kPastBudget && !m_xrefBudgetReported) {
+        m_xrefBudgetReported = true;
+        ReportProblem(QStringLiteral("%1 and the cross-reference streams after it: not read, as the "
+                                     "cross-reference streams of this file came to more than %2 bytes")
+                          .arg(name)
+                          .arg(kMaxXrefStreamDataPerFile));
+    }
     if (read != StreamRead::kRead)
         return false;
 

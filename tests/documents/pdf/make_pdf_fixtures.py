@@ -23,6 +23,16 @@ class Pdf:
                       payload + b'\nendstream\nendobj\n')
         return offset
 
+    def add_object_stream(self, number, members):
+        """A Flate object stream of members [(number, body)]."""
+        header = b''
+        body = b''
+        for member, text in members:
+            header += b'%d %d ' % (member, len(body))
+            body += text + b' '
+        return self.add_stream(number, b' /Type /ObjStm /N %d /First %d /Filter /FlateDecode' %
+                               (len(members), len(header)), zlib.compress(header + body))
+
     def section(self, objects, trailer, streams=(), prev=None):
         """Appends objects {number: body} (and (number, dict, payload) streams), then a table and trailer."""
         offsets = {}
@@ -130,11 +140,13 @@ def tiff_rows(data, colors, bits, columns):
 
 def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_override=None, w=b'[1 2 1]',
                      size=None, index=None, object_stream=None, info=b'<< /Title (Stream Title) >>',
-                     offset_width=2, tiff=(1, 8), filters=b'/FlateDecode', padding=b'', object_padding=b''):
+                     offset_width=2, tiff=(1, 8), filters=b'/FlateDecode', padding=b'', object_padding=b'',
+                     length_object=None):
     """A PDF 1.5 file whose only section is a cross-reference stream (object 9). tiff: the colors and bits
     per component of the TIFF predictor (predictor 2). filters: the /Filter of both streams, none when
     empty (the data as it is), or an array of one with its decode parameters in an array too. padding,
-    object_padding: bytes after the entries, after the objects of the object stream."""
+    object_padding: bytes after the entries, after the objects of the object stream. length_object: the
+    number of an object that holds the object stream's /Length, which the stream names by reference."""
     def encode(data):
         return zlib.compress(data) if filters else data
 
@@ -161,8 +173,14 @@ def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_overri
             objects.pop(member, None)
         first = len(header)
         payload = encode(header + body + object_padding)
-        offsets[number] = pdf.add_stream(number, b' /Type /ObjStm /N %d /First %d%s' %
-                                         (len(members), first, filter_entry(b'')), payload)
+        dictionary = b' /Type /ObjStm /N %d /First %d%s' % (len(members), first, filter_entry(b''))
+        if length_object:
+            offsets[number] = len(pdf.data)
+            pdf.data += (b'%d 0 obj\n<<%s /Length %d 0 R>>\nstream\n' % (number, dictionary, length_object) +
+                         payload + b'\nendstream\nendobj\n')
+            objects[length_object] = b'%d' % len(payload)
+        else:
+            offsets[number] = pdf.add_stream(number, dictionary, payload)
     for n, body in objects.items():
         offsets[n] = pdf.add_object(n, body)
     offsets[9] = len(pdf.data)
@@ -201,16 +219,11 @@ def xref_stream_file(entries_for, columns=4, predictor=12, extra=b'', raw_overri
 def hybrid(free_in_table=False):
     """A hybrid file: a table of the plain objects whose trailer names, by /XRefStm, a cross-reference
     stream that alone lists the catalog and the information dictionary, both in an object stream. The table
-    lists those two as free when free_in_table (as in the example of the PDF Reference)."""
+    lists those two as free when free_in_table (as in the example of the PDF Reference): the free entries
+    then stand, and the file has neither catalog nor information dictionary."""
     pdf = Pdf(b'1.5')
     offsets = {2: pdf.add_object(2, pages(3))}
-    header = b''
-    body = b''
-    for number, text in ((1, CATALOG), (3, b'<< /Title (Hybrid title) /Author (In the stream) >>')):
-        header += b'%d %d ' % (number, len(body))
-        body += text + b' '
-    offsets[4] = pdf.add_stream(4, b' /Type /ObjStm /N 2 /First %d /Filter /FlateDecode' % len(header),
-                                zlib.compress(header + body))
+    offsets[4] = pdf.add_object_stream(4, [(1, CATALOG), (3, b'<< /Title (Hybrid title) /Author (In the stream) >>')])
     offsets[5] = len(pdf.data)
     rows = [b'\x00\x00\x00\xff', b'\x02\x00\x04\x00', b'\x01' + offsets[2].to_bytes(2, 'big') + b'\x00',
             b'\x02\x00\x04\x01', b'\x01' + offsets[4].to_bytes(2, 'big') + b'\x00',

@@ -31,6 +31,12 @@ void MakeHandPdfFixtures(const QString& folder) {
     RunPython(QString::fromUtf8(script), {folder});
 }
 
+void MakeReadingPdfFixtures(const QString& folder) {
+    // Run as a file, so that it finds the helpers of make_pdf_fixtures.py beside it.
+    RunTool(QStringLiteral("python3"),
+            {QStringLiteral(AM_SOURCE_DIR "/tests/documents/pdf/make_pdf_reading_fixtures.py"), folder});
+}
+
 DocumentProperties ReadPdf(const QString& path, bool* succeeded) {
     DocumentProperties properties;
     PdfReader reader;
@@ -58,6 +64,16 @@ std::map<QString, QString> Pdfinfo(const QString& path) {
     return fields;
 }
 
+void ExpectInformationOfPdfinfo(const DocumentProperties& p, std::map<QString, QString>& info) {
+    EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
+    EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
+    EXPECT_EQ(p.m_strSubject, info[QStringLiteral("Subject")]);
+    EXPECT_EQ(p.m_strKeywords, info[QStringLiteral("Keywords")]);
+    EXPECT_EQ(p.m_strAppName, info[QStringLiteral("Creator")]);
+    EXPECT_EQ(p.m_ftCreated, IsoToFileTime(info[QStringLiteral("CreationDate")]));
+    EXPECT_EQ(p.m_ftLastSaved, IsoToFileTime(info[QStringLiteral("ModDate")]));
+}
+
 FileTime IsoToFileTime(const QString& text) {
     QString iso = text;
     static const QRegularExpression exifDate(QStringLiteral("^(\\d{4}):(\\d{2}):(\\d{2}) "));
@@ -73,6 +89,12 @@ QJsonObject Exiftool(const QString& path) {
         QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G1"),
                                      QStringLiteral("-PDF:all"), QStringLiteral("-XMP:all"), path});
     return QJsonDocument::fromJson(json).array().at(0).toObject();
+}
+
+QString QpdfPages(const QString& path) {
+    return QString::fromUtf8(RunCheckingTool(QStringLiteral("qpdf"), {QStringLiteral("--warning-exit-0"),
+                                                                      QStringLiteral("--show-npages"), path}))
+        .trimmed();
 }
 
 QpdfXref QpdfShowXref(const QString& path) {

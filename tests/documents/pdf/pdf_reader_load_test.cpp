@@ -138,11 +138,12 @@ TEST(PdfReaderLoad, ReferencesInReverseOrderReadTheFileAboutOnce) {
 }
 
 // Long chains of small cross-reference sections cost what their size does. A catalog without a page
-// tree, or one whose page tree only the oldest section lists, is looked for after every section: it is
-// parsed once (not once per section), its XMP packet fills the fields once (and once more after the
-// information dictionary that only the oldest section lists), and the sections are read in one pass
-// through the file (not with a refill of the read window from the catalog and back for each). Sections
-// laid alternately in two far halves of the file read each half about once, not a block per section.
+// tree, or one whose page tree only the oldest section lists, is parsed once (not once per section), its
+// XMP packet fills the fields once (after the information dictionary that only the oldest section lists:
+// the objects are read once the chain has told whether the file is encrypted), and the sections are read
+// in one pass through the file (not with a refill of the read window from the catalog and back for each).
+// Sections laid alternately in two far halves of the file read each half about once, not a block per
+// section.
 TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
     CTestFolder folder;
     const struct {
@@ -155,7 +156,7 @@ TEST(PdfReaderLoad, ALongChainOfSectionsCostsWhatItsSizeDoes) {
         // A catalog of some 6 KB in a file of some 100 KB, within one read window.
         {"catalog_no_pages", 3000, "Catalog without pages", 0, 0},
         // A packet of 16,000 bytes whose title, longer than the information dictionary's, wins.
-        {"catalog_xmp_no_pages", 3000, "XMP title of a catalog without pages", 0, 2},
+        {"catalog_xmp_no_pages", 3000, "XMP title of a catalog without pages", 0, 1},
         // Some 650 KB of sections after the catalog: more than one read window.
         {"section_chain", 20000, "End of a long chain", 1, 0},
         // Two halves of some 570 KB each.

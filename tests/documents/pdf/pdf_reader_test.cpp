@@ -12,20 +12,7 @@
 
 namespace {
 
-class PdfReaderFiles : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_folder = new CTestFolder;
-        MakeHandPdfFixtures(s_folder->Path());
-    }
-    static void TearDownTestSuite() {
-        delete s_folder;
-        s_folder = nullptr;
-    }
-    static QString File(const char* name) { return s_folder->File(QLatin1String(name)); }
-    static CTestFolder* s_folder;
-};
-CTestFolder* PdfReaderFiles::s_folder = nullptr;
+class PdfReaderFiles : public PdfFixtureSuite<MakeHandPdfFixtures> {};
 
 // Fixtures whose information dictionary poppler reads the same way: every field pdfinfo prints must
 // come out of our reader unchanged (dates compared as UTC).
@@ -41,13 +28,7 @@ TEST_F(PdfReaderFiles, InformationDictionaryMatchesPdfinfo) {
         const DocumentProperties p = ReadPdf(File(name), &ok);
         EXPECT_TRUE(ok);
         std::map<QString, QString> info = Pdfinfo(File(name));
-        EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
-        EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
-        EXPECT_EQ(p.m_strSubject, info[QStringLiteral("Subject")]);
-        EXPECT_EQ(p.m_strKeywords, info[QStringLiteral("Keywords")]);
-        EXPECT_EQ(p.m_strAppName, info[QStringLiteral("Creator")]);
-        EXPECT_EQ(p.m_ftCreated, IsoToFileTime(info[QStringLiteral("CreationDate")]));
-        EXPECT_EQ(p.m_ftLastSaved, IsoToFileTime(info[QStringLiteral("ModDate")]));
+        ExpectInformationOfPdfinfo(p, info);
         ASSERT_TRUE(p.m_pageCount.m_bPresent);
         EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
     }
@@ -145,6 +126,10 @@ TEST_F(PdfReaderFiles, ReadsWhatItCanAndStops) {
         {"objstm_past_bound.pdf", true, "", 0},
         {"table_count_huge.pdf", true, "", 0},
         {"prev_self.pdf", true, "Self", 1},
+        // A hybrid file whose table lists as free the catalog and information dictionary that its stream
+        // puts into an object stream: the free entries stand, so there is neither (pdfinfo finds no
+        // catalog; qpdf from 11.10 on reads the same, earlier versions take the stream's entries).
+        {"hybrid_free.pdf", true, "", 0},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.file);
@@ -169,11 +154,10 @@ TEST_F(PdfReaderFiles, EightBitStringsAreUtf8OrWindows1252) {
 
 TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
     // Widths 1 2 1 with the PNG Up predictor over four columns, the same without a predictor, an
-    // object stream whose first and last objects are read, and 16,384 inflated bytes. Two that only qpdf
-    // reads: the TIFF predictor over 16-bit samples (pdfinfo misreads them), and a hybrid file whose
-    // table lists as free the objects its stream puts into an object stream (pdfinfo takes them as free).
+    // object stream whose first and last objects are read, and 16,384 inflated bytes. One that only qpdf
+    // reads: the TIFF predictor over 16-bit samples (pdfinfo misreads them).
     for (const char* name : {"xref_stream.pdf", "xref_stream_plain.pdf", "objstm.pdf", "inflate_16384.pdf",
-                             "xref_stream_tiff_16.pdf", "hybrid_free.pdf"}) {
+                             "xref_stream_tiff_16.pdf"}) {
         SCOPED_TRACE(name);
         DocumentProperties properties;
         PdfReader reader;
@@ -191,7 +175,6 @@ TEST_F(PdfReaderFiles, CrossReferenceStreamsGiveTheOffsetsQpdfFinds) {
     EXPECT_EQ(inStream.m_strTitle, QStringLiteral("In stream"));
     EXPECT_EQ(inStream.m_pageCount.m_nValue, 4);
     EXPECT_EQ(ReadPdf(File("xref_stream_tiff_16.pdf")).m_strTitle, QStringLiteral("Stream Title"));
-    EXPECT_EQ(ReadPdf(File("hybrid_free.pdf")).m_strTitle, QStringLiteral("Hybrid title"));
 }
 
 namespace {
@@ -227,7 +210,7 @@ void ReadAsPdfinfoAndQpdf(const QString& path, DocumentProperties& p, std::map<Q
 // information dictionary, both in an object stream. Read as pdfinfo reads it, with the entries qpdf finds.
 TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
     if (const char* tool = MissingComparisonTool())
-        GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+        FAIL() << tool << " is not installed: nothing to compare with";
     DocumentProperties p;
     std::map<QString, QString> info;
     QpdfXref expected;
@@ -242,7 +225,7 @@ TEST_F(PdfReaderFiles, HybridFileReadsTheStreamItsTableNames) {
 // plain entry of that number, as it would replace another plain one.
 TEST_F(PdfReaderFiles, AnUpdateThatMovesAnObjectIntoAStreamWins) {
     if (const char* tool = MissingComparisonTool())
-        GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+        FAIL() << tool << " is not installed: nothing to compare with";
     DocumentProperties p;
     std::map<QString, QString> info;
     QpdfXref expected;
@@ -255,9 +238,9 @@ TEST_F(PdfReaderFiles, AnUpdateThatMovesAnObjectIntoAStreamWins) {
 // pdfinfo reads them, with the entries qpdf finds.
 TEST_F(PdfReaderFiles, ReadAsPdfinfoAndQpdfReadThem) {
     if (const char* tool = MissingComparisonTool())
-        GTEST_SKIP() << tool << " is not installed: nothing to compare with";
+        FAIL() << tool << " is not installed: nothing to compare with";
     if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
-        GTEST_SKIP() << "exiftool is not installed: it writes one of the files";
+        FAIL() << "exiftool is not installed: it writes one of the files";
     const auto qpdf = [](const QStringList& options, const char* from, const char* to) {
         RunTool(QStringLiteral("qpdf"), options + QStringList{File(from), File(to)});
     };

@@ -40,7 +40,11 @@ TEST(PdfTokenizer, ValueTexts) {
         {"-12.5 ", true, u"-12.5"},
         {"12 0 R ", true, u"12 0 R"},
         {"12 7 /X", true, u"12 7"},
-        {"/A#20B ", true, u"A#20B"},      // number-sign escapes stay as written
+        {"/A#20B ", true, u"A B"}, // number-sign escapes give their byte
+        {"/FlateDecod#65 ", true, u"FlateDecode"},
+        {"/A#2 ", true, u"A#2"}, // not two hexadecimal digits: as written
+        {"/A#zzB ", true, u"A#zzB"},
+        {"/A#00B ", true, u"A#00B"},      // no NUL in a name
         {"(a\\nb) ", true, u"ab"},        // line feeds dropped outside UTF-16
         {"(\\101\\102C) ", true, u"ABC"}, // three-digit octal escapes
         {"(x\\11y) ", true, u"x\ty"},     // two digits

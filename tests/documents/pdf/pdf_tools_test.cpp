@@ -50,13 +50,7 @@ void CompareWithPdfinfo(const QString& path) {
     EXPECT_TRUE(ok);
     std::map<QString, QString> info = Pdfinfo(path);
     EXPECT_FALSE(info[QStringLiteral("Title")].isEmpty());
-    EXPECT_EQ(p.m_strTitle, info[QStringLiteral("Title")]);
-    EXPECT_EQ(p.m_strAuthor, info[QStringLiteral("Author")]);
-    EXPECT_EQ(p.m_strSubject, info[QStringLiteral("Subject")]);
-    EXPECT_EQ(p.m_strKeywords, info[QStringLiteral("Keywords")]);
-    EXPECT_EQ(p.m_strAppName, info[QStringLiteral("Creator")]);
-    EXPECT_EQ(p.m_ftCreated, IsoToFileTime(info[QStringLiteral("CreationDate")]));
-    EXPECT_EQ(p.m_ftLastSaved, IsoToFileTime(info[QStringLiteral("ModDate")]));
+    ExpectInformationOfPdfinfo(p, info);
     EXPECT_EQ(QString::number(p.m_pageCount.m_nValue), info[QStringLiteral("Pages")]);
 }
 
