@@ -371,7 +371,6 @@ void ZipReader::ReadCentralDirectory() {
         result = ReadCentralEntry(input);
         ++m_entryIndex;
     } while (result == kZipOk && m_entryIndex < m_entryCount);
-    ReadLocalTimes();
     const uint64_t read = m_entries.size();
     if (read < m_entryCount) {
         m_problem = ZipProblem{};
@@ -386,6 +385,8 @@ void ZipReader::ReadCentralDirectory() {
             m_problem.count = m_entryCount;
         }
     }
+    // The input reads on from where the directory walk left the file: local headers only after it.
+    ReadLocalTimes();
     m_entries.Finish();
 }
 
