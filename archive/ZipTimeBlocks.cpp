@@ -6,7 +6,8 @@ constexpr uint16_t kNtfsTag = 0x000A;
 constexpr uint16_t kExtendedTimestampTag = 0x5455;
 
 // 2038-01-18 as an MS-DOS date (high 16 bits): a timestamp with its top bit set on an entry dated from
-// then on counts past 2038, else before 1970.
+// then on counts past 2038; on an earlier entry it names a time before 1970, which the DOS date cannot
+// hold either, and the DOS date stands.
 constexpr uint32_t kDos2038 = ((2038u - 1980u) << 25) | (1u << 21) | (18u << 16);
 
 FileTime Either(FileTime first, FileTime second) {
@@ -56,9 +57,9 @@ void ZipTimeBlocks::TakeExtendedTimestamp(const unsigned char* data, size_t size
 }
 
 FileTime ZipTimeBlocks::UnixTime(const unsigned char* data) const {
-    const uint32_t raw = Le32(data);
-    const bool past2038 = (raw & 0x80000000u) != 0 && m_dosDateTime >= kDos2038;
-    const int64_t seconds = past2038 ? int64_t(raw) : int64_t(static_cast<int32_t>(raw));
+    const uint32_t seconds = Le32(data);
+    if ((seconds & 0x80000000u) != 0 && m_dosDateTime < kDos2038)
+        return 0;
     return FileTimeFromUnixSeconds(seconds);
 }
 

@@ -42,7 +42,7 @@ enum class ZipHeaderKind { kCentral, kLocal };
 // seconds). NTFS times win; the extended timestamp gives the ones NTFS leaves out.
 class ZipTimeBlocks {
 public:
-    // dosDateTime is the header's own: it tells a timestamp past 2038 from one before 1970.
+    // dosDateTime is the header's own: it tells a timestamp past 2038 from one before 1970 (not taken).
     ZipTimeBlocks(ZipHeaderKind kind, uint32_t dosDateTime) : m_kind(kind), m_dosDateTime(dosDateTime) {}
 
     // Takes one block of the extra field, ignoring other tags: false for an NTFS block whose times are not

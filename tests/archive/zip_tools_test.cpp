@@ -221,6 +221,11 @@ const Row kRows[] = {
     // UTC-7 in summer: the DOS time is the evening before; a backslash is part of a Unix name.
     {"info-zip west of UTC", "America/Los_Angeles", true, "w/|w/back\\slash.txt", "2024-07-01 06:15:00 UTC",
      "2024-07-02 00:00:00 UTC", NameTool::kZipinfo, TimeTool::kUnzip},
+    // Unix seconds past 2038 fill the sign bit; before 1970 they are not taken, the DOS date is 1980.
+    {"info-zip after 2038", "Pacific/Kiritimati", true, "late.txt", "2040-01-01 00:30:00 UTC",
+     "2040-01-01 00:30:00 UTC", NameTool::kZipinfo, TimeTool::kUnzip},
+    {"info-zip before 1970", "UTC", true, "early.txt", "1969-12-31 23:00:00 UTC", "1969-12-31 23:00:00 UTC",
+     NameTool::kZipinfo, TimeTool::kUnzip},
     {"ms-dos names with backslashes", "UTC", false,
      R"([{"name": "arc\\test", "text": "test", "host": 0},
          {"name": "arc\\sub\\x.txt", "text": "deeper", "host": 0},
@@ -275,6 +280,7 @@ protected:
             return archive;
         }
         const QString tree = m_dir.filePath(QStringLiteral("tree"));
+        QDir().mkpath(tree);
         const QStringList paths = QString::fromUtf8(row.entries).split(QLatin1Char('|'));
         QStringList files;
         for (const QString& path : paths) {
