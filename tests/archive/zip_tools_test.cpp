@@ -48,11 +48,13 @@ QString UtcText(FileTime time) {
                              utc.second);
 }
 
-// A tool run under TZ=UTC, in workDir; the test fails when it cannot run or ends with an error.
-QByteArray RunInUtc(const QString& workDir, const QStringList& command) {
+// A program run under the time zone TZ=zone, in workDir (the current folder when empty); the test fails
+// when it cannot run or ends with an error.
+QByteArray RunInZone(const char* zone, const QString& workDir, const QStringList& command) {
     int code = -1;
     const QByteArray out =
-        RunProgram(QStringLiteral("env"), QStringList{QStringLiteral("TZ=UTC")} + command, workDir, &code);
+        RunProgram(QStringLiteral("env"), QStringList{QStringLiteral("TZ=") + QLatin1String(zone)} + command,
+                   workDir, &code);
     EXPECT_EQ(code, 0) << command.join(QLatin1Char(' ')).toStdString();
     return out;
 }
@@ -85,8 +87,8 @@ std::vector<std::pair<NamedEntry, QString>> ZipinfoShort(const QString& archive)
     static const QRegularExpression line(
         QStringLiteral(R"(^(\S)\S*\s+\S+\s+\S+\s+(\d+)\s+\S+\s+\S+\s+(\d{8}\.\d{6}) (.*)$)"));
     std::vector<std::pair<NamedEntry, QString>> entries;
-    const QString out =
-        QString::fromUtf8(RunInUtc(QString(), {QStringLiteral("zipinfo"), QStringLiteral("-T"), archive}));
+    const QString out = QString::fromUtf8(
+        RunInZone("UTC", QString(), {QStringLiteral("zipinfo"), QStringLiteral("-T"), archive}));
     for (const QString& text : out.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = line.match(text);
         if (m.hasMatch())
@@ -100,8 +102,8 @@ std::vector<std::pair<NamedEntry, QString>> ZipinfoShort(const QString& archive)
 // 7z l -slt: the Modified, Accessed and Created lines of each entry, in the order of the archive.
 std::vector<SeenEntry> SevenZipTimes(const QString& archive) {
     std::vector<SeenEntry> entries;
-    const QString out = QString::fromUtf8(
-        RunInUtc(QString(), {QStringLiteral("7z"), QStringLiteral("l"), QStringLiteral("-slt"), archive}));
+    const QString out = QString::fromUtf8(RunInZone(
+        "UTC", QString(), {QStringLiteral("7z"), QStringLiteral("l"), QStringLiteral("-slt"), archive}));
     const auto asZipinfo = [](const QString& value) {
         // "2024-07-01 06:15:00.0000000" -> "20240701.061500"
         return value.left(19)
@@ -132,7 +134,8 @@ std::vector<SeenEntry> SevenZipTimes(const QString& archive) {
 
 // The access times unzip gives what it extracts, by entry name.
 std::map<QString, QString> UnzipAccessTimes(const QString& archive, const QString& into) {
-    RunInUtc(QString(), {QStringLiteral("unzip"), QStringLiteral("-q"), archive, QStringLiteral("-d"), into});
+    RunInZone("UTC", QString(),
+              {QStringLiteral("unzip"), QStringLiteral("-q"), archive, QStringLiteral("-d"), into});
     std::map<QString, QString> times;
     QDirIterator it(into, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
@@ -268,15 +271,10 @@ protected:
     // Makes the row's archive and returns its path.
     QString Make(const Row& row) {
         const QString archive = m_dir.filePath(QStringLiteral("made.zip"));
-        const QString zone = QStringLiteral("TZ=") + QLatin1String(row.makerZone);
-        int code = -1;
         if (!row.infoZip) {
-            RunProgram(QStringLiteral("env"),
-                       {zone, QStringLiteral("python3"),
-                        QStringLiteral(AM_SOURCE_DIR "/tests/tools/make_zip.py"), archive,
-                        QString::fromUtf8(row.entries)},
-                       QString(), &code);
-            EXPECT_EQ(code, 0) << "make_zip.py";
+            RunInZone(row.makerZone, QString(),
+                      {QStringLiteral("python3"), QStringLiteral(AM_SOURCE_DIR "/tests/tools/make_zip.py"),
+                       archive, QString::fromUtf8(row.entries)});
             return archive;
         }
         const QString tree = m_dir.filePath(QStringLiteral("tree"));
@@ -292,21 +290,17 @@ protected:
             }
         }
         // Access times first: setting the folders' times last keeps them as set.
-        RunProgram(QStringLiteral("touch"),
-                   QStringList{QStringLiteral("-a"), QStringLiteral("-d"), QLatin1String(row.accessed)} +
-                       files,
-                   tree, &code);
-        EXPECT_EQ(code, 0) << "touch";
-        RunProgram(QStringLiteral("touch"),
-                   QStringList{QStringLiteral("-m"), QStringLiteral("-d"), QLatin1String(row.modified)} +
-                       paths,
-                   tree, &code);
-        EXPECT_EQ(code, 0) << "touch";
-        RunProgram(QStringLiteral("env"),
-                   {zone, QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-r"), archive,
-                    QStringLiteral(".")},
-                   tree, &code);
-        EXPECT_EQ(code, 0) << "zip";
+        RunInZone("UTC", tree,
+                  QStringList{QStringLiteral("touch"), QStringLiteral("-a"), QStringLiteral("-d"),
+                              QLatin1String(row.accessed)} +
+                      files);
+        RunInZone("UTC", tree,
+                  QStringList{QStringLiteral("touch"), QStringLiteral("-m"), QStringLiteral("-d"),
+                              QLatin1String(row.modified)} +
+                      paths);
+        RunInZone(row.makerZone, tree,
+                  {QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-r"), archive,
+                   QStringLiteral(".")});
         return archive;
     }
 
