@@ -16,6 +16,8 @@ public:
     using const_iterator = std::vector<value_type>::const_iterator;
 
     void Add(QString name, const ZipEntryInfo& info) { m_entries.emplace_back(std::move(name), info); }
+    // The entry added index-th; only before Finish.
+    ZipEntryInfo& InfoAt(size_t index) { return m_entries[index].second; }
     // Sorts by name and moves every header but the last of a name to Superseded().
     void Finish();
     void clear() {

@@ -1,6 +1,7 @@
 #include "archive/ZipReader.h"
 
 #include "archive/CodePage437.h"
+#include "archive/ZipTimeBlocks.h"
 #include "platform/ByteOrder.h"
 
 #include <QStringDecoder>
@@ -39,6 +40,32 @@ bool DirectoryFits(const ZipEndRecords& records) {
 
 bool IsUnixLikeHost(uint8_t host) {
     return host == 3 || host == 19; // Unix, OS X
+}
+
+bool UsesBackslashSeparators(uint8_t host) {
+    return host == 0 || host == 11 || host == 14; // MS-DOS (FAT), NTFS, VFAT
+}
+
+// The zip64 block: 64-bit values for the fields whose 32-bit ones are marked 0xFFFFFFFF, in this order.
+int ReadZip64Sizes(const unsigned char* data, size_t size, ZipEntryInfo& info) {
+    size_t at = 0;
+    for (uint64_t* field : {&info.uncompressedSize, &info.compressedSize, &info.localHeaderOffset}) {
+        if (*field != 0xFFFFFFFF)
+            continue;
+        if (at + 8 > size)
+            return kZipIoError;
+        *field = Le64(data + at);
+        at += 8;
+    }
+    return kZipOk;
+}
+
+// The extra field's UTC times where it gives them; the modification time (else the DOS date and time, taken
+// as local time) stands in for the others.
+void SetEntryTimes(const ZipExtraTimes& times, uint32_t dosDateTime, ZipEntryInfo& info) {
+    info.lastWriteTime = times.lastWrite != 0 ? times.lastWrite : DosTimeToUtcFileTime(dosDateTime);
+    info.lastAccessTime = times.lastAccess != 0 ? times.lastAccess : info.lastWriteTime;
+    info.creationTime = times.creation != 0 ? times.creation : info.lastWriteTime;
 }
 
 } // namespace
@@ -133,6 +160,13 @@ private:
     size_t m_filled = 0; // bytes the buffer holds
     bool m_positioned = false;
     bool m_seekNeeded = false;
+};
+
+struct ZipLocalHeader {
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t dosDateTime = 0;
+    std::vector<unsigned char> extra;
 };
 
 struct ZipReadState {
@@ -324,6 +358,7 @@ int ZipReader::PlaceCentralDirectory(const ZipEndRecords& records) {
 
 void ZipReader::ReadCentralDirectory() {
     m_entries.clear();
+    m_localTimesWanted.clear();
     m_entryIndex = 0;
     if (!m_target.Seek(m_centralOffset, 0)) {
         m_problem = ZipProblem{};
@@ -350,6 +385,8 @@ void ZipReader::ReadCentralDirectory() {
             m_problem.count = m_entryCount;
         }
     }
+    // The input reads on from where the directory walk left the file: local headers only after it.
+    ReadLocalTimes();
     m_entries.Finish();
 }
 
@@ -448,47 +485,29 @@ int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
                                       (flags & 0x800) != 0, info.hostSystem);
 
         // Extra blocks, each taken only as far as its own size reaches.
-        const unsigned char* extra = code == kZipOk ? variable + nameLength : nullptr;
-        size_t consumed = 0;
-        while (code == kZipOk && consumed + 4 <= extraLength) {
-            const uint16_t tag = Le16(extra + consumed);
-            const uint16_t size = Le16(extra + consumed + 2);
-            const unsigned char* data = extra + consumed + 4;
-            const size_t available = std::min<size_t>(size, extraLength - consumed - 4);
-            if (tag == 1) {
-                size_t at = 0;
-                for (uint64_t* field :
-                     {&info.uncompressedSize, &info.compressedSize, &info.localHeaderOffset}) {
-                    if (*field != 0xFFFFFFFF)
-                        continue;
-                    if (at + 8 > available) {
-                        code = kZipIoError;
-                        break;
-                    }
-                    *field = Le64(data + at);
-                    at += 8;
-                }
-            } else if (tag == 10) {
-                if (available < 32 || Le16(data + 6) != 24) {
-                    code = kZipIoError;
-                } else {
-                    info.lastWriteTime = static_cast<FileTime>(Le64(data + 8));
-                    info.lastAccessTime = static_cast<FileTime>(Le64(data + 16));
-                    info.creationTime = static_cast<FileTime>(Le64(data + 24));
-                }
-            }
-            consumed += size_t(size) + 4;
+        ZipTimeBlocks timeBlocks(ZipHeaderKind::kCentral, dosDateTime);
+        if (code == kZipOk) {
+            ForEachZipExtraBlock(variable + nameLength, extraLength,
+                                 [&](uint16_t tag, const unsigned char* data, size_t available) {
+                                     if (tag == 1)
+                                         code = ReadZip64Sizes(data, available, info);
+                                     else if (!timeBlocks.Take(tag, data, available))
+                                         code = kZipIoError;
+                                     return code == kZipOk;
+                                 });
         }
 
         if (code == kZipOk)
             input.Skip(commentLength);
 
         if (code == kZipOk) {
-            const FileTime dosTime = DosTimeToUtcFileTime(dosDateTime);
-            for (FileTime* time : {&info.creationTime, &info.lastWriteTime, &info.lastAccessTime}) {
-                if (*time == 0)
-                    *time = dosTime;
-            }
+            // Archives made on MS-DOS or Windows may separate folders by backslashes.
+            if (UsesBackslashSeparators(info.hostSystem))
+                name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            SetEntryTimes(timeBlocks.Times(), dosDateTime, info);
+            const uint8_t localOnly = timeBlocks.LocalOnlyTimes();
+            if (localOnly != 0)
+                m_localTimesWanted.push_back({m_entries.size(), localOnly});
             m_entries.Add(std::move(name), info);
         }
     }
@@ -497,9 +516,7 @@ int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
     return code;
 }
 
-int ZipReader::OpenEntry(const ZipEntryInfo& entry) {
-    if (m_readState)
-        CloseEntry();
+int ZipReader::ReadLocalHeader(const ZipEntryInfo& entry, ZipLocalHeader& out) {
     if (!OpenVolume(entry.volume))
         return kZipIoError;
     // In an archive taken as shifted the header is looked for shifted too, then where its offset says.
@@ -519,13 +536,52 @@ int ZipReader::OpenEntry(const ZipEntryInfo& entry) {
         code = readHeaderAt(entry.localHeaderOffset);
     if (code != kZipOk)
         return code;
-    m_localFlags = Le16(header + 6);
-    m_localMethod = Le16(header + 8);
-    m_localDosDateTime = Le32(header + 10);
-    const uint32_t skip = uint32_t(Le16(header + 26)) + Le16(header + 28);
-    std::vector<unsigned char> nameAndExtra(skip);
-    if (skip != 0 && !m_target.ReadExact(nameAndExtra.data(), skip))
+    out.flags = Le16(header + 6);
+    out.method = Le16(header + 8);
+    out.dosDateTime = Le32(header + 10);
+    const uint16_t nameLength = Le16(header + 26);
+    const uint32_t variableLength = uint32_t(nameLength) + Le16(header + 28);
+    std::vector<unsigned char> nameAndExtra(variableLength);
+    if (variableLength != 0 && !m_target.ReadExact(nameAndExtra.data(), variableLength))
         return kZipIoError;
+    out.extra.assign(nameAndExtra.begin() + nameLength, nameAndExtra.end());
+    return kZipOk;
+}
+
+void ZipReader::ReadLocalTimes() {
+    for (const LocalTimesWanted& wanted : m_localTimesWanted) {
+        ZipEntryInfo& info = m_entries.InfoAt(wanted.index);
+        ZipLocalHeader local;
+        if (ReadLocalHeader(info, local) != kZipOk)
+            continue;
+        ZipTimeBlocks timeBlocks(ZipHeaderKind::kLocal, local.dosDateTime);
+        bool readable = true;
+        ForEachZipExtraBlock(local.extra.data(), local.extra.size(),
+                             [&](uint16_t tag, const unsigned char* data, size_t available) {
+                                 readable = timeBlocks.Take(tag, data, available);
+                                 return readable;
+                             });
+        if (!readable)
+            continue;
+        const ZipExtraTimes times = timeBlocks.Times();
+        if ((wanted.times & kZipAccessTime) && times.lastAccess != 0)
+            info.lastAccessTime = times.lastAccess;
+        if ((wanted.times & kZipCreationTime) && times.creation != 0)
+            info.creationTime = times.creation;
+    }
+    m_localTimesWanted.clear();
+}
+
+int ZipReader::OpenEntry(const ZipEntryInfo& entry) {
+    if (m_readState)
+        CloseEntry();
+    ZipLocalHeader local;
+    const int code = ReadLocalHeader(entry, local);
+    if (code != kZipOk)
+        return code;
+    m_localFlags = local.flags;
+    m_localMethod = local.method;
+    m_localDosDateTime = local.dosDateTime;
 
     if (m_localMethod != 0 && m_localMethod != 8)
         return kZipSetupFailed;

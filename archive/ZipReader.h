@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+struct ZipLocalHeader;
 struct ZipReadState;
 class ZipCentralInput;
 
@@ -99,8 +101,19 @@ private:
     // Reads the central header at the input's position into the list: 0, kZipIoError or kZipEndOfList.
     int ReadCentralEntry(ZipCentralInput& input);
     int RefillInput();
+    // Reads the local header of an entry, on its volume: 0, kZipIoError or kZipDamaged.
+    int ReadLocalHeader(const ZipEntryInfo& entry, ZipLocalHeader& out);
+    // Takes the access and creation times that only local headers hold.
+    void ReadLocalTimes();
+
+    // An entry (by its place in the order read) whose local header holds times its central header lacks.
+    struct LocalTimesWanted {
+        size_t index = 0;
+        uint8_t times = 0; // kZipAccessTime, kZipCreationTime
+    };
 
     EntryMap m_entries;
+    std::vector<LocalTimesWanted> m_localTimesWanted;
     std::unique_ptr<ZipReadState> m_readState;
     uint32_t m_localFlags = 0;
     uint32_t m_localMethod = 0;

@@ -78,7 +78,7 @@ protected:
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
-    // Compares our listing with zipinfo's: names, CRC-32, sizes and DOS times.
+    // Compares our listing with zipinfo's: names, CRC-32, sizes and modification times.
     void ExpectListsLikeZipinfo(const QString& archive, ZipReader& reader) {
         const std::vector<ListedEntry> listed = ZipinfoVerbose(archive);
         ASSERT_FALSE(listed.empty()) << archive.toStdString();
@@ -90,10 +90,13 @@ protected:
             EXPECT_EQ(got.crc32, expected.crc32) << expected.name.toStdString();
             EXPECT_EQ(got.compressedSize, expected.compressedSize) << expected.name.toStdString();
             EXPECT_EQ(got.uncompressedSize, expected.uncompressedSize) << expected.name.toStdString();
-            EXPECT_EQ(FormatLocalLikeZipinfo(got.lastWriteTime), expected.dosTime)
+            EXPECT_EQ(FormatLikeZipinfoModified(expected, got.lastWriteTime), ZipinfoModified(expected))
                 << expected.name.toStdString();
             EXPECT_EQ(got.creationTime, got.lastWriteTime);
-            EXPECT_EQ(got.lastAccessTime, got.lastWriteTime);
+            // Info-ZIP's local headers hold the access time beside the modification time.
+            if (expected.utcTime.isEmpty()) {
+                EXPECT_EQ(got.lastAccessTime, got.lastWriteTime);
+            }
         }
     }
 

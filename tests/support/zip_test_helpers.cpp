@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace ziptest {
@@ -83,18 +84,64 @@ std::vector<ListedEntry> ZipinfoVerbose(const QString& archive) {
             entry.dosAttributes = trimmed.mid(24, trimmed.indexOf(' ', 24) - 24).toInt(nullptr, 16);
         else if (trimmed.startsWith("file last modified on (DOS date/time):"))
             entry.dosTime = QString::fromLatin1(trimmed.mid(trimmed.indexOf("):") + 2).trimmed());
+        else if (trimmed.startsWith("file last modified on (UT extra field modtime):") &&
+                 trimmed.endsWith(" UTC"))
+            entry.utcTime = QString::fromLatin1(trimmed.mid(trimmed.indexOf("):") + 2).chopped(4).trimmed());
     }
     return entries;
 }
 
-QString FormatLocalLikeZipinfo(FileTime utc) {
+std::vector<ListedEntry> BsdtarVerbose(const QString& archive) {
+    // "drwxr-xr-x  0 0      0           0 Mar  5  2024 name"
+    static const QRegularExpression line(
+        QStringLiteral(R"(^(\S)\S*\s+\d+\s+\S+\s+\S+\s+(\d+)\s+\S+\s+\d+\s+\S+ (.*)$)"));
+    int code = -1;
+    const QString out = QString::fromUtf8(
+        RunProgram(QStringLiteral("bsdtar"), {QStringLiteral("-tvf"), archive}, QString(), &code));
+    std::vector<ListedEntry> entries;
+    if (code != 0)
+        return entries;
+    for (const QString& text : out.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        ListedEntry entry;
+        entry.name = m.captured(3);
+        if (m.captured(1) == QLatin1String("d") && !entry.name.endsWith(QLatin1Char('/')))
+            entry.name += QLatin1Char('/');
+        entry.uncompressedSize = m.captured(2).toULongLong();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+namespace {
+
+QString FormatLikeZipinfo(const SystemTime& time) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    SystemTime local;
-    if (!FileTimeToLocalSystemTime(utc, local) || local.month < 1 || local.month > 12)
+    if (time.month < 1 || time.month > 12)
         return QString();
-    return QString::asprintf("%04u %s %u %02u:%02u:%02u", local.year, kMonths[local.month - 1], local.day,
-                             local.hour, local.minute, local.second);
+    return QString::asprintf("%04u %s %u %02u:%02u:%02u", time.year, kMonths[time.month - 1], time.day,
+                             time.hour, time.minute, time.second);
+}
+
+} // namespace
+
+QString FormatLocalLikeZipinfo(FileTime utc) {
+    SystemTime local;
+    return FileTimeToLocalSystemTime(utc, local) ? FormatLikeZipinfo(local) : QString();
+}
+
+QString ZipinfoModified(const ListedEntry& listed) {
+    return listed.utcTime.isEmpty() ? listed.dosTime : listed.utcTime;
+}
+
+QString FormatLikeZipinfoModified(const ListedEntry& listed, FileTime utc) {
+    if (listed.utcTime.isEmpty())
+        return FormatLocalLikeZipinfo(utc);
+    SystemTime time;
+    return FileTimeToUtcSystemTime(utc, time) ? FormatLikeZipinfo(time) : QString();
 }
 
 QByteArray ReadEntry(ZipReader& reader, const ZipEntryInfo& entry, uint32_t pieceSize, int* readCode,

@@ -7,11 +7,15 @@ make_zip.py --many '{"OUT.zip": [entries ...], ...}'
 Each entry: "name"; its data as "text" (UTF-8), "hex" (bytes), or "xml_size" (an XML document of
 exactly that many bytes: "<a>" + blanks + "</a>"); "method": "deflate" (default), "store" or "bzip2";
 "declared_size": the uncompressed size written into both headers instead of the real one;
-"bad_crc": true to store a CRC-32 that does not match.
+"bad_crc": true to store a CRC-32 that does not match; "date_time": [y, m, d, H, M, S] instead of the fixed
+2024-05-06 07:08:10; "host": the "version made by" host system (0 MS-DOS, 3 Unix, 11 NTFS, 14 VFAT);
+"ntfs": true for an NTFS extra field whose times are date_time in the maker's time zone (TZ), as a Windows
+tool writes them: modification at date_time, access an hour later, creation a day earlier.
 """
 import json
 import struct
 import sys
+import time
 import zipfile
 
 
@@ -22,6 +26,17 @@ def entry_data(entry):
         return bytes.fromhex(entry["hex"])
     size = entry["xml_size"]
     return b"<a>" + b" " * (size - 7) + b"</a>"
+
+
+def ntfs_extra(date_time):
+    """Tag 10: reserved, then attribute 1 of 24 bytes holding modification, access and creation FILETIMEs."""
+    modified = int(time.mktime(tuple(date_time) + (0, 0, -1)))
+
+    def filetime(unix_seconds):
+        return (unix_seconds + 11644473600) * 10000000
+
+    times = (filetime(modified), filetime(modified + 3600), filetime(modified - 86400))
+    return struct.pack("<HHIHH3Q", 0x000A, 32, 0, 1, 24, *times)
 
 
 def patch(path, patches):
@@ -56,8 +71,13 @@ def write(out, entries):
     with zipfile.ZipFile(out, "w") as archive:
         for entry in entries:
             data = entry_data(entry)
-            info = zipfile.ZipInfo(entry["name"], date_time=(2024, 5, 6, 7, 8, 10))
+            date_time = tuple(entry.get("date_time", (2024, 5, 6, 7, 8, 10)))
+            info = zipfile.ZipInfo(entry["name"], date_time=date_time)
             info.compress_type = methods[entry.get("method", "deflate")]
+            if "host" in entry:
+                info.create_system = entry["host"]
+            if entry.get("ntfs"):
+                info.extra = ntfs_extra(date_time)
             archive.writestr(info, data)
             crc = (zipfile.crc32(data) ^ 0xFFFFFFFF) if entry.get("bad_crc") else None
             size = entry.get("declared_size")

@@ -82,7 +82,8 @@ void ExpectZipLikeZipinfo(const QString& archive) {
         EXPECT_EQ((got.attributes & 0x01) != 0, readOnly);
         EXPECT_EQ((got.attributes & 0x02) != 0,
                   name.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.')));
-        EXPECT_EQ(ziptest::FormatLocalLikeZipinfo(got.lastWriteTime), want.dosTime);
+        EXPECT_EQ(ziptest::FormatLikeZipinfoModified(want, got.lastWriteTime),
+                  ziptest::ZipinfoModified(want));
     }
 }
 

@@ -205,9 +205,53 @@ TEST_F(ArchiveScanTest, ArchivesAreFilesUnlessEnteredOrSelected) {
 
 } // namespace
 
-// Each folder inside an archive counts the files directly in it and their sizes, as zipinfo lists them,
-// whether the folder has an entry of its own or is only implied by the paths below it.
-TEST_F(ArchiveScanTest, FoldersInsideArchivesCountTheirFilesLikeZipinfo) {
+namespace {
+
+using FolderCounts = std::map<QString, std::pair<int64_t, int64_t>>; // folder -> files, bytes
+
+// The files directly in each folder of an archive and their bytes, as a tool lists the entries; every
+// folder a name implies is there, the archive's own path standing for its top.
+FolderCounts FolderCountsOf(const QString& archive, const std::vector<ziptest::ListedEntry>& listed) {
+    FolderCounts counts;
+    counts[archive];
+    for (const ziptest::ListedEntry& e : listed) {
+        const bool folder = e.name.endsWith(QLatin1Char('/'));
+        QStringList segments = (folder ? e.name.chopped(1) : e.name).split(QLatin1Char('/'));
+        if (!folder)
+            segments.removeLast();
+        QString path = archive;
+        for (const QString& segment : segments) {
+            path += QLatin1Char('/') + segment;
+            counts[path];
+        }
+        if (!folder) {
+            counts[path].first += 1;
+            counts[path].second += static_cast<int64_t>(e.uncompressedSize);
+        }
+    }
+    return counts;
+}
+
+// The folder rows of a listing inside an archive, the archive's own included.
+FolderCounts FolderCountsListed(ArchiveHarness& h, const QString& archive) {
+    StatementPtr s;
+    h.engine.m_services.m_pDb->PrepareStatement(s,
+                                                QStringLiteral("SELECT Path, FileCount, Size FROM Folders"));
+    FolderCounts got;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const QString path = ColumnText(s.get(), 0);
+        if (path.startsWith(archive))
+            got[path] = {ColumnInt64(s.get(), 1), ColumnInt64(s.get(), 2)};
+    }
+    return got;
+}
+
+} // namespace
+
+// Each folder inside an archive counts the files directly in it and their sizes, as the tools that read the
+// archive list them, whether the folder has an entry of its own or is only implied by the paths below it:
+// zipinfo for '/' names, bsdtar for the '\' names of an archive made on MS-DOS or Windows.
+TEST_F(ArchiveScanTest, FoldersInsideArchivesCountTheirFilesLikeTheTools) {
     const char* const script = R"PY(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
@@ -216,35 +260,30 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
         folder = ["p", "p/q", "p/q/r", "s", "s/t"][i % 5]
         z.writestr("%s/f%d.bin" % (folder, i), b"z" * (i * 7 % 500))
     z.writestr("root.txt", b"12345")
+    # MS-DOS and Windows names: backslashes separate folders.
+    with zipfile.ZipFile(sys.argv[2], "w") as w:
+        for name, data in [("arc\\test", b"test"), ("arc\\sub\\x.txt", b"deeper"), ("arc\\empty\\", b""),
+                           ("top.txt", b"top")]:
+            info = zipfile.ZipInfo(name)
+            info.create_system = 0
+            w.writestr(info, data)
 )PY";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString archive = dir.filePath(QStringLiteral("counts.zip"));
-    ASSERT_TRUE(ziptest::RunPython(QString::fromUtf8(script), {archive}));
+    const QString slashes = dir.filePath(QStringLiteral("counts.zip"));
+    const QString backslashes = dir.filePath(QStringLiteral("windows.zip"));
+    ASSERT_TRUE(ziptest::RunPython(QString::fromUtf8(script), {slashes, backslashes}));
     ArchiveHarness h;
     ASSERT_TRUE(h.Walk(dir.path()));
 
-    std::map<QString, std::pair<int64_t, int64_t>> expected; // folder -> files, bytes
-    for (const ziptest::ListedEntry& e : ziptest::ZipinfoVerbose(archive)) {
-        if (e.name.endsWith(QLatin1Char('/')))
-            continue;
-        const qsizetype slash = e.name.lastIndexOf(QLatin1Char('/'));
-        const QString folder = slash < 0 ? archive : archive + QLatin1Char('/') + e.name.left(slash);
-        expected[folder].first += 1;
-        expected[folder].second += static_cast<int64_t>(e.uncompressedSize);
-    }
-    ASSERT_EQ(expected.size(), 6u);
-
-    StatementPtr s;
-    h.engine.m_services.m_pDb->PrepareStatement(s,
-                                                QStringLiteral("SELECT Path, FileCount, Size FROM Folders"));
-    std::map<QString, std::pair<int64_t, int64_t>> got;
-    while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        const QString path = ColumnText(s.get(), 0);
-        if (path.startsWith(archive))
-            got[path] = {ColumnInt64(s.get(), 1), ColumnInt64(s.get(), 2)};
-    }
-    EXPECT_EQ(got, expected);
+    const FolderCounts fromZipinfo = FolderCountsOf(slashes, ziptest::ZipinfoVerbose(slashes));
+    ASSERT_EQ(fromZipinfo.size(), 6u);
+    EXPECT_EQ(FolderCountsListed(h, slashes), fromZipinfo);
+    const std::vector<ziptest::ListedEntry> bsdtar = ziptest::BsdtarVerbose(backslashes);
+    ASSERT_EQ(bsdtar.size(), 4u) << "bsdtar is needed";
+    const FolderCounts fromBsdtar = FolderCountsOf(backslashes, bsdtar);
+    ASSERT_EQ(fromBsdtar.size(), 4u); // the archive, arc, arc/sub, arc/empty
+    EXPECT_EQ(FolderCountsListed(h, backslashes), fromBsdtar);
 }
 
 namespace {
