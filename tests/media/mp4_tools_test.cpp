@@ -1,0 +1,259 @@
+// The MP4 reader on files made by ffmpeg, some with one box rewritten by hand, compared with what
+// mediainfo and ffprobe read of the same files.
+#include "platform/ByteOrder.h"
+#include "tests/media/media_test_helpers.h"
+#include "tests/support/tool_helpers.h"
+
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const QStringList kCommon = {"-hide_banner", "-loglevel", "error", "-y", "-fflags", "+bitexact"};
+
+// The offset of the first box of a type among the sibling boxes in [from, end), or -1.
+qsizetype FindBox(const QByteArray& file, qsizetype from, qsizetype end, const char* type) {
+    while (from + 8 <= end) {
+        const qsizetype size =
+            static_cast<qsizetype>(Be32(reinterpret_cast<const uint8_t*>(file.constData() + from)));
+        if (size < 8)
+            return -1;
+        if (file.mid(from + 4, 4) == QByteArray(type))
+            return from;
+        from += size;
+    }
+    return -1;
+}
+
+void AddToSize(QByteArray& file, qsizetype box, qsizetype added) {
+    uint8_t* p = reinterpret_cast<uint8_t*>(file.data() + box);
+    StoreBe32(p, static_cast<uint32_t>(Be32(p) + added));
+}
+
+qsizetype BoxEnd(const QByteArray& file, qsizetype box) {
+    return box + static_cast<qsizetype>(Be32(reinterpret_cast<const uint8_t*>(file.constData() + box)));
+}
+
+// The file with a numeric genre item (an ID3v1 genre number plus one) at the end of its item list. The
+// movie box must follow the media data, so that no chunk offset moves.
+QByteArray WithGenreNumber(QByteArray file, uint16_t number) {
+    const qsizetype moov = FindBox(file, 0, file.size(), "moov");
+    const qsizetype mdat = FindBox(file, 0, file.size(), "mdat");
+    EXPECT_TRUE(moov > mdat && mdat >= 0);
+    const qsizetype udta = FindBox(file, moov + 8, BoxEnd(file, moov), "udta");
+    const qsizetype meta = udta < 0 ? -1 : FindBox(file, udta + 8, BoxEnd(file, udta), "meta");
+    const qsizetype ilst = meta < 0 ? -1 : FindBox(file, meta + 12, BoxEnd(file, meta), "ilst");
+    EXPECT_GE(ilst, 0);
+    if (ilst < 0)
+        return file;
+    // gnre { data { version 0, type 0 (implicit), locale 0, 16-bit value } }
+    QByteArray item(26, '\0');
+    uint8_t* p = reinterpret_cast<uint8_t*>(item.data());
+    StoreBe32(p, 26);
+    memcpy(p + 4, "gnre", 4);
+    StoreBe32(p + 8, 18);
+    memcpy(p + 12, "data", 4);
+    p[24] = static_cast<uint8_t>(number >> 8);
+    p[25] = static_cast<uint8_t>(number & 0xFF);
+    file.insert(BoxEnd(file, ilst), item);
+    for (const qsizetype box : {moov, udta, meta, ilst})
+        AddToSize(file, box, item.size());
+    return file;
+}
+
+// The file with the five bytes of AudioSpecificConfig that ffmpeg's AAC writer leaves replaced by bits
+// (a string of 0 and 1, padded with 0 to 40).
+QByteArray WithAudioSpecificConfig(QByteArray file, QString bits) {
+    const qsizetype at = file.indexOf(QByteArray("\x05\x80\x80\x80\x05", 5));
+    EXPECT_GE(at, 0);
+    bits.remove(u' ');
+    bits = bits.leftJustified(40, u'0');
+    for (int i = 0; i < 5 && at >= 0; ++i)
+        file[at + 5 + i] = static_cast<char>(bits.mid(i * 8, 8).toUInt(nullptr, 2));
+    return file;
+}
+
+// The file with its movie header (version 0) saying another length.
+QByteArray WithMovieLength(QByteArray file, uint32_t ms) {
+    const qsizetype moov = FindBox(file, 0, file.size(), "moov");
+    const qsizetype mvhd = moov < 0 ? -1 : FindBox(file, moov + 8, BoxEnd(file, moov), "mvhd");
+    EXPECT_GE(mvhd, 0);
+    if (mvhd < 0)
+        return file;
+    uint8_t* p = reinterpret_cast<uint8_t*>(file.data() + mvhd);
+    EXPECT_EQ(p[8], 0);
+    StoreBe32(p + 24, static_cast<uint32_t>(static_cast<uint64_t>(ms) * Be32(p + 20) / 1000));
+    return file;
+}
+
+struct Fixture {
+    const char* name;
+    QStringList ffmpeg;                         // arguments after the common ones
+    std::function<QByteArray(QByteArray)> edit; // the bytes changed by hand afterwards, or none
+};
+
+const QStringList kAac22Mono = {"-f",  "lavfi", "-i", "sine=sample_rate=22050", "-t", "4", "-c:a",
+                                "aac", "-ac",   "1"};
+
+const Fixture kFixtures[] = {
+    {"mp4t-aac32-mono.mp4",
+     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "4", "-c:a", "aac", "-ar", "32000",
+      "-ac", "1"},
+     nullptr},
+    // Explicit SBR (object type 5): 22.05 kHz core, 44.1 kHz out, mono.
+    {"mp4t-aac-sbr.m4a", kAac22Mono,
+     [](QByteArray f) { return WithAudioSpecificConfig(f, "00101 0111 0001 0100 00010 000"); }},
+    // Explicit parametric stereo (object type 29).
+    {"mp4t-aac-ps.m4a", kAac22Mono,
+     [](QByteArray f) { return WithAudioSpecificConfig(f, "11101 0111 0001 0100 00010 000"); }},
+    // AAC LC followed by the backward-compatible SBR extension at 44.1 kHz.
+    {"mp4t-aac-sbr-extension.m4a", kAac22Mono,
+     [](QByteArray f) { return WithAudioSpecificConfig(f, "00010 0111 0001 000 01010110111 00101 1 0100"); }},
+    // The sampling frequency written out (index 15): 24000 Hz.
+    {"mp4t-aac-escape.m4a", kAac22Mono,
+     [](QByteArray f) { return WithAudioSpecificConfig(f, "00010 1111 000000000101110111000000 0001 000"); }},
+    {"mp4t-flac96.mp4",
+     {"-f", "lavfi", "-i", "sine=sample_rate=96000", "-t", "2", "-ac", "2", "-sample_fmt", "s32", "-c:a",
+      "flac", "-strict", "-2"},
+     nullptr},
+    // Audio shorter than the video.
+    {"mp4t-ac3-short.mp4",
+     {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
+      "sine=sample_rate=48000:duration=3", "-c:v", "mpeg4", "-c:a", "ac3", "-b:a", "128k"},
+     nullptr},
+    {"mp4t-eac3-short.mp4",
+     {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
+      "sine=sample_rate=48000:duration=3", "-c:v", "mpeg4", "-c:a", "eac3", "-b:a", "192k"},
+     nullptr},
+    // Video shorter than the audio.
+    {"mp4t-short-video.3g2",
+     {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001:duration=15", "-f", "lavfi", "-i",
+      "sine=sample_rate=8000:duration=16.347", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1", "-f", "3g2"},
+     nullptr},
+    // A movie header shorter than its streams.
+    {"mp4t-movie-header.3g2",
+     {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001", "-f", "lavfi", "-i",
+      "sine=sample_rate=8000", "-t", "16.347", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1", "-f", "3g2"},
+     [](QByteArray f) { return WithMovieLength(f, 15000); }},
+    {"mp4t-gnre.m4a",
+     {"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "2", "-c:a", "aac", "-metadata", "title=Numbered"},
+     [](QByteArray f) { return WithGenreNumber(f, 18); }},
+};
+
+QString MakeFixture(const char* name) {
+    for (const Fixture& f : kFixtures) {
+        if (QLatin1String(f.name) != QLatin1String(name))
+            continue;
+        return SharedMediaFixture(QString::fromLatin1(name), [&](const QString& path) {
+            // ffmpeg picks the container by the name's extension, which the private name keeps.
+            RunTool("ffmpeg", kCommon + f.ffmpeg + QStringList{path});
+            if (f.edit)
+                WriteAllBytes(path, f.edit(ReadAllBytes(path)));
+        });
+    }
+    ADD_FAILURE() << "no fixture " << name;
+    return QString();
+}
+
+enum Cell { kLength = 1, kFps = 2, kFrequency = 4, kChannels = 8, kBits = 16, kAudioRate = 32, kGenre = 64 };
+
+QJsonObject FirstStream(const QJsonObject& probe, const char* type) {
+    for (const QJsonValue stream : probe["streams"].toArray()) {
+        if (stream.toObject()["codec_type"].toString() == QLatin1String(type))
+            return stream.toObject();
+    }
+    return QJsonObject();
+}
+
+// The longest stream in ffprobe's reading, in ms.
+int64_t LongestStreamMs(const QJsonObject& probe) {
+    double longest = 0;
+    for (const QJsonValue stream : probe["streams"].toArray())
+        longest = std::max(longest, stream.toObject()["duration"].toString().toDouble());
+    return std::llround(longest * 1000);
+}
+
+// A frame rate as the listing shows it: rounded to thousandths, then hundredths kept.
+int32_t ListedFps(double fps) {
+    return static_cast<int32_t>(std::llround(fps * 1000) / 10);
+}
+
+double Ratio(const QString& text) {
+    const QStringList parts = text.split(u'/');
+    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
+}
+
+TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
+    // ffprobe's AAC decoder counts a mono SBR stream as stereo, and refuses a written-out sampling
+    // frequency: those rows are compared with mediainfo alone, which reads the stream's description.
+    const struct {
+        const char* name;
+        int cells;
+        bool probe;
+    } rows[] = {
+        {"mp4t-aac32-mono.mp4", kFrequency | kChannels | kAudioRate | kLength, true},
+        {"mp4t-aac-sbr.m4a", kFrequency | kChannels, false},
+        {"mp4t-aac-ps.m4a", kFrequency | kChannels, false},
+        {"mp4t-aac-sbr-extension.m4a", kFrequency | kChannels, false},
+        {"mp4t-aac-escape.m4a", kFrequency | kChannels, false},
+        {"mp4t-flac96.mp4", kFrequency | kChannels | kBits | kLength, true},
+        {"mp4t-ac3-short.mp4", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
+        {"mp4t-eac3-short.mp4", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
+        {"mp4t-short-video.3g2", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
+        {"mp4t-movie-header.3g2", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
+        {"mp4t-gnre.m4a", kGenre, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = MakeFixture(row.name);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject general = MediaInfoTrack(path, "General");
+        const QJsonObject video = MediaInfoTrack(path, "Video");
+        const QJsonObject audio = MediaInfoTrack(path, "Audio");
+        const QJsonObject probe = row.probe ? ProbeFile(path) : QJsonObject();
+        const QJsonObject probeVideo = FirstStream(probe, "video");
+        const QJsonObject probeAudio = FirstStream(probe, "audio");
+        if (row.cells & kLength) {
+            EXPECT_NEAR(r.media.m_nLength, std::llround(general["Duration"].toString().toDouble() * 1000), 1);
+            EXPECT_NEAR(r.media.m_nLength, LongestStreamMs(probe), 1);
+        }
+        if (row.cells & kFps) {
+            EXPECT_EQ(r.media.m_nFPS, ListedFps(video["FrameRate"].toString().toDouble()));
+            EXPECT_EQ(r.media.m_nFPS, ListedFps(Ratio(probeVideo["avg_frame_rate"].toString())));
+            EXPECT_EQ(r.media.m_nFrames, video["FrameCount"].toString().toInt());
+            EXPECT_EQ(r.media.m_nFrames, probeVideo["nb_frames"].toString().toInt());
+        }
+        if (row.cells & kFrequency) {
+            EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
+            if (row.probe) {
+                EXPECT_EQ(r.media.m_nFrequency * 10, probeAudio["sample_rate"].toString().toInt());
+            }
+        }
+        if (row.cells & kChannels) {
+            EXPECT_EQ(r.media.m_nChannels, audio["Channels"].toString().toInt());
+            if (row.probe) {
+                EXPECT_EQ(r.media.m_nChannels, probeAudio["channels"].toInt());
+            }
+        }
+        if (row.cells & kBits) {
+            EXPECT_EQ(r.media.m_nBPC, audio["BitDepth"].toString().toInt());
+            EXPECT_EQ(r.media.m_nBPC, probeAudio["bits_per_raw_sample"].toString().toInt());
+        }
+        if (row.cells & kAudioRate) {
+            EXPECT_EQ(r.media.m_nAudioRate, audio["BitRate"].toString().toLongLong() / 1000);
+            if (row.probe) {
+                EXPECT_EQ(r.media.m_nAudioRate, probeAudio["bit_rate"].toString().toLongLong() / 1000);
+            }
+        }
+        if (row.cells & kGenre) {
+            EXPECT_FALSE(r.tags.m_strGenre.isEmpty());
+            EXPECT_EQ(r.tags.m_strGenre, general["Genre"].toString());
+            EXPECT_EQ(r.tags.m_strGenre, probe["format"].toObject()["tags"].toObject()["genre"].toString());
+        }
+    }
+}
+
+} // namespace
