@@ -97,6 +97,11 @@ bool CMp4Reader::ReadBody(const Atom& atom, std::vector<uint8_t>& body, uint64_t
     return body.empty() || ReadBytes(body.data(), static_cast<uint32_t>(body.size()));
 }
 
+bool CMp4Reader::ReadVersionedHead(uint8_t* head, uint32_t size0, uint32_t size1, uint8_t& version) {
+    uint32_t flags = 0;
+    return ReadFullBoxHeader(version, flags) && ReadBytes(head, version == 1 ? size1 : size0);
+}
+
 bool CMp4Reader::ReadFullBoxHeader(uint8_t& version, uint32_t& flags) {
     return m_file.ReadByte(version) && m_file.Read24BE(flags);
 }
@@ -255,12 +260,8 @@ void CMp4Reader::ReadTrack(const Atom& trak) {
 void CMp4Reader::ReadTrackHeader() {
     CMultimediaInfo& media = *m_records.media;
     uint8_t version = 0;
-    uint32_t flags = 0;
-    if (!ReadFullBoxHeader(version, flags))
-        return;
     uint8_t head[32];
-    const uint32_t headSize = version == 1 ? 32 : 20;
-    if (!ReadBytes(head, headSize))
+    if (!ReadVersionedHead(head, 20, 32, version))
         return;
     m_currentTrackId = Be32(head + (version == 1 ? 16 : 8));
     m_track.headerDuration = version == 1 ? Be64(head + 24) : Be32(head + 16);
@@ -311,15 +312,11 @@ void CMp4Reader::ReadMedia(const Atom& mdia) {
 }
 
 void CMp4Reader::ReadMediaHeader() {
-    uint8_t version = 0;
-    uint32_t flags = 0;
-    if (!ReadFullBoxHeader(version, flags))
-        return;
     // Creation and modification times (64-bit in version 1), then the time scale.
+    uint8_t version = 0;
     uint8_t head[20];
-    const uint32_t headSize = version == 1 ? 20 : 12;
-    if (ReadBytes(head, headSize))
-        m_track.mediaTimeScale = Be32(head + headSize - 4);
+    if (ReadVersionedHead(head, 12, 20, version))
+        m_track.mediaTimeScale = Be32(head + (version == 1 ? 16 : 8));
 }
 
 uint32_t CMp4Reader::ReadHandler() {

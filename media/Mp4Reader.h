@@ -75,6 +75,8 @@ private:
     uint64_t LengthMs(const Track& track) const;
 
     bool ReadFullBoxHeader(uint8_t& version, uint32_t& flags);
+    // A full box's version and the head that follows it: size0 bytes in version 0, size1 in version 1.
+    bool ReadVersionedHead(uint8_t* head, uint32_t size0, uint32_t size1, uint8_t& version);
     bool ReadBytes(uint8_t* buffer, uint32_t count);
     // The body of an atom from the current position to its end, when it is no larger than limit.
     bool ReadBody(const Atom& atom, std::vector<uint8_t>& body, uint64_t limit);

@@ -1,6 +1,6 @@
 // The MP4 reader on files made by ffmpeg, some with one box rewritten by hand, compared with what
 // mediainfo and ffprobe read of the same files.
-#include "platform/ByteOrder.h"
+#include "tests/media/byte_builders.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 
@@ -14,54 +14,82 @@ namespace {
 
 const QStringList kCommon = {"-hide_banner", "-loglevel", "error", "-y", "-fflags", "+bitexact"};
 
-// The offset of the first box of a type among the sibling boxes in [from, end), or -1.
-qsizetype FindBox(const QByteArray& file, qsizetype from, qsizetype end, const char* type) {
-    while (from + 8 <= end) {
-        const qsizetype size =
-            static_cast<qsizetype>(Be32(reinterpret_cast<const uint8_t*>(file.constData() + from)));
-        if (size < 8)
-            return -1;
-        if (file.mid(from + 4, 4) == QByteArray(type))
-            return from;
-        from += size;
+uint32_t SizeAt(const QByteArray& file, qsizetype at) {
+    return qFromBigEndian<uint32_t>(file.constData() + at);
+}
+
+QByteArray Box(const char* type, const QByteArray& body) {
+    return Be32(static_cast<uint32_t>(8 + body.size())) + type + body;
+}
+
+// The offsets of the boxes along a path of types, each the first of its type in its parent; empty when
+// one is missing. A meta box's children follow its version and flags.
+QList<qsizetype> BoxChain(const QByteArray& file, const QList<QByteArray>& path) {
+    QList<qsizetype> chain;
+    qsizetype at = 0;
+    qsizetype end = file.size();
+    for (const QByteArray& type : path) {
+        while (at + 8 <= end && file.mid(at + 4, 4) != type && SizeAt(file, at) >= 8)
+            at += SizeAt(file, at);
+        if (at + 8 > end || file.mid(at + 4, 4) != type)
+            return {};
+        chain.append(at);
+        end = at + SizeAt(file, at);
+        at += type == "meta" ? 12 : 8;
     }
-    return -1;
+    return chain;
 }
 
-void AddToSize(QByteArray& file, qsizetype box, qsizetype added) {
-    uint8_t* p = reinterpret_cast<uint8_t*>(file.data() + box);
-    StoreBe32(p, static_cast<uint32_t>(Be32(p) + added));
-}
-
-qsizetype BoxEnd(const QByteArray& file, qsizetype box) {
-    return box + static_cast<qsizetype>(Be32(reinterpret_cast<const uint8_t*>(file.constData() + box)));
-}
-
-// The file with a numeric genre item (an ID3v1 genre number plus one) at the end of its item list. The
-// movie box must follow the media data, so that no chunk offset moves.
-QByteArray WithGenreNumber(QByteArray file, uint16_t number) {
-    const qsizetype moov = FindBox(file, 0, file.size(), "moov");
-    const qsizetype mdat = FindBox(file, 0, file.size(), "mdat");
-    EXPECT_TRUE(moov > mdat && mdat >= 0);
-    const qsizetype udta = FindBox(file, moov + 8, BoxEnd(file, moov), "udta");
-    const qsizetype meta = udta < 0 ? -1 : FindBox(file, udta + 8, BoxEnd(file, udta), "meta");
-    const qsizetype ilst = meta < 0 ? -1 : FindBox(file, meta + 12, BoxEnd(file, meta), "ilst");
-    EXPECT_GE(ilst, 0);
-    if (ilst < 0)
+// The file with the box at a path replaced by what make makes of it, and the sizes of the boxes around
+// it set to match. The movie box must follow the media data, so that no chunk offset moves.
+QByteArray WithBoxReplaced(QByteArray file, const QList<QByteArray>& path,
+                           const std::function<QByteArray(const QByteArray&)>& make) {
+    const QList<qsizetype> chain = BoxChain(file, path);
+    const QList<qsizetype> mdat = BoxChain(file, {"mdat"});
+    EXPECT_EQ(chain.size(), path.size());
+    EXPECT_TRUE(!mdat.isEmpty() && chain.value(0) > mdat.value(0));
+    if (chain.size() != path.size())
         return file;
-    // gnre { data { version 0, type 0 (implicit), locale 0, 16-bit value } }
-    QByteArray item(26, '\0');
-    uint8_t* p = reinterpret_cast<uint8_t*>(item.data());
-    StoreBe32(p, 26);
-    memcpy(p + 4, "gnre", 4);
-    StoreBe32(p + 8, 18);
-    memcpy(p + 12, "data", 4);
-    p[24] = static_cast<uint8_t>(number >> 8);
-    p[25] = static_cast<uint8_t>(number & 0xFF);
-    file.insert(BoxEnd(file, ilst), item);
-    for (const qsizetype box : {moov, udta, meta, ilst})
-        AddToSize(file, box, item.size());
+    const QByteArray old = file.mid(chain.last(), SizeAt(file, chain.last()));
+    const QByteArray replacement = make(old);
+    file.replace(chain.last(), old.size(), replacement);
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        qToBigEndian(static_cast<uint32_t>(SizeAt(file, chain[i]) + replacement.size() - old.size()),
+                     file.data() + chain[i]);
     return file;
+}
+
+// The file with a numeric genre item (an ID3v1 genre number plus one, implicit data type) at the end of
+// its item list.
+QByteArray WithGenreNumber(const QByteArray& file, uint16_t number) {
+    return WithBoxReplaced(file, {"moov", "udta", "meta", "ilst"}, [number](const QByteArray& ilst) {
+        QByteArray grown = ilst + Box("gnre", Box("data", Be32(0) + Be32(0) + Be16(number)));
+        qToBigEndian(static_cast<uint32_t>(grown.size()), grown.data());
+        return grown;
+    });
+}
+
+// The file with its movie header (version 0) saying another length.
+QByteArray WithMovieLength(const QByteArray& file, uint32_t ms) {
+    return WithBoxReplaced(file, {"moov", "mvhd"}, [ms](QByteArray mvhd) {
+        EXPECT_EQ(mvhd[8], 0);
+        const uint32_t timeScale = qFromBigEndian<uint32_t>(mvhd.constData() + 20);
+        qToBigEndian(static_cast<uint32_t>(static_cast<uint64_t>(ms) * timeScale / 1000), mvhd.data() + 24);
+        return mvhd;
+    });
+}
+
+// The file with the one-entry time-to-sample table of its first track split: its first frame held
+// twice as long, its last cut to half.
+QByteArray WithFirstAndLastFrameChanged(const QByteArray& file) {
+    return WithBoxReplaced(
+        file, {"moov", "trak", "mdia", "minf", "stbl", "stts"}, [](const QByteArray& stts) {
+            EXPECT_EQ(qFromBigEndian<uint32_t>(stts.constData() + 12), 1u);
+            const uint32_t samples = qFromBigEndian<uint32_t>(stts.constData() + 16);
+            const uint32_t delta = qFromBigEndian<uint32_t>(stts.constData() + 20);
+            return Box("stts", Be32(0) + Be32(3) + Be32(1) + Be32(delta * 2) + Be32(samples - 2) +
+                                   Be32(delta) + Be32(1) + Be32(delta / 2));
+        });
 }
 
 // The file with the five bytes of AudioSpecificConfig that ffmpeg's AAC writer leaves replaced by bits
@@ -73,19 +101,6 @@ QByteArray WithAudioSpecificConfig(QByteArray file, QString bits) {
     bits = bits.leftJustified(40, u'0');
     for (int i = 0; i < 5 && at >= 0; ++i)
         file[at + 5 + i] = static_cast<char>(bits.mid(i * 8, 8).toUInt(nullptr, 2));
-    return file;
-}
-
-// The file with its movie header (version 0) saying another length.
-QByteArray WithMovieLength(QByteArray file, uint32_t ms) {
-    const qsizetype moov = FindBox(file, 0, file.size(), "moov");
-    const qsizetype mvhd = moov < 0 ? -1 : FindBox(file, moov + 8, BoxEnd(file, moov), "mvhd");
-    EXPECT_GE(mvhd, 0);
-    if (mvhd < 0)
-        return file;
-    uint8_t* p = reinterpret_cast<uint8_t*>(file.data() + mvhd);
-    EXPECT_EQ(p[8], 0);
-    StoreBe32(p + 24, static_cast<uint32_t>(static_cast<uint64_t>(ms) * Be32(p + 20) / 1000));
     return file;
 }
 
@@ -133,6 +148,15 @@ const Fixture kFixtures[] = {
      {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001:duration=15", "-f", "lavfi", "-i",
       "sine=sample_rate=8000:duration=16.347", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1", "-f", "3g2"},
      nullptr},
+    // Frames at a varying rate.
+    {"mp4t-vfr.mp4",
+     {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-t", "4", "-vf",
+      "setpts='if(lt(N,60),N/30,2+(N-60)/15)/TB'", "-fps_mode", "vfr", "-c:v", "mpeg4",
+      "-video_track_timescale", "90000"},
+     nullptr},
+    {"mp4t-first-last-frame.mp4",
+     {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001", "-t", "10", "-c:v", "mpeg4"},
+     WithFirstAndLastFrameChanged},
     // A movie header shorter than its streams.
     {"mp4t-movie-header.3g2",
      {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001", "-f", "lavfi", "-i",
@@ -204,6 +228,9 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         {"mp4t-eac3-short.mp4", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
         {"mp4t-short-video.3g2", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
         {"mp4t-movie-header.3g2", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
+        {"mp4t-vfr.mp4", kLength | kFps, true},
+        // ffprobe takes a first and a last frame of their own into its average, mediainfo leaves them out.
+        {"mp4t-first-last-frame.mp4", kFps, false},
         {"mp4t-gnre.m4a", kGenre, true},
     };
     for (const auto& row : rows) {
@@ -218,13 +245,17 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         const QJsonObject probeAudio = FirstStream(probe, "audio");
         if (row.cells & kLength) {
             EXPECT_NEAR(r.media.m_nLength, std::llround(general["Duration"].toString().toDouble() * 1000), 1);
-            EXPECT_NEAR(r.media.m_nLength, LongestStreamMs(probe), 1);
+            if (row.probe) {
+                EXPECT_NEAR(r.media.m_nLength, LongestStreamMs(probe), 1);
+            }
         }
         if (row.cells & kFps) {
             EXPECT_EQ(r.media.m_nFPS, ListedFps(video["FrameRate"].toString().toDouble()));
-            EXPECT_EQ(r.media.m_nFPS, ListedFps(Ratio(probeVideo["avg_frame_rate"].toString())));
             EXPECT_EQ(r.media.m_nFrames, video["FrameCount"].toString().toInt());
-            EXPECT_EQ(r.media.m_nFrames, probeVideo["nb_frames"].toString().toInt());
+            if (row.probe) {
+                EXPECT_EQ(r.media.m_nFPS, ListedFps(Ratio(probeVideo["avg_frame_rate"].toString())));
+                EXPECT_EQ(r.media.m_nFrames, probeVideo["nb_frames"].toString().toInt());
+            }
         }
         if (row.cells & kFrequency) {
             EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
@@ -240,7 +271,9 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         }
         if (row.cells & kBits) {
             EXPECT_EQ(r.media.m_nBPC, audio["BitDepth"].toString().toInt());
-            EXPECT_EQ(r.media.m_nBPC, probeAudio["bits_per_raw_sample"].toString().toInt());
+            if (row.probe) {
+                EXPECT_EQ(r.media.m_nBPC, probeAudio["bits_per_raw_sample"].toString().toInt());
+            }
         }
         if (row.cells & kAudioRate) {
             EXPECT_EQ(r.media.m_nAudioRate, audio["BitRate"].toString().toLongLong() / 1000);
@@ -251,7 +284,10 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         if (row.cells & kGenre) {
             EXPECT_FALSE(r.tags.m_strGenre.isEmpty());
             EXPECT_EQ(r.tags.m_strGenre, general["Genre"].toString());
-            EXPECT_EQ(r.tags.m_strGenre, probe["format"].toObject()["tags"].toObject()["genre"].toString());
+            if (row.probe) {
+                EXPECT_EQ(r.tags.m_strGenre,
+                          probe["format"].toObject()["tags"].toObject()["genre"].toString());
+            }
         }
     }
 }
