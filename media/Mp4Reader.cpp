@@ -225,7 +225,6 @@ void CMp4Reader::ReadMovieHeader(const Atom&) {
                                                                   : static_cast<uint64_t>(ms));
     }
     m_movieTimeScale = timeScale;
-    m_movieDuration = duration;
 }
 
 void CMp4Reader::ReadTrack(const Atom& trak) {
@@ -478,7 +477,7 @@ void CMp4Reader::ReadAudioConfigurations(const Atom& parent) {
         bool stated = false;
         if (child.type == Type("esds")) {
             ReadEsds(child, false);
-        } else if (child.type == Type("wave")) {
+        } else if (child.type == Type("wave") && parent.type != Type("wave")) {
             ReadAudioConfigurations(child);
         } else if (child.type == Type("dac3")) {
             stated =

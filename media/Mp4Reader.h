@@ -57,7 +57,8 @@ private:
     void ReadSampleDescriptions(const Atom& stsd, uint32_t handler);
     void ReadVisualSampleEntry(const Atom& entry);
     void ReadAudioSampleEntry(const Atom& entry);
-    // The codec configuration boxes of an audio sample entry, and those of a QuickTime "wave" box in it.
+    // The codec configuration boxes of an audio sample entry, and those of a QuickTime "wave" box in it
+    // (one level deep).
     void ReadAudioConfigurations(const Atom& parent);
     void ReadEsds(const Atom& esds, bool video);
     // Rate, channels, bits and a stated bit rate of the audio stream, where the configuration gives them.
@@ -95,7 +96,6 @@ private:
     // The header durations and sample lengths of the video and audio tracks, for the movie's length.
     std::vector<Mp4TrackTimes> m_trackTimes;
     uint32_t m_movieTimeScale = 0;
-    uint64_t m_movieDuration = 0;
     uint32_t m_audioTrackId = 0;
     uint32_t m_videoTrackId = 0;
     uint32_t m_currentTrackId = 0;
