@@ -207,6 +207,17 @@ bool ParseFlacConfig(const uint8_t* data, size_t size, Mp4AudioConfig& config) {
     return true;
 }
 
+bool ParseAlacConfig(const uint8_t* data, size_t size, Mp4AudioConfig& config) {
+    // Frame length (32 bits), compatible version, bit depth, three tuning bytes, channels, maximum run
+    // (16 bits), maximum frame bytes, average bit rate and sample rate (32 bits each).
+    if (size < 24)
+        return false;
+    config.bitsPerSample = data[5];
+    config.channels = data[9];
+    config.sampleRate = Be32(data + 20);
+    return true;
+}
+
 namespace {
 
 // A descriptor's tag and expandable size at at; moves at past them.

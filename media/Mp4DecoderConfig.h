@@ -28,6 +28,10 @@ bool ParseEac3Config(const uint8_t* data, size_t size, Mp4AudioConfig& config);
 // bits per sample. False when the first block is no whole STREAMINFO.
 bool ParseFlacConfig(const uint8_t* data, size_t size, Mp4AudioConfig& config);
 
+// The body of an alac box (Apple Lossless), after its version and flags: rate, channels and bits per
+// sample. False when it is too short.
+bool ParseAlacConfig(const uint8_t* data, size_t size, Mp4AudioConfig& config);
+
 // The DecoderSpecificInfo of an ES descriptor (an esds body after its version and flags): its offset and
 // size in data, and the decoder configuration's average bit rate (bit/s). False when the descriptors
 // end early or are not the expected ones; avgBitRate is then set when it was reached.

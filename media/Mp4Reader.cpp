@@ -485,11 +485,12 @@ void CMp4Reader::ReadAudioConfigurations(const Atom& parent) {
         } else if (child.type == Type("dec3")) {
             stated =
                 ReadBody(child, body, kMaxConfiguration) && ParseEac3Config(body.data(), body.size(), config);
-        } else if (child.type == Type("dfLa")) {
+        } else if (child.type == Type("dfLa") || child.type == Type("alac")) {
             uint8_t version = 0;
             uint32_t flags = 0;
+            const auto parse = child.type == Type("dfLa") ? ParseFlacConfig : ParseAlacConfig;
             stated = ReadFullBoxHeader(version, flags) && ReadBody(child, body, kMaxConfiguration) &&
-                     ParseFlacConfig(body.data(), body.size(), config);
+                     parse(body.data(), body.size(), config);
         }
         if (stated)
             ApplyAudioConfig(config);

@@ -134,6 +134,9 @@ const Fixture kFixtures[] = {
      {"-f", "lavfi", "-i", "sine=sample_rate=96000", "-t", "2", "-ac", "2", "-sample_fmt", "s32", "-c:a",
       "flac", "-strict", "-2"},
      nullptr},
+    {"mp4t-alac96.m4a",
+     {"-f", "lavfi", "-i", "sine=sample_rate=96000", "-t", "2", "-ac", "1", "-c:a", "alac"},
+     nullptr},
     // QuickTime sound descriptions of version 1 (with the esds in a wave box) and version 2.
     {"mp4t-aac32.mov",
      {"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-c:a", "aac", "-ar", "32000", "-ac", "1",
@@ -232,6 +235,7 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         {"mp4t-aac-sbr-extension.m4a", kFrequency | kChannels, false},
         {"mp4t-aac-escape.m4a", kFrequency | kChannels, false},
         {"mp4t-flac96.mp4", kFrequency | kChannels | kBits | kLength, true},
+        {"mp4t-alac96.m4a", kFrequency | kChannels | kBits | kLength, true},
         {"mp4t-aac32.mov", kFrequency | kChannels | kAudioRate | kLength, true},
         {"mp4t-pcm96.mov", kFrequency | kChannels | kBits | kAudioRate | kLength, true},
         {"mp4t-ac3-short.mp4", kFrequency | kChannels | kAudioRate | kLength | kFps, true},
