@@ -2,6 +2,7 @@
 
 #include "media/AnsiText.h"
 #include "media/CodecNames.h"
+#include "media/MpegAudioNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
@@ -32,11 +33,10 @@ constexpr uint32_t kSoun = Type("soun");
 constexpr int kMaxDeferredMediaInfo = 16;
 constexpr uint64_t kMaxText = 4096;
 
-// AC-3 nominal bit rates (kbit/s) by bit_rate_code, and channels by audio coding mode.
-constexpr int32_t kAc3Rates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                   192, 224, 256, 320, 384, 448, 512, 576, 640};
-constexpr uint8_t kAcmodChannels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
-constexpr int32_t kAc3Frequency[4] = {4800, 4410, 3200, 0};
+// Codec configuration boxes are small; a larger one is skipped.
+constexpr uint64_t kMaxConfiguration = 65536;
+// Tracks whose lengths are kept for the movie's length; real files have a few.
+constexpr size_t kMaxTracks = 4096;
 
 // a * b / c rounded down, saturated to 64 bits; 0 for c = 0.
 uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
@@ -68,6 +68,7 @@ bool CMp4Reader::Read(const QString& path) {
         return false;
     }
     const bool result = WalkMp4Atoms();
+    CompleteTimes();
     if (m_records.media->m_nLength != 0)
         CompleteBitRates();
     m_file.Close();
@@ -86,6 +87,19 @@ bool CMp4Reader::ReadBytes(uint8_t* buffer, uint32_t count) {
     uint32_t got = count;
     m_file.Read(buffer, got);
     return got == count;
+}
+
+bool CMp4Reader::ReadBody(const Atom& atom, std::vector<uint8_t>& body, uint64_t limit) {
+    const uint64_t position = Position();
+    if (position > atom.end || atom.end - position > limit)
+        return false;
+    body.resize(static_cast<size_t>(atom.end - position));
+    return body.empty() || ReadBytes(body.data(), static_cast<uint32_t>(body.size()));
+}
+
+bool CMp4Reader::ReadVersionedHead(uint8_t* head, uint32_t size0, uint32_t size1, uint8_t& version) {
+    uint32_t flags = 0;
+    return ReadFullBoxHeader(version, flags) && ReadBytes(head, version == 1 ? size1 : size0);
 }
 
 bool CMp4Reader::ReadFullBoxHeader(uint8_t& version, uint32_t& flags) {
@@ -211,13 +225,13 @@ void CMp4Reader::ReadMovieHeader(const Atom&) {
                                                                   : static_cast<uint64_t>(ms));
     }
     m_movieTimeScale = timeScale;
-    m_movieDuration = duration;
 }
 
 void CMp4Reader::ReadTrack(const Atom& trak) {
     m_currentTrackId = 0;
     m_hintReferenceTrackId = 0;
     m_hintAverageBitRate = 0;
+    m_track = Track();
     WalkChildren(trak, [&](const Atom& atom) {
         if (atom.type == Type("tkhd"))
             ReadTrackHeader();
@@ -226,6 +240,13 @@ void CMp4Reader::ReadTrack(const Atom& trak) {
         else if (atom.type == Type("tref"))
             ReadTrackReferences(atom);
     });
+    if (m_track.handler == kVide)
+        m_video = m_track;
+    else if (m_track.handler == kSoun)
+        m_audio = m_track;
+    if ((m_track.handler == kVide || m_track.handler == kSoun) && m_trackTimes.size() < kMaxTracks)
+        m_trackTimes.push_back(
+            Mp4TrackTimes{0, m_track.headerDuration, m_track.mediaTimeScale, m_track.timing.Ticks()});
     if (m_hintAverageBitRate != 0 && m_hintReferenceTrackId != 0) {
         const int32_t rate = static_cast<int32_t>(m_hintAverageBitRate >> 10);
         if (m_hintReferenceTrackId == m_videoTrackId)
@@ -238,14 +259,11 @@ void CMp4Reader::ReadTrack(const Atom& trak) {
 void CMp4Reader::ReadTrackHeader() {
     CMultimediaInfo& media = *m_records.media;
     uint8_t version = 0;
-    uint32_t flags = 0;
-    if (!ReadFullBoxHeader(version, flags))
-        return;
     uint8_t head[32];
-    const uint32_t headSize = version == 1 ? 32 : 20;
-    if (!ReadBytes(head, headSize))
+    if (!ReadVersionedHead(head, 20, 32, version))
         return;
     m_currentTrackId = Be32(head + (version == 1 ? 16 : 8));
+    m_track.headerDuration = version == 1 ? Be64(head + 24) : Be32(head + 16);
     uint8_t rest[60];
     if (!ReadBytes(rest, sizeof rest))
         return;
@@ -265,6 +283,9 @@ void CMp4Reader::ReadMedia(const Atom& mdia) {
     const bool walked = WalkChildren(mdia, [&](const Atom& atom) {
         if (atom.type == Type("hdlr")) {
             handler = ReadHandler();
+            m_track.handler = handler;
+        } else if (atom.type == Type("mdhd")) {
+            ReadMediaHeader();
         } else if (atom.type == Type("minf")) {
             if (handler != 0) {
                 ReadMediaInformation(atom, handler);
@@ -287,6 +308,14 @@ void CMp4Reader::ReadMedia(const Atom& mdia) {
         if (Position() < resume)
             m_file.Seek(static_cast<int64_t>(resume), CMorFile::kBegin);
     }
+}
+
+void CMp4Reader::ReadMediaHeader() {
+    // Creation and modification times (64-bit in version 1), then the time scale.
+    uint8_t version = 0;
+    uint8_t head[20];
+    if (ReadVersionedHead(head, 12, 20, version))
+        m_track.mediaTimeScale = Be32(head + (version == 1 ? 16 : 8));
 }
 
 uint32_t CMp4Reader::ReadHandler() {
@@ -341,9 +370,9 @@ void CMp4Reader::ReadSampleTable(const Atom& stbl, uint32_t handler) {
         if (atom.type == Type("stsd"))
             ReadSampleDescriptions(atom, handler);
         else if (atom.type == Type("stts"))
-            ReadTimeToSample(atom, handler);
+            ReadTimeToSample(atom);
         else if (atom.type == Type("stsz"))
-            ReadSampleSizes(atom, handler);
+            ReadSampleSizes(atom);
     });
 }
 
@@ -403,53 +432,69 @@ void CMp4Reader::ReadAudioSampleEntry(const Atom& entry) {
     media.m_nChannels = static_cast<uint8_t>(Be16(data + 8) & 0xFF);
     media.m_nBPC = static_cast<uint8_t>(Be16(data + 10) & 0xFF);
     media.m_nFrequency = static_cast<int32_t>((Be32(data + 16) >> 16) / 10);
-    if (Position() + 7 < entry.end) {
-        Atom child;
-        if (!ReadMp4AtomHeader(child))
+    // QuickTime sound descriptions of version 1 add four 32-bit values; those of version 2 give the
+    // rate as a double, the channels and the bits per channel in 36 bytes of their own.
+    const uint16_t version = Be16(data);
+    if (version == 1) {
+        uint8_t extension[16];
+        if (!ReadBytes(extension, sizeof extension))
             return;
-        if (child.type == Type("dac3"))
-            ReadDac3(child);
-        else if (child.type == Type("dec3"))
-            ReadDec3(child);
-        else if (child.type == Type("esds"))
-            ReadEsds(child, false);
+    } else if (version == 2) {
+        uint8_t extension[36];
+        if (!ReadBytes(extension, sizeof extension))
+            return;
+        const double rate = std::bit_cast<double>(Be64(extension + 4));
+        if (rate >= 1 && rate < 1e9)
+            media.m_nFrequency = static_cast<int32_t>(static_cast<uint32_t>(rate) / 10);
+        media.m_nChannels = static_cast<uint8_t>(Be32(extension + 12) & 0xFF);
+        media.m_nBPC = static_cast<uint8_t>(Be32(extension + 20) & 0xFF);
+    }
+    ReadAudioConfigurations(entry);
+}
+
+void CMp4Reader::ApplyAudioConfig(const Mp4AudioConfig& config) {
+    CMultimediaInfo& media = *m_records.media;
+    if (config.sampleRate != 0)
+        media.m_nFrequency = static_cast<int32_t>(config.sampleRate / 10);
+    if (config.channels != 0)
+        media.m_nChannels = config.channels;
+    if (config.bitsPerSample != 0)
+        media.m_nBPC = config.bitsPerSample;
+    if (config.bitRate != 0) {
+        media.m_nAudioRate = config.bitRate;
+        m_track.statedRate = config.bitRate;
     }
 }
 
-void CMp4Reader::ReadDac3(const Atom& dac3) {
-    CMultimediaInfo& media = *m_records.media;
-    uint32_t bits = 0;
-    if (Position() + 3 > dac3.end || !m_file.Read24BE(bits))
-        return;
-    const uint32_t fscod = (bits >> 22) & 3;
-    const uint32_t acmod = (bits >> 11) & 7;
-    const uint32_t lfeon = (bits >> 10) & 1;
-    const uint32_t bitRateCode = (bits >> 5) & 31;
-    if (bitRateCode < 19)
-        media.m_nAudioRate = kAc3Rates[bitRateCode];
-    media.m_nChannels = static_cast<uint8_t>(kAcmodChannels[acmod] + lfeon);
-    media.m_nFrequency = kAc3Frequency[fscod];
-}
-
-void CMp4Reader::ReadDec3(const Atom& dec3) {
-    CMultimediaInfo& media = *m_records.media;
-    uint16_t head = 0;
-    if (Position() + 2 > dec3.end || !m_file.ReadWordBE(head))
-        return;
-    media.m_nAudioRate = head >> 3;
-    const int substreams = (head & 7) + 1;
-    for (int i = 0; i < substreams; ++i) {
-        uint8_t first = 0;
-        uint16_t bits = 0;
-        if (Position() + 3 > dec3.end || !m_file.ReadByte(first) || !m_file.ReadWordBE(bits))
+void CMp4Reader::ReadAudioConfigurations(const Atom& parent) {
+    // Each child starts with at least an 8-byte header; what is left of a sample entry may be padding.
+    while (Position() + 8 <= parent.end) {
+        Atom child;
+        if (!ReadMp4AtomHeader(child) || child.end > parent.end)
             return;
-        const uint32_t acmod = (bits >> 9) & 7;
-        const uint32_t lfeon = (bits >> 8) & 1;
-        const uint32_t dependents = (bits >> 1) & 15;
-        media.m_nChannels = static_cast<uint8_t>(kAcmodChannels[acmod] + lfeon);
-        media.m_nFrequency = kAc3Frequency[first >> 6];
-        uint8_t location = 0;
-        if (dependents != 0 && (Position() >= dec3.end || !m_file.ReadByte(location)))
+        Mp4AudioConfig config;
+        std::vector<uint8_t> body;
+        bool stated = false;
+        if (child.type == Type("esds")) {
+            ReadEsds(child, false);
+        } else if (child.type == Type("wave") && parent.type != Type("wave")) {
+            ReadAudioConfigurations(child);
+        } else if (child.type == Type("dac3")) {
+            stated =
+                ReadBody(child, body, kMaxConfiguration) && ParseAc3Config(body.data(), body.size(), config);
+        } else if (child.type == Type("dec3")) {
+            stated =
+                ReadBody(child, body, kMaxConfiguration) && ParseEac3Config(body.data(), body.size(), config);
+        } else if (child.type == Type("dfLa") || child.type == Type("alac")) {
+            uint8_t version = 0;
+            uint32_t flags = 0;
+            const auto parse = child.type == Type("dfLa") ? ParseFlacConfig : ParseAlacConfig;
+            stated = ReadFullBoxHeader(version, flags) && ReadBody(child, body, kMaxConfiguration) &&
+                     parse(body.data(), body.size(), config);
+        }
+        if (stated)
+            ApplyAudioConfig(config);
+        if (!SkipTo(child.end))
             return;
     }
 }
@@ -457,32 +502,25 @@ void CMp4Reader::ReadDec3(const Atom& dec3) {
 void CMp4Reader::ReadEsds(const Atom& esds, bool video) {
     uint8_t version = 0;
     uint32_t flags = 0;
-    uint8_t tag = 0;
-    uint8_t three[3];
-    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadByte(tag) || tag != 3 || !ReadBytes(three, 3))
+    std::vector<uint8_t> body;
+    if (!ReadFullBoxHeader(version, flags) || !ReadBody(esds, body, kMaxConfiguration))
         return;
-    const bool longForm = (three[0] == 0x80 && three[1] == 0x80 && three[2] == 0x80) ||
-                          (three[0] == 0xFE && three[1] == 0xFE && three[2] == 0xFE);
-    uint8_t skip[3];
-    if (longForm && !ReadBytes(skip, 3))
-        return;
-    uint8_t esFlags = 0;
-    if (!m_file.ReadByte(esFlags) || !m_file.ReadByte(tag) || tag != 4 || !ReadBytes(three, 3))
-        return;
-    if (((three[0] == 0x80 && three[1] == 0x80 && three[2] == 0x80) ||
-         (three[0] == 0xFE && three[1] == 0xFE && three[2] == 0xFE)) &&
-        !ReadBytes(skip, 3))
-        return;
-    uint8_t config[11];
-    if (Position() + sizeof config > esds.end || !ReadBytes(config, sizeof config))
-        return;
-    const int32_t rate = static_cast<int32_t>(Be32(config + 7) >> 10);
-    int32_t& target = video ? m_records.media->m_nVideoRate : m_records.media->m_nAudioRate;
-    if (target == 0)
-        target = rate;
+    Mp4EsDescriptor descriptor;
+    const bool whole = ParseEsDescriptor(body.data(), body.size(), descriptor);
+    CMultimediaInfo& media = *m_records.media;
+    if (descriptor.hasAverage) {
+        int32_t& target = video ? media.m_nVideoRate : media.m_nAudioRate;
+        if (target == 0)
+            target = static_cast<int32_t>(descriptor.avgBitRate >> 10);
+    }
+    // The AAC decoder configuration holds the stream's own rate and channels.
+    Mp4AudioConfig config;
+    if (!video && whole && HasAudioSpecificConfig(descriptor.objectType) &&
+        ParseAudioSpecificConfig(body.data() + descriptor.specificOffset, descriptor.specificSize, config))
+        ApplyAudioConfig(config);
 }
 
-void CMp4Reader::ReadTimeToSample(const Atom& stts, uint32_t handler) {
+void CMp4Reader::ReadTimeToSample(const Atom& stts) {
     uint8_t version = 0;
     uint32_t flags = 0;
     uint32_t count = 0;
@@ -490,7 +528,7 @@ void CMp4Reader::ReadTimeToSample(const Atom& stts, uint32_t handler) {
         return;
     // The count is bounded by the entries the box holds.
     const uint64_t entries = std::min<uint64_t>(count, (stts.end - std::min(stts.end, Position())) / 8);
-    uint64_t total = 0;
+    m_track.timing = CMp4SampleTiming();
     for (uint64_t i = 0; i < entries; ++i) {
         if ((i & 0xFFFF) == 0xFFFF && m_pContext->IsStopRequested())
             return;
@@ -498,17 +536,11 @@ void CMp4Reader::ReadTimeToSample(const Atom& stts, uint32_t handler) {
         uint32_t delta = 0;
         if (!m_file.ReadDWordBE(samples) || !m_file.ReadDWordBE(delta))
             return;
-        total += samples;
-    }
-    if (handler == kVide) {
-        CMultimediaInfo& media = *m_records.media;
-        if (m_movieDuration != 0)
-            media.m_nFPS = SaturateToInt32(MulDiv(MulDiv(total, m_movieTimeScale, 1), 100, m_movieDuration));
-        media.m_nFrames = SaturateToInt32(total);
+        m_track.timing.Add(samples, delta);
     }
 }
 
-void CMp4Reader::ReadSampleSizes(const Atom& stsz, uint32_t handler) {
+void CMp4Reader::ReadSampleSizes(const Atom& stsz) {
     uint8_t version = 0;
     uint32_t flags = 0;
     uint32_t sampleSize = 0;
@@ -529,10 +561,7 @@ void CMp4Reader::ReadSampleSizes(const Atom& stsz, uint32_t handler) {
             total += size;
         }
     }
-    if (handler == kVide)
-        m_videoBytes = total;
-    else if (handler == kSoun)
-        m_audioBytes = total;
+    m_track.bytes = total;
 }
 
 void CMp4Reader::ReadUserData(const Atom& udta) {
@@ -612,6 +641,11 @@ void CMp4Reader::ReadItem(const Atom& item) {
                 default:
                     break;
                 }
+            } else if (type == 0 && item.type == Type("gnre") && valueSize >= 2) {
+                // An ID3v1 genre number plus one.
+                uint16_t number = 0;
+                if (m_file.ReadWordBE(number) && number != 0 && !GenreName(number - 1).isEmpty())
+                    m_records.tags->m_strGenre = GenreName(number - 1);
             } else if (type == 0 && item.type == Type("trkn") && size == 24) {
                 uint16_t reserved = 0;
                 uint16_t track = 0;
@@ -686,34 +720,60 @@ bool CMp4Reader::ReadXtraEntry(uint64_t end) {
     return Position() <= start + entrySize && SkipTo(start + entrySize);
 }
 
+uint64_t CMp4Reader::LengthMs(const Track& track) const {
+    const uint64_t length = TrackLengthMs(
+        Mp4TrackTimes{m_movieTimeScale, track.headerDuration, track.mediaTimeScale, track.timing.Ticks()});
+    return length != 0 ? length : static_cast<uint64_t>(std::max<int64_t>(m_records.media->m_nLength, 0));
+}
+
+void CMp4Reader::CompleteTimes() {
+    CMultimediaInfo& media = *m_records.media;
+    // The longest stream, where the tracks tell; else the movie header's length stands.
+    uint64_t longest = 0;
+    for (Mp4TrackTimes times : m_trackTimes) {
+        times.movieTimeScale = m_movieTimeScale;
+        longest = std::max(longest, TrackLengthMs(times));
+    }
+    if (longest != 0)
+        media.m_nLength = ClampLength(longest);
+    if (m_video.handler == kVide && m_video.timing.Samples() != 0) {
+        media.m_nFrames = SaturateToInt32(m_video.timing.Samples());
+        media.m_nFPS = m_video.timing.FramesPerSecondTimes100(m_video.mediaTimeScale);
+    }
+}
+
 void CMp4Reader::CompleteBitRates() {
     CMultimediaInfo& media = *m_records.media;
     if (media.m_nLength <= 0)
         return;
     const bool videoSet = !media.m_strVideoFormat.isEmpty();
     const bool audioSet = !media.m_strAudioFormat.isEmpty();
-    if (videoSet && audioSet && media.m_nVideoRate == 0 && media.m_nAudioRate == 0 && m_videoBytes == 0 &&
-        m_audioBytes == 0)
+    if (videoSet && audioSet && media.m_nVideoRate == 0 && media.m_nAudioRate == 0 && m_video.bytes == 0 &&
+        m_audio.bytes == 0)
         return;
-    const uint64_t length = static_cast<uint64_t>(media.m_nLength);
-    const uint64_t fileRate = MulDiv(static_cast<uint64_t>(m_file.Size()), 8, length);
+    const uint64_t fileRate =
+        MulDiv(static_cast<uint64_t>(m_file.Size()), 8, static_cast<uint64_t>(media.m_nLength));
     // The file's rate less the other stream's, never below 0.
     const auto rest = [fileRate](int32_t other) {
         const uint64_t o = static_cast<uint64_t>(std::max(other, 0));
         return fileRate > o ? fileRate - o : 0;
     };
-    if (videoSet) {
-        if (media.m_nVideoRate == 0)
-            media.m_nVideoRate = SaturateToInt32(m_videoBytes != 0 ? MulDiv(m_videoBytes, 8, length)
-                                                                   : rest(media.m_nAudioRate));
-        else if (m_videoBytes != 0)
-            media.m_nVideoRate = SaturateToInt32(MulDiv(m_videoBytes, 8, length));
-    }
-    if (audioSet) {
-        if (media.m_nAudioRate == 0)
-            media.m_nAudioRate = SaturateToInt32(m_audioBytes != 0 ? MulDiv(m_audioBytes, 8, length)
-                                                                   : rest(media.m_nVideoRate));
-        else if (m_audioBytes != 0)
-            media.m_nAudioRate = SaturateToInt32(MulDiv(m_audioBytes, 8, length));
-    }
+    // A stream's bytes over the length of its samples (else of the track); a rate its codec configuration
+    // states stands.
+    const auto complete = [&](const Track& track, int32_t& rate, int32_t other) {
+        if (track.statedRate != 0)
+            return;
+        const uint64_t sampleRate = track.timing.KbitPerSecond(track.bytes, track.mediaTimeScale);
+        const uint64_t length = LengthMs(track);
+        if (track.bytes != 0 && sampleRate != 0)
+            rate = SaturateToInt32(sampleRate);
+        else if (track.bytes != 0 && length != 0)
+            rate = SaturateToInt32(MulDiv(track.bytes, 8, length));
+        else if (rate == 0)
+            rate = SaturateToInt32(rest(other));
+    };
+    if (videoSet)
+        complete(m_video, media.m_nVideoRate, media.m_nAudioRate);
+    if (audioSet)
+        complete(m_audio, media.m_nAudioRate, media.m_nVideoRate);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/Mp4DecoderConfig.h"
+#include "media/Mp4TrackTiming.h"
 #include "model/PropertyRecords.h"
 #include "model/ReadContext.h"
 #include "platform/MorFile.h"
@@ -7,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // Walks the atoms of an MP4 or QuickTime file: movie and track headers, sample descriptions and tables,
 // codec configurations and the user data with its item lists.
@@ -25,6 +28,15 @@ private:
         uint64_t end = 0;
         uint32_t type = 0; // the four characters, first in the high byte
     };
+    // What one track says of its stream's timing, size and rate.
+    struct Track {
+        uint32_t handler = 0;
+        uint64_t headerDuration = 0; // tkhd, in movie ticks
+        uint32_t mediaTimeScale = 0; // mdhd
+        CMp4SampleTiming timing;     // stts
+        uint64_t bytes = 0;          // stsz
+        int32_t statedRate = 0;      // kbit/s, as its codec configuration states it
+    };
 
     bool ReadMp4AtomHeader(Atom& atom);
     // Hands each child atom of parent to visit, with the file at the child's body, and moves past it.
@@ -37,6 +49,7 @@ private:
     void ReadTrack(const Atom& trak);
     void ReadTrackHeader();
     void ReadMedia(const Atom& mdia);
+    void ReadMediaHeader();
     uint32_t ReadHandler();
     void ReadTrackReferences(const Atom& tref);
     void ReadMediaInformation(const Atom& minf, uint32_t handler);
@@ -44,20 +57,30 @@ private:
     void ReadSampleDescriptions(const Atom& stsd, uint32_t handler);
     void ReadVisualSampleEntry(const Atom& entry);
     void ReadAudioSampleEntry(const Atom& entry);
+    // The codec configuration boxes of an audio sample entry, and those of a QuickTime "wave" box in it
+    // (one level deep).
+    void ReadAudioConfigurations(const Atom& parent);
     void ReadEsds(const Atom& esds, bool video);
-    void ReadDac3(const Atom& dac3);
-    void ReadDec3(const Atom& dec3);
-    void ReadTimeToSample(const Atom& stts, uint32_t handler);
-    void ReadSampleSizes(const Atom& stsz, uint32_t handler);
+    // Rate, channels, bits and a stated bit rate of the audio stream, where the configuration gives them.
+    void ApplyAudioConfig(const Mp4AudioConfig& config);
+    void ReadTimeToSample(const Atom& stts);
+    void ReadSampleSizes(const Atom& stsz);
     void ReadUserData(const Atom& udta);
     void ReadMp4Meta(const Atom& meta);
     void ReadItemList(const Atom& ilst);
     void ReadItem(const Atom& item);
     bool ReadXtraEntry(uint64_t end);
+    // The movie's length and the video track's frames from the tracks, once all are read.
+    void CompleteTimes();
     void CompleteBitRates();
+    uint64_t LengthMs(const Track& track) const;
 
     bool ReadFullBoxHeader(uint8_t& version, uint32_t& flags);
+    // A full box's version and the head that follows it: size0 bytes in version 0, size1 in version 1.
+    bool ReadVersionedHead(uint8_t* head, uint32_t size0, uint32_t size1, uint8_t& version);
     bool ReadBytes(uint8_t* buffer, uint32_t count);
+    // The body of an atom from the current position to its end, when it is no larger than limit.
+    bool ReadBody(const Atom& atom, std::vector<uint8_t>& body, uint64_t limit);
     // Skips forward to end; never moves back.
     bool SkipTo(uint64_t end);
     uint64_t Position() const;
@@ -67,10 +90,12 @@ private:
     CMorFile m_file;
     CAmPropertyRecords m_records;
     const CAmReadContext* m_pContext;
-    uint64_t m_videoBytes = 0;
-    uint64_t m_audioBytes = 0;
+    Track m_track; // the track being read
+    Track m_video; // the last video track
+    Track m_audio; // the last audio track
+    // The header durations and sample lengths of the video and audio tracks, for the movie's length.
+    std::vector<Mp4TrackTimes> m_trackTimes;
     uint32_t m_movieTimeScale = 0;
-    uint64_t m_movieDuration = 0;
     uint32_t m_audioTrackId = 0;
     uint32_t m_videoTrackId = 0;
     uint32_t m_currentTrackId = 0;

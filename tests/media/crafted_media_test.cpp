@@ -197,6 +197,23 @@ TEST_F(CraftedMedia, Mp4ItemTextsAndTrack) {
     EXPECT_EQ(r.tags.m_strArtist, QStringLiteral("Artist"));
 }
 
+TEST_F(CraftedMedia, Mp4WaveBoxesNestedDeep) {
+    // An audio sample entry whose configuration is a QuickTime wave box nested 200000 deep.
+    constexpr uint32_t kDepth = 200000;
+    QByteArray nested;
+    nested.reserve(kDepth * 8);
+    for (uint32_t i = 0; i < kDepth; ++i)
+        nested += Be32((kDepth - i) * 8) + "wave";
+    const QByteArray entry = Atom("mp4a", Zeros(6) + Be16(1) + Zeros(8) + Be16(1) + Be16(16) + Zeros(4) +
+                                              Be32(44100u << 16) + nested);
+    const QByteArray hdlr = Full("hdlr", Zeros(4) + "soun" + Zeros(13));
+    const QByteArray stbl = Atom("stbl", Full("stsd", Be32(1) + entry));
+    const MediaRecords r =
+        Read("waves.mp4", Ftyp() + Atom("moov", Atom("trak", Atom("mdia", hdlr + Atom("minf", stbl)))));
+    EXPECT_EQ(r.media.m_nFrequency, 4410);
+    EXPECT_EQ(r.media.m_nChannels, 1);
+}
+
 TEST_F(CraftedMedia, AsfObjectsThatDoNotHold) {
     const QByteArray audio = AsfStream(kAudioGuid, 1, WaveFormat(0x161, 2, 44100, 16000, 16));
     const QByteArray video = AsfStream(kVideoGuid, 2,
