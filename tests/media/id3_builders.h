@@ -68,3 +68,17 @@ inline QByteArray Id3v1(const char* title, const char* artist, uint8_t track, ui
     tag += static_cast<char>(genre);
     return tag;
 }
+
+// Bytes as unsynchronisation stores them: a zero after every FF that a byte of E0 or more, a zero or the end
+// follows.
+inline QByteArray Unsynchronised(const QByteArray& bytes) {
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        const bool falseSync =
+            i + 1 == bytes.size() || static_cast<uint8_t>(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == 0;
+        if (static_cast<uint8_t>(bytes[i]) == 0xFF && falseSync)
+            out += '\0';
+    }
+    return out;
+}

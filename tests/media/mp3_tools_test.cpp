@@ -5,6 +5,7 @@
 #include "tests/media/tool_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ const QStringList kVaried = {"-f", "lavfi", "-i",
 const QStringList kNoTags = {"-id3v2_version", "0", "-write_id3v1", "0"};
 const QStringList kStereo128 = {"-t", "8", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"};
 const QStringList kStereoVbr = {"-ac", "2", "-c:a", "libmp3lame", "-q:a", "2"};
+
+// Constant-rate frames alone.
+const QStringList kPlain = kSine + kStereo128 + QStringList{"-write_xing", "0"} + kNoTags;
 
 Maker Ffmpeg(const QStringList& args) {
     return [args](const QString& path) { RunTool("ffmpeg", FfmpegCommon() + args + QStringList{path}); };
@@ -87,11 +91,10 @@ TEST(Mp3Tools, ValuesMatchFfprobeAndMediaInfo) {
         "title=Song Title", "-metadata", "artist=The Artist", "-metadata",  "album=An Album",
         "-metadata",        "track=7",   "-metadata",         "genre=Rock", "-metadata",
         "date=2001",        "-metadata", "comment=A comment"};
-    const QStringList plain = kSine + kStereo128 + QStringList{"-write_xing", "0"} + kNoTags;
     const Row rows[] = {
         // An Info header before constant-rate frames.
         {"mp3t-cbr.mp3", Ffmpeg(kSine + kStereo128 + tags), nullptr},
-        {"mp3t-plain.mp3", Ffmpeg(plain), nullptr},
+        {"mp3t-plain.mp3", Ffmpeg(kPlain), nullptr},
         {"mp3t-xing.mp3", Ffmpeg(kVaried + kStereoVbr + kNoTags), nullptr},
         {"mp3t-vbri.mp3", WithVbriHeader(kVaried + kStereoVbr + QStringList{"-write_xing", "0"} + kNoTags),
          nullptr},
@@ -110,53 +113,53 @@ TEST(Mp3Tools, ValuesMatchFfprobeAndMediaInfo) {
         // ID3v2.4 in UTF-8 with two artists, a date and a genre ID3v1 has no number for, and the ID3v1 tag
         // mutagen makes of it.
         {"mp3t-v24.mp3",
-         Tagged(plain, "import sys\n"
-                       "from mutagen.id3 import ID3, TIT2, TPE1, TALB, TDRC, TCON, TRCK, COMM\n"
-                       "t = ID3()\n"
-                       "t.add(TIT2(encoding=3, text=['Title 2.4']))\n"
-                       "t.add(TPE1(encoding=3, text=['First', 'Second']))\n"
-                       "t.add(TALB(encoding=3, text=['Album 2.4']))\n"
-                       "t.add(TDRC(encoding=3, text=['2020-05-03']))\n"
-                       "t.add(TCON(encoding=3, text=['Silence']))\n"
-                       "t.add(TRCK(encoding=3, text=['3/12']))\n"
-                       "t.add(COMM(encoding=3, lang='eng', desc='', text=['Comment 2.4']))\n"
-                       "t.save(sys.argv[1], v1=2)\n"),
+         Tagged(kPlain, "import sys\n"
+                        "from mutagen.id3 import ID3, TIT2, TPE1, TALB, TDRC, TCON, TRCK, COMM\n"
+                        "t = ID3()\n"
+                        "t.add(TIT2(encoding=3, text=['Title 2.4']))\n"
+                        "t.add(TPE1(encoding=3, text=['First', 'Second']))\n"
+                        "t.add(TALB(encoding=3, text=['Album 2.4']))\n"
+                        "t.add(TDRC(encoding=3, text=['2020-05-03']))\n"
+                        "t.add(TCON(encoding=3, text=['Silence']))\n"
+                        "t.add(TRCK(encoding=3, text=['3/12']))\n"
+                        "t.add(COMM(encoding=3, lang='eng', desc='', text=['Comment 2.4']))\n"
+                        "t.save(sys.argv[1], v1=2)\n"),
          "TPE1"},
         // ID3v1 alone, with a genre of the Winamp extensions.
         {"mp3t-v1.mp3",
-         Tagged(plain, "import sys\n"
-                       "from mutagen.id3 import ID3, TIT2, TPE1, TDRC, TCON, TRCK, delete\n"
-                       "t = ID3()\n"
-                       "t.add(TIT2(encoding=0, text=['Only v1']))\n"
-                       "t.add(TPE1(encoding=0, text=['Artist v1']))\n"
-                       "t.add(TDRC(encoding=0, text=['2005']))\n"
-                       "t.add(TCON(encoding=0, text=['Electroclash']))\n"
-                       "t.add(TRCK(encoding=0, text=['9']))\n"
-                       "t.save(sys.argv[1], v1=2)\n"
-                       "delete(sys.argv[1], delete_v1=False, delete_v2=True)\n"),
+         Tagged(kPlain, "import sys\n"
+                        "from mutagen.id3 import ID3, TIT2, TPE1, TDRC, TCON, TRCK, delete\n"
+                        "t = ID3()\n"
+                        "t.add(TIT2(encoding=0, text=['Only v1']))\n"
+                        "t.add(TPE1(encoding=0, text=['Artist v1']))\n"
+                        "t.add(TDRC(encoding=0, text=['2005']))\n"
+                        "t.add(TCON(encoding=0, text=['Electroclash']))\n"
+                        "t.add(TRCK(encoding=0, text=['9']))\n"
+                        "t.save(sys.argv[1], v1=2)\n"
+                        "delete(sys.argv[1], delete_v1=False, delete_v2=True)\n"),
          nullptr},
         {"mp3t-genre.mp3",
          Ffmpeg(kSine + kStereo128 + QStringList{"-id3v2_version", "3", "-metadata", "genre=(3)Dance"}),
          nullptr},
         {"mp3t-genre0.mp3",
          Ffmpeg(kSine + kStereo128 + QStringList{"-id3v2_version", "3", "-metadata", "genre=(0)"}), nullptr},
-        {"mp3t-itunes.mp3", Wrapped(plain, kItunesTag, QByteArray()), nullptr},
+        {"mp3t-itunes.mp3", Wrapped(kPlain, kItunesTag, QByteArray()), nullptr},
         {"mp3t-end-tags.mp3", Wrapped(kVaried + kStereoVbr + kNoTags, QByteArray(), kEndTags), nullptr},
         // An APEv2 tag with a picture, then an ID3v1 tag of the same texts.
         {"mp3t-ape.mp3",
-         Tagged(plain, "import sys\n"
-                       "from mutagen.apev2 import APEv2, APEValue, BINARY\n"
-                       "from mutagen.id3 import ID3, TIT2, TPE1, delete\n"
-                       "a = APEv2()\n"
-                       "a['Title'] = 'Ape and v1'\n"
-                       "a['Artist'] = 'Both'\n"
-                       "a['Cover Art (Front)'] = APEValue(b'cover.jpg\\x00' + bytes(20000), BINARY)\n"
-                       "a.save(sys.argv[1])\n"
-                       "t = ID3()\n"
-                       "t.add(TIT2(encoding=0, text=['Ape and v1']))\n"
-                       "t.add(TPE1(encoding=0, text=['Both']))\n"
-                       "t.save(sys.argv[1], v1=2)\n"
-                       "delete(sys.argv[1], delete_v1=False, delete_v2=True)\n"),
+         Tagged(kPlain, "import sys\n"
+                        "from mutagen.apev2 import APEv2, APEValue, BINARY\n"
+                        "from mutagen.id3 import ID3, TIT2, TPE1, delete\n"
+                        "a = APEv2()\n"
+                        "a['Title'] = 'Ape and v1'\n"
+                        "a['Artist'] = 'Both'\n"
+                        "a['Cover Art (Front)'] = APEValue(b'cover.jpg\\x00' + bytes(20000), BINARY)\n"
+                        "a.save(sys.argv[1])\n"
+                        "t = ID3()\n"
+                        "t.add(TIT2(encoding=0, text=['Ape and v1']))\n"
+                        "t.add(TPE1(encoding=0, text=['Both']))\n"
+                        "t.save(sys.argv[1], v1=2)\n"
+                        "delete(sys.argv[1], delete_v1=False, delete_v2=True)\n"),
          nullptr},
     };
     for (const Row& row : rows) {
@@ -196,6 +199,58 @@ TEST(Mp3Tools, ValuesMatchFfprobeAndMediaInfo) {
                 .trimmed();
         EXPECT_TRUE(values.startsWith(general["Performer"].toString() + " / "));
         EXPECT_EQ(r.tags.m_strArtist, values);
+    }
+}
+
+// Tags of the forms no tool here writes, on ffmpeg's frames, against mutagen's reading of them.
+TEST(Mp3Tools, CraftedTagsMatchMutagen) {
+    const QByteArray audio = ReadAllBytes(ToolFixture("mp3t-plain.mp3", Ffmpeg(kPlain)));
+    const QByteArray falseSyncs = QByteArray("\xFF\xFB\x90\x00\xFF\xE0\xFF", 7).repeated(20);
+    const QByteArray title = Latin1("Data length title");
+    const struct {
+        const char* name;
+        QByteArray tag;
+    } rows[] = {
+        {"version 2.3 unsynchronised as a whole",
+         Id3Tag(3,
+                Unsynchronised(Id3Frame(3, "TIT2", Latin1("Before")) +
+                               Id3Frame(3, "PRIV", QByteArray("owner") + '\0' + falseSyncs) +
+                               Id3Frame(3, "TPE1", Latin1("After"))),
+                0x80)},
+        {"version 2.4 extended header, data length, unsynchronised frame, UTF-16 values",
+         Id3Tag(4,
+                SyncSafe(6) + QByteArray("\x01\x00", 2) +
+                    Id3Frame(4, "TIT2", SyncSafe(static_cast<uint32_t>(title.size())) + title, 0x01) +
+                    Id3Frame(4, "TALB", Unsynchronised(QByteArray("\0Alb\xFF\xE0x", 7)), 0x02) +
+                    Id3Frame(4, "TPE1",
+                             QByteArray("\x01\xFF\xFE"
+                                        "A\0\0\0\xFE\xFF\0B",
+                                        11)),
+                0x40)},
+        {"version 2.3 extended header, big-endian UTF-16",
+         Id3Tag(3,
+                Be32(6) + QByteArray(2, '\0') + Be32(0) +
+                    Id3Frame(3, "TIT2", QByteArray("\x01\xFE\xFF\0B\0E\0 \0t\0i\0t\0l\0e", 19)),
+                0x40)},
+    };
+    CTestFolder folder;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.File("crafted.mp3");
+        WriteAllBytes(path, row.tag + audio);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject mutagen =
+            QJsonDocument::fromJson(RunSystemPython("import sys, json\n"
+                                                    "from mutagen.id3 import ID3\n"
+                                                    "t = ID3(sys.argv[1])\n"
+                                                    "print(json.dumps({k: ' / '.join(t[k].text) for k in "
+                                                    "('TIT2', 'TPE1', 'TALB') if k in t}))\n",
+                                                    {path}))
+                .object();
+        EXPECT_FALSE(mutagen.isEmpty());
+        EXPECT_EQ(r.document.m_strTitle, mutagen["TIT2"].toString());
+        EXPECT_EQ(r.tags.m_strArtist, mutagen["TPE1"].toString());
+        EXPECT_EQ(r.tags.m_strAlbum, mutagen["TALB"].toString());
     }
 }
 
