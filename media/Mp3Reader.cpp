@@ -194,14 +194,14 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
         const uint64_t span = samples * 1000 * frames;
         return (bytes * 8 * frequency + span / 2) / span;
     };
-    if (m_nXingFound && m_xingFrames != 0) {
+    if (m_nXingFound && m_xing.frames != 0) {
         // The header's frame holds no audio: the frame count leaves it out, and so does the bit rate.
-        const uint64_t audioBytes = m_nAudioSize > m_xingFrameSize ? m_nAudioSize - m_xingFrameSize : 0;
-        m_nVBR = m_xingIsVbr ? 1 : 0;
-        m_nFrames = m_xingFrames;
+        const uint64_t audioBytes = m_nAudioSize > m_xing.frameSize ? m_nAudioSize - m_xing.frameSize : 0;
+        m_nVBR = m_xing.VariableRate() ? 1 : 0;
+        m_nFrames = m_xing.frames;
         m_nAverageFrameSize = audioBytes / m_nFrames;
         m_nLength = lengthOf(m_nFrames);
-        if (m_xingIsVbr)
+        if (m_xing.VariableRate())
             m_nBitRate = rateOf(audioBytes, m_nFrames);
         return 1;
     }
@@ -253,18 +253,18 @@ int CMp3Reader::ReadXingHeader() {
     const bool xing = offset + 12 <= count && std::memcmp(buffer + offset + 4, "Xing", 4) == 0;
     if (xing || (offset + 12 <= count && std::memcmp(buffer + offset + 4, "Info", 4) == 0)) {
         m_nXingFound = 1;
-        m_xingIsVbr = xing;
-        m_xingFrameSize = static_cast<uint32_t>(first.frameSize);
+        m_xing.kind = xing ? Mp3CountHeader::kXing : Mp3CountHeader::kInfo;
+        m_xing.frameSize = static_cast<uint32_t>(first.frameSize);
         ReadXingFields(buffer, count, offset + 8);
         return 1;
     }
     // A VBRI header lies 32 bytes past the frame header: version, delay, quality, bytes, frames.
     if (count >= kVbriAt + 18 && std::memcmp(buffer + kVbriAt, "VBRI", 4) == 0) {
         m_nXingFound = 1;
-        m_xingIsVbr = true;
-        m_xingFrameSize = static_cast<uint32_t>(first.frameSize);
-        m_xingBytes = Be32(buffer + kVbriAt + 10);
-        m_xingFrames = Be32(buffer + kVbriAt + 14);
+        m_xing.kind = Mp3CountHeader::kVbri;
+        m_xing.frameSize = static_cast<uint32_t>(first.frameSize);
+        m_xing.bytes = Be32(buffer + kVbriAt + 10);
+        m_xing.frames = Be32(buffer + kVbriAt + 14);
         return 1;
     }
     return 0;
@@ -273,29 +273,29 @@ int CMp3Reader::ReadXingHeader() {
 void CMp3Reader::ReadXingFields(const uint8_t* buffer, uint32_t count, uint32_t at) {
     if (at + 4 > count)
         return;
-    m_xingFlags = Be32(buffer + at);
+    m_xing.flags = Be32(buffer + at);
     at += 4;
     // Fields beyond the bytes read are not taken.
-    if (m_xingFlags & 1) {
+    if (m_xing.flags & 1) {
         if (at + 4 > count)
             return;
-        m_xingFrames = Be32(buffer + at);
+        m_xing.frames = Be32(buffer + at);
         at += 4;
     }
-    if (m_xingFlags & 2) {
+    if (m_xing.flags & 2) {
         if (at + 4 > count)
             return;
-        m_xingBytes = Be32(buffer + at);
+        m_xing.bytes = Be32(buffer + at);
         at += 4;
     }
-    if (m_xingFlags & 4) {
+    if (m_xing.flags & 4) {
         if (at + 100 > count)
             return;
-        std::memcpy(m_xingToc.data(), buffer + at, 100);
+        std::memcpy(m_xing.toc.data(), buffer + at, 100);
         at += 100;
     }
-    if ((m_xingFlags & 8) && at + 4 <= count)
-        m_xingQuality = Be32(buffer + at);
+    if ((m_xing.flags & 8) && at + 4 <= count)
+        m_xing.quality = Be32(buffer + at);
 }
 
 uint64_t CMp3Reader::ReadEndTags() {

@@ -31,6 +31,21 @@ struct Mp3FrameHeader {
     int32_t frameSize = 0; // bytes
 };
 
+// The header in the first frame that counts the frames: Xing (variable rate), Info (Xing's constant-rate
+// form) or VBRI (Fraunhofer's).
+struct Mp3CountHeader {
+    enum Kind { kNone, kXing, kInfo, kVbri };
+    Kind kind = kNone;
+    uint32_t flags = 0; // Xing: which fields follow
+    uint32_t frames = 0;
+    uint32_t bytes = 0;
+    uint32_t quality = 0xFFFFFFFF;
+    std::array<uint8_t, 100> toc{};
+    uint32_t frameSize = 0; // bytes of the frame that holds the header, which is no audio
+
+    bool VariableRate() const { return kind == kXing || kind == kVbri; }
+};
+
 // The values of the tags of a file: ID3v1, and ID3v2 at its start and at its end (the first preferred).
 struct Id3Tags {
     Id3Values v1;
@@ -103,13 +118,7 @@ private:
     int32_t m_rememberedLayer = -1;
     int32_t m_rememberedSamplingIndex = -1;
     Mp3FrameHeader m_header;
-    uint32_t m_xingFlags = 0;
-    uint32_t m_xingFrames = 0;
-    uint32_t m_xingBytes = 0;
-    uint32_t m_xingQuality = 0xFFFFFFFF;
-    std::array<uint8_t, 100> m_xingToc{};
-    bool m_xingIsVbr = false;     // "Xing" or VBRI, not "Info"
-    uint32_t m_xingFrameSize = 0; // bytes of the frame that holds the header, which is no audio
+    Mp3CountHeader m_xing;
     std::vector<uint8_t> m_buffer;
 };
 
