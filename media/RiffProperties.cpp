@@ -69,7 +69,7 @@ bool CRiffProperties::ParseRiff() {
     uint32_t form = 0;
     if (!ReadLE32(id) || (id != kRiff && id != kRf64) || !ReadLE32(riffSize) || !ReadLE32(form))
         return false;
-    // RF64: a WAVE file whose sizes beyond 32 bits are in its ds64 chunk.
+    // An RF64 file is a WAVE file whose sizes beyond 32 bits are in its ds64 chunk.
     if (form == FourCC("WAVE"))
         return ParseWave();
     if (id == kRf64)
