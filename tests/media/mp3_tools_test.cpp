@@ -79,6 +79,19 @@ const QByteArray kEndTags =
                      Id3Frame(4, "PRIV", QByteArray("owner") + '\0' + QByteArray(5000, '\x5A'))) +
     Id3v1("v1 title", "v1 artist", 5, 17);
 
+// An APEv2 tag with header and footer, holding a title and a picture.
+QByteArray ApeTag(const char* title) {
+    const QByteArray picture = QByteArray("cover.jpg") + '\0' + QByteArray(20000, '\0');
+    const QByteArray items = Le32(static_cast<uint32_t>(qstrlen(title))) + Le32(0) + "Title" + '\0' + title +
+                             Le32(static_cast<uint32_t>(picture.size())) + Le32(2) + "Cover Art (Front)" +
+                             '\0' + picture;
+    auto frame = [&](uint32_t flags) {
+        return "APETAGEX" + Le32(2000) + Le32(static_cast<uint32_t>(items.size() + 32)) + Le32(2) +
+               Le32(flags) + QByteArray(8, '\0');
+    };
+    return frame(0xA0000000) + items + frame(0x80000000);
+}
+
 struct Row {
     const char* name;
     Maker make;
@@ -160,6 +173,11 @@ TEST(Mp3Tools, ValuesMatchFfprobeAndMediaInfo) {
                         "t.add(TPE1(encoding=0, text=['Both']))\n"
                         "t.save(sys.argv[1], v1=2)\n"
                         "delete(sys.argv[1], delete_v1=False, delete_v2=True)\n"),
+         nullptr},
+        // ID3v1, then an APEv2 tag: the order of no tool here.
+        {"mp3t-v1-ape.mp3",
+         Wrapped(kPlain, QByteArray(),
+                 Id3v1("Before the APE tag", "v1 artist", 2, 17) + ApeTag("Before the APE tag")),
          nullptr},
     };
     for (const Row& row : rows) {
