@@ -1,11 +1,10 @@
 #pragma once
 
+#include "media/Id3Tag.h"
 #include "model/PropertyRecords.h"
 #include "platform/MorFile.h"
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -32,14 +31,30 @@ struct Mp3FrameHeader {
     int32_t frameSize = 0; // bytes
 };
 
-// The values of the ID3v1 and ID3v2 tags of a file.
-struct Id3Tags {
-    QString v1Artist, v1Album, v1Title, v1Comment, v1Genre, v1Year, v1Track;
-    QString v2Artist, v2Album, v2Title, v2Comment, v2Genre, v2Year, v2Track, v2Composer, v2Subtitle;
+// The header in the first frame that counts the frames: Xing (variable rate), Info (Xing's constant-rate
+// form) or VBRI (Fraunhofer's).
+struct Mp3CountHeader {
+    enum Kind { kNone, kXing, kInfo, kVbri };
+    Kind kind = kNone;
+    uint32_t flags = 0; // Xing: which fields follow
+    uint32_t frames = 0;
+    uint32_t bytes = 0;
+    uint32_t quality = 0xFFFFFFFF;
+    std::array<uint8_t, 100> toc{};
+    uint32_t frameSize = 0; // bytes of the frame that holds the header, which is no audio
+
+    bool VariableRate() const { return kind == kXing || kind == kVbri; }
 };
 
-// Reader of MP3 files: the first frame confirmed by the next one, a Xing header or a sample of frames for
-// the length and bit rate, and the ID3v1 and ID3v2 tags.
+// The values of the tags of a file: ID3v1, and ID3v2 at its start and at its end (the first preferred).
+struct Id3Tags {
+    Id3Values v1;
+    Id3Values v2;
+};
+
+// Reader of MP3 files: the first frame confirmed by the next one, a Xing, Info or VBRI header or a sample of
+// frames for the length and bit rate, and the ID3v1 and ID3v2 tags; the tags at the end (ID3v1, APEv2 and
+// ID3v2 with a footer, in any order) are not counted as audio.
 class CMp3Reader {
 public:
     CMp3Reader() = default;
@@ -75,7 +90,7 @@ public:
     uint64_t m_nFrames = 0;
     uint64_t m_nAverageFrameSize = 0;
     uint64_t m_nAudioStart = 0;
-    uint64_t m_nAudioSize = 0;
+    uint64_t m_nAudioSize = 0; // from the first frame to the tags at the end
     Id3Tags m_tags;
     int32_t m_nTagsPresent = 0; // bit 0 ID3v1, bit 1 ID3v2
 
@@ -86,12 +101,13 @@ private:
     bool PeekAt(uint64_t offset, uint8_t bytes[4]);
     // The offset of the first frame at or after start that the next frame confirms, in found; 0 when none.
     int FindFrame(uint64_t start, uint64_t& found);
+    // Reads a Xing or Info header, or a VBRI header, in the first frame; 1 when one was found.
     int ReadXingHeader();
-    int ReadId3v1();
+    // The flags of a Xing or Info header at at, and the fields they announce within the count bytes read.
+    void ReadXingFields(const uint8_t* buffer, uint32_t count, uint32_t at);
+    // Reads the tags at the end of the file and returns where the audio ends.
+    uint64_t ReadEndTags();
     int ReadId3v2();
-    int ReadId3v2Frames(QHash<QString, QString>& frames, const QStringList& wanted);
-    // Decodes the header of the frame at the start of bytes (6 bytes for version 2, else 10); 1 when valid.
-    int ParseId3v2FrameHeader(const uint8_t* bytes, QString& id);
     bool StopRequested();
 
     CMorFile m_file;
@@ -102,21 +118,8 @@ private:
     int32_t m_rememberedLayer = -1;
     int32_t m_rememberedSamplingIndex = -1;
     Mp3FrameHeader m_header;
-    uint32_t m_xingFlags = 0;
-    uint32_t m_xingFrames = 0;
-    uint32_t m_xingBytes = 0;
-    uint32_t m_xingQuality = 0xFFFFFFFF;
-    std::array<uint8_t, 100> m_xingToc{};
+    Mp3CountHeader m_xing;
     std::vector<uint8_t> m_buffer;
-    int32_t m_id3Flags = 0;
-    int32_t m_id3Unsynchronised = 0;
-    int32_t m_id3ExtendedHeader = 0;
-    int32_t m_id3Experimental = 0;
-    int32_t m_id3Footer = 0;
-    uint32_t m_id3Size = 0;
-    int32_t m_id3MajorVersion = 0;
-    int32_t m_frameSize = 0;
-    int32_t m_frameUnsynchronised = 0;
 };
 
 // Reads an MP3 file into the records; false when no frame was found (the records are then untouched).

@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// The ID3v1 genres (0 to 147, the ID3v1 list with its Winamp extensions) and the names of the fields of
-// an MPEG audio frame header. Constant tables: read without locks from any thread.
+// The ID3v1 genres (0 to 191: the ID3v1 list with the Winamp extensions, spelt as tag tools show them)
+// and the names of the fields of an MPEG audio frame header. Constant tables: read without locks from any
+// thread.
 
-inline constexpr int kGenreCount = 148;
+inline constexpr int kGenreCount = 192;
 inline constexpr int kMpegAudioNameCount = 15;
 
 // The genre of an ID3v1 genre number; empty for a number outside the table.

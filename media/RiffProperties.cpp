@@ -2,6 +2,7 @@
 
 #include "media/AnsiText.h"
 #include "media/CodecNames.h"
+#include "media/Id3Tag.h"
 #include "media/MpegReader.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -19,11 +20,14 @@
 namespace {
 
 constexpr uint32_t kRiff = FourCC("RIFF");
+constexpr uint32_t kRf64 = FourCC("RF64");
+// The size field of a chunk whose size an RF64 file gives in its ds64 chunk.
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
 constexpr uint32_t kList = FourCC("LIST");
 constexpr uint32_t kTextUncompressed = 5016;
 
-uint64_t Padded(uint32_t size) {
-    return static_cast<uint64_t>(size) + (size & 1);
+uint64_t Padded(uint64_t size) {
+    return size + (size & 1);
 }
 
 } // namespace
@@ -60,12 +64,16 @@ bool CRiffProperties::ExpectId(uint32_t id) {
 }
 
 bool CRiffProperties::ParseRiff() {
+    uint32_t id = 0;
     uint32_t riffSize = 0;
     uint32_t form = 0;
-    if (!ExpectId(kRiff) || !ReadLE32(riffSize) || !ReadLE32(form))
+    if (!ReadLE32(id) || (id != kRiff && id != kRf64) || !ReadLE32(riffSize) || !ReadLE32(form))
         return false;
+    // An RF64 file is a WAVE file whose sizes beyond 32 bits are in its ds64 chunk.
     if (form == FourCC("WAVE"))
         return ParseWave();
+    if (id == kRf64)
+        return false;
     if (form == FourCC("AVI "))
         return ParseAvi(riffSize);
     // A video CD file holds an MPEG program stream in its sectors.
@@ -84,6 +92,8 @@ void CRiffProperties::SetAudioName(uint16_t tag) {
 
 bool CRiffProperties::ParseWave() {
     uint32_t averageBytes = 0;
+    uint64_t ds64DataSize = 0;
+    bool ds64 = false;
     const uint64_t size = static_cast<uint64_t>(m_file.Size());
     while (static_cast<uint64_t>(m_file.Position()) < size) {
         if (m_pContext->IsStopRequested())
@@ -92,10 +102,27 @@ bool CRiffProperties::ParseWave() {
         uint32_t chunkSize = 0;
         if (!ReadLE32(id) || !ReadLE32(chunkSize))
             return false;
-        const uint64_t padded = Padded(chunkSize);
+        const bool sizeInDs64 = ds64 && id == FourCC("data") && chunkSize == kSizeInDs64;
+        const uint64_t padded = Padded(sizeInDs64 ? ds64DataSize : chunkSize);
         const uint64_t dataStart = static_cast<uint64_t>(m_file.Position());
         const uint64_t end = dataStart + padded;
-        if (id == FourCC("fmt ")) {
+        if (id == FourCC("ds64")) {
+            // The RIFF size, the data size and the sample count, 64 bits each.
+            uint8_t sizes[24];
+            if (!ReadBytes(sizes, sizeof sizes))
+                return false;
+            ds64 = true;
+            ds64DataSize = Le64(sizes + 8);
+            if (!m_file.SkipTo(std::max<uint64_t>(end, static_cast<uint64_t>(m_file.Position()))))
+                return false;
+        } else if (id == FourCC("id3 ") || id == FourCC("ID3 ")) {
+            // An ID3v2 tag: its values fill the fields the INFO list leaves empty.
+            Id3Values values;
+            CId3v2Reader(m_file).Read(dataStart, values);
+            FillEmptyFields(values, CAmPropertyRecords{m_pMedia, m_pTags, m_pDocument, m_pVersion});
+            if (!m_file.SeekNear(static_cast<int64_t>(std::min(end, size))))
+                return false;
+        } else if (id == FourCC("fmt ")) {
             uint8_t format[16];
             if (!ReadBytes(format, sizeof format))
                 return false;
@@ -222,9 +249,12 @@ bool CRiffProperties::ReadInfo(uint64_t end) {
         if (id == FourCC("ICRD") || id == FourCC("IDPI")) {
             QString text;
             const bool read = ReadText(padded, text);
-            if (id == FourCC("ICRD") && read)
+            if (id == FourCC("ICRD") && read) {
                 m_pDocument->m_ftCreated = text.isEmpty() ? 0 : ParseIsoDateTime(text);
-            else if (id == FourCC("IDPI") && read)
+                // The recording date is the year's text, unless a YEAR chunk gives one.
+                if (m_pTags->m_strYear.isEmpty())
+                    m_pTags->m_strYear = text;
+            } else if (id == FourCC("IDPI") && read)
                 m_pMedia->m_nHorzResolution = m_pMedia->m_nVertResolution = IntegerAtStart(text);
             continue;
         }

@@ -2,7 +2,7 @@
 
 #include "media/AbstractProperties.h"
 
-// Reader of RIFF files: WAVE audio and AVI video.
+// Reader of RIFF files: WAVE audio (also as RF64) and AVI video.
 class CRiffProperties : public CAbstractProperties {
 public:
     using CAbstractProperties::CAbstractProperties;
@@ -26,6 +26,6 @@ private:
     QString m_path;
 };
 
-// Reads a WAVE or AVI file into the records.
+// Reads a WAVE, RF64 or AVI file into the records.
 void ReadRiffProperties(const QString& path, const CAmPropertyRecords& records,
                         const CAmReadContext& context);

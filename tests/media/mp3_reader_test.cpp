@@ -5,7 +5,7 @@
 #include "model/ListingOptions.h"
 #include "platform/Event.h"
 #include "platform/MorFile.h"
-#include "tests/media/byte_builders.h"
+#include "tests/media/id3_builders.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/support/tool_helpers.h"
 
@@ -30,49 +30,6 @@ QByteArray Frames(const QByteArray& header, int count, char fill = '\0') {
     for (int i = 0; i < count; ++i)
         frames += header + QByteArray(h.frameSize - 4, fill);
     return frames;
-}
-
-QByteArray SyncSafe(uint32_t size) {
-    QByteArray b(4, '\0');
-    for (int i = 3; i >= 0; --i) {
-        b[i] = static_cast<char>(size & 0x7F);
-        size >>= 7;
-    }
-    return b;
-}
-
-// An ID3v2 frame of version 3 or 4, or of version 2 with a three-letter id.
-QByteArray Id3Frame(int version, const char* id, const QByteArray& body, uint8_t formatFlags = 0) {
-    if (version == 2) {
-        const uint32_t n = static_cast<uint32_t>(body.size());
-        return QByteArray(id, 3) + static_cast<char>(n >> 16) + static_cast<char>(n >> 8) +
-               static_cast<char>(n) + body;
-    }
-    const QByteArray size = version == 3 ? Be32(static_cast<uint32_t>(body.size()))
-                                         : SyncSafe(static_cast<uint32_t>(body.size()));
-    return QByteArray(id, 4) + size + '\0' + static_cast<char>(formatFlags) + body;
-}
-
-QByteArray Id3Tag(int version, const QByteArray& frames, uint8_t flags = 0) {
-    return QByteArray("ID3") + static_cast<char>(version) + '\0' + static_cast<char>(flags) +
-           SyncSafe(static_cast<uint32_t>(frames.size())) + frames;
-}
-
-QByteArray Latin1(const char* text) {
-    return QByteArray(1, '\0') + text;
-}
-
-QByteArray Id3v1(const char* title, const char* artist, uint8_t track, uint8_t genre) {
-    QByteArray tag = "TAG";
-    tag += QByteArray(title).leftJustified(30, '\0', true);
-    tag += QByteArray(artist).leftJustified(30, '\0', true);
-    tag += QByteArray("Album").leftJustified(30, '\0', true);
-    tag += "1999";
-    tag += QByteArray("v1 comment").leftJustified(28, '\0', true);
-    tag += '\0';
-    tag += static_cast<char>(track);
-    tag += static_cast<char>(genre);
-    return tag;
 }
 
 // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, joint stereo: 417-byte frames.
@@ -105,7 +62,7 @@ TEST_F(Mp3ReaderTest, ConstantBitRateLengthByLayerAndVersion) {
         {"MPEG-1 Layer I", Header(0xFF, 0x14, 0xC0), "MPEG-1 Layer 1", 4800, 1, 32, 384},
         {"MPEG-1 Layer II", Header(0xFD, 0xC4, 0x00), "MPEG-1 Layer 2", 4800, 2, 256, 1152},
         {"MPEG-2 Layer II", Header(0xF5, 0x80, 0x00), "MPEG-2 Layer 2", 2205, 2, 64, 1152},
-        {"MPEG-2 Layer III", Header(0xF3, 0x80, 0xC0), "MPEG-2 Layer 3", 2205, 1, 64, 576},
+        {"MPEG-2 Layer III", Header(0xF3, 0x84, 0xC0), "MPEG-2 Layer 3", 2400, 1, 64, 576},
         {"MPEG-2.5 Layer III", Header(0xE3, 0x88, 0xC0), "MPEG-2.5 Layer 3", 800, 1, 64, 576},
     };
     for (const auto& c : cases) {
@@ -182,29 +139,50 @@ TEST_F(Mp3ReaderTest, FrameSearch) {
 
 TEST_F(Mp3ReaderTest, TagValues) {
     const QByteArray audio = Frames(kLayer3, 10);
-    // ID3v2.3 against ID3v1.1: the longer value wins, ID3v1 on equal length.
+    // ID3v2.3 against ID3v1.1: each field from ID3v2 where it has one, the first frame of an id winning;
+    // a comment with a description is none.
     const QByteArray v23 =
-        Id3Tag(3, Id3Frame(3, "TIT2", Latin1("A longer title")) + Id3Frame(3, "TPE1", Latin1("Artv2")) +
+        Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Title v2")) + Id3Frame(3, "TPE1", Latin1("Artv2")) +
                       Id3Frame(3, "TCON", Latin1("(17)")) + Id3Frame(3, "TIT3", Latin1("Sub\r\ntitle")) +
-                      Id3Frame(3, "COMM", QByteArray("\0eng", 4) + "desc" + '\0' + "the comment") +
+                      Id3Frame(3, "COMM", Comment("desc", "described")) +
                       Id3Frame(3, "TIT2", Latin1("second title frame")));
-    MediaRecords r = Read(v23 + audio + Id3v1("Short", "Artv1", 200, 255));
-    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("A longer title"));
-    EXPECT_EQ(r.tags.m_strArtist, QStringLiteral("Artv1"));
+    MediaRecords r = Read(v23 + audio + Id3v1("A longer v1 title", "Artv1", 200, 255));
+    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Title v2"));
+    EXPECT_EQ(r.tags.m_strArtist, QStringLiteral("Artv2"));
     EXPECT_EQ(r.tags.m_strTrack, QStringLiteral("200"));
-    EXPECT_EQ(r.tags.m_strGenre, QStringLiteral("Unknown"));
+    EXPECT_EQ(r.tags.m_strGenre, QStringLiteral("Rock"));
     EXPECT_EQ(r.tags.m_strAlbum, QStringLiteral("Album"));
     EXPECT_EQ(r.tags.m_strYear, QStringLiteral("1999"));
-    EXPECT_EQ(r.document.m_strComments, QStringLiteral("the comment"));
+    EXPECT_EQ(r.document.m_strComments, QStringLiteral("v1 comment"));
     EXPECT_EQ(r.document.m_strSubject, QStringLiteral("Sub  title"));
     EXPECT_EQ(r.media.m_nLength, (1152LL * 1000 * 10 + 22050) / 44100);
+    // ID3v1 genre 255 is none.
+    EXPECT_TRUE(Read(audio + Id3v1("T", "A", 1, 255)).tags.m_strGenre.isEmpty());
 
-    // Version 2.2: a genre number in brackets becomes its name; in 2.3 the text stays.
-    r = Read(Id3Tag(2, Id3Frame(2, "TCO", Latin1("(17)")) + Id3Frame(2, "TT2", Latin1("v22 title"))) + audio);
-    EXPECT_EQ(r.tags.m_strGenre, QStringLiteral("Rock"));
-    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("v22 title"));
-    r = Read(Id3Tag(3, Id3Frame(3, "TCON", Latin1("(17)"))) + audio);
-    EXPECT_EQ(r.tags.m_strGenre, QStringLiteral("(17)"));
+    // Genre numbers in brackets become names in every version; the refinement after them stays.
+    const struct {
+        int version;
+        const char* id;
+        QByteArray text;
+        const char* genre;
+    } genres[] = {
+        {2, "TCO", Latin1("(17)"), "Rock"},
+        {3, "TCON", Latin1("(0)"), "Blues"},
+        {3, "TCON", Latin1("(3)(17)"), "Dance / Rock"},
+        {3, "TCON", Latin1("(4)Eurodisco"), "Disco / Eurodisco"},
+        {3, "TCON", Latin1("((bracketed)"), "(bracketed)"},
+        {3, "TCON", Latin1("(255)"), ""},
+        {4, "TCON",
+         QByteArray("\x03"
+                    "17\0Jazz",
+                    8),
+         "Rock / Jazz"},
+    };
+    for (const auto& g : genres) {
+        SCOPED_TRACE(g.text.toStdString());
+        EXPECT_EQ(Read(Id3Tag(g.version, Id3Frame(g.version, g.id, g.text)) + audio).tags.m_strGenre,
+                  QString::fromLatin1(g.genre));
+    }
 
     // Encodings: UTF-16 with a byte-order mark, UTF-16BE and UTF-8 of version 2.4.
     const QByteArray utf16 = QByteArray("\x01\xFF\xFE", 3) + QByteArray("T\0i\0t\0l\0\xE9\0\0\0", 12);

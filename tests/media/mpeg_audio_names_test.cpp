@@ -28,12 +28,8 @@ TEST(MpegAudioNames, GenresMatchExiftool) {
     ASSERT_TRUE(exiftool.waitForFinished(120000));
     const QJsonArray files = QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array();
     ASSERT_EQ(files.size(), kGenreCount);
-    // Where exiftool corrects the spelling of the published list, which this program shows as published.
-    const QHash<int, QString> differences{
-        {40, QStringLiteral("AlternRock")},  {59, QStringLiteral("Gangsta")},
-        {84, QStringLiteral("Fast Fusion")}, {85, QStringLiteral("Bebob")},
-        {123, QStringLiteral("Acapella")},   {144, QStringLiteral("Trash Metal")},
-        {147, QStringLiteral("Synth Pop")}};
+    // Where exiftool's spelling differs from mediainfo's, which this program shows.
+    const QHash<int, QString> differences{{84, QStringLiteral("Fast Fusion")}};
     for (const QJsonValue& file : files) {
         const QJsonObject o = file.toObject();
         const int genre =
@@ -42,8 +38,9 @@ TEST(MpegAudioNames, GenresMatchExiftool) {
         EXPECT_EQ(GenreName(genre), differences.value(genre, theirs)) << genre;
     }
     EXPECT_EQ(GenreName(0), QStringLiteral("Blues"));
-    EXPECT_EQ(GenreName(147), QStringLiteral("Synth Pop"));
-    EXPECT_TRUE(GenreName(148).isEmpty());
+    EXPECT_EQ(GenreName(147), QStringLiteral("Synthpop"));
+    EXPECT_EQ(GenreName(191), QStringLiteral("Psybient"));
+    EXPECT_TRUE(GenreName(192).isEmpty());
     EXPECT_TRUE(GenreName(-1).isEmpty());
 }
 

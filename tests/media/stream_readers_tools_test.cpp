@@ -1,4 +1,4 @@
-// The MPEG, Matroska and MP3 readers on files made by ffmpeg, compared with what mediainfo and ffprobe
+// The MPEG and Matroska readers on files made by ffmpeg, compared with what mediainfo and ffprobe
 // say of the same files.
 #include "media/CodecNames.h"
 #include "platform/ByteOrder.h"
@@ -72,39 +72,6 @@ protected:
              v + a48 + h264 +
                  QStringList{"-t", "6", "-crf", "23", "-c:a", "ac3", "-cluster_time_limit", "200"}},
             {"mkv-vfw.mkv", v + a44 + QStringList{"-t", "4", "-c:v", "msvideo1", "-c:a", "adpcm_ms"}},
-            {"mp3-cbr.mp3", a44 + QStringList{"-t",
-                                              "8",
-                                              "-ac",
-                                              "2",
-                                              "-c:a",
-                                              "libmp3lame",
-                                              "-b:a",
-                                              "128k",
-                                              "-id3v2_version",
-                                              "3",
-                                              "-write_id3v1",
-                                              "1",
-                                              "-metadata",
-                                              "title=Song Title",
-                                              "-metadata",
-                                              "artist=The Artist",
-                                              "-metadata",
-                                              "album=An Album",
-                                              "-metadata",
-                                              "track=7",
-                                              "-metadata",
-                                              "genre=Rock",
-                                              "-metadata",
-                                              "date=2001",
-                                              "-metadata",
-                                              "comment=A comment"}},
-            {"mp3-vbr.mp3", a44 + QStringList{"-t", "8", "-ac", "2", "-c:a", "libmp3lame", "-q:a", "2"}},
-            {"mp3-22k.mp3", QStringList{"-f", "lavfi", "-i", "sine=sample_rate=22050", "-t", "8", "-c:a",
-                                        "libmp3lame", "-b:a", "32k"}},
-            {"mp3-8k.mp3", QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "8", "-c:a",
-                                       "libmp3lame", "-b:a", "16k"}},
-            {"mp3-layer2.mp3",
-             a48 + QStringList{"-t", "8", "-ac", "2", "-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}},
         };
         for (const auto& f : fixtures)
             MakeOnce(f.name,
@@ -321,44 +288,6 @@ TEST_F(StreamReadersTools, MatroskaMatchesMediaInfoAndFfprobe) {
     // An ACM track's rate is its wave header's average bytes per second, as mediainfo shows it.
     EXPECT_EQ(vfw.media.m_nAudioRate * 1000, Number(MediaInfo("mkv-vfw.mkv", "Audio"), "BitRate"));
     EXPECT_FALSE(vfw.media.m_strAudioFormat.isEmpty());
-}
-
-TEST_F(StreamReadersTools, Mp3MatchesMediaInfo) {
-    const struct {
-        const char* name;
-        bool vbr;
-        double lengthTolerance; // ms
-    } cases[] = {
-        // A constant-rate file counts the encoder's leading information frame as audio.
-        {"mp3-cbr.mp3", false, 30}, {"mp3-vbr.mp3", true, 5},     {"mp3-22k.mp3", false, 30},
-        {"mp3-8k.mp3", false, 75},  {"mp3-layer2.mp3", false, 5},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const MediaRecords r = ReadThroughDispatch(File(c.name));
-        const QJsonObject audio = MediaInfo(c.name, "Audio");
-        const QString version = audio["Format_Version"].toString();
-        EXPECT_EQ(r.media.m_strAudioFormat,
-                  QStringLiteral("MPEG-%1 %2").arg(version, audio["Format_Profile"].toString()));
-        EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
-        EXPECT_EQ(r.media.m_nChannels, audio["Channels"].toString().toInt());
-        EXPECT_EQ(r.media.m_bIsVBR, c.vbr ? 1 : 0);
-        EXPECT_NEAR(static_cast<double>(r.media.m_nLength), Number(audio, "Duration") * 1000,
-                    c.lengthTolerance);
-        const double rate = Number(audio, "BitRate") / 1000;
-        EXPECT_NEAR(r.media.m_nAudioRate, rate, c.vbr ? rate * 0.03 : 0);
-    }
-    // ID3v2.3 and ID3v1 from ffmpeg: the longer of the two values, as mediainfo shows them.
-    const MediaRecords r = ReadThroughDispatch(File("mp3-cbr.mp3"));
-    const QJsonObject general = MediaInfo("mp3-cbr.mp3", "General");
-    EXPECT_EQ(r.document.m_strTitle, general["Title"].toString());
-    EXPECT_EQ(r.tags.m_strArtist, general["Performer"].toString());
-    EXPECT_EQ(r.tags.m_strAlbum, general["Album"].toString());
-    EXPECT_EQ(r.tags.m_strTrack, general["Track_Position"].toString());
-    EXPECT_EQ(r.tags.m_strGenre, general["Genre"].toString());
-    EXPECT_EQ(r.tags.m_strYear, general["Recorded_Date"].toString());
-    EXPECT_EQ(r.document.m_strComments, general["Comment"].toString());
-    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Song Title"));
 }
 
 } // namespace

@@ -28,10 +28,17 @@ void MakeToolFixture(const QString& name, const std::function<void(const QString
     QFile::rename(temporary, path);
 }
 
+QString ToolFixture(const QString& name, const std::function<void(const QString& path)>& make) {
+    MakeToolFixture(name, make);
+    return ToolFixture(name);
+}
+
+QStringList FfmpegCommon() {
+    return {"-hide_banner", "-loglevel", "error", "-y", "-fflags", "+bitexact"};
+}
+
 void RunFfmpeg(const QStringList& args, const QString& output) {
-    RunTool(QStringLiteral("ffmpeg"),
-            QStringList{"-hide_banner", "-loglevel", "error", "-y", "-fflags", "+bitexact"} + args +
-                QStringList{output});
+    RunTool(QStringLiteral("ffmpeg"), FfmpegCommon() + args + QStringList{output});
 }
 
 QJsonObject MediaInfoTrack(const QString& path, const char* type) {
@@ -56,4 +63,27 @@ QJsonObject ProbeStream(const QString& path, const char* type) {
             return stream.toObject();
     }
     return QJsonObject();
+}
+
+QJsonObject FfprobeTags(const QString& path) {
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        RunTool("ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "json", path}));
+    return doc.object()["format"].toObject()["tags"].toObject();
+}
+
+DecodedAudio DecodeAudio(const QString& path) {
+    const QJsonDocument doc = QJsonDocument::fromJson(RunTool(
+        "ffprobe", {"-v", "error", "-flags2", "+skip_manual", "-select_streams", "a:0", "-show_entries",
+                    "frame=nb_samples,pkt_size:stream=sample_rate", "-of", "json", path}));
+    DecodedAudio decoded;
+    decoded.rate = doc.object()["streams"].toArray().at(0).toObject()["sample_rate"].toString().toDouble();
+    for (const QJsonValue frame : doc.object()["frames"].toArray()) {
+        decoded.samples += frame.toObject()["nb_samples"].toDouble();
+        decoded.bytes += frame.toObject()["pkt_size"].toString().toDouble();
+    }
+    return decoded;
+}
+
+QByteArray RunSystemPython(const QString& script, const QStringList& args) {
+    return RunTool(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
 }

@@ -16,6 +16,12 @@ QString ToolFixture(const QString& name);
 // renamed into place.
 void MakeToolFixture(const QString& name, const std::function<void(const QString&)>& make);
 
+// The fixture's path, made first where it is missing (MakeToolFixture).
+QString ToolFixture(const QString& name, const std::function<void(const QString& path)>& make);
+
+// Arguments of ffmpeg before its own: quiet, overwriting, bit-exact output.
+QStringList FfmpegCommon();
+
 // ffmpeg, quiet and bit-exact, with the arguments and the output path.
 void RunFfmpeg(const QStringList& args, const QString& output);
 
@@ -27,3 +33,21 @@ double MediaInfoNumber(const QJsonObject& track, const char* key);
 
 // The first stream of a type ("audio", "video") of ffprobe -show_streams -of json; empty when none.
 QJsonObject ProbeStream(const QString& path, const char* type);
+
+// The tags of the file's format in ffprobe's JSON (keys as ffprobe gives them).
+QJsonObject FfprobeTags(const QString& path);
+
+// What ffmpeg decodes of a file's first audio stream, with the frames that only the encoder's delay and
+// padding fill kept whole: its samples and the bytes of the frames they came from.
+struct DecodedAudio {
+    double samples = 0;
+    double bytes = 0;
+    double rate = 0; // Hz
+    double LengthMs() const { return rate > 0 ? samples * 1000 / rate : 0; }
+    // kbit/s
+    double BitRate() const { return samples > 0 ? bytes * 8 / LengthMs() : 0; }
+};
+DecodedAudio DecodeAudio(const QString& path);
+
+// python3 of the system, with its Debian modules (mutagen), running script with arguments.
+QByteArray RunSystemPython(const QString& script, const QStringList& args);
