@@ -189,11 +189,13 @@ TEST_F(CommandLineSelectionFile, AFifoIsNeverOpened) {
     }
 }
 
-// How many times the program traced into log was refused the FIFO name for want of a reader.
+// How many times the program traced into log was refused the FIFO for want of a reader: opened by its name,
+// or through the descriptor of the run's look at it (/proc/self/fd/N).
 int FifoOpensRefused(const QString& log, const QString& fifoName) {
     int count = 0;
     for (const QByteArray& line : ReadFile(log).split('\n'))
-        count += line.contains(QFile::encodeName(fifoName)) && line.contains("ENXIO");
+        count += (line.contains(QFile::encodeName(fifoName)) || line.contains("\"/proc/self/fd/")) &&
+                 line.contains("ENXIO");
     return count;
 }
 

@@ -50,7 +50,7 @@ for row in rows:
         assert row['Video format'].endswith('(' + tag.upper() + ')'), (where, row['Video format'], tag)
     title = info['General'].get('Title', '')
     if row['Name'] == 'tags.flac':
-        title = 'second'  # the last of two title comments; mediainfo joins both
+        assert title == 'first / second', title  # mediainfo joins the two title comments
     assert row['Title'] == title, (where, row['Title'], title)
 # The same AIFF bytes under either extension.
 named = {row['Name']: row for row in rows}

@@ -2,14 +2,6 @@
 
 #include "media/MediaDispatch.h"
 #include "model/Globals.h"
-#include "tests/support/tool_helpers.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <mutex>
 
@@ -34,32 +26,4 @@ MediaRecords ReadThroughDispatch(const QString& path, bool useMediaInfo) {
     MediaRecords records;
     ReadMultimediaProperties(path, records.Pointers(), context.Context());
     return records;
-}
-
-QString SharedMediaFixture(const QString& name, const std::function<void(const QString& path)>& make) {
-    const QString folder = QStringLiteral(AM_BIN_DIR "/../media-fixtures");
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name;
-    if (QFileInfo::exists(path))
-        return path;
-    const QString temporary =
-        folder + QStringLiteral("/tmp-%1-").arg(QCoreApplication::applicationPid()) + name;
-    make(temporary);
-    QFile::rename(temporary, path);
-    return path;
-}
-
-QJsonObject MediaInfoTrack(const QString& path, const char* type) {
-    const QJsonDocument doc = QJsonDocument::fromJson(RunTool("mediainfo", {"--Output=JSON", path}));
-    for (const QJsonValue track : doc.object()["media"].toObject()["track"].toArray()) {
-        if (track.toObject()["@type"].toString() == QLatin1String(type))
-            return track.toObject();
-    }
-    return QJsonObject();
-}
-
-QJsonObject ProbeFile(const QString& path) {
-    return QJsonDocument::fromJson(
-               RunTool("ffprobe", {"-v", "error", "-show_streams", "-show_format", "-of", "json", path}))
-        .object();
 }

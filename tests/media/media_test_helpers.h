@@ -9,10 +9,7 @@
 #include "model/ReadContext.h"
 #include "model/VersionInfo.h"
 
-#include <QJsonObject>
 #include <QString>
-
-#include <functional>
 
 // The four records a media reader fills, empty.
 struct MediaRecords {
@@ -40,13 +37,3 @@ void LoadShippedCodecTables();
 
 // The records of a file read through the media dispatch.
 MediaRecords ReadThroughDispatch(const QString& path, bool useMediaInfo = false);
-
-// A fixture file shared by the test processes of a build tree, in its media-fixtures folder: made once by
-// make, which writes the path it is given (a private name, renamed into place). Its path.
-QString SharedMediaFixture(const QString& name, const std::function<void(const QString& path)>& make);
-
-// The first track of a type ("General", "Video", "Audio") in mediainfo's JSON reading of a file.
-QJsonObject MediaInfoTrack(const QString& path, const char* type);
-
-// ffprobe's JSON reading of a file's streams and format.
-QJsonObject ProbeFile(const QString& path);

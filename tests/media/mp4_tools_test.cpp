@@ -2,6 +2,7 @@
 // mediainfo and ffprobe read of the same files.
 #include "tests/media/byte_builders.h"
 #include "tests/media/media_test_helpers.h"
+#include "tests/media/tool_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
 
 #include <QJsonArray>
@@ -182,7 +183,7 @@ QString MakeFixture(const char* name) {
     for (const Fixture& f : kFixtures) {
         if (QLatin1String(f.name) != QLatin1String(name))
             continue;
-        return SharedMediaFixture(QString::fromLatin1(name), [&](const QString& path) {
+        return ToolFixture(QString::fromLatin1(name), [&](const QString& path) {
             // ffmpeg picks the container by the name's extension, which the private name keeps.
             RunTool("ffmpeg", kCommon + f.ffmpeg + QStringList{path});
             if (f.edit)

@@ -65,6 +65,12 @@ QJsonObject ProbeStream(const QString& path, const char* type) {
     return QJsonObject();
 }
 
+QJsonObject ProbeFile(const QString& path) {
+    return QJsonDocument::fromJson(
+               RunTool("ffprobe", {"-v", "error", "-show_streams", "-show_format", "-of", "json", path}))
+        .object();
+}
+
 QJsonObject FfprobeTags(const QString& path) {
     const QJsonDocument doc = QJsonDocument::fromJson(
         RunTool("ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "json", path}));

@@ -34,6 +34,9 @@ double MediaInfoNumber(const QJsonObject& track, const char* key);
 // The first stream of a type ("audio", "video") of ffprobe -show_streams -of json; empty when none.
 QJsonObject ProbeStream(const QString& path, const char* type);
 
+// ffprobe's JSON reading of a file's streams and format.
+QJsonObject ProbeFile(const QString& path);
+
 // The tags of the file's format in ffprobe's JSON (keys as ffprobe gives them).
 QJsonObject FfprobeTags(const QString& path);
 
