@@ -78,8 +78,14 @@ if [ -n "$building" ]; then
   echo "[1/1] Linking ambrelon"
 fi
 '''
-# ninja's dry run (-n), logged: it finds nothing to do where $FAKE/uptodate exists.
+# ninja's dry run (-n), logged: it finds nothing to do where $FAKE/uptodate exists. Any other run is the
+# check of the lists of source files, logged, which finds every list as it was.
 NINJA = r'''#!/bin/sh
+if [ "$1" != -n ]; then
+  echo "ninja check $*" >>"$FAKE/log"
+  printf '%s\n' "[1/1] Checking the lists of source files" "ninja: no work to do."
+  exit
+fi
 echo "ninja dry run $*" >>"$FAKE/log"
 if [ -e "$FAKE/uptodate" ]; then echo "ninja: no work to do."; else echo "[1/1] Linking ambrelon"; fi
 '''
@@ -403,11 +409,13 @@ class SetupScripts(unittest.TestCase):
                 self.assertEqual(first.wait(timeout=30), 0)
                 if second:
                     self.assertEqual(second.wait(timeout=30), 0)
-        # The second finds the configuration made by the first, and builds after it.
+        # The second finds the configuration made by the first, and builds after it (each checks the lists
+        # of source files before its build).
         log = self.log()
         self.assertEqual([line.split()[1] for line in log],
-                         ['-S', 'dry', '--build', 'built', 'dry', '--build', 'built'], log)
-        self.assertTrue(log[5].endswith('--target am_program'), log)
+                         ['-S', 'dry', 'check', 'dry', '--build', 'built', 'dry', 'check', 'dry', '--build', 'built'],
+                         log)
+        self.assertTrue(log[9].endswith('--target am_program'), log)
 
     def test_nothing_to_build_prints_only_the_listing_line(self):
         # With build/ configured and nothing to build, neither CMake nor the build says anything, and no
