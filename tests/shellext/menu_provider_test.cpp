@@ -376,6 +376,14 @@ TEST_F(MenuProvider, OnlyTheFolderItsMkdirMadeIsTaken) {
             theirs = path;
         });
     };
+    // Puts a folder of the user's with a file in it, of the mode, at the name.
+    const auto mineWithAFile = [&](mode_t mode) {
+        return [&, mode](InterposedCalls& calls) {
+            WriteBytes(mine + "/notes.txt", "mine", 0600);
+            MakeFolder(mine, static_cast<int>(mode));
+            putAtTheName(calls, mine);
+        };
+    };
     const struct {
         const char* what;
         bool needsRoot;          // to make a folder of another user
@@ -399,22 +407,14 @@ TEST_F(MenuProvider, OnlyTheFolderItsMkdirMadeIsTaken) {
         {"the user's own folder with a file, mode 0700",
          false,
          false,
-         [&](InterposedCalls& calls) {
-             WriteBytes(mine + "/notes.txt", "mine", 0600);
-             MakeFolder(mine, 0700);
-             putAtTheName(calls, mine);
-         },
+         mineWithAFile(0700),
          "holds files",
          {"notes.txt"},
          0700},
         {"the user's own folder with a file, mode 0755",
          false,
          false,
-         [&](InterposedCalls& calls) {
-             WriteBytes(mine + "/notes.txt", "mine", 0600);
-             MakeFolder(mine, 0755);
-             putAtTheName(calls, mine);
-         },
+         mineWithAFile(0755),
          "has the mode 0755",
          {"notes.txt"},
          0755},
