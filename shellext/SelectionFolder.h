@@ -18,7 +18,8 @@
 // the file stays.
 // The name check is public, and such another user can rename any folder of the user's there to a name of
 // this form: the cleanup then takes from it only files of a selection file's form (a regular file of the
-// user's with one link, named as NewFile names them) and leaves the folder with everything else in it.
+// user's with one link, named as NewFile names them) and leaves the folder with everything else in it; an
+// empty one, or one that held only such files, goes.
 class SelectionFolder {
 public:
     SelectionFolder() = default;
