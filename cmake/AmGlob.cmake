@@ -8,7 +8,9 @@ set_property(GLOBAL PROPERTY AM_GLOB_SCRIPTS ${CMAKE_CURRENT_LIST_DIR})
 # writes a temporary file and renames it over the old one: a build step (CheckGlobs.cmake) globs again
 # whenever a folder searched changes, and changes the configure dependency only when a list differs. (A glob
 # with CONFIGURE_DEPENDS checks every folder on every build instead, and says so even when nothing is to be
-# done; a folder as configure dependency runs CMake at every save.)
+# done; a folder as configure dependency runs CMake at every save.) scripts/build.sh runs that step on its own
+# first (the target am_glob_lists) and hides what it prints where no list changed, so that a folder changed
+# without its list changing (an editor's swap file, a touch) leaves a build that prints nothing.
 function(am_glob var)
   cmake_parse_arguments(ARG "RECURSE" "FOLDER" "PATTERNS" ${ARGN})
   am_glob_find(files folders ${ARG_FOLDER} ${ARG_RECURSE} ${ARG_PATTERNS})

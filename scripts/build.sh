@@ -5,7 +5,8 @@
 # so that their packages need not be installed. CMake configures only a build/ that has no configuration yet
 # or lacks the tests that a build of every target needs; after that the build runs CMake again by itself
 # when a CMakeLists.txt, a cmake/ file, the package list or a source folder's list of files changes (a file
-# added, removed or renamed, not a file saved). A build with nothing to do prints nothing. Two builds at once
+# added, removed or renamed, not a file saved). A build with nothing to do prints nothing, also after a source
+# folder changed without its list changing (an editor's swap file made and removed, a touch). Two builds at once
 # take turns (a lock in build/). AM_JOBS limits the parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,6 +39,20 @@ if [ -n "${configure:-}" ]; then
 fi
 # Ninja's dry run says whether anything is to be done; only then does the build run and show its progress.
 plan="$(cd "$build" && ninja -n -- "$@" 2>&1)" || plan=
+if [ "$plan" != "ninja: no work to do." ]; then
+  # A source folder that changed makes the build check the lists of source files again (am_glob), and the
+  # dry run cannot tell whether a list changed: the check runs first, on its own, and says nothing where
+  # it found every list as it was (a swap file made and removed, a touch), so that a build with nothing
+  # else to do prints nothing. What else it did (CMake run again, a failure) is shown.
+  status=0
+  checked="$(cd "$build" && ninja -- am_glob_lists 2>&1)" || status=$?
+  if [ "$status" -ne 0 ] || grep -qv -e '^\[[0-9]*/[0-9]*\] Checking the lists of source files$' \
+    -e '^ninja: no work to do\.$' <<<"$checked"; then
+    printf '%s\n' "$checked"
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
+  plan="$(cd "$build" && ninja -n -- "$@" 2>&1)" || plan=
+fi
 [ "$plan" != "ninja: no work to do." ] || exit 0
 jobs="$("$root/scripts/jobs.sh")"
 cmake --build "$build" --parallel "$jobs" "${targets[@]}"

@@ -6,7 +6,7 @@
 # .htm, .csv, .txt (or .xlsx), and OUTPUT keeps its name; anything else is HTML, with .html added. Every
 # OPTION after OUTPUT goes to the program as it is, e.g. -c 1520=1 (text listings: columns as wide as their
 # widest cell, so that no name is cut), -c 1252=0 (no thousands separator), -j German, -r. With nothing to
-# build, the one line it prints names the listing written.
+# build, the one line it prints names the listing the program says it wrote.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 folder="${1:-$PWD}"
@@ -33,33 +33,32 @@ esac
 "$root/scripts/install-deps.sh" --build-only
 "$root/scripts/build.sh" am_program
 
-# The listing is named from what the program wrote, since the options and the configuration may change
-# its type: OUTPUT itself, or OUTPUT with the extension of the type written added. Each of those names
-# that leads to a file is looked at (device, inode, change time) before the run and after it; the first
-# whose look changed names the listing. Where none changed, the program wrote into a FIFO or a device at
-# OUTPUT, or stored the rows in a database table (the one listing that is no file).
-names=("$output" "$output.html" "$output.csv" "$output.txt" "$output.xlsx")
-look() {
-  if [ -e "$1" ]; then stat -L --printf '%d %i %z' -- "$1"; fi
-}
-before=()
-for name in "${names[@]}"; do
-  before+=("$(look "$name")")
-done
-"$root/build/bin/ambrelon" -c "$type=1" -l "$folder" "$output" "$@"
-
+# The program says what it wrote once the listing is in place, on a pipe of this command's own that has no
+# name another user could open: "file" and the output as named, with the extension of the type written
+# added where the options changed the type, or "table" where it stored the rows in a database table (the
+# one listing that is no file), each part ended by a NUL. The line names what it said, whatever other files
+# changed meanwhile.
+exec {said}<> <(:)
+AMBRELON_WRITTEN_FD=$said "$root/build/bin/ambrelon" -c "$type=1" -l "$folder" "$output" "$@"
+printf 'end\0' >&"$said"
+kind=
 written=
-for i in "${!names[@]}"; do
-  if [ "$(look "${names[$i]}")" != "${before[$i]}" ]; then
-    written="${names[$i]}"
-    break
-  fi
-done
-if [ -z "$written" ] && { [ ! -e "$output" ] || [ -f "$output" ]; }; then
-  echo "Listing written to the database table $output"
-  exit 0
+IFS= read -r -d '' -u "$said" kind
+if [ "$kind" = file ]; then
+  IFS= read -r -d '' -u "$said" written
 fi
-written="${written:-$output}"
+exec {said}>&-
+case "$kind" in
+  table)
+    echo "Listing written to the database table $output"
+    exit 0
+    ;;
+  file) ;;
+  *)
+    echo "The program did not say which listing it wrote" >&2
+    exit 3
+    ;;
+esac
 # A listing that is no regular file, or is this command's own standard output (/dev/stdout), is named on
 # standard error, away from what may be the listing itself.
 if [ -f "$written" ] && ! [ "$written" -ef /dev/stdout ]; then

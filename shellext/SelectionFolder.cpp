@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,13 @@ constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 constexpr size_t kRandomLength = 6;
 constexpr size_t kCheckLength = 4;
 constexpr int kNameAttempts = 100; // new names tried before the base folder is given up
+constexpr char kFilePrefix[] = "ambrelon-";
+constexpr char kFileSuffix[] = ".ams";
 constexpr char kMakeFailed[] = "Error creating temp file.";
+constexpr long long kNanoseconds = 1000000000;
+// How long a time of making may lag the clock read before the making (file systems that keep coarse
+// times), in nanoseconds.
+constexpr long long kTimeSlack = kNanoseconds;
 
 std::string SystemReason(const std::string& path, int error) {
     return "\n" + path + ": " + std::strerror(error);
@@ -90,22 +98,74 @@ bool StillNamed(int folderFd, const char* name, int fd) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Removes what the folder open at fd holds (a launch puts one file there); false when something stays.
-bool RemoveFiles(int fd) {
-    const int listFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+// Calls act with the name of each entry of the folder open at fd (without "." and ".."), read through an
+// open description of its own; false where the folder cannot be read to its end.
+bool ForEachEntry(int fd, const std::function<void(const char*)>& act) {
+    const int listFd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
     if (!dir) {
+        const int error = errno;
         if (listFd >= 0)
             close(listFd);
+        errno = error;
         return false;
     }
-    bool removed = true;
-    while (const dirent* entry = readdir(dir)) {
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            removed = unlinkat(fd, entry->d_name, 0) == 0 && removed;
+            act(entry->d_name);
     }
     closedir(dir);
-    return removed;
+    errno = error;
+    return error == 0;
+}
+
+// Removes from the folder open at fd the selection files a launch makes there: regular files of this
+// user's with one link, named as NewFile names them. Nothing else in it is touched.
+void RemoveSelectionFiles(int fd) {
+    ForEachEntry(fd, [fd](const char* name) {
+        struct stat st {};
+        if (SelectionFolder::IsFileName(name) && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1)
+            unlinkat(fd, name, 0);
+    });
+}
+
+// Why the folder open at fd is not the one a mkdir with mode 0700 made an instant ago (the clock read
+// before it in madeAfter); empty where it may be. Another user who may rename entries of the base folder
+// can put any folder there, the user's own among them: the one made is this user's, holds nothing, has no
+// mode bit beyond 0700 (the umask and a default access list only take bits away), and was made after the
+// clock was read, where the file system keeps times of making.
+std::string NotTheFolderMade(int fd, const timespec& madeAfter) {
+    struct statx stx {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
+        return std::strerror(errno);
+    if (stx.stx_uid != geteuid()) {
+        return "the folder at this name is another user's (uid " + std::to_string(stx.stx_uid) +
+               "), not the one made here";
+    }
+    if ((stx.stx_mode & 07777 & ~0700u) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(stx.stx_mode & 07777));
+        return std::string("the folder at this name has the mode ") + mode +
+               ", which no folder made with 0700 has: not the one made here";
+    }
+    const long long made = stx.stx_btime.tv_sec * kNanoseconds + stx.stx_btime.tv_nsec;
+    const long long after = madeAfter.tv_sec * kNanoseconds + madeAfter.tv_nsec;
+    if ((stx.stx_mask & STATX_BTIME) != 0 && made + kTimeSlack < after)
+        return "the folder at this name was made before this launch made its own: not the one made here";
+    bool empty = true;
+    if (!ForEachEntry(fd, [&empty](const char*) { empty = false; }))
+        return "the folder at this name cannot be read: " + std::string(std::strerror(errno));
+    if (!empty)
+        return "the folder at this name holds files: not the one made here";
+    return std::string();
 }
 
 } // namespace
@@ -113,6 +173,8 @@ bool RemoveFiles(int fd) {
 SelectionFolder::~SelectionFolder() {
     if (m_fd >= 0)
         close(m_fd);
+    if (m_baseFd >= 0)
+        close(m_baseFd);
 }
 
 bool SelectionFolder::IsFolderName(const std::string& name) {
@@ -125,83 +187,94 @@ bool SelectionFolder::IsFolderName(const std::string& name) {
     return name.compare(prefix + kRandomLength, kCheckLength, Check(random)) == 0;
 }
 
-int SelectionFolder::RemoveAbandoned(const std::string& base) {
-    DIR* dir = opendir(base.c_str());
-    if (!dir)
-        return 0;
-    const int baseFd = dirfd(dir);
+bool SelectionFolder::IsFileName(const std::string& name) {
+    const size_t prefix = sizeof kFilePrefix - 1;
+    const size_t suffix = sizeof kFileSuffix - 1;
+    return name.size() == prefix + kRandomLength + suffix && name.compare(0, prefix, kFilePrefix) == 0 &&
+           name.compare(prefix + kRandomLength, suffix, kFileSuffix) == 0 &&
+           name.substr(prefix, kRandomLength).find_first_not_of(kLetters) == std::string::npos;
+}
+
+int SelectionFolder::RemoveAbandoned(int baseFd) {
     int removed = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (!IsFolderName(entry->d_name))
-            continue;
-        const int fd = openat(baseFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ForEachEntry(baseFd, [baseFd, &removed](const char* name) {
+        if (!IsFolderName(name))
+            return;
+        const int fd = openat(baseFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            continue;
-        // Only one as Make leaves it, and in nobody's hands; the lock is kept while it is removed.
+            return;
+        // Only one as Make leaves it, and in nobody's hands; the lock is kept while it is removed. What it
+        // holds besides a selection file is not a launch's: it stays, and so does the folder.
         struct stat st {};
         if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700) {
             if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                if (StillNamed(baseFd, entry->d_name, fd) && RemoveFiles(fd) &&
-                    unlinkat(baseFd, entry->d_name, AT_REMOVEDIR) == 0)
-                    ++removed;
+                if (StillNamed(baseFd, name, fd)) {
+                    RemoveSelectionFiles(fd);
+                    if (unlinkat(baseFd, name, AT_REMOVEDIR) == 0)
+                        ++removed;
+                }
             } else if (NoLocksKept(errno)) {
                 // Nothing tells whether its program still runs: only an empty folder goes, whose program
                 // has read and removed its selection (the kernel removes no folder with a file in it). A
                 // launch that made it an instant ago and has not yet made its file there says that the
                 // file could not be made.
-                if (StillNamed(baseFd, entry->d_name, fd) &&
-                    unlinkat(baseFd, entry->d_name, AT_REMOVEDIR) == 0)
+                if (StillNamed(baseFd, name, fd) && unlinkat(baseFd, name, AT_REMOVEDIR) == 0)
                     ++removed;
             }
         }
         close(fd);
-    }
-    closedir(dir);
+    });
     return removed;
 }
 
 bool SelectionFolder::Make(std::string& error) {
     const std::string base = Base();
-    RemoveAbandoned(base);
+    const int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (baseFd < 0) {
+        error = kMakeFailed + SystemReason(base, errno);
+        return false;
+    }
+    RemoveAbandoned(baseFd);
     // Why the last name tried was given up, for the message where every one was.
     std::string lastPath = base;
     int lastReason = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string path = base + "/" + MakeName();
-        if (mkdir(path.c_str(), 0700) != 0) {
+        const std::string name = MakeName();
+        const std::string path = base + "/" + name;
+        timespec madeAfter{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &madeAfter);
+        if (mkdirat(baseFd, name.c_str(), 0700) != 0) {
             if (errno != EEXIST) {
                 error = kMakeFailed + SystemReason(path, errno);
+                close(baseFd);
                 return false;
             }
             lastPath = path;
             lastReason = EEXIST;
             continue;
         }
-        // Where others may rename entries of the base folder, another user may have put his own folder at
-        // the name since the mkdir: what was opened is checked, and only it is used from here on. Whatever
-        // stands at the name is left alone where it is not the user's own.
-        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Where others may rename entries of the base folder, another user may have put a folder of his, or
+        // one of the user's, at the name since the mkdir: what was opened is checked to be the folder made
+        // before anything is done to it, and only it is used from here on. Whatever else stands at the name
+        // is left as it is; the folder made, moved away, stays where he put it.
+        const int fd = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             error = kMakeFailed + SystemReason(path, errno);
+            close(baseFd);
             return false;
         }
-        struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            error = kMakeFailed + SystemReason(path, errno);
+        const std::string notMade = NotTheFolderMade(fd, madeAfter);
+        if (!notMade.empty()) {
+            error = std::string(kMakeFailed) + "\n" + path + ": " + notMade;
             close(fd);
-            return false;
-        }
-        if (st.st_uid != geteuid()) {
-            error = std::string(kMakeFailed) + "\n" + path +
-                    ": the folder at this name is another user's (uid " + std::to_string(st.st_uid) +
-                    "), not the one made here";
-            close(fd);
+            close(baseFd);
             return false;
         }
         if (!MakePrivate(fd, path, error)) {
-            if (StillNamed(AT_FDCWD, path.c_str(), fd))
-                rmdir(path.c_str());
+            if (StillNamed(baseFd, name.c_str(), fd))
+                unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
             close(fd);
+            close(baseFd);
             return false;
         }
         // Another launch may have taken the new folder for an abandoned one before it was locked: the lock
@@ -212,29 +285,33 @@ bool SelectionFolder::Make(std::string& error) {
             close(fd);
             if (lockError != EWOULDBLOCK) {
                 error = kMakeFailed + SystemReason(path, lockError);
+                close(baseFd);
                 return false;
             }
             lastPath = path;
             lastReason = lockError;
             continue;
         }
-        if (!StillNamed(AT_FDCWD, path.c_str(), fd)) {
+        if (!StillNamed(baseFd, name.c_str(), fd)) {
             close(fd);
             lastPath = path;
             lastReason = ENOENT;
             continue;
         }
         m_path = path;
+        m_name = name;
+        m_baseFd = baseFd;
         m_fd = fd;
         return true;
     }
+    close(baseFd);
     error = kMakeFailed + SystemReason(lastPath, lastReason);
     return false;
 }
 
 int SelectionFolder::NewFile(std::string& name) const {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = "ambrelon-" + RandomLetters() + ".ams";
+        name = kFilePrefix + RandomLetters() + kFileSuffix;
         const int fd = openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -246,9 +323,9 @@ int SelectionFolder::NewFile(std::string& name) const {
 void SelectionFolder::Remove() {
     if (m_fd < 0)
         return;
-    RemoveFiles(m_fd);
-    if (StillNamed(AT_FDCWD, m_path.c_str(), m_fd))
-        rmdir(m_path.c_str());
+    RemoveSelectionFiles(m_fd);
+    if (StillNamed(m_baseFd, m_name.c_str(), m_fd))
+        unlinkat(m_baseFd, m_name.c_str(), AT_REMOVEDIR);
     close(m_fd);
     m_fd = -1;
 }

@@ -8,6 +8,7 @@
 #include "app/core/MessageBox.h"
 #include "app/core/RunDialogs.h"
 #include "app/core/Sendmail.h"
+#include "app/core/WrittenReport.h"
 #include "engine/run/RunController.h"
 #include "engine/state/ListingMessages.h"
 #include "model/Globals.h"
@@ -269,13 +270,17 @@ bool CAmCommandLineRun::ChooseOutput(int outputType, QString& output) {
             m_nExitCode = EXIT_STOPPED;
             return false;
         }
+        m_strOutputName = output;
         return true; // the dialog added the extension to a name without one
     }
     // The extension goes only to a name that stands for nothing or for a regular file: a FIFO, a device or
     // a socket is taken as named, and so is a name of /proc (/dev/stdout, /dev/fd/N), whatever it leads to.
+    m_strOutputName = output;
     output = AbsolutePath(output);
-    if (!HasOutputExtension(output, outputType) && !IsSpecialFilePath(output) && !IsProcPath(output))
+    if (!HasOutputExtension(output, outputType) && !IsSpecialFilePath(output) && !IsProcPath(output)) {
         output += GetOutputExtension(outputType);
+        m_strOutputName += GetOutputExtension(outputType);
+    }
     return true;
 }
 
@@ -436,6 +441,8 @@ bool CAmCommandLineRun::event(QEvent* event) {
         unlink(EncodeFileName(done->OutputPath()).c_str());
         if (done->IsFailed())
             AmMessageBox(WithProblems(Globals().Text(IDS_LISTING_NOT_STORED), *done), MessageIcon::Error);
+        else
+            WrittenReport::TellTable();
         Finish(done->IsFailed() ? EXIT_FAILED : EXIT_DONE);
         return true;
     }
@@ -452,6 +459,7 @@ bool CAmCommandLineRun::event(QEvent* event) {
         Finish(EXIT_FAILED);
         return true;
     }
+    WrittenReport::TellFile(m_strOutputName);
     ReportUnread(*done);
     if (m_pDialogs && m_config.m_bOpenAfterCreation)
         m_pDialogs->OpenListing(m_output.Target());

@@ -72,6 +72,9 @@ private:
     std::unique_ptr<CAmDocumentOptions> m_pDocOptions;
     CAmStagedFile m_output;
     SelectionMap m_selection;
+    // The output file as the command line (or the save dialog) named it, with the extension the run added:
+    // what the run tells it wrote (WrittenReport.h).
+    QString m_strOutputName;
     int m_nOutputType = 0;
     int m_nExitCode = EXIT_DONE;
     bool m_bFinished = false;

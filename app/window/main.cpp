@@ -3,6 +3,7 @@
 #include "app/core/MessageBox.h"
 #include "app/core/ProgramModules.h"
 #include "app/core/StopSignals.h"
+#include "app/core/WrittenReport.h"
 #include "app/window/AmbrelonApp.h"
 #include "media/MediaInfoHelper.h"
 #include "platform/FileNameCodec.h"
@@ -45,6 +46,7 @@ void KeepHandedFolderToItself() {
 
 int main(int argc, char** argv) {
     KeepHandedFolderToItself();
+    WrittenReport::TakeFromEnvironment();
     // The MediaInfoLib helper: started by the program itself with its private switch, never with Qt.
     if (argc == 3 && std::strcmp(argv[1], kMediaInfoHelperSwitch) == 0) {
         CAmStopSignals::ReleaseSignals();

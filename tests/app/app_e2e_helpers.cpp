@@ -61,7 +61,14 @@ QProcessEnvironment ProgramRunner::Environment() const {
 void ProgramRunner::Start(QProcess& process, const QStringList& args) const {
     process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(m_home);
-    process.start(Program(), args);
+    if (m_startedThrough.isEmpty()) {
+        process.start(Program(), args);
+        return;
+    }
+    process.start(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"), m_startedThrough + QStringLiteral(" \"$0\" \"$@\""), Program()} +
+            args);
 }
 
 ProgramResult ProgramRunner::Run(const QStringList& args, int timeoutMs) const {

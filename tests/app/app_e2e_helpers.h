@@ -24,6 +24,9 @@ public:
     QString Program() const;
     // Runs another build of the program (an installed one) instead of the one in the build tree.
     void SetProgram(const QString& program) { m_program = program; }
+    // Starts the program from now on through /bin/sh, its command line beginning with words: variables,
+    // then "exec" and redirections (AMBRELON_WRITTEN_FD=5 exec 5>report).
+    void StartThrough(const QString& words) { m_startedThrough = words; }
     // Runs the built program from a program folder of its own (the program and the build's data files)
     // whose ini holds iniText, so that a test can set the program ini's keys. False when it cannot be made.
     bool UseOwnProgramFolder(const QByteArray& iniText);
@@ -41,6 +44,7 @@ private:
     QString m_home;
     QString m_program;
     QString m_pathPrefix;
+    QString m_startedThrough;
     QString m_locale = QStringLiteral("C.UTF-8");
 };
 

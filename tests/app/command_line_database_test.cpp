@@ -45,6 +45,8 @@ protected:
 };
 
 TEST_F(CommandLineDatabase, TheOutputNameNamesTheTable) {
+    // It says that it stored the rows in a table on the descriptor AMBRELON_WRITTEN_FD names.
+    m_runner.StartThrough(QStringLiteral("AMBRELON_WRITTEN_FD=5 exec 5>said"));
     const ProgramResult r =
         List(QStringLiteral("ODBC;DRIVER=SQLite3;Database=") + m_db + QStringLiteral(";PWD=secret"),
              QStringLiteral("files_%Y"));
@@ -54,6 +56,7 @@ TEST_F(CommandLineDatabase, TheOutputNameNamesTheTable) {
         RunTool(QStringLiteral("sqlite3"),
                 {m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'files_2%';")});
     EXPECT_EQ(rows.trimmed().size(), 10) << rows.toStdString(); // files_ and the four digits of the year
+    EXPECT_EQ(ReadFile(m_runner.Home() + QStringLiteral("/said")), QByteArray("table") + '\0');
     EXPECT_FALSE(r.out.contains("secret"));
     EXPECT_FALSE(r.err.contains("secret"));
 }

@@ -1,5 +1,6 @@
-// The files a run opens of its own are opened closed on exec, as strace shows: no program it starts (the
-// MediaInfoLib helper, sendmail, a viewer) gets a descriptor of one.
+// The files a run opens of its own are opened closed on exec, as strace shows, and so is the descriptor it is
+// handed to say what it wrote: no program it starts (the MediaInfoLib helper, sendmail, a viewer) gets a
+// descriptor of one.
 #include "tests/app/app_e2e_helpers.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +41,32 @@ TEST(CommandLineOpenFiles, TheRunsOwnFilesAreClosedOnExec) {
     if (otherUsers)
         ASSERT_EQ(chown(QFile::encodeName(out).constData(), 12345, 12345), 0);
     const QString log = home + QStringLiteral("/trace.log");
+    // The descriptor the run says on what it wrote is handed to it, not opened: it is kept closed on exec.
+    QProcessEnvironment environment = runner.Environment();
+    environment.insert(QStringLiteral("AMBRELON_WRITTEN_FD"), QStringLiteral("7"));
     QProcess program;
-    program.setProcessEnvironment(runner.Environment());
+    program.setProcessEnvironment(environment);
     program.setWorkingDirectory(home);
-    program.start(strace,
-                  {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
-                   QStringLiteral("-e"), QStringLiteral("trace=open,openat,openat2"), QStringLiteral("-e"),
-                   QStringLiteral("status=successful"), runner.Program(), QStringLiteral("-o"),
-                   home + QStringLiteral("/quick.amc"), QStringLiteral("-j"), QStringLiteral("German"),
-                   QStringLiteral("-l"), home + QStringLiteral("/sel.ams"), out});
+    program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                              QStringLiteral("exec \"$@\" 7>written"),
+                                              QStringLiteral("sh"),
+                                              strace,
+                                              QStringLiteral("-f"),
+                                              QStringLiteral("-qq"),
+                                              QStringLiteral("-o"),
+                                              log,
+                                              QStringLiteral("-e"),
+                                              QStringLiteral("trace=open,openat,openat2,fcntl"),
+                                              QStringLiteral("-e"),
+                                              QStringLiteral("status=successful"),
+                                              runner.Program(),
+                                              QStringLiteral("-o"),
+                                              home + QStringLiteral("/quick.amc"),
+                                              QStringLiteral("-j"),
+                                              QStringLiteral("German"),
+                                              QStringLiteral("-l"),
+                                              home + QStringLiteral("/sel.ams"),
+                                              out});
     program.closeWriteChannel();
     ASSERT_TRUE(program.waitForFinished(60000));
     ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
@@ -69,6 +87,12 @@ TEST(CommandLineOpenFiles, TheRunsOwnFilesAreClosedOnExec) {
         EXPECT_TRUE(line.contains("O_CLOEXEC")) << line.toStdString();
         seen << path;
     }
+    const QList<QByteArray> lines = ReadFile(log).split('\n');
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+        return line.contains("fcntl(7, F_SETFD, FD_CLOEXEC)") && line.trimmed().endsWith("= 0");
+    })) << "descriptor 7 is not made closed on exec";
+    EXPECT_EQ(ReadFile(home + QStringLiteral("/written")),
+              QByteArray("file") + '\0' + QFile::encodeName(out) + '\0');
     QList<const char*> expected = {"/FourCC.txt", "/German.lng", "quick.amc", "sel.ams",
                                    "/proc/self/mountinfo"};
     if (otherUsers)

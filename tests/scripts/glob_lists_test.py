@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A build runs CMake again when the list of files of an am_glob changes, and only then: an editor's save
 (a temporary file renamed over the old one) leaves the configuration alone, a file added, renamed or removed
-is found at once, and a build with nothing to do runs nothing. Shown on a small project of its own that
+is found at once, and a build with nothing to do runs nothing; scripts/build.sh then prints nothing, also
+after a source folder changed without a list changing. Shown on a small project of its own that
 globs with the repository's cmake/AmGlob.cmake (a configure of the whole tree would take minutes).
 
 Usage: glob_lists_test.py [CMAKE [NINJA]]
@@ -20,6 +21,7 @@ NINJA = 'ninja'
 
 PROJECT = '''cmake_minimum_required(VERSION 3.25)
 project(globs NONE)
+option(AM_BUILD_TESTS "what scripts/build.sh configures" OFF)
 include({root}/cmake/AmGlob.cmake)
 am_glob(sources RECURSE FOLDER ${{CMAKE_SOURCE_DIR}}/src PATTERNS *.c)
 am_glob(scripts FOLDER ${{CMAKE_SOURCE_DIR}}/tools PATTERNS *.py)
@@ -108,6 +110,58 @@ class GlobLists(unittest.TestCase):
                 self.assertEqual(self.found(), found)
                 # The next build has nothing to do.
                 self.assertEqual(self.ninja('-n').strip(), 'ninja: no work to do.')
+
+
+    def build_script(self):
+        """The repository's scripts/build.sh on the project, with the CMake and Ninja of the test; its output."""
+        scripts = self.path('scripts')
+        if not os.path.isdir(scripts):
+            os.mkdir(scripts)
+            for name in ('build.sh', 'jobs.sh'):
+                shutil.copy(os.path.join(ROOT, 'scripts', name), scripts)
+        tools = [os.path.dirname(shutil.which(tool)) for tool in (CMAKE, NINJA)]
+        env = dict(os.environ, PATH=os.pathsep.join(tools + [os.environ['PATH']]), AM_JOBS='1')
+        result = subprocess.run([os.path.join(scripts, 'build.sh')], env=env, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout + result.stderr
+
+    def test_a_build_with_nothing_to_do_prints_nothing(self):
+        # A source folder whose entries change while no list of sources changes (an editor's swap file made
+        # and removed, a touch of a folder or of a file) leaves nothing to do: scripts/build.sh says nothing.
+        # A list that changes is still found, and the build says so.
+        def swap_file():
+            with open(self.path('src/.a.c.swp'), 'w'):
+                pass
+            os.remove(self.path('src/.a.c.swp'))
+
+        # The first build.sh configures the tests into the build, as in the repository.
+        self.assertIn('Configuring the build', self.build_script())
+        self.assertEqual(self.build_script(), '')
+        # (what is done, whether the build says anything, the files found afterwards)
+        steps = [
+            ("an editor's swap file made and removed", swap_file, False, ['src/a.c', 'src/sub/b.c', 'tools/make.py']),
+            ('a source folder touched', lambda: os.utime(self.path('src')), False,
+             ['src/a.c', 'src/sub/b.c', 'tools/make.py']),
+            ('a sub-folder touched', lambda: os.utime(self.path('src/sub')), False,
+             ['src/a.c', 'src/sub/b.c', 'tools/make.py']),
+            ('a source touched', lambda: os.utime(self.path('src/a.c')), False,
+             ['src/a.c', 'src/sub/b.c', 'tools/make.py']),
+            ('a source added', lambda: self.write('src/c.c'), True,
+             ['src/a.c', 'src/c.c', 'src/sub/b.c', 'tools/make.py']),
+            ('a source removed', lambda: os.remove(self.path('src/sub/b.c')), True,
+             ['src/a.c', 'src/c.c', 'tools/make.py']),
+        ]
+        for name, action, says, found in steps:
+            with self.subTest(name):
+                time.sleep(0.05)
+                action()
+                output = self.build_script()
+                if says:
+                    self.assertIn('Re-running CMake', output)
+                else:
+                    self.assertEqual(output, '')
+                self.assertEqual(self.found(), found)
+                self.assertEqual(self.build_script(), '')
 
 
 if __name__ == '__main__':

@@ -7,6 +7,7 @@ run-ctest.sh runs the tests in a temporary folder of their own and fails when th
 The scripts run from a copy in a folder of their own, whose build/ the stand-in cmake makes, so that the
 test needs no build tree beside the sources."""
 import os
+import shlex
 import shutil
 import stat
 import subprocess
@@ -77,13 +78,36 @@ if [ -n "$building" ]; then
   echo "[1/1] Linking ambrelon"
 fi
 '''
-# ninja's dry run (-n), logged: it finds nothing to do where $FAKE/uptodate exists.
+# ninja's dry run (-n), logged: it finds nothing to do where $FAKE/uptodate exists. Any other run is the
+# check of the lists of source files, logged, which finds every list as it was.
 NINJA = r'''#!/bin/sh
+if [ "$1" != -n ]; then
+  echo "ninja check $*" >>"$FAKE/log"
+  printf '%s\n' "[1/1] Checking the lists of source files" "ninja: no work to do."
+  exit
+fi
 echo "ninja dry run $*" >>"$FAKE/log"
 if [ -e "$FAKE/uptodate" ]; then echo "ninja: no work to do."; else echo "[1/1] Linking ambrelon"; fi
 '''
-# The built program: its arguments logged; it writes the file named in $FAKE/writes, where there is one.
-PROGRAM = '#!/bin/sh\necho "ambrelon $*" >>"$FAKE/log"\n[ ! -f "$FAKE/writes" ] || echo x >"$(cat "$FAKE/writes")"\n'
+# The built program: its arguments logged; it writes the file named in $FAKE/writes (not a FIFO), where there
+# is one, else it stores rows in a database table, and says so as the program does, on the descriptor
+# AMBRELON_WRITTEN_FD names.
+PROGRAM = r'''#!/bin/bash
+echo "ambrelon $*" >>"$FAKE/log"
+if [ -f "$FAKE/writes" ]; then
+  written="$(cat "$FAKE/writes")"
+  [ -p "$written" ] || echo x >"$written"
+  printf 'file\0%s\0' "$written" >&"$AMBRELON_WRITTEN_FD"
+else
+  printf 'table\0' >&"$AMBRELON_WRITTEN_FD"
+fi
+'''
+# The built program as listing.sh runs it, then another user's act (AM_TEST_ACT) before the script names
+# the listing: between the program's run and the script's last line.
+ACTING_PROGRAM = '''#!/bin/sh
+"{program}" "$@" || exit
+sh -c "$AM_TEST_ACT"
+'''
 # ctest: its arguments, the folder it runs in and its TMPDIR (mode and entries); with $FAKE/leave it leaves
 # a file named with a byte that is not UTF-8 and a folder without permissions there; it ends with the
 # status in $FAKE/status.
@@ -385,11 +409,13 @@ class SetupScripts(unittest.TestCase):
                 self.assertEqual(first.wait(timeout=30), 0)
                 if second:
                     self.assertEqual(second.wait(timeout=30), 0)
-        # The second finds the configuration made by the first, and builds after it.
+        # The second finds the configuration made by the first, and builds after it (each checks the lists
+        # of source files before its build).
         log = self.log()
         self.assertEqual([line.split()[1] for line in log],
-                         ['-S', 'dry', '--build', 'built', 'dry', '--build', 'built'], log)
-        self.assertTrue(log[5].endswith('--target am_program'), log)
+                         ['-S', 'dry', 'check', 'dry', '--build', 'built', 'dry', 'check', 'dry', '--build', 'built'],
+                         log)
+        self.assertTrue(log[9].endswith('--target am_program'), log)
 
     def test_nothing_to_build_prints_only_the_listing_line(self):
         # With build/ configured and nothing to build, neither CMake nor the build says anything, and no
@@ -450,6 +476,7 @@ class SetupScripts(unittest.TestCase):
         # A FIFO is written as named, and the line goes to standard error, away from the listing.
         fifo = os.path.join(self.fake, 'pipe')
         os.mkfifo(fifo)
+        self.write('writes', fifo)
         r = self.run_script('listing.sh', self.fake, fifo)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual((r.stdout, r.stderr), ('', 'Listing written to ' + fifo + '\n'))
@@ -493,6 +520,39 @@ class SetupScripts(unittest.TestCase):
                     text = f.read()
                 self.assertEqual('<html' in text.lower(), html, text[:200])
                 self.assertIn('listed.dat', text)
+
+    def test_the_last_line_names_what_the_program_says_it_wrote(self):
+        # Another user who may make files beside OUTPUT makes OUTPUT where the program wrote OUTPUT.html, or
+        # changes the time of his OUTPUT.csv where it wrote OUTPUT.txt, after the program's run and before the
+        # script's last line: the line still names the file the program wrote.
+        if not BUILT_PROGRAM:
+            self.skipTest('needs the built program (the test is given its path)')
+        env = self.use_built_program()
+        program = os.path.join(self.root, 'build', 'bin', 'ambrelon')
+        os.remove(program)
+        with open(program, 'w') as f:
+            f.write(ACTING_PROGRAM.format(program=BUILT_PROGRAM))
+        os.chmod(program, stat.S_IRWXU)
+        folder = os.path.join(self.fake, 'folder')
+        os.mkdir(folder)
+        self.write(os.path.join('folder', 'listed.dat'), 'text')
+        out = os.path.join(self.fake, 'out')
+        output = os.path.join(out, 'n.csv')
+        for options, his, act, written in [
+            (['-c', '1414=0'], None, 'echo his >n.csv', 'n.csv.html'),
+            (['-c', '1411=1'], 'n.csv.csv', 'touch n.csv.csv', 'n.csv.txt'),
+        ]:
+            with self.subTest(options=options, act=act):
+                shutil.rmtree(out, ignore_errors=True)
+                os.mkdir(out)
+                if his:
+                    self.write(os.path.join('out', his), 'his')
+                r = self.run_script('listing.sh', folder, output, *options,
+                                    env=dict(env, AM_TEST_ACT='cd ' + shlex.quote(out) + ' && ' + act))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout, 'Listing written to ' + os.path.join(out, written) + '\n')
+                with open(os.path.join(out, written), encoding='utf-8-sig') as f:
+                    self.assertIn('listed.dat', f.read())
 
     def test_a_text_listing_keeps_a_long_name_whole_with_auto_widths(self):
         # The built program through the script: a text listing cuts a name at the Name column's width,

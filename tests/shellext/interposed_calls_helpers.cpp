@@ -1,9 +1,12 @@
 #include "tests/shellext/interposed_calls_helpers.h"
 
 #include <cerrno>
+#include <climits>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +16,29 @@ int g_flockError = 0;
 
 template <typename Function> Function* Real(const char* name) {
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+// Runs the act set for a folder just made at path.
+void AfterMade(const std::string& path) {
+    if (!g_afterMkdir)
+        return;
+    const int saved = errno;
+    // The act's own mkdir calls pass through.
+    auto act = std::move(g_afterMkdir);
+    g_afterMkdir = nullptr;
+    act(path);
+    g_afterMkdir = std::move(act);
+    errno = saved;
+}
+
+// The path of name in the folder open at folderFd (or in the current folder).
+std::string PathIn(int folderFd, const char* name) {
+    if (name[0] == '/' || folderFd == AT_FDCWD)
+        return name;
+    char folder[PATH_MAX];
+    const ssize_t length =
+        readlink(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), folder, sizeof folder - 1);
+    return std::string(folder, length > 0 ? static_cast<size_t>(length) : 0) + "/" + name;
 }
 
 } // namespace
@@ -38,15 +64,16 @@ void InterposedCalls::FailFlock(int error) {
 extern "C" int mkdir(const char* path, mode_t mode) noexcept {
     static auto* const real = Real<int(const char*, mode_t)>("mkdir");
     const int result = real(path, mode);
-    if (result == 0 && g_afterMkdir) {
-        const int saved = errno;
-        // The act's own mkdir calls pass through.
-        auto act = std::move(g_afterMkdir);
-        g_afterMkdir = nullptr;
-        act(path);
-        g_afterMkdir = std::move(act);
-        errno = saved;
-    }
+    if (result == 0)
+        AfterMade(path);
+    return result;
+}
+
+extern "C" int mkdirat(int folderFd, const char* path, mode_t mode) noexcept {
+    static auto* const real = Real<int(int, const char*, mode_t)>("mkdirat");
+    const int result = real(folderFd, path, mode);
+    if (result == 0)
+        AfterMade(PathIn(folderFd, path));
     return result;
 }
 

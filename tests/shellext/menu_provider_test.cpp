@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -347,34 +350,93 @@ void RemoveFolders(const std::string& parent) {
     }
 }
 
-// What the extension opened after its mkdir must be the folder it made: the user's own, which it gives the
-// mode 0700. Where it is not (another user put his folder at the name, as he can where he may rename
-// entries of the temporary folder) or cannot be made so, nothing is started and nothing is written there.
-TEST_F(MenuProvider, AFolderThatIsNotTheUsersOwnWithMode0700StartsNothing) {
+// The mode of a path (no link followed), with its type bits; 0 where it is not there.
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// What the extension opened after its mkdir must be the folder it made: the user's own, empty, of a mode
+// that mkdir gives, made after the mkdir began (where the file system keeps times of making), which it then
+// gives the mode 0700. Where it is not (another user put his folder, or one of the user's, at the name, as
+// he can where he may rename entries of the temporary folder) or cannot be made so, nothing is started,
+// and what stands at the name is left as it was: no mode changed, nothing written into it.
+TEST_F(MenuProvider, OnlyTheFolderItsMkdirMadeIsTaken) {
     WriteBytes(m_userFolder + "/only.amc", "");
     const std::string moved = m_tmp / "moved";
-    std::string theirs; // the folder the other user put at the name
+    const std::string mine = m_tmp / "mine"; // a folder of the user's, put at the name
+    std::string theirs;                      // the folder put at the name
+    // Puts the folder at from at the name the extension made a folder at, that one moved away.
+    const auto putAtTheName = [&](InterposedCalls& calls, const std::string& from) {
+        calls.AfterMkdir([&, from](const std::string& path) {
+            if (path.find("/ambrelon-selection-") == std::string::npos)
+                return;
+            ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
+            ASSERT_EQ(rename(from.c_str(), path.c_str()), 0);
+            theirs = path;
+        });
+    };
+    // Puts a folder of the user's with a file in it, of the mode, at the name.
+    const auto mineWithAFile = [&](mode_t mode) {
+        return [&, mode](InterposedCalls& calls) {
+            WriteBytes(mine + "/notes.txt", "mine", 0600);
+            MakeFolder(mine, static_cast<int>(mode));
+            putAtTheName(calls, mine);
+        };
+    };
     const struct {
         const char* what;
-        bool needsRoot; // to make a folder of another user
+        bool needsRoot;          // to make a folder of another user
+        bool needsTimesOfMaking; // of the file system
         std::function<void(InterposedCalls&)> arrange;
-        std::string reason; // a part of the warning
+        std::string reason;               // a part of the warning
+        std::vector<std::string> entries; // what the folder put at the name holds
+        mode_t mode;                      // and its mode
     } cases[] = {
-        {"another user's folder put at the name after the mkdir", true,
+        {"another user's folder put at the name after the mkdir",
+         true,
+         false,
          [&](InterposedCalls& calls) {
-             calls.AfterMkdir([&](const std::string& path) {
-                 if (path.find("/ambrelon-selection-") == std::string::npos)
-                     return;
-                 ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
-                 ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-                 ASSERT_EQ(chmod(path.c_str(), 0777), 0);
-                 ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
-                 theirs = path;
-             });
+             MakeFolder(mine, 0777);
+             ASSERT_EQ(chown(mine.c_str(), 12345, 12345), 0);
+             putAtTheName(calls, mine);
          },
-         "is another user's (uid 12345)"},
-        {"a mode that cannot be set", false, [](InterposedCalls& calls) { calls.FailFchmod(EPERM); },
-         std::strerror(EPERM)},
+         "is another user's (uid 12345)",
+         {},
+         0777},
+        {"the user's own folder with a file, mode 0700",
+         false,
+         false,
+         mineWithAFile(0700),
+         "holds files",
+         {"notes.txt"},
+         0700},
+        {"the user's own folder with a file, mode 0755",
+         false,
+         false,
+         mineWithAFile(0755),
+         "has the mode 0755",
+         {"notes.txt"},
+         0755},
+        {"the user's own empty folder made before the launch",
+         false,
+         true,
+         [&](InterposedCalls& calls) {
+             MakeFolder(mine, 0700);
+             // Past the time a file system's times of making may lag the clock.
+             usleep(1200000);
+             putAtTheName(calls, mine);
+         },
+         "was made before this launch",
+         {},
+         0700},
+        {"a mode that cannot be set",
+         false,
+         false,
+         [](InterposedCalls& calls) { calls.FailFchmod(EPERM); },
+         std::strerror(EPERM),
+         {},
+         0},
     };
     ProviderMenu menu(ThreeFolders());
     ASSERT_EQ(menu.Entries().size(), 1u);
@@ -384,6 +446,12 @@ TEST_F(MenuProvider, AFolderThatIsNotTheUsersOwnWithMode0700StartsNothing) {
         theirs.clear();
         if (c.needsRoot && geteuid() != 0) {
             std::printf("Skipped \"%s\": only root can make a folder of another user.\n", c.what);
+            continue;
+        }
+        struct statx runtime {};
+        if (c.needsTimesOfMaking && (statx(AT_FDCWD, m_runtime.c_str(), 0, STATX_BTIME, &runtime) != 0 ||
+                                     (runtime.stx_mask & STATX_BTIME) == 0)) {
+            std::printf("Skipped \"%s\": the file system keeps no times of making.\n", c.what);
             continue;
         }
         unlink(Recorded("done").c_str());
@@ -401,13 +469,89 @@ TEST_F(MenuProvider, AFolderThatIsNotTheUsersOwnWithMode0700StartsNothing) {
         if (theirs.empty()) {
             EXPECT_TRUE(FolderEntries(m_runtime).empty());
         } else {
-            // His folder is left as he made it, and holds nothing of the user's.
+            // The folder is left as it was put there, and holds nothing of the launch's.
             EXPECT_EQ(FolderEntries(m_runtime),
                       std::vector<std::string>{theirs.substr(theirs.rfind('/') + 1)});
-            EXPECT_TRUE(FolderEntries(theirs).empty());
+            EXPECT_EQ(FolderEntries(theirs), c.entries);
+            EXPECT_EQ(ModeOf(theirs), S_IFDIR | c.mode);
         }
         RemoveFolders(m_runtime);
         rmdir(moved.c_str());
+    }
+}
+
+// The name check is public: another user who may rename entries of the temporary folder (0770, not sticky)
+// renames a folder of the user's to a name a launch gives. The next launch's cleanup takes from it no more
+// than a launch puts there (a selection file: a regular file of the user's with one link, named as a launch
+// names it), and leaves the folder, since it is not empty then.
+TEST_F(MenuProvider, TheCleanupTakesOnlyWhatALaunchLeaves) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    WriteBytes(m_userFolder + "/only.amc", "");
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string temporary = m_tmp / "tmp";
+    ASSERT_EQ(chown(temporary.c_str(), 0, 12345), 0);
+    ASSERT_EQ(chmod(temporary.c_str(), 0770), 0);
+    const int temporaryFd = open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(temporaryFd, 0);
+    struct Closed {
+        int fd;
+        ~Closed() { close(fd); }
+    } closed{temporaryFd};
+    const std::string user = temporary + "/user";
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> fill; // what the user's folder holds
+    } cases[] = {
+        {"a file of another name", [](const std::string& f) { WriteBytes(f + "/notes.txt", "mine", 0600); }},
+        {"a file of a selection file's name with a second link",
+         [](const std::string& f) {
+             WriteBytes(f + "/ambrelon-ABCdef.ams", "mine", 0600);
+             ASSERT_EQ(link((f + "/ambrelon-ABCdef.ams").c_str(), (f + "/kept.txt").c_str()), 0);
+         }},
+        {"a link of a selection file's name",
+         [](const std::string& f) {
+             ASSERT_EQ(symlink("notes.txt", (f + "/ambrelon-ABCdef.ams").c_str()), 0);
+         }},
+        {"a folder of a selection file's name",
+         [](const std::string& f) { MakeFolder(f + "/ambrelon-ABCdef.ams/inner", 0700); }},
+        {"a selection file of another user's",
+         [](const std::string& f) {
+             WriteBytes(f + "/ambrelon-ABCdef.ams", "his", 0600);
+             ASSERT_EQ(lchown((f + "/ambrelon-ABCdef.ams").c_str(), 12345, 12345), 0);
+         }},
+    };
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A name a launch gave, its folder gone with its program.
+        const std::string name = LaunchFirst(menu);
+        ASSERT_FALSE(name.empty());
+        ASSERT_TRUE(WaitUntilUnlocked(temporary + "/" + name));
+        RemoveFolders(temporary);
+        MakeFolder(user, 0700);
+        c.fill(user);
+        const std::vector<std::string> held = FolderEntries(user);
+        // He renames it, as his own process.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const bool renamed = setgroups(0, nullptr) == 0 && setgid(12345) == 0 && setuid(12345) == 0 &&
+                                 renameat(temporaryFd, "user", temporaryFd, name.c_str()) == 0;
+            _exit(renamed ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(status, 0) << "the other user's rename failed";
+
+        const std::string next = LaunchFirst(menu);
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(FolderEntries(temporary + "/" + name), held);
+        EXPECT_EQ(ModeOf(temporary + "/" + name), S_IFDIR | 0700);
+        ASSERT_TRUE(WaitUntilUnlocked(temporary + "/" + next));
+        RemoveFolders(temporary);
+        std::filesystem::remove_all(temporary + "/" + name);
     }
 }
 
