@@ -38,8 +38,9 @@ TEST(CommandLineOpenFiles, TheRunsOwnFilesAreClosedOnExec) {
     WriteFile(out, "old");
     ASSERT_EQ(chmod(QFile::encodeName(sticky).constData(), 01755), 0);
     const bool otherUsers = geteuid() == 0;
-    if (otherUsers)
+    if (otherUsers) {
         ASSERT_EQ(chown(QFile::encodeName(out).constData(), 12345, 12345), 0);
+    }
     const QString log = home + QStringLiteral("/trace.log");
     // The descriptor the run says on what it wrote is handed to it, not opened: it is kept closed on exec.
     QProcessEnvironment environment = runner.Environment();
