@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -132,17 +131,16 @@ std::vector<SeenEntry> SevenZipTimes(const QString& archive) {
     return entries;
 }
 
-// The access times unzip gives what it extracts, by entry name.
-std::map<QString, QString> UnzipAccessTimes(const QString& archive, const QString& into) {
+// The access times unzip gives what it extracts, by entry name. Each is looked at by its path, never by
+// reading its folder, which would set a folder's access time anew (relatime: unzip set it before its ctime).
+std::map<QString, QString> UnzipAccessTimes(const QString& archive, const QString& into,
+                                            const std::vector<NamedEntry>& names) {
     RunInZone("UTC", QString(),
               {QStringLiteral("unzip"), QStringLiteral("-q"), archive, QStringLiteral("-d"), into});
     std::map<QString, QString> times;
-    QDirIterator it(into, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QDateTime accessed = QFileInfo(path).fileTime(QFileDevice::FileAccessTime);
-        times[path.mid(into.size() + 1)] = accessed.toUTC().toString(QStringLiteral("yyyyMMdd.HHmmss"));
+    for (const NamedEntry& entry : names) {
+        const QDateTime accessed = QFileInfo(into + u'/' + entry.name).fileTime(QFileDevice::FileAccessTime);
+        times[entry.name] = accessed.toUTC().toString(QStringLiteral("yyyyMMdd.HHmmss"));
     }
     return times;
 }
@@ -172,7 +170,7 @@ SeenArchive ToolsRead(const QString& archive, NameTool nameTool, TimeTool timeTo
     EXPECT_EQ(times.size(), zipinfo.size());
     std::map<QString, QString> accessed;
     if (timeTool == TimeTool::kUnzip)
-        accessed = UnzipAccessTimes(archive, scratch);
+        accessed = UnzipAccessTimes(archive, scratch, names);
     SeenArchive seen;
     for (size_t i = 0; i < names.size() && i < times.size(); ++i) {
         SeenEntry entry = times[i];
