@@ -57,6 +57,9 @@ bool CMpegReader::ParseSequenceHeader() {
     uint64_t width = 0, height = 0, frameRate = 0, bitRate = 0, flag = 0;
     if (!SkipBits(32) || !ReadBits(12, width) || !ReadBits(12, height))
         return false;
+    // A sequence extension, which every MPEG-2 sequence header has after it, makes it MPEG-2 Video.
+    if (m_pMedia->m_strVideoFormat.isEmpty())
+        m_pMedia->m_strVideoFormat = QStringLiteral("MPEG-1 Video");
     m_pMedia->m_nWidth = static_cast<int32_t>(width);
     m_pMedia->m_nHeight = static_cast<int32_t>(height);
     if (!SkipBits(4) || !ReadBits(4, frameRate))
@@ -239,6 +242,33 @@ void CMpegReader::ApplyMpegAudioHeader(uint32_t header) {
         sampling < 3 ? static_cast<int32_t>(kMpegAudioRates[id ? 0 : 1][sampling] / 10) : 0;
     m_pMedia->m_nChannels = mode == 3 ? 1 : 2;
     m_audioHeaderFound = 1;
+}
+
+bool CMpegReader::ParseAdtsHeader(uint64_t payloadEnd) {
+    // Sync word, ID, layer, protection absent, profile, sampling frequency index, private bit, channel
+    // configuration, four flags, frame length.
+    uint64_t header = 0;
+    if (!Peek(56, header))
+        return true;
+    const uint32_t frequencyIndex = (header >> 34) & 15;
+    const uint32_t channels = (header >> 30) & 7;
+    const uint64_t frameLength = (header >> 13) & 0x1FFF;
+    if (frequencyIndex >= 13 || frameLength < 7)
+        return true;
+    // A payload may start inside a frame: the next frame must follow one frame length on.
+    const uint64_t next = BytePosition() + frameLength;
+    uint64_t following = 0;
+    if (next + 2 <= payloadEnd && !(MoveTo(next) && Peek(16, following) && (following & 0xFFF6) == 0xFFF0))
+        return true;
+    static constexpr int32_t kAacRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                              22050, 16000, 12000, 11025, 8000,  7350};
+    m_pMedia->m_strAudioFormat = QStringLiteral("AAC");
+    m_pMedia->m_nFrequency = kAacRates[frequencyIndex] / 10;
+    // Configuration 0 leaves the channels to the stream's program configuration element; 7 is 7.1.
+    if (channels != 0)
+        m_pMedia->m_nChannels = static_cast<uint8_t>(channels == 7 ? 8 : channels);
+    m_audioHeaderFound = 1;
+    return true;
 }
 
 bool CMpegReader::ParseAc3Header() {

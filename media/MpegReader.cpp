@@ -1,8 +1,10 @@
 #include "media/MpegReader.h"
 
+#include "media/CodecNames.h"
 #include "media/NumberText.h"
 #include "model/MultimediaInfo.h"
 #include "model/ReadContext.h"
+#include "platform/ByteOrder.h"
 
 #include <unistd.h>
 
@@ -44,6 +46,11 @@ bool CMpegReader::Read(const QString& path, CMultimediaInfo* media, CMusicTagInf
     const bool result = Parse();
     m_file.Close();
 
+    // A transport stream lasts from its first program clock reference to its last.
+    if (m_transport && m_lastPcr > m_firstPcr) {
+        m_pMedia->m_nLength = static_cast<int64_t>((m_lastPcr - m_firstPcr) / 27000);
+        return result;
+    }
     uint64_t longest = 0;
     for (const StreamSlot& slot : m_slots) {
         if (slot.seen && slot.lastPts > slot.firstPts)
@@ -138,6 +145,16 @@ bool CMpegReader::MoveTo(uint64_t target) {
     return m_haveCurrent;
 }
 
+bool CMpegReader::GoTo(uint64_t target) {
+    if (!m_file.SeekNear(static_cast<int64_t>(target))) {
+        m_haveCurrent = false;
+        m_lookAheadCount = 0;
+        return false;
+    }
+    ResetBits();
+    return m_haveCurrent;
+}
+
 bool CMpegReader::SeekTail() {
     const int64_t size = m_file.Size();
     const int64_t offset = size > static_cast<int64_t>(kTailSize) ? -static_cast<int64_t>(kTailSize) : -size;
@@ -193,15 +210,13 @@ bool CMpegReader::FindStartCode(uint32_t code) {
 
 // Detection.
 
-bool CMpegReader::LooksLikeTransportStream(uint8_t firstByte) {
-    if (firstByte != 0x47)
-        return false;
-    // A later sync byte must follow where the file reaches it: a text file starting with "G" is no stream.
-    for (uint64_t offset : {kPacketSize, 2 * kPacketSize}) {
-        if (offset >= static_cast<uint64_t>(m_file.Size()))
+bool CMpegReader::LooksLikePacketStart(uint64_t offset) {
+    // Later sync bytes must follow where the file reaches them: a text file starting with "G" is no stream.
+    for (uint64_t next : {offset, offset + kPacketSize, offset + 2 * kPacketSize}) {
+        if (next >= static_cast<uint64_t>(m_file.Size()))
             break;
         uint8_t byte = 0;
-        if (::pread(m_file.Descriptor(), &byte, 1, static_cast<off_t>(offset)) != 1 || byte != 0x47)
+        if (::pread(m_file.Descriptor(), &byte, 1, static_cast<off_t>(next)) != 1 || byte != 0x47)
             return false;
     }
     return true;
@@ -215,7 +230,7 @@ bool CMpegReader::Parse() {
         return ParseProgramStream();
     if (code == kSequenceHeader)
         return ParseVideoStream();
-    if (LooksLikeTransportStream(static_cast<uint8_t>(code >> 24)))
+    if ((code >> 24) == 0x47 && LooksLikePacketStart(0))
         return ParseTransportStream();
     for (int attempt = 0; attempt < 30; ++attempt) {
         if (!NextStartCode() || !Peek(32, code))
@@ -253,11 +268,10 @@ bool CMpegReader::ParseProgramStream() {
         if (!Peek(4, bits))
             return false;
         bool packOk = true;
+        // The pack layer says nothing of the video: its format comes from the sequence headers.
         if (bits == 0x2) {
-            m_pMedia->m_strVideoFormat = QStringLiteral("MPEG-1");
             packOk = ParseMpeg1Pack();
         } else if ((bits >> 2) == 0x1) {
-            m_pMedia->m_strVideoFormat = QStringLiteral("MPEG-2");
             packOk = ParseMpeg2PackHeader();
             while (packOk && Peek(32, code) && IsPesStartCode(code) && !m_stopped)
                 packOk = ParsePesPacket(0);
@@ -446,7 +460,11 @@ bool CMpegReader::ParsePesPacket(uint32_t limit) {
         if (Peek(32, code) && code == kSequenceHeader)
             ParseSequence();
     } else if (streamId >= 0xC0 && streamId <= 0xDF) {
-        ParseMpegAudio(start + byteCount);
+        // ADTS shares the sync bits of MPEG audio and has the layer bits 00 that MPEG audio reserves.
+        if (Peek(16, code) && (code & 0xFFF6) == 0xFFF0)
+            ParseAdtsHeader(start + byteCount);
+        else
+            ParseMpegAudio(start + byteCount);
     } else if (streamId == 0xBD) {
         uint64_t substream = 0;
         if (ReadBits(8, substream)) {
@@ -494,13 +512,8 @@ bool CMpegReader::ParseMpeg1PesPacket() {
 
     uint64_t code = 0;
     if (streamId >= 0xE0 && streamId <= 0xEF) {
-        if (Peek(32, code) && code == kSequenceHeader && ParseSequenceHeader()) {
-            if (Peek(32, code) && code == 0x000001B5)
-                SkipBits(32) && NextStartCode();
-            if (Peek(32, code) && code == kUserData)
-                SkipUserData();
-            ParseGroupOfPictures();
-        }
+        if (Peek(32, code) && code == kSequenceHeader)
+            ParseSequence();
     } else if (streamId >= 0xC0 && streamId <= 0xDF) {
         ParseMpegAudio(start + packetLength);
     }
@@ -510,97 +523,179 @@ bool CMpegReader::ParseMpeg1PesPacket() {
 // Transport streams.
 
 bool CMpegReader::ParseTransportStream() {
-    m_pMedia->m_strVideoFormat = QStringLiteral("MPEG-2 Transport Stream");
+    m_transport = 1;
+    ParseTransportPackets(true);
     uint64_t value = 0;
-    while (Peek(8, value) && value == 0x47 && HeadersPending() && !StopRequested()) {
-        ReportProgress();
-        if (!ParseTransportPacket())
-            break;
-    }
-    if (m_stopped)
+    if (m_stopped || StopRequested() || !Peek(8, value))
         return true;
     m_tailMode = 1;
     if (!SeekTail())
         return false;
-    if (!NextStartCode())
-        return true;
-    bool ok = true;
-    while (ok && !m_stopped && !StopRequested()) {
-        ReportProgress();
-        if (Peek(32, value) && IsPesStartCode(value)) {
-            ok = ParsePesPacket(178);
-        } else if (Peek(8, value) && value == 0x47) {
-            ok = ParseTransportPacket();
-        } else {
-            if (!SkipBits(8))
-                return false;
-            ok = NextStartCode();
-        }
-    }
+    if (SyncTransportPacket())
+        ParseTransportPackets(false);
     return true;
 }
 
+void CMpegReader::ParseTransportPackets(bool head) {
+    uint64_t value = 0;
+    while (Peek(8, value) && value == 0x47 && (!head || HeadersPending()) && !m_stopped && !StopRequested()) {
+        ReportProgress();
+        const uint64_t packetStart = BytePosition();
+        // A packet that breaks off ends only itself: the next one starts a packet length on.
+        ParseTransportPacket();
+        if (!GoTo(packetStart + kPacketSize))
+            return;
+    }
+}
+
+bool CMpegReader::SyncTransportPacket() {
+    uint64_t value = 0;
+    while (Peek(8, value)) {
+        if (value == 0x47 && LooksLikePacketStart(BytePosition()))
+            return true;
+        if (!SkipBits(8) || !KeepScanning(1))
+            return false;
+    }
+    return false;
+}
+
 bool CMpegReader::ParseTransportPacket() {
-    const uint64_t packetStart = BytePosition();
+    const uint64_t packetEnd = BytePosition() + kPacketSize;
+    uint64_t unitStart = 0;
     uint64_t pid = 0;
     uint64_t adaptation = 0;
-    if (!SkipBits(11) || !ReadBits(13, pid) || !SkipBits(2) || !ReadBits(2, adaptation) || !SkipBits(4))
+    if (!SkipBits(9) || !ReadBits(1, unitStart) || !SkipBits(1) || !ReadBits(13, pid) || !SkipBits(2) ||
+        !ReadBits(2, adaptation) || !SkipBits(4))
         return false;
-    if (adaptation == 2 || adaptation == 3) {
-        const bool skipped = SkipAdaptationField();
-        if (adaptation == 2)
-            return skipped &&
-                   (BytePosition() > packetStart + kPacketSize || MoveTo(packetStart + kPacketSize));
-    }
+    if ((adaptation == 2 || adaptation == 3) && !SkipAdaptationField(static_cast<uint16_t>(pid)))
+        return false;
     if (adaptation == 0 || adaptation == 2)
         return true;
+    const bool programTable = pid == 0 || std::find(m_programMapPids.begin(), m_programMapPids.end(), pid) !=
+                                              m_programMapPids.end();
+    if (programTable)
+        return !unitStart || ParseProgramSection(packetEnd);
     uint64_t code = 0;
     if (pid >= 16 && pid <= 8190 && Peek(32, code) && IsPesStartCode(code)) {
-        const uint64_t packetEnd = packetStart + kPacketSize;
         const uint64_t lengthEnd = BytePosition() + 6;
         if (lengthEnd < packetEnd)
             return ParsePesPacket(static_cast<uint32_t>(packetEnd - lengthEnd));
     }
-    if (BytePosition() > packetStart + kPacketSize)
-        return true;
-    return MoveTo(packetStart + kPacketSize);
+    return true;
 }
 
-bool CMpegReader::SkipAdaptationField() {
+bool CMpegReader::SkipAdaptationField(uint16_t pid) {
     uint64_t length = 0;
     if (!ReadBits(8, length))
         return false;
-    if (length != 0) {
-        uint64_t flags = 0;
-        if (!ReadBits(8, flags))
+    const uint64_t end = BytePosition() + length;
+    uint64_t flags = 0;
+    if (length != 0 && !ReadBits(8, flags))
+        return false;
+    if (flags & 0x10) {
+        uint64_t base = 0;
+        uint64_t extension = 0;
+        if (!ReadBits(33, base) || !SkipBits(6) || !ReadBits(9, extension))
             return false;
-        if ((flags & 0x10) && !SkipBits(48)) // PCR
-            return false;
-        if ((flags & 0x08) && !SkipBits(48)) // OPCR
-            return false;
-        if ((flags & 0x04) && !SkipBits(8)) // splice countdown
-            return false;
-        if (flags & 0x02) {
-            uint64_t privateLength = 0;
-            if (!ReadBits(8, privateLength) || !MoveTo(BytePosition() + privateLength))
-                return false;
-        }
-        if (flags & 0x01) {
-            uint64_t extensionLength = 0;
-            uint64_t ltw = 0, piecewise = 0, seamless = 0;
-            if (!ReadBits(8, extensionLength) || !ReadBits(1, ltw) || !ReadBits(1, piecewise) ||
-                !ReadBits(1, seamless) || !SkipBits(5))
-                return false;
-            if ((ltw && !SkipBits(16)) || (piecewise && !SkipBits(24)) || (seamless && !SkipBits(40)))
-                return false;
+        // Without a program map the first PID that carries clock references is taken.
+        if (m_pcrPid == 0 && !m_pcrSeen)
+            m_pcrPid = pid;
+        if (pid == m_pcrPid) {
+            const uint64_t pcr = base * 300 + extension;
+            if (!m_pcrSeen)
+                m_firstPcr = pcr;
+            m_lastPcr = pcr;
+            m_pcrSeen = 1;
         }
     }
-    uint64_t byte = 0;
-    while (Peek(8, byte) && byte == 0xFF) {
-        if (!SkipBits(8) || !KeepScanning(1))
+    // The other fields and the stuffing bytes end where the stated length says.
+    return BytePosition() <= end && MoveTo(end);
+}
+
+bool CMpegReader::ParseProgramSection(uint64_t packetEnd) {
+    uint64_t pointer = 0;
+    uint64_t tableId = 0;
+    uint64_t sectionLength = 0;
+    if (!ReadBits(8, pointer) || !MoveTo(BytePosition() + pointer) || !ReadBits(8, tableId) || !SkipBits(4) ||
+        !ReadBits(12, sectionLength) || sectionLength < 9)
+        return false;
+    // The entries end before the CRC; a section that goes on in the next packet is read as far as this one
+    // holds it.
+    const uint64_t entriesEnd = std::min(BytePosition() + sectionLength - 4, packetEnd);
+    // Table id extension, version, section number and last section number.
+    if (!SkipBits(40))
+        return false;
+    if (tableId == 0)
+        return ParseProgramAssociation(entriesEnd);
+    if (tableId == 2)
+        return ParseProgramMap(entriesEnd);
+    return true;
+}
+
+bool CMpegReader::ParseProgramAssociation(uint64_t entriesEnd) {
+    while (BytePosition() + 4 <= entriesEnd) {
+        uint64_t program = 0;
+        uint64_t pid = 0;
+        if (!ReadBits(16, program) || !SkipBits(3) || !ReadBits(13, pid))
+            return false;
+        // Program 0 names the network information PID.
+        if (program != 0 &&
+            std::find(m_programMapPids.begin(), m_programMapPids.end(), pid) == m_programMapPids.end())
+            m_programMapPids.push_back(static_cast<uint16_t>(pid));
+    }
+    return true;
+}
+
+bool CMpegReader::ParseProgramMap(uint64_t entriesEnd) {
+    uint64_t pcrPid = 0;
+    uint64_t infoLength = 0;
+    if (!SkipBits(3) || !ReadBits(13, pcrPid) || !SkipBits(4) || !ReadBits(12, infoLength) ||
+        !MoveTo(BytePosition() + infoLength))
+        return false;
+    if (m_pcrPid == 0 && !m_pcrSeen && pcrPid != 0x1FFF)
+        m_pcrPid = static_cast<uint16_t>(pcrPid);
+    while (BytePosition() + 5 <= entriesEnd) {
+        uint64_t streamType = 0;
+        uint64_t esInfoLength = 0;
+        if (!ReadBits(8, streamType) || !SkipBits(19) || !ReadBits(12, esInfoLength))
+            return false;
+        NoteStreamType(streamType);
+        if (!MoveTo(BytePosition() + esInfoLength))
             return false;
     }
     return true;
+}
+
+void CMpegReader::NoteStreamType(uint64_t streamType) {
+    // Stream types whose headers this reader reads are named by them; the others by their type.
+    static const struct {
+        uint8_t type;
+        bool video;
+        bool named;
+        const char* name;
+    } kTypes[] = {
+        {0x01, true, false, nullptr},  {0x02, true, false, nullptr},  {0x03, false, false, nullptr},
+        {0x04, false, false, nullptr}, {0x0F, false, false, nullptr}, {0x10, true, true, "MPEG-4 Visual"},
+        {0x1B, true, true, "AVC"},     {0x24, true, true, "HEVC"},    {0x81, false, true, "AC-3"},
+    };
+    for (const auto& known : kTypes) {
+        if (known.type != streamType)
+            continue;
+        if (known.video)
+            m_videoAnnounced = 1;
+        else
+            m_audioAnnounced = 1;
+        if (!known.named)
+            return;
+        QString& format = known.video ? m_pMedia->m_strVideoFormat : m_pMedia->m_strAudioFormat;
+        if (format.isEmpty())
+            format = known.type == 0x81 ? GetFourCCName(FourCC("AC-3")) : QString::fromLatin1(known.name);
+        if (known.video)
+            m_videoHeaderFound = 1;
+        else
+            m_audioHeaderFound = 1;
+        return;
+    }
 }
 
 // Video elementary streams.
@@ -618,7 +713,6 @@ bool CMpegReader::ParseVideoStream() {
         if (code == kSequenceHeader) {
             m_videoAnnounced = 1;
             m_audioAnnounced = 0;
-            m_pMedia->m_strVideoFormat = QStringLiteral("MPEG-1");
             ParseSequence();
         } else if (code == kGopStart) {
             ParseGopHeader();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct CMultimediaInfo;
 struct CMusicTagInfo;
@@ -44,6 +45,8 @@ private:
     void ResetBits();
     // Moves forward to the byte offset target (never backwards).
     bool MoveTo(uint64_t target);
+    // Moves to the byte offset target, also backwards.
+    bool GoTo(uint64_t target);
     // Jumps to 512 KiB before the end of the file (its start when smaller).
     bool SeekTail();
     // Counts bytes passed by a long scan; false when the run was asked to stop (polled every MiB).
@@ -64,11 +67,23 @@ private:
     bool ReadPts(uint8_t streamId);
     bool FinishPacket(uint64_t start, uint64_t byteCount);
     bool ParseTransportStream();
+    // Reads the packets from the reading position on while the test holds for each packet start.
+    void ParseTransportPackets(bool head);
     bool ParseTransportPacket();
-    bool SkipAdaptationField();
+    // Reads the adaptation field, keeping the program clock references of the packet's PID.
+    bool SkipAdaptationField(uint16_t pid);
+    // The program association or program map section that starts in the payload ending at packetEnd.
+    bool ParseProgramSection(uint64_t packetEnd);
+    // The entries of the two tables, up to the byte offset entriesEnd.
+    bool ParseProgramAssociation(uint64_t entriesEnd);
+    bool ParseProgramMap(uint64_t entriesEnd);
+    // Names the stream of a program map entry by its stream type, where no header names it.
+    void NoteStreamType(uint64_t streamType);
+    // Moves to the first byte 0x47 from the reading position on that two more packet starts repeat.
+    bool SyncTransportPacket();
     bool ParseVideoStream();
-    // A first byte 0x47, repeated at the next two packet starts the file reaches.
-    bool LooksLikeTransportStream(uint8_t firstByte);
+    // A byte 0x47 at the offset, repeated at the next two packet starts the file reaches.
+    bool LooksLikePacketStart(uint64_t offset);
 
     // Video and audio headers.
     bool ParseSequence();
@@ -86,6 +101,8 @@ private:
     // length on; true when the payload ends before that. Moves forward.
     bool NextMpegAudioFrameConfirms(uint32_t header, uint64_t payloadEnd);
     void ApplyMpegAudioHeader(uint32_t header);
+    // An ADTS frame header of AAC at the start of a payload that ends at the byte offset payloadEnd.
+    bool ParseAdtsHeader(uint64_t payloadEnd);
     bool ParseAc3Header();
     bool ParseDtsHeader();
     bool ParseLpcmHeader();
@@ -116,4 +133,12 @@ private:
     uint8_t m_lastGopPictures = 0;
     uint8_t m_lastGopSeen = 0;
     uint16_t m_picturesAfterLastGop = 0;
+
+    // Transport streams: the PIDs of the program map tables and the clock references of the PCR PID.
+    std::vector<uint16_t> m_programMapPids;
+    uint8_t m_transport = 0;
+    uint16_t m_pcrPid = 0;
+    uint8_t m_pcrSeen = 0;
+    uint64_t m_firstPcr = 0;
+    uint64_t m_lastPcr = 0;
 };

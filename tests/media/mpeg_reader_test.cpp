@@ -238,7 +238,7 @@ protected:
         CMultimediaInfo media;
         CMusicTagInfo tags;
         CMpegReader reader;
-        reader.Read(path, &media, &tags, m_context.Context());
+        m_lastResult = reader.Read(path, &media, &tags, m_context.Context());
         EXPECT_LT(CMorFile::TotalBytesTaken() - before, 4 * static_cast<uint64_t>(bytes.size()) + (2u << 20));
         EXPECT_EQ(tags, CMusicTagInfo());
         return media;
@@ -246,6 +246,7 @@ protected:
 
     CTestFolder m_folder;
     MediaReadContext m_context;
+    bool m_lastResult = false; // what the last Read's parse gave
 };
 
 TEST_F(MpegReaderTest, VideoSequenceHeaderFields) {
@@ -257,11 +258,12 @@ TEST_F(MpegReaderTest, VideoSequenceHeaderFields) {
         int32_t videoRate;
         const char* format;
     } cases[] = {
-        {3, 15000, false, 2500, 6000, "MPEG-2"},
-        {1, 15000, false, 2398, 6000, "MPEG-2"},
-        {9, 15000, false, 0, 6000, "MPEG-2"},
-        {4, 0x3FFFF, false, 2997, 0, "MPEG-2"},
-        // A sequence extension with identifier 1 names the video stream.
+        // The video is named by its sequence header, not by the MPEG-2 packs around it.
+        {3, 15000, false, 2500, 6000, "MPEG-1 Video"},
+        {1, 15000, false, 2398, 6000, "MPEG-1 Video"},
+        {9, 15000, false, 0, 6000, "MPEG-1 Video"},
+        {4, 0x3FFFF, false, 2997, 0, "MPEG-1 Video"},
+        // A sequence extension with identifier 1 makes it MPEG-2 video.
         {3, 15000, true, 2500, 6000, "MPEG-2 Video"},
     };
     for (const auto& c : cases) {
@@ -361,8 +363,9 @@ TEST_F(MpegReaderTest, DetectionAndBrokenPackets) {
 
     // A wrong marker bit in a PTS ends the reading: the audio packet after it is never seen.
     m = Read(ProgramStream({Pes(0xE0, 0, Slice(), 0), Pes(0xC0, 0, MpegAudio(1, 2, 12, 1, 0))}));
-    EXPECT_EQ(m.m_strVideoFormat, QStringLiteral("MPEG-2"));
     EXPECT_TRUE(m.m_strAudioFormat.isEmpty());
+    // The pack layer names no video format.
+    EXPECT_TRUE(m.m_strVideoFormat.isEmpty());
 
     // Thirty start codes that are neither pack nor sequence header: not a stream.
     QByteArray noise;
@@ -377,10 +380,12 @@ TEST_F(MpegReaderTest, TransportStreamNeedsRepeatedSyncBytes) {
     QByteArray source = "GREETING = 'hello';\nexport const x = 1;\n";
     while (source.size() < 1000)
         source += "console.log(GREETING);\n";
-    EXPECT_TRUE(Read(source, "greeting.ts").m_strVideoFormat.isEmpty());
-    // A file too short to show a second sync byte is taken on its first.
-    EXPECT_EQ(Read(QByteArray("G") + QByteArray(99, ' '), "g.ts").m_strVideoFormat,
-              QStringLiteral("MPEG-2 Transport Stream"));
+    EXPECT_EQ(Read(source, "greeting.ts"), CMultimediaInfo());
+    EXPECT_FALSE(m_lastResult);
+    // A file too short to show a second sync byte is taken on its first; the container is no video
+    // format.
+    EXPECT_EQ(Read(QByteArray("G") + QByteArray(99, ' '), "g.ts"), CMultimediaInfo());
+    EXPECT_TRUE(m_lastResult);
 
     // Packets of PID 0x100 carrying video PES packets with time stamps 4 s apart.
     QByteArray ts;
@@ -392,7 +397,7 @@ TEST_F(MpegReaderTest, TransportStreamNeedsRepeatedSyncBytes) {
         ts += QByteArray("\x47\x1F\xFF\x10", 4) + QByteArray(184, '\xFF');
     }
     const CMultimediaInfo m = Read(ts, "video.ts");
-    EXPECT_EQ(m.m_strVideoFormat, QStringLiteral("MPEG-2 Transport Stream"));
+    EXPECT_EQ(m.m_strVideoFormat, QStringLiteral("MPEG-1 Video"));
     EXPECT_EQ(m.m_nWidth, 720);
     EXPECT_EQ(m.m_nLength, 4000);
 }
@@ -418,7 +423,7 @@ TEST_F(MpegReaderTest, ElementaryStreamLengthFromTimeCodes) {
                               Picture(0) + Slice() + Gop(l[0], l[1], l[2], l[3]) + Picture(c.lastReference) +
                               Slice();
         const CMultimediaInfo m = Read(es);
-        EXPECT_EQ(m.m_strVideoFormat, QStringLiteral("MPEG-1"));
+        EXPECT_EQ(m.m_strVideoFormat, QStringLiteral("MPEG-1 Video"));
         EXPECT_EQ(m.m_nWidth, 352);
         EXPECT_EQ(m.m_nFPS, 2500);
         EXPECT_EQ(m.m_nLength, c.length);
@@ -459,7 +464,7 @@ TEST_F(MpegReaderTest, VideoCdFileGoesToTheStreamReader) {
     WriteAllBytes(path, QByteArray("RIFF") + QByteArray(reinterpret_cast<const char*>(&riffSize), 4) + riff);
     MediaRecords r;
     ReadRiffProperties(path, r.Pointers(), m_context.Context());
-    EXPECT_EQ(r.media.m_strVideoFormat, QStringLiteral("MPEG-2"));
+    EXPECT_EQ(r.media.m_strVideoFormat, QStringLiteral("MPEG-1 Video"));
     EXPECT_EQ(r.media.m_nWidth, 720);
     EXPECT_EQ(r.media.m_strAudioFormat, QStringLiteral("MPEG-1 Layer 2"));
     EXPECT_EQ(r.media.m_nLength, 5000);

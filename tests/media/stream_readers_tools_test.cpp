@@ -151,30 +151,31 @@ TEST_F(StreamReadersTools, MpegStreamsMatchMediaInfoAndFfprobe) {
     // lies between the video stream's span and the longest span.
     const struct {
         const char* name;
-        const char* videoFormat;
         const char* audioFormat; // "": none found; "AC-3": the name of the codec table
         int32_t videoRate;       // from the sequence header, kbit/s; -1: not compared
         int32_t audioRate;       // kbit/s
         uint8_t bits;
     } cases[] = {
-        {"ps-vcd.mpg", "MPEG-1", "", 1150, 0, 0},
-        {"ps-mpeg1.mpg", "MPEG-1", "MPEG-1 Layer 2", 1000, 384, 0},
-        {"ps-ac3.vob", "MPEG-2", "AC-3", -1, 192, 16},
-        {"ps-lpcm.vob", "MPEG-2", "DVD Audio (LPCM)", -1, 1536, 16},
-        {"ps-dts.vob", "MPEG-2", "DTS", -1, 1411, 16},
-        {"ps-mp2.vob", "MPEG-2", "MPEG-1 Layer 2", -1, 256, 0},
-        {"ps-small.mpg", "MPEG-2", "MPEG-1 Layer 2", -1, 128, 0},
-        {"ps-large.mpg", "MPEG-2", "MPEG-1 Layer 2", -1, 384, 0},
-        // The sequence extension of MPEG-2 video renames the transport stream's format.
-        {"ts-mpeg2.ts", "MPEG-2 Video", "MPEG-1 Layer 2", -1, 384, 0},
-        {"ps-mid-frame.mpg", "MPEG-1", "MPEG-1 Layer 2", -1, 224, 0},
+        {"ps-vcd.mpg", "", 1150, 0, 0},
+        {"ps-mpeg1.mpg", "MPEG-1 Layer 2", 1000, 384, 0},
+        {"ps-ac3.vob", "AC-3", -1, 192, 16},
+        {"ps-lpcm.vob", "DVD Audio (LPCM)", -1, 1536, 16},
+        {"ps-dts.vob", "DTS", -1, 1411, 16},
+        {"ps-mp2.vob", "MPEG-1 Layer 2", -1, 256, 0},
+        {"ps-small.mpg", "MPEG-1 Layer 2", -1, 128, 0},
+        {"ps-large.mpg", "MPEG-1 Layer 2", -1, 384, 0},
+        {"ts-mpeg2.ts", "MPEG-1 Layer 2", -1, 384, 0},
+        {"ps-mid-frame.mpg", "MPEG-1 Layer 2", -1, 224, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const MediaRecords r = ReadThroughDispatch(File(c.name));
         const QJsonObject video = MediaInfo(c.name, "Video");
         const QJsonObject audio = MediaInfo(c.name, "Audio");
-        EXPECT_EQ(r.media.m_strVideoFormat, QString::fromLatin1(c.videoFormat));
+        // The video format is that of the video stream, whatever the packs around it are.
+        EXPECT_EQ(video["Format"].toString(), QStringLiteral("MPEG Video"));
+        EXPECT_EQ(r.media.m_strVideoFormat,
+                  QStringLiteral("MPEG-%1 Video").arg(video["Format_Version"].toString()));
         EXPECT_EQ(r.media.m_nWidth, video["Width"].toString().toInt());
         EXPECT_EQ(r.media.m_nHeight, video["Height"].toString().toInt());
         EXPECT_EQ(r.media.m_nFPS, std::lround(Number(video, "FrameRate") * 100));
@@ -194,6 +195,12 @@ TEST_F(StreamReadersTools, MpegStreamsMatchMediaInfoAndFfprobe) {
             EXPECT_NEAR(r.media.m_nAudioRate * 1000, Number(audio, "BitRate"), 2000);
             EXPECT_EQ(r.media.m_nBPC, c.bits);
         }
+        // A transport stream lasts as long as its program clock references run.
+        if (QString::fromLatin1(c.name).endsWith(QLatin1String(".ts"))) {
+            EXPECT_EQ(r.media.m_nLength,
+                      std::llround(Number(MediaInfo(c.name, "General"), "Duration") * 1000));
+            continue;
+        }
         const auto [longest, videoSpan] = PtsSpans(c.name);
         EXPECT_GT(videoSpan, 0);
         EXPECT_GE(r.media.m_nLength, videoSpan);
@@ -206,7 +213,7 @@ TEST_F(StreamReadersTools, VideoElementaryStreams) {
         const char* name;
         const char* format;
         bool rateInHeader;
-    } cases[] = {{"es-rate.mpg", "MPEG-2 Video", true}, {"es-norate.mpg", "MPEG-1", false}};
+    } cases[] = {{"es-rate.mpg", "MPEG-2 Video", true}, {"es-norate.mpg", "MPEG-1 Video", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const MediaRecords r = ReadThroughDispatch(File(c.name));
