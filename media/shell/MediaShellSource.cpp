@@ -90,8 +90,10 @@ bool CAmMediaShellSource::MediaValue(const QHash<QString, QString>& v, const She
         case 6:
             return Number(v, "Video.FrameRate", 1000, K::UInt32, value);
         case 7:
-            return Number(v, "Video.Duration", 1, K::UInt32, value) ||
-                   Number(v, "General.Duration", 1, K::UInt32, value);
+            // The file's length; a stream can run past it (a transport stream's last frame after the
+            // last clock reference).
+            return Number(v, "General.Duration", 1, K::UInt32, value) ||
+                   Number(v, "Video.Duration", 1, K::UInt32, value);
         case 8:
             return Number(v, "Video.BitRate", 1, K::UInt32, value);
         case 9:
