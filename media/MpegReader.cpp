@@ -538,7 +538,9 @@ bool CMpegReader::ParseTransportStream() {
 
 void CMpegReader::ParseTransportPackets(bool head) {
     uint64_t value = 0;
-    while (Peek(8, value) && value == 0x47 && (!head || HeadersPending()) && !m_stopped && !StopRequested()) {
+    // The start of the file is read until the headers are known and the first clock reference is.
+    while (Peek(8, value) && value == 0x47 && (!head || HeadersPending() || !m_pcrSeen) && !m_stopped &&
+           !StopRequested()) {
         ReportProgress();
         const uint64_t packetStart = BytePosition();
         // A packet that breaks off ends only itself: the next one starts a packet length on.
@@ -657,7 +659,7 @@ bool CMpegReader::ParseProgramMap(uint64_t entriesEnd) {
     while (BytePosition() + 5 <= entriesEnd) {
         uint64_t streamType = 0;
         uint64_t esInfoLength = 0;
-        if (!ReadBits(8, streamType) || !SkipBits(19) || !ReadBits(12, esInfoLength))
+        if (!ReadBits(8, streamType) || !SkipBits(20) || !ReadBits(12, esInfoLength))
             return false;
         NoteStreamType(streamType);
         if (!MoveTo(BytePosition() + esInfoLength))

@@ -15,6 +15,9 @@ namespace {
 const QStringList kVideo = {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25", "-t", "2"};
 const QStringList kAudio44 = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2"};
 const QStringList kAudio48 = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2"};
+const QStringList kLong = {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25",
+                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                           "-t", "30"};
 const QStringList kMpeg1 = {"-c:v", "mpeg1video"};
 const QStringList kMpeg2 = {"-c:v", "mpeg2video"};
 const QStringList kH264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
@@ -45,6 +48,15 @@ const Row kRows[] = {
     {"mpegt-mpeg2-mp2.ts", kVideo + kAudio48 + kMpeg2 + kMp2 + QStringList{"-f", "mpegts"},
      kFormats | kSize | kAudio | kAudioRate | kLength},
     {"mpegt-h264-mp2.ts", kVideo + kAudio48 + kH264 + kMp2 + QStringList{"-f", "mpegts"},
+     kFormats | kAudio | kAudioRate | kLength},
+    // AC-3 in a transport stream is named by the second entry of the program map.
+    {"mpegt-mpeg2-ac3.ts", kVideo + kAudio48 + kMpeg2 + kAc3 + QStringList{"-f", "mpegts"},
+     kFormats | kSize | kLength},
+    // Larger than the part read from the start: the last clock reference comes from the file's end.
+    {"mpegt-long-mpeg2-aac.ts",
+     kLong + kMpeg2 + QStringList{"-b:v", "2000k", "-c:a", "aac", "-ac", "2", "-f", "mpegts"},
+     kFormats | kSize | kAudio | kLength},
+    {"mpegt-long-h264-mp2.ts", kLong + kH264 + kMp2 + QStringList{"-f", "mpegts"},
      kFormats | kAudio | kAudioRate | kLength},
     // 192-byte packets: read through the dispatch's reader of .m2ts files.
     {"mpegt-h264-ac3.m2ts",
