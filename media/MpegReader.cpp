@@ -669,33 +669,29 @@ bool CMpegReader::ParseProgramMap(uint64_t entriesEnd) {
 }
 
 void CMpegReader::NoteStreamType(uint64_t streamType) {
-    // Stream types whose headers this reader reads are named by them; the others by their type.
+    // Stream types whose headers this reader reads are named by those headers; the others by their type.
     static const struct {
         uint8_t type;
         bool video;
-        bool named;
-        const char* name;
+        const char* name; // null: named by its headers
     } kTypes[] = {
-        {0x01, true, false, nullptr},  {0x02, true, false, nullptr},  {0x03, false, false, nullptr},
-        {0x04, false, false, nullptr}, {0x0F, false, false, nullptr}, {0x10, true, true, "MPEG-4 Visual"},
-        {0x1B, true, true, "AVC"},     {0x24, true, true, "HEVC"},    {0x81, false, true, "AC-3"},
+        {0x01, true, nullptr},  {0x02, true, nullptr},  {0x03, false, nullptr},
+        {0x04, false, nullptr}, {0x0F, false, nullptr}, {0x10, true, "MPEG-4 Visual"},
+        {0x1B, true, "AVC"},    {0x24, true, "HEVC"},   {0x81, false, "AC-3"},
     };
     for (const auto& known : kTypes) {
         if (known.type != streamType)
             continue;
-        if (known.video)
-            m_videoAnnounced = 1;
-        else
-            m_audioAnnounced = 1;
-        if (!known.named)
+        uint8_t& announced = known.video ? m_videoAnnounced : m_audioAnnounced;
+        announced = 1;
+        if (!known.name)
             return;
         QString& format = known.video ? m_pMedia->m_strVideoFormat : m_pMedia->m_strAudioFormat;
         if (format.isEmpty())
             format = known.type == 0x81 ? GetFourCCName(FourCC("AC-3")) : QString::fromLatin1(known.name);
-        if (known.video)
-            m_videoHeaderFound = 1;
-        else
-            m_audioHeaderFound = 1;
+        // No header of these is read: the stream counts as found.
+        uint8_t& found = known.video ? m_videoHeaderFound : m_audioHeaderFound;
+        found = 1;
         return;
     }
 }
