@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
@@ -46,6 +48,31 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
         if (c.mp3) {
             EXPECT_EQ(r.media.m_nAudioRate, MediaInfoNumber(audio, "BitRate") / 1000);
         }
+    }
+}
+
+TEST(FlvTools, LengthAndFramesMatchMediaInfo) {
+    const QStringList video = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=20"};
+    const QStringList tone = {"-f", "lavfi", "-i", "sine=sample_rate=44100"};
+    const QStringList codecs = {"-c:v", "flv1", "-c:a", "libmp3lame", "-ac", "1", "-t", "2"};
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        // The metadata's duration ends with the last video frame; the last MP3 frame ends later.
+        {"flv-spark-mp3.flv", video + tone + codecs},
+        {"flv-spark-mp3-nometa.flv", video + tone + codecs + QStringList{"-flvflags", "no_metadata"}},
+        {"flv-spark-only.flv", video + QStringList{"-c:v", "flv1", "-t", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeToolFixture(c.name, [&](const QString& path) { RunFfmpeg(c.args, path); });
+        const QString path = ToolFixture(c.name);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject general = MediaInfoTrack(path, "General");
+        ASSERT_FALSE(general.isEmpty());
+        EXPECT_EQ(r.media.m_nFrames, MediaInfoNumber(MediaInfoTrack(path, "Video"), "FrameCount"));
+        EXPECT_EQ(r.media.m_nLength, std::lround(MediaInfoNumber(general, "Duration") * 1000));
     }
 }
 
