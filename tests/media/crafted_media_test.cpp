@@ -235,8 +235,8 @@ TEST_F(CraftedMedia, AsfObjectsThatDoNotHold) {
          0, 0},
         // A live capture: play duration 0 and a preroll of 3 s give a length of 0, not 49 days.
         {"live.asf", AsfHeader({AsfFileProperties(0, 3000, 1000000)}), 0, 0},
-        {"normal.asf", AsfHeader({AsfFileProperties(1800000000, 3000, 1500000), audio, video}), 177000, 1372},
-        // An audio rate above the maximum bit rate leaves the video rate at 0, not 4 million kbit/s.
+        // The file's maximum bit rate is no video rate, less the audio's or not.
+        {"normal.asf", AsfHeader({AsfFileProperties(1800000000, 3000, 1500000), audio, video}), 177000, 0},
         {"rates.asf", AsfHeader({AsfFileProperties(1800000000, 3000, 100000), audio, video}), 177000, 0},
     };
     for (const auto& c : cases) {
