@@ -225,7 +225,8 @@ bool CFLVProperties::ReadFlvTags() {
     if (m_bHasAudio && !m_audioTimes.empty() && m_audioTimes.back() != 0)
         audioTagRate = static_cast<double>(m_audioTimes.size() - 1) * 100000.0 / m_audioTimes.back();
 
-    const bool fromLastFrames = ComposeFromLastFrames();
+    // As mediainfo: a video file's length ends with its last frame; audio alone keeps the metadata's.
+    const bool fromLastFrames = (m_bVideoSeen || media.m_nLength == 0) && ComposeFromLastFrames();
     // Without a length in the metadata: the timestamp of the last tag, found through the size behind it.
     if (!fromLastFrames && media.m_nLength == 0) {
         uint32_t lastTagSize = 0;
@@ -386,8 +387,11 @@ bool CFLVProperties::ReadFlvAudioTag() {
             // An explicit rate takes three more bytes.
             const size_t size = Take(config + 2, 3) ? 5 : 2;
             const uint32_t rate = AacConfigSamplingRate(config, size);
-            if (rate != 0)
+            // A frame holds 1024 samples at the rate of the configuration (the core rate of HE-AAC).
+            if (rate != 0) {
                 media.m_nFrequency = static_cast<int32_t>(rate / 10);
+                m_audioFrameSamples = 1024;
+            }
         }
     }
     m_bAudioSeen = true;

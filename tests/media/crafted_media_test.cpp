@@ -354,20 +354,13 @@ TEST_F(CraftedMedia, FlvMetadataAndDerivedValues) {
     for (int i = 0; i < 10; ++i)
         tags += Tag(8, QByteArray("\x2f\xff\xfb\x90\x00", 5), static_cast<uint32_t>(i * 26));
     const MediaRecords r = Read("meta.flv", Flv(tags, 4));
-    // Where the last MP3 frame ends (nine tags of 26 ms, then 1152 samples at 44.1 kHz), not the metadata's
-    // duration.
-    EXPECT_EQ(r.media.m_nLength, 260);
+    // Audio alone: the metadata's duration, a tiny one 1 ms.
+    EXPECT_EQ(r.media.m_nLength, 1);
     EXPECT_EQ(r.media.m_nFPS, 2500);
     EXPECT_EQ(r.media.m_nChannels, 2); // the first MP3 tag's stereo bit after the metadata
     EXPECT_EQ(r.media.m_nAudioRate, 128);
     EXPECT_EQ(r.media.m_strAudioFormat, QStringLiteral("MPEG-1 Layer 3"));
     EXPECT_EQ(r.document.m_ftCreated, ParseIsoDateTime(QStringLiteral("2015-01-05 14:30:00")));
-
-    // Audio whose frames' duration is not known: the metadata's duration, a tiny one 1 ms.
-    const MediaRecords pcm = Read(
-        "pcm.flv", Flv({Tag(18, MetaData({{"duration", AmfNumber(0.0004)}})),
-                        Tag(8, QByteArray("\x3f\x00\x00", 3)), Tag(8, QByteArray("\x3f\x00\x00", 3), 26)}));
-    EXPECT_EQ(pcm.media.m_nLength, 1);
 
     // Audio and video whose rates exceed what the file holds: no negative video rate.
     QList<QByteArray> both = {

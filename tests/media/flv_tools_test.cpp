@@ -41,10 +41,9 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
         EXPECT_EQ(r.media.m_nFrequency, static_cast<int32_t>(MediaInfoNumber(audio, "SamplingRate")) / 10);
         EXPECT_EQ(r.media.m_nFrequency, ProbeStream(path, "audio")["sample_rate"].toString().toInt() / 10);
         EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
-        // Without metadata the length ends at the last tag's time stamp, mediainfo's after its frame (1152
-        // samples of MP3, 1024 of AAC: up to 47 ms at 22.05 kHz).
-        EXPECT_NEAR(static_cast<double>(r.media.m_nLength),
-                    MediaInfoNumber(MediaInfoTrack(path, "General"), "Duration") * 1000, 48);
+        // The length ends after the last frame (1152 samples of MP3, 1024 of AAC), as mediainfo's does.
+        EXPECT_EQ(r.media.m_nLength,
+                  std::lround(MediaInfoNumber(MediaInfoTrack(path, "General"), "Duration") * 1000));
         if (c.mp3) {
             EXPECT_EQ(r.media.m_nAudioRate, MediaInfoNumber(audio, "BitRate") / 1000);
         }
