@@ -253,16 +253,17 @@ bool CFLVProperties::ReadFlvTags() {
     return true;
 }
 
-void CFLVProperties::FindLastTimes(bool& audioFound, uint32_t& audioTime, bool& videoFound,
-                                   uint32_t& videoTime) {
+void CFLVProperties::FindLastTimes(bool wantAudio, bool& audioFound, uint32_t& audioTime, bool wantVideo,
+                                   bool& videoFound, uint32_t& videoTime) {
     audioFound = false;
     videoFound = false;
     uint64_t end = static_cast<uint64_t>(m_file.Size());
-    for (int n = 0; n < kMaxTags && (!audioFound || !videoFound); ++n) {
+    for (int n = 0; n < kMaxTags && ((wantAudio && !audioFound) || (wantVideo && !videoFound)); ++n) {
         uint32_t tagSize = 0;
-        // Each tag is followed by its size, header included: the tag before starts that far back.
-        if (end < m_dataStart + 4 || !m_file.SeekNear(static_cast<int64_t>(end - 4)) || !TakeDWord(tagSize) ||
-            tagSize < 11 || tagSize > end - 4 - m_dataStart - 4)
+        // Each tag is followed by its size, header included: the tag before starts that far back, at
+        // m_dataStart + 4 (after the first tag size) or later.
+        if (end < m_dataStart + 8 + 11 || !m_file.SeekNear(static_cast<int64_t>(end - 4)) ||
+            !TakeDWord(tagSize) || tagSize < 11 || tagSize > end - 8 - m_dataStart)
             return;
         end -= 4 + static_cast<uint64_t>(tagSize);
         uint8_t header[8];
@@ -290,7 +291,7 @@ bool CFLVProperties::ComposeFromLastFrames() {
     uint32_t audioTime = 0;
     bool videoFound = false;
     uint32_t videoTime = 0;
-    FindLastTimes(audioFound, audioTime, videoFound, videoTime);
+    FindLastTimes(audio, audioFound, audioTime, video, videoFound, videoTime);
     if ((video && !videoFound) || (audio && !audioFound))
         return false;
     double end = 0;

@@ -28,9 +28,11 @@ private:
     bool ReadFlvTag();
     bool ReadFlvAudioTag();
     bool ReadFlvVideoTag();
-    // The timestamps of the last audio and video tags, found walking back from the end through the tag
-    // sizes; false for a kind not found.
-    void FindLastTimes(bool& audioFound, uint32_t& audioTime, bool& videoFound, uint32_t& videoTime);
+    // The timestamps of the last audio and video tags of the kinds wanted, found walking back from the end
+    // through the tag sizes (as many tags as the forward walk reads at most); found is false for a kind
+    // not met.
+    void FindLastTimes(bool wantAudio, bool& audioFound, uint32_t& audioTime, bool wantVideo,
+                       bool& videoFound, uint32_t& videoTime);
     // Length and frames from where the last frame of each stream ends, as mediainfo has them; false when
     // the duration of a stream's frames is not known.
     bool ComposeFromLastFrames();
