@@ -9,6 +9,12 @@
 
 namespace {
 
+// What the reader reads of the fixture ffmpeg makes with the arguments.
+MediaRecords ReadMade(const char* name, const QStringList& args) {
+    MakeToolFixture(name, [&](const QString& path) { RunFfmpeg(args, path); });
+    return ReadThroughDispatch(ToolFixture(name));
+}
+
 TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
     const QStringList video = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-c:v", "flv1"};
     const QStringList noMetadata = {"-flvflags", "no_metadata"};
@@ -32,9 +38,8 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeToolFixture(c.name, [&](const QString& path) { RunFfmpeg(c.args, path); });
+        const MediaRecords r = ReadMade(c.name, c.args);
         const QString path = ToolFixture(c.name);
-        const MediaRecords r = ReadThroughDispatch(path);
         const QJsonObject audio = MediaInfoTrack(path, "Audio");
         ASSERT_FALSE(audio.isEmpty());
         // In units of 10 Hz: 11025 Hz is 1102.
@@ -65,9 +70,8 @@ TEST(FlvTools, LengthAndFramesMatchMediaInfo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeToolFixture(c.name, [&](const QString& path) { RunFfmpeg(c.args, path); });
+        const MediaRecords r = ReadMade(c.name, c.args);
         const QString path = ToolFixture(c.name);
-        const MediaRecords r = ReadThroughDispatch(path);
         const QJsonObject general = MediaInfoTrack(path, "General");
         ASSERT_FALSE(general.isEmpty());
         EXPECT_EQ(r.media.m_nFrames, MediaInfoNumber(MediaInfoTrack(path, "Video"), "FrameCount"));
