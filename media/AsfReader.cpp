@@ -90,7 +90,6 @@ bool CAsfReader::ReadAsfHeader() {
     const uint32_t objects = Le32(head + 24);
     m_audioBytesPerSecond = 0;
     m_audioStream = m_videoStream = -1;
-    uint32_t maximumBitRate = 0;
 
     // Objects of at least 24 bytes each, within the header object.
     for (uint32_t i = 0; i < objects && static_cast<uint64_t>(m_file.Position()) + 24 <= headerEnd; ++i) {
@@ -109,7 +108,6 @@ bool CAsfReader::ReadAsfHeader() {
             const int64_t length = static_cast<int64_t>(Le64(data + 40) / 10000) -
                                    static_cast<int64_t>(std::min<uint64_t>(Le64(data + 56), INT64_MAX / 2));
             media.m_nLength = std::clamp<int64_t>(length, 0, std::numeric_limits<uint32_t>::max());
-            maximumBitRate = Le32(data + 76);
         } else if (Is(object, kStreamProperties)) {
             if (!ReadAsfStream(end))
                 return false;
@@ -136,15 +134,9 @@ bool CAsfReader::ReadAsfHeader() {
         if (slot.averageTimePerFrame > 0)
             media.m_nFPS = SaturateToInt32(
                 static_cast<double>(1000000000.0f / static_cast<float>(slot.averageTimePerFrame)));
-        if (slot.bitRate != 0) {
-            media.m_nVideoRate = static_cast<int32_t>(slot.bitRate / 1000);
-        } else if (m_audioStream >= 0) {
-            const uint64_t audioBits = static_cast<uint64_t>(m_audioBytesPerSecond) * 8;
-            media.m_nVideoRate =
-                maximumBitRate > audioBits ? static_cast<int32_t>((maximumBitRate - audioBits) / 1000) : 0;
-        } else {
-            media.m_nVideoRate = static_cast<int32_t>(maximumBitRate / 1000);
-        }
+        // Only the stream's own data bit rate: the file's maximum bit rate is a peak of all its streams,
+        // far from what the video takes.
+        media.m_nVideoRate = static_cast<int32_t>(slot.bitRate / 1000);
     }
     if (m_audioStream >= 0) {
         const StreamSlot& slot = m_streams[static_cast<size_t>(m_audioStream)];

@@ -187,8 +187,9 @@ bool CFLVProperties::ReadFlvHeader() {
     m_bHasVideo = (flags & 1) != 0;
     if (!TakeDWord(dataOffset))
         return false;
-    if (dataOffset > 9)
-        return m_file.SkipTo(static_cast<uint64_t>(m_file.Position()) + (dataOffset - 9));
+    if (dataOffset > 9 && !m_file.SkipTo(static_cast<uint64_t>(m_file.Position()) + (dataOffset - 9)))
+        return false;
+    m_dataStart = static_cast<uint64_t>(m_file.Position());
     return true;
 }
 
@@ -213,17 +214,21 @@ bool CFLVProperties::ReadFlvTags() {
             break;
     }
 
-    if (media.m_nFPS == 0 && !m_videoTimes.empty() && m_videoTimes.back() != 0) {
-        const uint64_t last = m_videoTimes.back();
+    // The frame rate from the video tags read: frames between the first and the last over their time, as
+    // the first frame may come late.
+    if (media.m_nFPS == 0 && !m_videoTimes.empty() && m_videoTimes.back() > m_videoTimes.front()) {
+        const uint64_t span = m_videoTimes.back() - m_videoTimes.front();
         media.m_nFPS =
-            SaturateToInt32((static_cast<uint64_t>(m_videoTimes.size() - 1) * 100000 + last / 2) / last);
+            SaturateToInt32((static_cast<uint64_t>(m_videoTimes.size() - 1) * 100000 + span / 2) / span);
     }
     double audioTagRate = 1.0;
     if (m_bHasAudio && !m_audioTimes.empty() && m_audioTimes.back() != 0)
         audioTagRate = static_cast<double>(m_audioTimes.size() - 1) * 100000.0 / m_audioTimes.back();
 
+    // As mediainfo: a video file's length ends with its last frame; audio alone keeps the metadata's.
+    const bool fromLastFrames = (m_bVideoSeen || media.m_nLength == 0) && ComposeFromLastFrames();
     // Without a length in the metadata: the timestamp of the last tag, found through the size behind it.
-    if (media.m_nLength == 0) {
+    if (!fromLastFrames && media.m_nLength == 0) {
         uint32_t lastTagSize = 0;
         if (m_file.Seek(-4, CMorFile::kEnd) && TakeDWord(lastTagSize) &&
             m_file.Seek(-(static_cast<int64_t>(lastTagSize) + 4), CMorFile::kEnd)) {
@@ -231,7 +236,7 @@ bool CFLVProperties::ReadFlvTags() {
             media.m_nLength = m_nTagTime;
         }
     }
-    if (m_bHasVideo && m_bVideoSeen && media.m_nLength != 0 && media.m_nFPS != 0)
+    if (!fromLastFrames && m_bHasVideo && m_bVideoSeen && media.m_nLength != 0 && media.m_nFPS != 0)
         media.m_nFrames = SaturateToInt32((static_cast<uint64_t>(std::max<int64_t>(media.m_nLength, 0)) *
                                                static_cast<uint32_t>(media.m_nFPS) +
                                            50000) /
@@ -245,6 +250,62 @@ bool CFLVProperties::ReadFlvTags() {
         if (rate > 0)
             media.m_nVideoRate = SaturateToInt32(std::trunc(rate));
     }
+    return true;
+}
+
+void CFLVProperties::FindLastTimes(bool wantAudio, bool& audioFound, uint32_t& audioTime, bool wantVideo,
+                                   bool& videoFound, uint32_t& videoTime) {
+    audioFound = false;
+    videoFound = false;
+    uint64_t end = static_cast<uint64_t>(m_file.Size());
+    for (int n = 0; n < kMaxTags && ((wantAudio && !audioFound) || (wantVideo && !videoFound)); ++n) {
+        uint32_t tagSize = 0;
+        // Each tag is followed by its size, header included: the tag before starts that far back, at
+        // m_dataStart + 4 (after the first tag size) or later.
+        if (end < m_dataStart + 8 + 11 || !m_file.SeekNear(static_cast<int64_t>(end - 4)) ||
+            !TakeDWord(tagSize) || tagSize < 11 || tagSize > end - 8 - m_dataStart)
+            return;
+        end -= 4 + static_cast<uint64_t>(tagSize);
+        uint8_t header[8];
+        if (!m_file.SeekNear(static_cast<int64_t>(end)) || !Take(header, sizeof header))
+            return;
+        const uint32_t time = (static_cast<uint32_t>(header[7]) << 24) | Be24(header + 4);
+        if ((header[0] & 0x1F) == 8 && !audioFound) {
+            audioFound = true;
+            audioTime = time;
+        } else if ((header[0] & 0x1F) == 9 && !videoFound) {
+            videoFound = true;
+            videoTime = time;
+        }
+    }
+}
+
+bool CFLVProperties::ComposeFromLastFrames() {
+    CMultimediaInfo& media = *m_pMedia;
+    const bool video = m_bHasVideo && m_bVideoSeen;
+    const bool audio = m_bHasAudio && m_bAudioSeen;
+    if ((!video && !audio) || (video && media.m_nFPS <= 0) ||
+        (audio && (m_audioFrameSamples == 0 || media.m_nFrequency <= 0)))
+        return false;
+    bool audioFound = false;
+    uint32_t audioTime = 0;
+    bool videoFound = false;
+    uint32_t videoTime = 0;
+    FindLastTimes(audio, audioFound, audioTime, video, videoFound, videoTime);
+    if ((video && !videoFound) || (audio && !audioFound))
+        return false;
+    double end = 0;
+    if (video) {
+        end = videoTime + 100000.0 / media.m_nFPS;
+        // Frames at the frame rate from the first video tag to the last.
+        const double span = static_cast<double>(videoTime) - m_videoTimes.front();
+        if (span < 0)
+            return false;
+        media.m_nFrames = SaturateToInt32(std::round(span * media.m_nFPS / 100000) + 1);
+    }
+    if (audio)
+        end = std::max(end, audioTime + m_audioFrameSamples * 100.0 / media.m_nFrequency);
+    media.m_nLength = SaturateToInt32(std::round(end));
     return true;
 }
 
@@ -310,6 +371,13 @@ bool CFLVProperties::ReadFlvAudioTag() {
             media.m_nAudioRate = static_cast<int32_t>(
                 MpegAudioBitRate(decoded.versionClass, decoded.layer, decoded.bitRateIndex));
             media.m_nFrequency = static_cast<int32_t>(MpegAudioSamplingRate(decoded) / 10);
+            // Layer I frames hold 384 samples, layer II 1152, layer III 1152 in MPEG-1 and 576 after.
+            if (decoded.layer == 1)
+                m_audioFrameSamples = 384;
+            else if (decoded.layer == 2 || decoded.versionClass == 0)
+                m_audioFrameSamples = 1152;
+            else
+                m_audioFrameSamples = 576;
         }
     } else if (format == 10) {
         uint8_t packetType = 0;
@@ -320,8 +388,11 @@ bool CFLVProperties::ReadFlvAudioTag() {
             // An explicit rate takes three more bytes.
             const size_t size = Take(config + 2, 3) ? 5 : 2;
             const uint32_t rate = AacConfigSamplingRate(config, size);
-            if (rate != 0)
+            // A frame holds 1024 samples at the rate of the configuration (the core rate of HE-AAC).
+            if (rate != 0) {
                 media.m_nFrequency = static_cast<int32_t>(rate / 10);
+                m_audioFrameSamples = 1024;
+            }
         }
     }
     m_bAudioSeen = true;

@@ -28,6 +28,14 @@ private:
     bool ReadFlvTag();
     bool ReadFlvAudioTag();
     bool ReadFlvVideoTag();
+    // The timestamps of the last audio and video tags of the kinds wanted, found walking back from the end
+    // through the tag sizes (as many tags as the forward walk reads at most); found is false for a kind
+    // not met.
+    void FindLastTimes(bool wantAudio, bool& audioFound, uint32_t& audioTime, bool wantVideo,
+                       bool& videoFound, uint32_t& videoTime);
+    // Length and frames from where the last frame of each stream ends, as mediainfo has them; false when
+    // the duration of a stream's frames is not known.
+    bool ComposeFromLastFrames();
     bool ReadAmfValue(QString& text, bool& end, int depth);
     bool ReadAmfString(uint32_t length, QString& text);
     bool ReadAmfObject(int depth);
@@ -49,7 +57,9 @@ private:
     uint32_t m_nTagTime = 0;
     std::vector<uint32_t> m_audioTimes;
     std::vector<uint32_t> m_videoTimes;
-    uint64_t m_limit = UINT64_MAX; // end of the tag being read
+    uint32_t m_audioFrameSamples = 0; // samples of one audio frame, 0 when the format's are not known
+    uint64_t m_dataStart = 0;         // where the first tag's size begins
+    uint64_t m_limit = UINT64_MAX;    // end of the tag being read
 };
 
 // Reads an FLV file into the records.

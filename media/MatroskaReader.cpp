@@ -5,6 +5,7 @@
 #include "media/EbmlReader.h"
 #include "media/MatroskaElements.h"
 #include "media/NumberText.h"
+#include "media/VorbisCodecPrivate.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
@@ -21,6 +22,7 @@ enum : uint32_t {
     kTrackEntry = 0xAE,
     kTrackType = 0x83,
     kTrackNumber = 0xD7,
+    kTrackUid = 0x73C5,
     kDefaultDuration = 0x23E383,
     kTrackTimecodeScale = 0x23314F,
     kName = 0x536E,
@@ -45,6 +47,7 @@ enum : uint32_t {
     kSeekId = 0x53AB,
     kSeekPosition = 0x53AC,
     kTitle = 0x7BA9,
+    kWritingApp = 0x5741,
     kTags = 0x1254C367,
 };
 
@@ -57,6 +60,7 @@ bool IsTrackElement(uint32_t id) {
     switch (id) {
     case kTrackType:
     case kTrackNumber:
+    case kTrackUid:
     case kDefaultDuration:
     case kTrackTimecodeScale:
     case kName:
@@ -87,7 +91,6 @@ bool CMKVProperties::ReadProperties(const QString& path) {
     m_clustersRead = 0;
     m_timecodeScale = 1000000;
     m_duration = 1e-8;
-    m_lastClusterTimecode = 0;
     if (!m_file.Open(path)) {
         m_file.Close();
         return false;
@@ -247,6 +250,9 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
     case kTrackNumber:
         track->trackNumber = number;
         break;
+    case kTrackUid:
+        track->uid = number;
+        break;
     case kDefaultDuration:
         track->defaultDuration = number;
         break;
@@ -283,6 +289,8 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         } else if (track->trackType == 1 && track->codecId == QLatin1String("V_MS/VFW/FOURCC")) {
             std::copy_n(data.begin(), std::min(data.size(), track->bitmapHeader.size()),
                         track->bitmapHeader.begin());
+        } else if (track->trackType == 2 && track->codecId == QLatin1String("A_VORBIS")) {
+            track->nominalBitRate = VorbisNominalBitRate(data.data(), data.size());
         } else if (track->trackType == 2) {
             std::copy_n(data.begin(), std::min(data.size(), track->waveFormat.size()),
                         track->waveFormat.begin());
@@ -326,7 +334,6 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         m_duration = real;
         break;
     case kClusterTimecode:
-        m_lastClusterTimecode = number;
         ++m_clustersRead;
         break;
     case kBlock:
@@ -360,6 +367,9 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         break;
     case kTitle:
         m_infoTitle = text;
+        break;
+    case kWritingApp:
+        m_writingApp = text;
         break;
     case kTags:
         // Read here when the walk meets them; a failed read leaves what was read and skips the rest.
@@ -395,7 +405,6 @@ bool CMKVProperties::ReadBlock(uint64_t size) {
         const auto track = std::find_if(m_tracks.begin(), m_tracks.end(),
                                         [&](const MKVStream& t) { return t.trackNumber == trackNumber; });
         if (track != m_tracks.end()) {
-            track->blockBytes = SaturatingAdd(track->blockBytes, size);
             if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC"))
                 ScanNalUnits(*track, size, end);
         }
@@ -481,15 +490,13 @@ void CMKVProperties::ComposeTitleAndYear() {
         m_pTags->m_strYear = m_globalTags.released;
 }
 
-double CMKVProperties::BlockSpan(int64_t length) const {
-    double span = 0;
-    if (m_clustersRead >= 10)
-        span = static_cast<double>(m_lastClusterTimecode);
-    else if (length != 0)
-        span = m_duration;
-    else
-        return 0;
-    return span / 1000000 * static_cast<double>(m_timecodeScale);
+int32_t CMKVProperties::StatedBitRate(const MKVStream& track) const {
+    // Statistics are the track's only when the muxer that wrote them wrote the file.
+    for (const MatroskaTrackStatistics& statistics : m_globalTags.statistics) {
+        if (statistics.trackUid == track.uid && statistics.writingApp == m_writingApp)
+            return SaturateToInt32(static_cast<double>(statistics.bitRate / 1000));
+    }
+    return 0;
 }
 
 void CMKVProperties::Compose() {
@@ -517,13 +524,8 @@ void CMKVProperties::Compose() {
                 video->defaultDuration == 0
                     ? 0
                     : SaturateToInt32(scale * m_duration / static_cast<double>(video->defaultDuration) + 0.5);
-        media.m_nVideoRate = ClampToInt32(video->encoderBitRate);
-        if (video->encoderBitRate == 0) {
-            const double milliseconds = BlockSpan(media.m_nLength);
-            if (milliseconds != 0)
-                media.m_nVideoRate =
-                    SaturateToInt32(static_cast<double>(video->blockBytes) * 8 / milliseconds);
-        }
+        media.m_nVideoRate =
+            video->encoderBitRate != 0 ? ClampToInt32(video->encoderBitRate) : StatedBitRate(*video);
     }
 
     const auto audio =
@@ -540,11 +542,9 @@ void CMKVProperties::Compose() {
         media.m_nChannels = static_cast<uint8_t>(audio->channels & 0xFF);
         media.m_nBPC = static_cast<uint8_t>(audio->bitDepth & 0xFF);
         media.m_nFrequency = SaturateToInt32(audio->samplingFrequency / 10 + 0.5);
-        if (media.m_nAudioRate == 0) {
-            const double milliseconds = BlockSpan(media.m_nLength);
-            if (milliseconds != 0)
-                media.m_nAudioRate =
-                    SaturateToInt32(static_cast<double>(audio->blockBytes) * 8 / milliseconds);
-        }
+        if (audio->nominalBitRate != 0)
+            media.m_nAudioRate = static_cast<int32_t>(audio->nominalBitRate / 1000);
+        else if (media.m_nAudioRate == 0)
+            media.m_nAudioRate = StatedBitRate(*audio);
     }
 }

@@ -13,13 +13,13 @@
 struct MKVStream {
     uint64_t trackType = 0; // 1 video, 2 audio
     uint64_t trackNumber = 0;
+    uint64_t uid = 0;
     uint64_t defaultDuration = 0; // ns per frame
     double trackTimecodeScale = 0;
     QString name;
     QString language;
     QString codecId;
     QString codecName;
-    uint64_t blockBytes = 0;
     uint64_t compressionAlgorithm = 0; // 3: header stripping
     uint64_t strippedBytes = 0;        // the stripped bytes as a big-endian number
     int32_t strippedByteCount = 0;
@@ -27,6 +27,7 @@ struct MKVStream {
     uint64_t pixelWidth = 0;
     uint64_t pixelHeight = 0;
     uint64_t encoderBitRate = 0; // kbit/s, from the encoder settings of the stream
+    uint32_t nominalBitRate = 0; // bit/s, from the Vorbis identification header
     std::array<uint8_t, 40> bitmapHeader{};
     uint64_t bitDepth = 0;
     uint64_t channels = 0;
@@ -34,8 +35,9 @@ struct MKVStream {
     std::array<uint8_t, 18> waveFormat{};
 };
 
-// Reader of Matroska and WebM files: the segment information, the first video and audio tracks, the bit
-// rates counted from the blocks of the first ten clusters, and the title and year of the file's tags.
+// Reader of Matroska and WebM files: the segment information, the first video and audio tracks with the bit
+// rates their codec data, encoder settings or muxer's statistics state (the blocks of the first ten clusters
+// are scanned for the encoder settings), and the title and year of the file's tags.
 class CMKVProperties : public CAbstractProperties {
 public:
     using CAbstractProperties::CAbstractProperties;
@@ -59,15 +61,14 @@ private:
     bool ReadTagsAt(uint64_t segmentOffset);
     void Compose();
     void ComposeTitleAndYear();
-    // Milliseconds spanned by the blocks counted: the last cluster time after ten clusters, else the
-    // duration when the length is known; 0 when neither.
-    double BlockSpan(int64_t length) const;
+    // kbit/s of a track as the muxer's statistics state it; 0 when they do not, or were written by another
+    // program than the file.
+    int32_t StatedBitRate(const MKVStream& track) const;
 
     std::vector<MKVStream> m_tracks;
     int32_t m_clustersRead = 0;
     uint64_t m_timecodeScale = 1000000;
     double m_duration = 1e-8;
-    uint64_t m_lastClusterTimecode = 0;
     // Where the segment's data starts; the seek head's positions count from there.
     uint64_t m_segmentStart = 0;
     bool m_inSegment = false;
@@ -76,6 +77,7 @@ private:
     std::vector<uint64_t> m_tagsListed;
     std::vector<uint64_t> m_tagsRead;
     QString m_infoTitle;
+    QString m_writingApp;
     MatroskaGlobalTags m_globalTags;
     bool m_abandoned = false;
     bool m_stopped = false;

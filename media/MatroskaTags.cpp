@@ -21,6 +21,7 @@ enum : uint32_t {
 };
 
 constexpr uint64_t kMaxText = 4095;
+constexpr size_t kMaxStatistics = 1024;
 
 // One child element: its id and where its data ends.
 struct Child {
@@ -46,8 +47,9 @@ bool Inside(const CMorFile& file, uint64_t end) {
     return static_cast<uint64_t>(file.Position()) < end;
 }
 
-// Whether the Targets element whose data runs to end names a track, edition, chapter or attachment.
-bool ReadTargets(CMorFile& file, uint64_t end, bool& targeted) {
+// Whether the Targets element whose data runs to end names a track, edition, chapter or attachment, and
+// the track it names.
+bool ReadTargets(CMorFile& file, uint64_t end, bool& targeted, uint64_t& trackUid) {
     while (Inside(file, end)) {
         Child child;
         if (!ReadChild(file, end, child))
@@ -60,6 +62,8 @@ bool ReadTargets(CMorFile& file, uint64_t end, bool& targeted) {
                 return false;
             if (value != 0)
                 targeted = true;
+            if (child.id == kTagTrackUid)
+                trackUid = value;
         }
         if (!SkipChild(file, child))
             return false;
@@ -82,9 +86,24 @@ bool ReadSimpleTag(CMorFile& file, uint64_t end, QString& name, QString& text) {
     return true;
 }
 
+void AddStatistics(uint64_t trackUid, const std::vector<std::pair<QString, QString>>& values,
+                   std::vector<MatroskaTrackStatistics>& statistics) {
+    MatroskaTrackStatistics track;
+    track.trackUid = trackUid;
+    for (const auto& [name, text] : values) {
+        if (name == u"BPS")
+            track.bitRate = text.toULongLong();
+        else if (name == u"_STATISTICS_WRITING_APP")
+            track.writingApp = text;
+    }
+    if (track.bitRate != 0 && statistics.size() < kMaxStatistics)
+        statistics.push_back(track);
+}
+
 // One Tag: its targets may follow its SimpleTags, so these are applied once the whole Tag was read.
 bool ReadTag(CMorFile& file, uint64_t end, MatroskaGlobalTags& tags) {
     bool targeted = false;
+    uint64_t trackUid = 0;
     std::vector<std::pair<QString, QString>> values;
     bool complete = true;
     while (complete && Inside(file, end)) {
@@ -94,7 +113,7 @@ bool ReadTag(CMorFile& file, uint64_t end, MatroskaGlobalTags& tags) {
             break;
         }
         if (child.id == kTargets) {
-            complete = ReadTargets(file, child.end, targeted);
+            complete = ReadTargets(file, child.end, targeted, trackUid);
         } else if (child.id == kSimpleTag) {
             QString name;
             QString text;
@@ -104,8 +123,13 @@ bool ReadTag(CMorFile& file, uint64_t end, MatroskaGlobalTags& tags) {
         complete = complete && SkipChild(file, child);
     }
     // A Tag cut short may have lost the targets that would make it a track's.
-    if (targeted || !complete)
-        return complete;
+    if (!complete)
+        return false;
+    if (targeted) {
+        if (trackUid != 0)
+            AddStatistics(trackUid, values, tags.statistics);
+        return true;
+    }
     for (const auto& [name, text] : values) {
         if (name == u"TITLE")
             tags.title = text;

@@ -75,10 +75,17 @@ TEST(AsfTools, ValuesMatchMediaInfo) {
 
     const struct {
         const char* name;
-        bool videoRate; // the extended stream properties give the video stream's rate
+        bool video;
+        bool videoRate; // the extended stream properties give the video stream's rate and frame time
     } cases[] = {
-        {"asf-32k.wma", false},     {"asf-esp.wma", false}, {"asf-esp-average.wma", false},
-        {"asf-average.wma", false}, {"asf-esp.wmv", true},
+        {"asf-32k.wma", false, false},
+        {"asf-esp.wma", false, false},
+        {"asf-esp-average.wma", false, false},
+        {"asf-average.wma", false, false},
+        {"asf-esp.wmv", true, true},
+        // ffmpeg states neither: mediainfo counts and measures the data packets, which the reader does not
+        // read.
+        {"asf-tone.wmv", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,12 +99,19 @@ TEST(AsfTools, ValuesMatchMediaInfo) {
         EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
         EXPECT_EQ(r.media.m_nBPC, MediaInfoNumber(audio, "BitDepth"));
         EXPECT_EQ(r.media.m_nAudioRate, MediaInfoNumber(audio, "BitRate") / 1000);
+        if (!c.video)
+            continue;
+        const QJsonObject video = MediaInfoTrack(path, "Video");
+        EXPECT_EQ(r.media.m_nWidth, MediaInfoNumber(video, "Width"));
+        EXPECT_EQ(r.media.m_nHeight, MediaInfoNumber(video, "Height"));
         if (c.videoRate) {
-            const QJsonObject video = MediaInfoTrack(path, "Video");
-            EXPECT_EQ(r.media.m_nWidth, MediaInfoNumber(video, "Width"));
-            EXPECT_EQ(r.media.m_nHeight, MediaInfoNumber(video, "Height"));
             EXPECT_EQ(r.media.m_nFPS, std::lround(MediaInfoNumber(video, "FrameRate") * 100));
+            EXPECT_EQ(r.media.m_nFrames, MediaInfoNumber(video, "FrameCount"));
             EXPECT_EQ(r.media.m_nVideoRate, MediaInfoNumber(video, "BitRate") / 1000);
+        } else {
+            EXPECT_EQ(r.media.m_nFPS, 0);
+            EXPECT_EQ(r.media.m_nFrames, 0);
+            EXPECT_EQ(r.media.m_nVideoRate, 0);
         }
     }
 }

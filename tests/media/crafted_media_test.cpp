@@ -235,8 +235,8 @@ TEST_F(CraftedMedia, AsfObjectsThatDoNotHold) {
          0, 0},
         // A live capture: play duration 0 and a preroll of 3 s give a length of 0, not 49 days.
         {"live.asf", AsfHeader({AsfFileProperties(0, 3000, 1000000)}), 0, 0},
-        {"normal.asf", AsfHeader({AsfFileProperties(1800000000, 3000, 1500000), audio, video}), 177000, 1372},
-        // An audio rate above the maximum bit rate leaves the video rate at 0, not 4 million kbit/s.
+        // The file's maximum bit rate is no video rate, less the audio's or not.
+        {"normal.asf", AsfHeader({AsfFileProperties(1800000000, 3000, 1500000), audio, video}), 177000, 0},
         {"rates.asf", AsfHeader({AsfFileProperties(1800000000, 3000, 100000), audio, video}), 177000, 0},
     };
     for (const auto& c : cases) {
@@ -354,6 +354,7 @@ TEST_F(CraftedMedia, FlvMetadataAndDerivedValues) {
     for (int i = 0; i < 10; ++i)
         tags += Tag(8, QByteArray("\x2f\xff\xfb\x90\x00", 5), static_cast<uint32_t>(i * 26));
     const MediaRecords r = Read("meta.flv", Flv(tags, 4));
+    // Audio alone: the metadata's duration, a tiny one 1 ms.
     EXPECT_EQ(r.media.m_nLength, 1);
     EXPECT_EQ(r.media.m_nFPS, 2500);
     EXPECT_EQ(r.media.m_nChannels, 2); // the first MP3 tag's stereo bit after the metadata

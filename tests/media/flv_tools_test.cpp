@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
+
+// What the reader reads of the fixture ffmpeg makes with the arguments.
+MediaRecords ReadMade(const char* name, const QStringList& args) {
+    MakeToolFixture(name, [&](const QString& path) { RunFfmpeg(args, path); });
+    return ReadThroughDispatch(ToolFixture(name));
+}
 
 TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
     const QStringList video = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-c:v", "flv1"};
@@ -30,22 +38,44 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeToolFixture(c.name, [&](const QString& path) { RunFfmpeg(c.args, path); });
+        const MediaRecords r = ReadMade(c.name, c.args);
         const QString path = ToolFixture(c.name);
-        const MediaRecords r = ReadThroughDispatch(path);
         const QJsonObject audio = MediaInfoTrack(path, "Audio");
         ASSERT_FALSE(audio.isEmpty());
         // In units of 10 Hz: 11025 Hz is 1102.
         EXPECT_EQ(r.media.m_nFrequency, static_cast<int32_t>(MediaInfoNumber(audio, "SamplingRate")) / 10);
         EXPECT_EQ(r.media.m_nFrequency, ProbeStream(path, "audio")["sample_rate"].toString().toInt() / 10);
         EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
-        // Without metadata the length ends at the last tag's time stamp, mediainfo's after its frame (1152
-        // samples of MP3, 1024 of AAC: up to 47 ms at 22.05 kHz).
-        EXPECT_NEAR(static_cast<double>(r.media.m_nLength),
-                    MediaInfoNumber(MediaInfoTrack(path, "General"), "Duration") * 1000, 48);
+        // The length ends after the last frame (1152 samples of MP3, 1024 of AAC), as mediainfo's does.
+        EXPECT_EQ(r.media.m_nLength,
+                  std::lround(MediaInfoNumber(MediaInfoTrack(path, "General"), "Duration") * 1000));
         if (c.mp3) {
             EXPECT_EQ(r.media.m_nAudioRate, MediaInfoNumber(audio, "BitRate") / 1000);
         }
+    }
+}
+
+TEST(FlvTools, LengthAndFramesMatchMediaInfo) {
+    const QStringList video = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=20"};
+    const QStringList tone = {"-f", "lavfi", "-i", "sine=sample_rate=44100"};
+    const QStringList codecs = {"-c:v", "flv1", "-c:a", "libmp3lame", "-ac", "1", "-t", "2"};
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        // The metadata's duration ends with the last video frame; the last MP3 frame ends later.
+        {"flv-spark-mp3.flv", video + tone + codecs},
+        {"flv-spark-mp3-nometa.flv", video + tone + codecs + QStringList{"-flvflags", "no_metadata"}},
+        {"flv-spark-only.flv", video + QStringList{"-c:v", "flv1", "-t", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaRecords r = ReadMade(c.name, c.args);
+        const QString path = ToolFixture(c.name);
+        const QJsonObject general = MediaInfoTrack(path, "General");
+        ASSERT_FALSE(general.isEmpty());
+        EXPECT_EQ(r.media.m_nFrames, MediaInfoNumber(MediaInfoTrack(path, "Video"), "FrameCount"));
+        EXPECT_EQ(r.media.m_nLength, std::lround(MediaInfoNumber(general, "Duration") * 1000));
     }
 }
 

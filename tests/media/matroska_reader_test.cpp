@@ -156,14 +156,13 @@ TEST_F(MatroskaReaderTest, TracksLengthAndRates) {
     EXPECT_EQ(m.m_nFrequency, 4800);
     EXPECT_EQ(m.m_nChannels, 6);
     EXPECT_EQ(m.m_nBPC, 16);
-    // Block bytes over the duration: each block element's size, three of them.
-    const int64_t audioBlock = 4 + audioData.size();
-    EXPECT_EQ(m.m_nAudioRate, 3 * audioBlock * 8 / 10000);
+    // No rate is stated for the audio: its blocks' bytes are not taken for one.
+    EXPECT_EQ(m.m_nAudioRate, 0);
 
-    // Without "bitrate=" the video rate comes from the blocks as well.
+    // Without "bitrate=" the video rate is not known either.
     const QByteArray plain = Nal(QByteArray("\x65", 1) + QByteArray(500, '\x25'));
     m = Read(Ebml() + Segment(Info(10000) + tracks + Cluster(0, Block(1, plain))));
-    EXPECT_EQ(m.m_nVideoRate, (4 + plain.size()) * 8 / 10000);
+    EXPECT_EQ(m.m_nVideoRate, 0);
 
     // No TimecodeScale and no Duration: 1 ms ticks, no length, no frames, no rates below ten clusters.
     m = Read(Ebml() + Segment(Info(0, false) + tracks + clusters));
@@ -178,10 +177,10 @@ TEST_F(MatroskaReaderTest, TenClustersBoundTheBlocks) {
     QByteArray clusters;
     for (int i = 0; i < 14; ++i)
         clusters += Cluster(i * 1000, Block(2, QByteArray(996, '\x01')));
-    // Without Duration the rate still follows from the tenth cluster's time: nine blocks in 9 s.
+    // The blocks' bytes give no rate: a Vorbis track without its headers states none.
     const CMultimediaInfo m = Read(Ebml() + Segment(Info(0) + tracks + clusters));
     EXPECT_EQ(m.m_strAudioFormat, QStringLiteral("VORBIS"));
-    EXPECT_EQ(m.m_nAudioRate, 9 * 1000 * 8 / 9000);
+    EXPECT_EQ(m.m_nAudioRate, 0);
 }
 
 TEST_F(MatroskaReaderTest, WindowsCodecTracks) {
@@ -260,7 +259,8 @@ TEST_F(MatroskaReaderTest, CraftedTrees) {
         Read(Ebml() + Segment(Info(3000) +
                               El(kTracks, VideoTrack(1, "V_MPEG4/ISO/AVC", kAvcConfig, 40000000, stripping)) +
                               Cluster(0, blocks)));
-    EXPECT_EQ(m.m_nVideoRate, 50 * 20004 * 8 / 3000);
+    // Its frames state no rate.
+    EXPECT_EQ(m.m_nVideoRate, 0);
 
     // An AVC configuration too short to hold the length size: four bytes are taken.
     m = Read(Ebml() +
@@ -291,7 +291,7 @@ TEST_F(MatroskaReaderTest, CraftedTrees) {
         manyBlocks += Block(1, QByteArray(10, '\0'));
     m = Read(Ebml() + Segment(Info(1000) + El(kTracks, many) + Cluster(0, manyBlocks)));
     EXPECT_EQ(m.m_strAudioFormat, QStringLiteral("PCM/INT/LIT"));
-    EXPECT_EQ(m.m_nAudioRate, 2000 * 14 * 8 / 1000);
+    EXPECT_EQ(m.m_nAudioRate, 0);
 
     // A number whose first byte is zero ends the walk at once.
     EXPECT_EQ(Read(QByteArray(1 << 20, '\0')), CMultimediaInfo());

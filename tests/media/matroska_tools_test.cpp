@@ -1,5 +1,5 @@
-// The title and year of Matroska files made by ffmpeg and mkvmerge, compared with what mediainfo reads of
-// them.
+// The title, year and bit rates of Matroska files made by ffmpeg and mkvmerge, compared with what mediainfo
+// reads of them.
 #include "tests/media/media_test_helpers.h"
 #include "tests/media/tool_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
@@ -94,6 +94,53 @@ TEST(MatroskaTools, TitleAndYearMatchMediaInfo) {
         EXPECT_EQ(r.tags.m_strYear, year);
         // The stream values are read as before.
         EXPECT_EQ(r.media.m_nWidth, MediaInfoNumber(MediaInfoTrack(path, "Video"), "Width"));
+    }
+}
+
+// kbit/s of a mediainfo track's bit rate, truncated as the reader's are.
+int32_t MediaInfoKbps(const QString& path, const char* type) {
+    return static_cast<int32_t>(MediaInfoNumber(MediaInfoTrack(path, type), "BitRate") / 1000);
+}
+
+TEST(MatroskaTools, BitRatesMatchMediaInfo) {
+    const QStringList picture = {"-f", "lavfi", "-i", "testsrc=size=240x180:rate=24"};
+    const QStringList tone = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"};
+    const QStringList h264 = {"-c:v", "libx264", "-t", "2"};
+    const auto withAudio = [&](const char* codec) {
+        return picture + tone + h264 + QStringList{"-ac", "1", "-c:a", codec};
+    };
+    MakeToolFixture("mkv-h264-vorbis.mkv",
+                    [&](const QString& path) { RunFfmpeg(withAudio("libvorbis"), path); });
+    MakeToolFixture("mkv-h264-aac.mkv", [&](const QString& path) { RunFfmpeg(withAudio("aac"), path); });
+    MakeToolFixture("mkv-h264-only.mkv", [&](const QString& path) { RunFfmpeg(picture + h264, path); });
+    // mkvmerge writes each track's statistics, its bit rate among them, into the tags.
+    MakeToolFixture("mkv-statistics.mkv", [&](const QString& path) {
+        RunTool("mkvmerge", {"-q", "-o", path, ToolFixture("mkv-h264-vorbis.mkv")});
+    });
+    // Cut by ffmpeg, the file keeps the statistics of the whole, which mediainfo shows still.
+    MakeToolFixture("mkv-stale-statistics.mkv", [&](const QString& path) {
+        RunFfmpeg({"-i", ToolFixture("mkv-statistics.mkv"), "-c", "copy", "-t", "1"}, path);
+    });
+    const struct {
+        const char* name;
+        bool videoKnown; // false: mediainfo's rate is not one the reader can know, the cell stays empty
+    } cases[] = {
+        // Vorbis states a nominal rate; mediainfo gives the video what the file's size leaves over.
+        {"mkv-h264-vorbis.mkv", false},
+        // Two streams that state no rate: mediainfo gives neither.
+        {"mkv-h264-aac.mkv", true},
+        // A stream alone: mediainfo's rate is the file's bytes less its own guess of the container's.
+        {"mkv-h264-only.mkv", false},
+        {"mkv-statistics.mkv", true},
+        {"mkv-stale-statistics.mkv", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = ToolFixture(c.name);
+        const MediaRecords r = ReadThroughDispatch(path);
+        ASSERT_FALSE(MediaInfoTrack(path, "Video").isEmpty());
+        EXPECT_EQ(r.media.m_nVideoRate, c.videoKnown ? MediaInfoKbps(path, "Video") : 0);
+        EXPECT_EQ(r.media.m_nAudioRate, MediaInfoKbps(path, "Audio"));
     }
 }
 

@@ -316,31 +316,32 @@ TEST_F(MediaReadersTools, FlacMatchesMetaflac) {
 }
 
 TEST_F(MediaReadersTools, FlvMatchesMediaInfo) {
-    // Without metadata the frame rate comes from the video timestamps as if the first were at 0 ms;
-    // ffmpeg starts the video 25 ms late, so that file is allowed 2 %.
+    // Without metadata the frame rate comes from the video timestamps (ffmpeg starts the video 25 ms late).
     const struct {
         const char* name;
         bool video;
         int32_t audioRate; // MP3 frame headers give the rate; 0 where the file gives none to compare
-        double fpsTolerance;
-    } cases[] = {{"sorenson.flv", true, 128, 0},
-                 {"nometa.flv", true, 128, 0.02},
-                 {"avc.flv", true, 0, 0},
-                 {"audio.flv", false, 128, 0}};
+    } cases[] = {{"sorenson.flv", true, 128},
+                 {"nometa.flv", true, 128},
+                 {"avc.flv", true, 0},
+                 {"audio.flv", false, 128}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const MediaRecords r = ReadThroughDispatch(File(c.name));
         const QJsonObject general = MediaInfo(c.name, "General");
-        const double length = Number(general, "Duration") * 1000;
-        EXPECT_NEAR(static_cast<double>(r.media.m_nLength), length, 45);
+        // Where the last audio or video frame ends; audio alone: the metadata's duration.
+        EXPECT_EQ(r.media.m_nLength, std::lround(Number(general, "Duration") * 1000));
         if (c.video) {
             const QJsonObject video = MediaInfo(c.name, "Video");
             EXPECT_EQ(r.media.m_nWidth, video["Width"].toString().toInt());
             EXPECT_EQ(r.media.m_nHeight, video["Height"].toString().toInt());
-            const double fps = std::round(Number(video, "FrameRate") * 100);
-            EXPECT_NEAR(r.media.m_nFPS, fps, std::max(1.0, fps * c.fpsTolerance));
-            EXPECT_NEAR(r.media.m_nFrames, length * Number(video, "FrameRate") / 1000,
-                        2 + length * c.fpsTolerance / 40);
+            EXPECT_EQ(r.media.m_nFPS, std::lround(Number(video, "FrameRate") * 100));
+            // The video tags, as ffprobe counts them (mediainfo's count is its video duration times the
+            // frame rate, which counts the late start as frames).
+            const QByteArray packets =
+                RunTool("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts",
+                                    "-of", "csv=p=0", File(c.name)});
+            EXPECT_EQ(r.media.m_nFrames, packets.count('\n'));
         }
         const QJsonObject audio = MediaInfo(c.name, "Audio");
         EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());

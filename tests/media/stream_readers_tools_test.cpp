@@ -239,15 +239,14 @@ TEST_F(StreamReadersTools, VideoElementaryStreams) {
 TEST_F(StreamReadersTools, MatroskaMatchesMediaInfoAndFfprobe) {
     const struct {
         const char* name;
-        int32_t videoRate; // the encoder's, kbit/s; 0: counted from the blocks
-        bool blockRates;   // below ten clusters: block bytes over the duration, as ffprobe's packets give
+        int32_t videoRate; // the encoder's, kbit/s; 0: none stated
     } cases[] = {
-        {"mkv-abr.mkv", 1000, true},
-        {"mkv-crf.mkv", 0, true},
-        {"mkv-clusters.mkv", 0, false},
-        {"mkv-vfw.mkv", 0, true},
+        {"mkv-abr.mkv", 1000},
+        {"mkv-crf.mkv", 0},
+        {"mkv-clusters.mkv", 0},
+        {"mkv-vfw.mkv", 0},
         // Written to a pipe: segment and clusters of unknown size.
-        {"mkv-live.mkv", 0, true},
+        {"mkv-live.mkv", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,23 +266,12 @@ TEST_F(StreamReadersTools, MatroskaMatchesMediaInfoAndFfprobe) {
             EXPECT_EQ(r.media.m_nVideoRate, c.videoRate);
             EXPECT_EQ(r.media.m_nVideoRate * 1000, Number(video, "BitRate_Nominal"));
         }
-        if (!c.blockRates)
-            continue;
-        // Each block is its frame and four bytes of block header.
-        for (const char* type : {"v", "a"}) {
-            const QStringList sizes =
-                QString::fromUtf8(RunTool("ffprobe", {"-v", "error", "-select_streams", type, "-show_entries",
-                                                      "packet=size", "-of", "csv=p=0", File(c.name)}))
-                    .split(u'\n', Qt::SkipEmptyParts);
-            double bytes = 0;
-            for (const QString& size : sizes)
-                bytes += size.toDouble() + 4;
-            const int32_t rate = static_cast<int32_t>(bytes * 8 / r.media.m_nLength);
-            if (type[0] == 'v' && c.videoRate == 0) {
-                EXPECT_EQ(r.media.m_nVideoRate, rate);
-            } else if (type[0] == 'a' && r.media.m_strAudioFormat != GetTwoCCName(2)) {
-                EXPECT_EQ(r.media.m_nAudioRate, rate);
-            }
+        // Mixed with another stream, a rate the file does not state is not known.
+        if (c.videoRate == 0) {
+            EXPECT_EQ(r.media.m_nVideoRate, 0);
+        }
+        if (r.media.m_strAudioFormat != GetTwoCCName(2)) {
+            EXPECT_EQ(r.media.m_nAudioRate, 0);
         }
     }
     const MediaRecords abr = ReadThroughDispatch(File("mkv-abr.mkv"));
