@@ -47,8 +47,8 @@ public:
                    // (append-only), or a writer that reads back
         CopyToNew, // a free name in an append-only folder without O_TMPFILE: written apart, a new file made
                    // at the name at the end and the listing copied into it
-        InPlace, // written into the target itself: a FIFO, a device, a file with other names or of unknown
-                 // place, or one beside which nothing can be made
+        InPlace,   // written into the target itself: a FIFO, a device, a file with other names or of unknown
+                   // place, or one beside which nothing can be made
     };
     using Failure = StagingFailure;
 
