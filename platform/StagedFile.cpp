@@ -274,11 +274,15 @@ bool CAmStagedFile::Probe(int replaced, bool& takesOver) {
     return true;
 }
 
-// The listing mark is the listing's own, whatever the listing is given.
+// The attribute the listing keeps as it has it, whatever it is given: the listing mark of OwnListingOnly.
+const char* CAmStagedFile::OwnAttribute() const {
+    return m_mode == Mode::OwnListingOnly ? ListingMarkAttribute() : nullptr;
+}
+
 bool CAmStagedFile::GiveNewFileAttributes() {
     if (!m_newFile)
         return true;
-    return m_newFile->GiveTo(m_nFd, m_mode == Mode::OwnListingOnly ? ListingMarkAttribute() : nullptr);
+    return m_newFile->GiveTo(m_nFd, OwnAttribute());
 }
 
 // What the file at the target's name has now, read through the descriptor opened at the start.
@@ -286,7 +290,7 @@ bool CAmStagedFile::TakeReplacedAttributes() {
     CAmFileAttributes replaced;
     if (!replaced.Read(m_nReplacedFd))
         return false;
-    return replaced.GiveTo(m_nFd, m_mode == Mode::OwnListingOnly ? ListingMarkAttribute() : nullptr);
+    return replaced.GiveTo(m_nFd, OwnAttribute());
 }
 
 // Locked, so that no cleanup takes it for a leftover once it has a name. A folder that keeps every name made

@@ -100,6 +100,7 @@ private:
     bool CreateNamed();
     int CreateProbe(std::string& name) const;
     bool Probe(int replaced, bool& takesOver);
+    const char* OwnAttribute() const;
     bool GiveNewFileAttributes();
     bool TakeReplacedAttributes();
     int MakeAsRedirect(const std::string& name) const;
