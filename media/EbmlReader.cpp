@@ -34,6 +34,8 @@ bool ReadEbmlUnsigned(CMorFile& file, uint64_t size, uint64_t& value) {
 }
 
 bool ReadEbmlUtf8(CMorFile& file, uint64_t size, QString& text) {
+    if (size > kMaxEbmlText)
+        return false;
     std::vector<char> bytes(static_cast<size_t>(size));
     uint32_t count = static_cast<uint32_t>(size);
     file.Read(bytes.data(), count);

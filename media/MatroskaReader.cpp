@@ -51,7 +51,7 @@ enum : uint32_t {
     kTags = 0x1254C367,
 };
 
-constexpr uint64_t kMaxString = 4095;
+constexpr uint64_t kMaxString = kMaxEbmlText;
 constexpr uint64_t kPollSteps = 4096;
 constexpr uint8_t kEncoderSettingsUuid[16] = {0xDC, 0x45, 0xE9, 0xBD, 0xE6, 0xD9, 0x48, 0xB7,
                                               0x96, 0x2C, 0xD8, 0x20, 0xD9, 0x23, 0xEE, 0xEF};

@@ -20,7 +20,6 @@ enum : uint32_t {
     kTagString = 0x4487,
 };
 
-constexpr uint64_t kMaxText = 4095;
 constexpr size_t kMaxStatistics = 1024;
 
 // One child element: its id and where its data ends.
@@ -77,7 +76,7 @@ bool ReadSimpleTag(CMorFile& file, uint64_t end, QString& name, QString& text) {
         Child child;
         if (!ReadChild(file, end, child))
             return false;
-        if ((child.id == kTagName || child.id == kTagString) && child.size <= kMaxText &&
+        if ((child.id == kTagName || child.id == kTagString) && child.size <= kMaxEbmlText &&
             !ReadEbmlUtf8(file, child.size, child.id == kTagName ? name : text))
             return false;
         if (!SkipChild(file, child))
