@@ -231,10 +231,14 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
         if (m_nLength != 0)
             m_nBitRate = (m_nAudioSize * 8 + m_nLength / 2) / m_nLength;
     } else if (m_header.frameSize != 0) {
-        // Padded and unpadded frames average samples / 8 x bit rate / frequency bytes.
+        // Padded and unpadded frames average samples / 8 x bit rate / frequency bytes. A free-format
+        // stream states no bit rate: its frames are counted at the size of the last one.
         const uint64_t rate = MpegAudioBitRate(m_header.lsf, m_header.layer, m_header.bitRateIndex);
         const uint64_t bytesPer1000Frames = samples * rate * 125000 / frequency;
-        m_nFrames = (m_nAudioSize * 1000 + bytesPer1000Frames / 2) / bytesPer1000Frames;
+        if (bytesPer1000Frames != 0)
+            m_nFrames = (m_nAudioSize * 1000 + bytesPer1000Frames / 2) / bytesPer1000Frames;
+        else
+            m_nFrames = m_nAudioSize / static_cast<uint64_t>(m_header.frameSize);
         m_nAverageFrameSize = static_cast<uint64_t>(m_header.frameSize);
         m_nLength = lengthOf(m_nFrames);
     }

@@ -135,6 +135,15 @@ TEST_F(Mp3ReaderTest, FrameSearch) {
     const MediaRecords tiny = Read(tag);
     EXPECT_EQ(tiny.media.m_strAudioFormat, QStringLiteral("MPEG-1 Layer 1"));
     EXPECT_EQ(tiny.media.m_nLength, 0);
+
+    // Each frame confirmed by a free-format header (no bit rate stated, 4 bytes with its padding): the frames
+    // are counted without one, and the file is read (it once divided by zero).
+    QByteArray freeFormat;
+    for (int i = 0; i < 100; ++i)
+        freeFormat += Frames(Header(0xFF, 0x14, 0xC0), 1) + Header(0xFF, 0x06, 0xC0);
+    const MediaRecords free = Read(freeFormat);
+    EXPECT_EQ(free.media.m_strAudioFormat, QStringLiteral("MPEG-1 Layer 1"));
+    EXPECT_EQ(free.media.m_nFrequency, 4800);
 }
 
 TEST_F(Mp3ReaderTest, TagValues) {
