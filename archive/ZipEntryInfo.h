@@ -26,3 +26,9 @@ struct ZipEntryInfo {
     uint64_t localHeaderOffset = 0;  // within its volume
     uint8_t hostSystem = 0;          // high byte of "version made by" (0 MS-DOS, 3 Unix, 11 NTFS ...)
 };
+
+// Whether the host that made an entry (ZipEntryInfo::hostSystem) is Unix or OS X, whose mode the external
+// attributes' high half holds.
+inline bool IsUnixLikeZipHost(uint8_t host) {
+    return host == 3 || host == 19;
+}

@@ -38,10 +38,6 @@ bool DirectoryFits(const ZipEndRecords& records) {
            records.centralSize <= records.directoryEnd - records.centralOffset;
 }
 
-bool IsUnixLikeHost(uint8_t host) {
-    return host == 3 || host == 19; // Unix, OS X
-}
-
 bool UsesBackslashSeparators(uint8_t host) {
     return host == 0 || host == 11 || host == 14; // MS-DOS (FAT), NTFS, VFAT
 }
@@ -213,7 +209,7 @@ QString DecodeZipEntryName(std::string_view bytes, bool utf8Flag, uint8_t hostSy
         name = DecodeUtf8EntryName(bytes);
     } else {
         bool decoded = false;
-        if (IsUnixLikeHost(hostSystem)) {
+        if (IsUnixLikeZipHost(hostSystem)) {
             // Unix tools store the file system's bytes: UTF-8 on any current system.
             bool valid = false;
             QString text = DecodeUtf8EntryName(bytes, &valid);

@@ -20,10 +20,6 @@ constexpr uint32_t kDirectory = 0x10;
 constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixDirectory = 0040000;
 
-bool IsUnixLikeZipHost(uint8_t host) {
-    return host == 3 || host == 19; // Unix, OS X
-}
-
 bool LastSegmentIsHidden(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return path.mid(slash + 1).startsWith(QLatin1Char('.'));
