@@ -29,6 +29,10 @@ constexpr uint32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000
 
 } // namespace
 
+uint32_t AacSamplingFrequency(uint32_t index) {
+    return index < 13 ? kRates[index] : 0;
+}
+
 uint32_t AacConfigSamplingRate(const uint8_t* bytes, size_t size) {
     BitReader bits(bytes, size);
     uint32_t objectType = 0;
@@ -45,5 +49,5 @@ uint32_t AacConfigSamplingRate(const uint8_t* bytes, size_t size) {
         uint32_t rate = 0;
         return bits.Read(24, rate) ? rate : 0;
     }
-    return index < 13 ? kRates[index] : 0;
+    return AacSamplingFrequency(index);
 }

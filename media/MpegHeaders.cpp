@@ -1,4 +1,5 @@
 // The video and audio headers that the MPEG stream reader meets at the start of a payload.
+#include "media/AacAudioConfig.h"
 #include "media/CodecNames.h"
 #include "media/MpegAudioHeader.h"
 #include "media/MpegReader.h"
@@ -260,10 +261,8 @@ bool CMpegReader::ParseAdtsHeader(uint64_t payloadEnd) {
     uint64_t following = 0;
     if (next + 2 <= payloadEnd && !(MoveTo(next) && Peek(16, following) && (following & 0xFFF6) == 0xFFF0))
         return true;
-    static constexpr int32_t kAacRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                              22050, 16000, 12000, 11025, 8000,  7350};
     m_pMedia->m_strAudioFormat = QStringLiteral("AAC");
-    m_pMedia->m_nFrequency = kAacRates[frequencyIndex] / 10;
+    m_pMedia->m_nFrequency = static_cast<int32_t>(AacSamplingFrequency(frequencyIndex)) / 10;
     // Configuration 0 leaves the channels to the stream's program configuration element; 7 is 7.1.
     if (channels != 0)
         m_pMedia->m_nChannels = static_cast<uint8_t>(channels == 7 ? 8 : channels);
