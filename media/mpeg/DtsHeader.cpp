@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr uint32_t kSyncWord = 0x7FFE8001;
+
 constexpr uint8_t kDtsChannels[16] = {1, 2, 2, 2, 2, 3, 3, 4, 4, 5, 6, 6, 6, 7, 8, 8};
 constexpr int32_t kDtsFrequencies[16] = {0,     8000, 16000, 32000, 0,     0,     11025, 22050,
                                          44100, 0,    0,     12000, 24000, 48000, 0,     0};
@@ -26,7 +28,7 @@ uint32_t FieldAt(const uint8_t* bytes, size_t bit, int count) {
 bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
     // Sync word, FTYPE, SHORT, CPF, NBLKS, FSIZE, AMODE, SFREQ, RATE; MIX, DYNF, TIMEF, AUXF, HDCD,
     // EXT_AUDIO_ID, EXT_AUDIO, ASPF, LFF, HFLAG; the header CRC; FILTS, VERNUM, CHIST; PCMR.
-    if (size < 12 || Be32(bytes) != 0x7FFE8001)
+    if (size < 12 || Be32(bytes) != kSyncWord)
         return false;
     const bool crc = FieldAt(bytes, 38, 1) != 0;
     if (size < (crc ? 15u : 13u))
@@ -41,4 +43,26 @@ bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) 
     values.kbitPerSecond = rate < 25 ? kDtsRates[rate] : 0;
     values.bits = pcmr < 6 ? kDtsBits[pcmr] : 0;
     return true;
+}
+
+FrameConfirmation FindDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
+    FrameConfirmation result = FrameConfirmation::kNone;
+    for (size_t at = 0; at + 4 <= size; ++at) {
+        StreamAudioValues found;
+        if (Be32(bytes + at) != kSyncWord || !ReadDtsFrame(bytes + at, size - at, found))
+            continue;
+        // FSIZE: the frame's bytes minus one.
+        const size_t next = at + FieldAt(bytes + at, 46, 14) + 1;
+        if (next + 4 <= size) {
+            if (Be32(bytes + next) != kSyncWord)
+                continue;
+            values = found;
+            return FrameConfirmation::kConfirmed;
+        }
+        if (result == FrameConfirmation::kNone) {
+            values = found;
+            result = FrameConfirmation::kUnconfirmed;
+        }
+    }
+    return result;
 }

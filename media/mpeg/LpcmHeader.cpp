@@ -1,5 +1,7 @@
 #include "media/mpeg/LpcmHeader.h"
 
+#include "media/BitRate.h"
+
 bool ReadLpcmHeader(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
     if (size < 6)
         return false;
@@ -10,6 +12,6 @@ bool ReadLpcmHeader(const uint8_t* bytes, size_t size, StreamAudioValues& values
     values.bits = quantisation < 3 ? kBits[quantisation] : 0;
     values.frequency = frequency == 0 ? 4800 : frequency == 1 ? 9600 : 0;
     values.channels = static_cast<uint8_t>((bytes[4] & 7) + 1);
-    values.kbitPerSecond = values.channels * values.bits * values.frequency / 100;
+    values.kbitPerSecond = KbitPerSecond(10.0 * values.channels * values.bits * values.frequency);
     return true;
 }

@@ -44,12 +44,18 @@ void CMpegPayloadHeaders::Read(MpegPayloadKind kind, uint64_t payloadEnd) {
         break;
     case MpegPayloadKind::kAudio:
     case MpegPayloadKind::kMpegAudio:
-        if (LoadPayload(payloadEnd))
+        if (m_audio != FrameConfirmation::kConfirmed && LoadPayload(payloadEnd))
             ReadAudio(kind == MpegPayloadKind::kAudio);
         break;
     case MpegPayloadKind::kPrivateStream1:
-        if (LoadPayload(payloadEnd))
+        if (m_audio != FrameConfirmation::kConfirmed && LoadPayload(payloadEnd))
             ReadPrivateStream1();
+        break;
+    case MpegPayloadKind::kAc3Frames:
+        if (m_audio != FrameConfirmation::kConfirmed && LoadPayload(payloadEnd)) {
+            StreamAudioValues values;
+            Take(values, FindAc3Frame(m_payload.data(), m_payload.size(), values));
+        }
         break;
     case MpegPayloadKind::kNone:
         break;
@@ -81,25 +87,31 @@ void CMpegPayloadHeaders::ReadPrivateStream1() {
     const uint8_t* bytes = m_payload.data() + 1;
     const size_t size = m_payload.size() - 1;
     StreamAudioValues values;
+    // The frames of AC-3 and DTS need not start the payload: they are looked for after the pointer.
     if (substream >= 0x80 && substream <= 0x87) {
-        m_media.m_strAudioFormat = GetFourCCName(FourCC("AC-3"));
-        if (size > 3 && ReadAc3Frame(bytes + 3, size - 3, values))
-            Take(values, FrameConfirmation::kUnconfirmed);
+        NameAudio(GetFourCCName(FourCC("AC-3")));
+        if (size > 3)
+            Take(values, FindAc3Frame(bytes + 3, size - 3, values));
     } else if (substream >= 0x88 && substream <= 0x8F) {
-        m_media.m_strAudioFormat = QStringLiteral("DTS");
-        if (size > 3 && ReadDtsFrame(bytes + 3, size - 3, values))
-            Take(values, FrameConfirmation::kUnconfirmed);
+        NameAudio(QStringLiteral("DTS"));
+        if (size > 3)
+            Take(values, FindDtsFrame(bytes + 3, size - 3, values));
     } else if (substream >= 0xA0 && substream <= 0xAF) {
-        m_media.m_strAudioFormat = QStringLiteral("DVD Audio (LPCM)");
+        NameAudio(QStringLiteral("DVD Audio (LPCM)"));
         if (ReadLpcmHeader(bytes, size, values))
-            Take(values, FrameConfirmation::kUnconfirmed);
+            Take(values, FrameConfirmation::kConfirmed);
     }
-    m_sought.AudioFound();
+}
+
+void CMpegPayloadHeaders::NameAudio(const QString& format) {
+    if (m_audio == FrameConfirmation::kNone)
+        m_media.m_strAudioFormat = format;
 }
 
 void CMpegPayloadHeaders::Take(const StreamAudioValues& values, FrameConfirmation confirmation) {
-    if (confirmation == FrameConfirmation::kNone)
+    if (confirmation == FrameConfirmation::kNone || m_audio == FrameConfirmation::kConfirmed)
         return;
+    m_audio = confirmation;
     m_media.m_strAudioFormat = values.format;
     m_media.m_nFrequency = values.frequency;
     m_media.m_nChannels = values.channels;

@@ -17,6 +17,7 @@ enum class MpegPayloadKind {
     kAudio,          // MPEG audio, or AAC in ADTS frames
     kMpegAudio,      // MPEG audio only
     kPrivateStream1, // a DVD substream id, then AC-3, DTS or LPCM
+    kAc3Frames,      // AC-3 or E-AC-3 frames without a substream id
 };
 
 // The kind of payload a PES stream id carries in a program stream.
@@ -30,6 +31,8 @@ public:
     // The headers of a payload of the kind, from the reading position to the byte offset payloadEnd.
     void Read(MpegPayloadKind kind, uint64_t payloadEnd);
     CMpegVideoHeaders& Video() { return m_video; }
+    // Names the audio format where no header gave values yet.
+    void NameAudio(const QString& format);
 
 private:
     // Reads the payload's bytes into m_payload; false when it holds none.
@@ -37,6 +40,8 @@ private:
     // MPEG audio, or AAC in ADTS frames where adts is set.
     void ReadAudio(bool adts);
     void ReadPrivateStream1();
+    // Puts the values of an audio header in the record, unless a confirmed header is there: the first
+    // confirmed header stands.
     void Take(const StreamAudioValues& values, FrameConfirmation confirmation);
 
     CMpegBitReader& m_bits;
@@ -44,4 +49,6 @@ private:
     CMpegHeadersSought& m_sought;
     CMpegVideoHeaders m_video;
     std::vector<uint8_t> m_payload;
+    // What the record's audio values come from.
+    FrameConfirmation m_audio = FrameConfirmation::kNone;
 };

@@ -3,7 +3,11 @@
 #include <array>
 #include <cstdint>
 
-// The first and last presentation time stamps (90 kHz) of each PES stream id.
+// The span from first to last of a clock that counts modulo modulus: a clock that passed its top and
+// started again counts on. A difference of more than half the modulus is a step backwards: 0.
+uint64_t WrappedClockSpan(uint64_t first, uint64_t last, uint64_t modulus);
+
+// The first and last presentation time stamps (33 bits, 90 kHz) of each PES stream id.
 class CMpegTimeStamps {
 public:
     void Note(uint8_t streamId, uint64_t pts);
@@ -15,6 +19,7 @@ private:
         uint64_t first = 0;
         uint64_t last = 0;
         bool seen = false;
+        bool seenAgain = false;
     };
     std::array<Slot, 256> m_slots{};
 };

@@ -1,5 +1,6 @@
 #include "media/mpeg/MpegVideoHeaders.h"
 
+#include "media/BitRate.h"
 #include "media/mpeg/MpegBitReader.h"
 #include "media/mpeg/MpegHeadersSought.h"
 #include "model/MultimediaInfo.h"
@@ -54,7 +55,7 @@ bool CMpegVideoHeaders::ParseSequenceHeader() {
     if (!m_bits.ReadBits(18, bitRate))
         return false;
     if (bitRate != 0x3FFFF)
-        m_media.m_nVideoRate = static_cast<int32_t>(bitRate * 400 / 1000);
+        m_media.m_nVideoRate = KbitPerSecond(static_cast<double>(bitRate) * 400);
     m_media.m_nBPP = 8;
     // Marker, VBV buffer size, constrained parameters; then the optional quantiser matrices.
     if (!m_bits.SkipBits(12) || !m_bits.ReadBits(1, flag) || (flag && !m_bits.SkipBits(512)) ||

@@ -1,6 +1,7 @@
 #include "media/mpeg/TransportStream.h"
 
 #include "media/mpeg/MpegScan.h"
+#include "media/mpeg/MpegTimeStamps.h"
 #include "media/mpeg/PesPacket.h"
 
 namespace {
@@ -39,7 +40,8 @@ bool CMpegTransportStream::Parse() {
 }
 
 uint64_t CMpegTransportStream::ClockSpanMs() const {
-    return m_lastPcr > m_firstPcr ? (m_lastPcr - m_firstPcr) / 27000 : 0;
+    // 27 MHz: a 33-bit base of 90 kHz times 300 plus the extension.
+    return m_pcrSeen ? WrappedClockSpan(m_firstPcr, m_lastPcr, (uint64_t{1} << 33) * 300) / 27000 : 0;
 }
 
 void CMpegTransportStream::ParsePackets(bool head) {
@@ -87,7 +89,7 @@ bool CMpegTransportStream::ParsePacket() {
     if (m_tables.IsTablePid(pid)) {
         if (!unitStart)
             return true;
-        const bool parsed = m_tables.ParseSection(packetEnd);
+        const bool parsed = m_tables.ParseSection(pid, packetEnd);
         if (m_pcrPid == 0 && !m_pcrSeen)
             m_pcrPid = m_tables.PcrPid();
         return parsed;
@@ -100,8 +102,12 @@ bool CMpegTransportStream::ParsePacket() {
         PesPacket packet;
         if (!ReadPesHeader(bits, m_scan.stamps, static_cast<uint32_t>(packetEnd - lengthEnd), packet))
             return false;
+        // A PID no program map lists is read by its stream id.
+        MpegPayloadKind kind = MpegPayloadKind::kNone;
+        if (!m_tables.KindOf(pid, kind))
+            kind = PayloadKindOfStreamId(packet.streamId);
         if (packet.hasPayload)
-            m_scan.headers.Read(PayloadKindOfStreamId(packet.streamId), packet.end);
+            m_scan.headers.Read(kind, packet.end);
         FinishPesPacket(bits, packet);
     }
     return true;

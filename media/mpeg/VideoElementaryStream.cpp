@@ -1,5 +1,6 @@
 #include "media/mpeg/VideoElementaryStream.h"
 
+#include "media/BitRate.h"
 #include "media/NumberText.h"
 #include "media/mpeg/MpegScan.h"
 #include "model/MultimediaInfo.h"
@@ -74,5 +75,5 @@ void CMpegVideoElementaryStream::ComputeLength() {
     const int32_t milliseconds = SaturateToInt32(length);
     media.m_nLength = milliseconds;
     if (milliseconds != 0)
-        media.m_nVideoRate = SaturateToInt32(bits / milliseconds);
+        media.m_nVideoRate = KbitPerSecond(bits * 1000 / milliseconds);
 }
