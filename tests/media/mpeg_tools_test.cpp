@@ -101,8 +101,6 @@ QString ListedFormat(const QJsonObject& track) {
         return QStringLiteral("MPEG-%1 %2").arg(version, track["Format_Profile"].toString());
     if (format == QLatin1String("AC-3"))
         return GetFourCCName(FourCC("AC-3"));
-    if (format == QLatin1String("E-AC-3"))
-        return GetFourCCName(FourCC("EC-3"));
     return format;
 }
 
