@@ -6,8 +6,8 @@
 
 namespace {
 
-// The fields that stay the same from frame to frame of one stream: sync word, ID, layer (second byte, the
-// protection bit aside) and sampling frequency (third byte).
+// The fields that stay the same from frame to frame of one stream: sync word, version, layer (second byte,
+// the protection bit aside) and sampling frequency (third byte).
 bool SameStream(const uint8_t* a, const uint8_t* b, size_t count) {
     constexpr uint8_t kMask[3] = {0xFF, 0xFE, 0x0C};
     for (size_t i = 0; i < count && i < 3; ++i) {
@@ -15,11 +15,6 @@ bool SameStream(const uint8_t* a, const uint8_t* b, size_t count) {
             return false;
     }
     return true;
-}
-
-// MPEG-1 or MPEG-2 audio (not 2.5) with valid fields.
-bool DecodeHeader(const uint8_t* bytes, CMpegAudioHeader& header) {
-    return bytes[0] == 0xFF && (bytes[1] & 0xF0) == 0xF0 && DecodeMpegAudioHeader(bytes, header);
 }
 
 FrameConfirmation Confirm(const uint8_t* bytes, size_t size, const CMpegAudioHeader& header) {
@@ -32,7 +27,7 @@ FrameConfirmation Confirm(const uint8_t* bytes, size_t size, const CMpegAudioHea
         // too.
         CMpegAudioHeader next;
         for (size_t at = 1; at + 4 <= size; ++at) {
-            if (DecodeHeader(bytes + at, next) && SameStream(bytes, bytes + at, 3))
+            if (DecodeMpegAudioHeader(bytes + at, next) && SameStream(bytes, bytes + at, 3))
                 return next.bitRateIndex == 0 ? FrameConfirmation::kConfirmed : FrameConfirmation::kNone;
         }
         return FrameConfirmation::kUnconfirmed;
@@ -54,12 +49,13 @@ FrameConfirmation Confirm(const uint8_t* bytes, size_t size, const CMpegAudioHea
 
 FrameConfirmation ReadMpegAudioFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
     CMpegAudioHeader header;
-    if (size < 4 || !DecodeHeader(bytes, header))
+    if (size < 4 || !DecodeMpegAudioHeader(bytes, header))
         return FrameConfirmation::kNone;
     const FrameConfirmation confirmation = Confirm(bytes, size, header);
     if (confirmation == FrameConfirmation::kNone)
         return confirmation;
-    values.format = QStringLiteral("MPEG-%1 Layer %2").arg(header.versionClass + 1).arg(header.layer);
+    const QString version = header.mpeg25 ? QStringLiteral("2.5") : QString::number(header.versionClass + 1);
+    values.format = QStringLiteral("MPEG-%1 Layer %2").arg(version).arg(header.layer);
     values.kbitPerSecond =
         static_cast<int32_t>(MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex));
     values.frequency = static_cast<int32_t>(MpegAudioSamplingRate(header) / 10);

@@ -82,6 +82,15 @@ const Row kRows[] = {
     // 5.1 AC-3: the low-frequency channel counts.
     {"mpegt-dvd-51.vob", kVideo + kAudio48 + kMpeg2 + QStringList{"-c:a", "ac3", "-ac", "6", "-f", "dvd"},
      kFormats | kSize | kAudio | kAudioRate},
+    // MP3 at 8 kHz: MPEG-2.5.
+    {"mpegt-mp3-8k.mpg",
+     kVideo + QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "2"} + kMpeg1 +
+         QStringList{"-c:a", "libmp3lame", "-f", "mpeg"},
+     kFormats | kSize | kAudio | kAudioRate},
+    {"mpegt-mp3-8k.ts",
+     kVideo + QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "2"} + kMpeg2 +
+         QStringList{"-c:a", "libmp3lame", "-f", "mpegts"},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     // Mono MP2 at 44.1 kHz in MPEG-1 packs: a payload that starts inside a frame holds bytes that look like
     // a free-format header of another version and rate.
     {"mpegt-mpeg1-mono.mpg",
