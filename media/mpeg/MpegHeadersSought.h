@@ -12,8 +12,6 @@ public:
     void VideoOnly();
     void VideoFound() { m_videoFound = true; }
     void AudioFound() { m_audioFound = true; }
-    bool IsVideoFound() const { return m_videoFound; }
-    bool IsAudioFound() const { return m_audioFound; }
     // Whether a header of an announced kind is still missing, or nothing is announced and not both kinds
     // were found.
     bool Pending() const;

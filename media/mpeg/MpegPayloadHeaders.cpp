@@ -109,7 +109,9 @@ void CMpegPayloadHeaders::NameAudio(const QString& format) {
 }
 
 void CMpegPayloadHeaders::Take(const StreamAudioValues& values, FrameConfirmation confirmation) {
-    if (confirmation == FrameConfirmation::kNone || m_audio == FrameConfirmation::kConfirmed)
+    // A confirmed header replaces an unconfirmed one, never the other way round.
+    if (confirmation == FrameConfirmation::kNone || m_audio == FrameConfirmation::kConfirmed ||
+        (m_audio == FrameConfirmation::kUnconfirmed && confirmation == FrameConfirmation::kUnconfirmed))
         return;
     m_audio = confirmation;
     m_media.m_strAudioFormat = values.format;

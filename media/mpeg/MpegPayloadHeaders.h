@@ -40,8 +40,8 @@ private:
     // MPEG audio, or AAC in ADTS frames where adts is set.
     void ReadAudio(bool adts);
     void ReadPrivateStream1();
-    // Puts the values of an audio header in the record, unless a confirmed header is there: the first
-    // confirmed header stands.
+    // Puts the values of an audio header in the record: the first confirmed header stands, and an
+    // unconfirmed one only where no header is there yet.
     void Take(const StreamAudioValues& values, FrameConfirmation confirmation);
 
     CMpegBitReader& m_bits;
