@@ -79,6 +79,12 @@ const Row kRows[] = {
                  "sine=frequency=440:sample_rate=48000", "-t", "10", "-b:v", "3000k"} +
          kMpeg2 + kAc3 + QStringList{"-f", "vob"},
      kFormats | kSize | kAudio | kAudioRate},
+    // The same for DTS (mediainfo gives the exact 1413 kbit/s of the rate code the table holds as 1411).
+    {"mpegt-dts-large.vob",
+     QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000", "-t", "10", "-b:v", "3000k"} +
+         kMpeg2 + QStringList{"-c:a", "dca", "-strict", "-2", "-ac", "2", "-f", "vob"},
+     kFormats | kSize | kAudio},
     // 5.1 AC-3: the low-frequency channel counts.
     {"mpegt-dvd-51.vob", kVideo + kAudio48 + kMpeg2 + QStringList{"-c:a", "ac3", "-ac", "6", "-f", "dvd"},
      kFormats | kSize | kAudio | kAudioRate},
