@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -301,6 +302,13 @@ TEST_F(MpegReaderTest, AudioHeaders) {
         {"DTS rate 25", 0xBD, Dts(1, 4, 25, 7), "DTS", 0, 0, 2, 0},
         // A packet that does not start with a frame: the format only.
         {"DTS without sync", 0xBD, Dts(2, 8, 24, 0).replace(4, 4, "\x12\x34\x56\x78"), "DTS", 0, 0, 0, 0},
+        // A payload that starts inside a frame: the frame is looked for after the pointer.
+        {"AC-3 after the start", 0xBD,
+         QByteArray("\x80\x01\x00\x10", 4) + QByteArray(12, '\x55') + Ac3(0x0B77, 0, 20, 7).mid(4), nullptr,
+         192, 4800, 5, 16},
+        {"DTS after the start", 0xBD,
+         QByteArray("\x88\x01\x00\x08", 4) + QByteArray(7, '\x55') + Dts(2, 8, 24, 0).mid(4), "DTS", 1536,
+         4410, 2, 16},
         // Audio data that merely starts with the sync bits (reserved bit-rate index or frequency).
         {"MPEG audio data", 0xC0, MpegAudio(1, 2, 15, 1, 0), "", 0, 0, 0, 0},
         {"MPEG audio data 2", 0xC0, MpegAudio(1, 2, 12, 3, 0), "", 0, 0, 0, 0},
@@ -346,9 +354,40 @@ TEST_F(MpegReaderTest, LengthIsTheLongestTimeStampSpan) {
     EXPECT_EQ(m.m_nLength, 20000);
     EXPECT_EQ(m.m_strAudioFormat, QStringLiteral("MPEG-1 Layer 2"));
 
-    // A time stamp that went backwards (a wrap) contributes nothing.
+    // A time stamp that went backwards contributes nothing; one that passed the top of the 33-bit clock and
+    // started again counts on.
     EXPECT_EQ(Read(ProgramStream({Pes(0xE0, 900000, VideoPayload()), Pes(0xE0, 9000, Slice())})).m_nLength,
               0);
+    constexpr int64_t kClockTop = int64_t{1} << 33;
+    EXPECT_EQ(Read(ProgramStream({Pes(0xE0, kClockTop - 90000, VideoPayload()), Pes(0xE0, 270000, Slice())}))
+                  .m_nLength,
+              4000);
+}
+
+TEST_F(MpegReaderTest, FirstConfirmedAudioHeaderStands) {
+    // MPEG-1 Layer II, mono, 32 kbit/s at 48 kHz, whose next frame confirms it; and a header whose frame runs
+    // past its payload, as bytes inside a frame can look.
+    const QByteArray confirmed = MpegAudioFrame(1, 2, 1, 1, 3, 96) + MpegAudioFrame(1, 2, 1, 1, 3, 96);
+    const QByteArray runOn = MpegAudio(0, 1, 8, 0, 0);
+    const struct {
+        const char* name;
+        QByteArray first;
+        QByteArray second;
+        const char* format;
+        int32_t frequency;
+        uint8_t channels;
+    } cases[] = {
+        {"confirmed, then run-on", confirmed, runOn, "MPEG-1 Layer 2", 4800, 1},
+        {"run-on, then confirmed", runOn, confirmed, "MPEG-1 Layer 2", 4800, 1},
+        {"run-on only", runOn, runOn, "MPEG-2 Layer 3", 2205, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CMultimediaInfo m = Read(ProgramStream({Pes(0xC0, 0, c.first), Pes(0xC0, 90000, c.second)}));
+        EXPECT_EQ(m.m_strAudioFormat, QString::fromLatin1(c.format));
+        EXPECT_EQ(m.m_nFrequency, c.frequency);
+        EXPECT_EQ(m.m_nChannels, c.channels);
+    }
 }
 
 TEST_F(MpegReaderTest, DetectionAndBrokenPackets) {
@@ -427,7 +466,7 @@ TEST_F(MpegReaderTest, ElementaryStreamLengthFromTimeCodes) {
         EXPECT_EQ(m.m_nWidth, 352);
         EXPECT_EQ(m.m_nFPS, 2500);
         EXPECT_EQ(m.m_nLength, c.length);
-        EXPECT_EQ(m.m_nVideoRate, c.length ? static_cast<int32_t>(es.size() * 8 / c.length) : 0);
+        EXPECT_EQ(m.m_nVideoRate, c.length ? std::lround(es.size() * 8.0 / c.length) : 0);
     }
     // With a bit rate in the sequence header the length follows from the file size.
     const QByteArray es = SequenceHeader(352, 288, 3, 2500) + Gop(0, 0, 0, 0) + Picture(0) + Slice();

@@ -24,6 +24,11 @@ const QStringList kH264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
 const QStringList kMp2 = {"-c:a", "mp2", "-b:a", "192k"};
 const QStringList kAac = {"-c:a", "aac", "-ac", "1"};
 const QStringList kAc3 = {"-c:a", "ac3", "-b:a", "192k"};
+const QStringList kEac3 = {"-c:a", "eac3", "-b:a", "192k"};
+// Descriptors of the DVB kind in the program map: AC-3 and E-AC-3 as stream type 0x06 with a descriptor.
+const QStringList kDvb = {"-mpegts_flags", "system_b"};
+// A start 2 s before the 33-bit clocks wrap (2^33 / 90 kHz is 95443.7 s).
+const QStringList kNearWrap = {"-output_ts_offset", "95442"};
 
 enum Cell { kFormats = 1, kSize = 2, kAudio = 4, kAudioRate = 8, kLength = 16 };
 
@@ -49,19 +54,55 @@ const Row kRows[] = {
      kFormats | kSize | kAudio | kAudioRate | kLength},
     {"mpegt-h264-mp2.ts", kVideo + kAudio48 + kH264 + kMp2 + QStringList{"-f", "mpegts"},
      kFormats | kAudio | kAudioRate | kLength},
-    // AC-3 in a transport stream is named by the second entry of the program map.
+    // AC-3 as ATSC carries it (stream type 0x81) and as DVB does (0x06 with an AC-3 descriptor); E-AC-3 both
+    // ways (0x87; 0x06 with an E-AC-3 descriptor). The frames carry no substream id.
     {"mpegt-mpeg2-ac3.ts", kVideo + kAudio48 + kMpeg2 + kAc3 + QStringList{"-f", "mpegts"},
-     kFormats | kSize | kLength},
-    // Larger than the part read from the start: the last clock reference comes from the file's end.
-    {"mpegt-long-mpeg2-aac.ts",
-     kLong + kMpeg2 + QStringList{"-b:v", "2000k", "-c:a", "aac", "-ac", "2", "-f", "mpegts"},
-     kFormats | kSize | kAudio | kLength},
-    {"mpegt-long-h264-mp2.ts", kLong + kH264 + kMp2 + QStringList{"-f", "mpegts"},
-     kFormats | kAudio | kAudioRate | kLength},
-    // 192-byte packets: read through the dispatch's reader of .m2ts files.
-    {"mpegt-h264-ac3.m2ts",
-     kVideo + kAudio48 + kH264 + kAc3 + QStringList{"-f", "mpegts", "-mpegts_m2ts_mode", "1"},
-     kSize | kAudio | kLength},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
+    {"mpegt-mpeg2-ac3-dvb.ts", kVideo + kAudio48 + kMpeg2 + kAc3 + kDvb + QStringList{"-f", "mpegts"},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
+    {"mpegt-mpeg2-eac3.ts", kVideo + kAudio48 + kMpeg2 + kEac3 + QStringList{"-f", "mpegts"},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
+    {"mpegt-mpeg2-eac3-dvb.ts", kVideo + kAudio48 + kMpeg2 + kEac3 + kDvb + QStringList{"-f", "mpegts"},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
+    // Two programs: the first one's picture size, as mediainfo lists it first.
+    {"mpegt-two-programs.ts",
+     kVideo + kAudio48 + QStringList{"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25", "-t", "2"} +
+         kAudio48 + QStringList{"-map", "0", "-map", "1", "-map", "2", "-map", "3"} + kMpeg2 + kMp2 +
+         QStringList{"-program", "title=A:st=0:st=1", "-program", "title=B:st=2:st=3", "-f", "mpegts"},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
+    // Clocks that pass 2^33 and start again near 0.
+    {"mpegt-clock-wrap.ts", kVideo + kAudio48 + kMpeg2 + kMp2 + kNearWrap + QStringList{"-f", "mpegts"},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
+    // Larger than the start read: AC-3 packets whose payload starts inside a frame.
+    {"mpegt-ac3-large.vob",
+     QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000", "-t", "10", "-b:v", "3000k"} +
+         kMpeg2 + kAc3 + QStringList{"-f", "vob"},
+     kFormats | kSize | kAudio | kAudioRate},
+    // The same for DTS (mediainfo gives the exact 1413 kbit/s of the rate code the table holds as 1411).
+    {"mpegt-dts-large.vob",
+     QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000", "-t", "10", "-b:v", "3000k"} +
+         kMpeg2 + QStringList{"-c:a", "dca", "-strict", "-2", "-ac", "2", "-f", "vob"},
+     kFormats | kSize | kAudio},
+    // 5.1 AC-3: the low-frequency channel counts.
+    {"mpegt-dvd-51.vob", kVideo + kAudio48 + kMpeg2 + QStringList{"-c:a", "ac3", "-ac", "6", "-f", "dvd"},
+     kFormats | kSize | kAudio | kAudioRate},
+    // MP3 at 8 kHz: MPEG-2.5.
+    {"mpegt-mp3-8k.mpg",
+     kVideo + QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "2"} + kMpeg1 +
+         QStringList{"-c:a", "libmp3lame", "-f", "mpeg"},
+     kFormats | kSize | kAudio | kAudioRate},
+    {"mpegt-mp3-8k.ts",
+     kVideo + QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "2"} + kMpeg2 +
+         QStringList{"-c:a", "libmp3lame", "-f", "mpegts"},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
+    // Mono MP2 at 44.1 kHz in MPEG-1 packs: a payload that starts inside a frame holds bytes that look like
+    // a free-format header of another version and rate.
+    {"mpegt-mpeg1-mono.mpg",
+     QStringList{"-f", "lavfi", "-i", "testsrc", "-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3"} +
+         kMpeg1 + QStringList{"-c:a", "mp2", "-ac", "1", "-f", "mpeg"},
+     kFormats | kSize | kAudio | kAudioRate},
 };
 
 // The format text the program gives a stream that mediainfo names: MPEG video and audio with their

@@ -55,6 +55,10 @@ protected:
             {"ps-large.mpg",
              v + a44 + mpeg2 + QStringList{"-t", "30", "-b:v", "3000k", "-c:a", "mp2", "-f", "vob"}},
             {"ts-mpeg2.ts", v + a48 + mpeg2 + QStringList{"-t", "6", "-c:a", "mp2", "-f", "mpegts"}},
+            // Time stamps that pass the top of their 33 bits 2 s in.
+            {"ps-clock-wrap.vob",
+             v + a48 + mpeg2 +
+                 QStringList{"-t", "4", "-c:a", "mp2", "-output_ts_offset", "95442", "-f", "vob"}},
             // Audio packets whose payload starts inside a frame with bytes that look like a header.
             {"ps-mid-frame.mpg",
              QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=8", "-f", "lavfi", "-i",
@@ -166,6 +170,7 @@ TEST_F(StreamReadersTools, MpegStreamsMatchMediaInfoAndFfprobe) {
         {"ps-large.mpg", "MPEG-1 Layer 2", -1, 384, 0},
         {"ts-mpeg2.ts", "MPEG-1 Layer 2", -1, 384, 0},
         {"ps-mid-frame.mpg", "MPEG-1 Layer 2", -1, 224, 0},
+        {"ps-clock-wrap.vob", "MPEG-1 Layer 2", -1, 384, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +236,7 @@ TEST_F(StreamReadersTools, VideoElementaryStreams) {
             // pictures of the last group (twelve here) are not counted.
             EXPECT_LE(static_cast<double>(r.media.m_nLength), Number(video, "Duration") * 1000);
             EXPECT_GE(static_cast<double>(r.media.m_nLength), Number(video, "Duration") * 1000 - 12 * 40);
-            EXPECT_EQ(r.media.m_nVideoRate, static_cast<int32_t>(size * 8 / r.media.m_nLength));
+            EXPECT_EQ(r.media.m_nVideoRate, std::lround(size * 8 / r.media.m_nLength));
         }
     }
 }

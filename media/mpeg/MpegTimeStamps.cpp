@@ -1,0 +1,34 @@
+#include "media/mpeg/MpegTimeStamps.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t kPtsModulus = uint64_t{1} << 33;
+
+} // namespace
+
+uint64_t WrappedClockSpan(uint64_t first, uint64_t last, uint64_t modulus) {
+    const uint64_t span = (last % modulus + modulus - first % modulus) % modulus;
+    return span < modulus / 2 ? span : 0;
+}
+
+void CMpegTimeStamps::Note(uint8_t streamId, uint64_t pts) {
+    Slot& slot = m_slots[streamId];
+    if (!slot.seen) {
+        slot.first = pts;
+        slot.seen = true;
+    } else {
+        slot.last = pts;
+        slot.seenAgain = true;
+    }
+}
+
+uint64_t CMpegTimeStamps::LongestSpanMs() const {
+    uint64_t longest = 0;
+    for (const Slot& slot : m_slots) {
+        if (slot.seenAgain)
+            longest = std::max(longest, WrappedClockSpan(slot.first, slot.last, kPtsModulus) / 90);
+    }
+    return longest;
+}
