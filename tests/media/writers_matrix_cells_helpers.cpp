@@ -1,5 +1,6 @@
 #include "tests/media/writers_matrix_cells_helpers.h"
 
+#include "tests/media/tool_fixture_helpers.h"
 #include "tests/media/writers_matrix_limits_helpers.h"
 #include "tests/media/writers_matrix_names_helpers.h"
 #include "tests/support/tool_helpers.h"
@@ -73,7 +74,38 @@ MatrixVerdict Judge(bool programHas, bool referenceHas, bool agree) {
     return MatrixVerdict::Differ;
 }
 
+// ffprobe's reading of an audio cell it reads from the same headers; empty where it has none.
+QString ProbedValue(const MatrixFileFacts& facts, MatrixColumn column) {
+    if (column != MatrixColumn::Frequency && column != MatrixColumn::Channels &&
+        column != MatrixColumn::AudioRate)
+        return QString();
+    const QJsonObject stream = ProbeStream(facts.path, "audio");
+    if (column == MatrixColumn::Channels)
+        return stream.contains("channels") ? QString::number(stream["channels"].toInt()) : QString();
+    if (column == MatrixColumn::AudioRate) {
+        const double rate = stream["bit_rate"].toString().toDouble();
+        return rate > 0 ? QString::number(std::llround(rate / 1000)) : QString();
+    }
+    const int rate = stream["sample_rate"].toString().toInt();
+    return rate > 0 && rate % 10 == 0 ? QString::number(rate / 10) : QString();
+}
+
+bool FrequencyReadApart(const std::vector<MatrixCell>& cells) {
+    for (const MatrixCell& cell : cells) {
+        if (cell.column == MatrixColumn::Frequency && cell.verdict == MatrixVerdict::ToolsDiffer)
+            return true;
+    }
+    return false;
+}
+
 void AddCell(std::vector<MatrixCell>& cells, MatrixCell cell, const MatrixFileFacts& facts) {
+    // Where the two tools read a header apart, the program may side with either. A bit rate only where
+    // mediainfo's follows from a sampling frequency it read apart: ffprobe measures where the file states.
+    const bool secondOpinion = cell.column != MatrixColumn::AudioRate || FrequencyReadApart(cells);
+    if (cell.verdict == MatrixVerdict::Differ && !cell.program.isEmpty() && secondOpinion &&
+        ProbedValue(facts, cell.column) == cell.program) {
+        cell.verdict = MatrixVerdict::ToolsDiffer;
+    }
     if (cell.verdict == MatrixVerdict::Differ && cell.program.isEmpty()) {
         cell.limit = MatrixLimitOf(facts, cell.column);
         if (!cell.limit.isEmpty())

@@ -31,6 +31,7 @@ enum class MatrixVerdict {
     Differ,      // another value than mediainfo's, or none where mediainfo has one
     Limited,     // none where mediainfo has one, as a limit of the README says
     ProgramOnly, // a value where mediainfo gives none: not compared
+    ToolsDiffer, // another audio frequency, channel count or bit rate than mediainfo's, but ffprobe's
 };
 
 struct MatrixCell {
@@ -51,6 +52,7 @@ MediaInfoReading ReadMediaInfoTracks(const QString& path);
 
 // What makes a file's empty cells a limit of the README.
 struct MatrixFileFacts {
+    QString path;      // the file, for a second reference where mediainfo differs
     QString container; // MatrixContainer::id
     QString codec;     // the audio codec id of the matrix
     bool remuxed = false;

@@ -36,11 +36,18 @@ const Limit kLimits[] = {
              return matroska || asf;
          return column == MatrixColumn::FrameRate && asf;
      }},
+    {"The MPEG program and transport stream reader gives no frame count and no measured video bit rate (an "
+     "MPEG video's bit rate is its sequence header's, a maximum).",
+     [](const MatrixFileFacts& f, MatrixColumn column) {
+         return OneOf(f.container, {"mpg", "vob", "tsatsc", "tsdvb"}) && column == MatrixColumn::VideoRate;
+     }},
     {"In transport streams it names H.264 and HEVC video without its picture size, and AC-3 audio without "
      "its rate and channels.",
      [](const MatrixFileFacts& f, MatrixColumn column) {
+         // "Its rate": the sampling frequency and the bit rate.
          return f.container.startsWith(QLatin1String("ts")) && f.codec == QLatin1String("ac3") &&
-                (column == MatrixColumn::Frequency || column == MatrixColumn::Channels);
+                (column == MatrixColumn::Frequency || column == MatrixColumn::Channels ||
+                 column == MatrixColumn::AudioRate);
      }},
 };
 

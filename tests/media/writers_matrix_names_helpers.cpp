@@ -26,6 +26,7 @@ const NamePair kNames[] = {
     {"MPEG-2 Layer 2", "MPEG Audio", "2", "Layer 2"},
     {"MPEG-2 Layer 3", "MPEG Audio", "2", "Layer 3"},
     {"MPEG-2.5 Layer 3", "MPEG Audio", "2.5", "Layer 3"},
+    {"MPEG Audio", "MPEG Audio", nullptr, nullptr},
     {"MPEG Audio Layer 1/2", "MPEG Audio", nullptr, "Layer 1"},
     {"MPEG Audio Layer 1/2", "MPEG Audio", nullptr, "Layer 2"},
     {"MPEG Audio Layer 3", "MPEG Audio", nullptr, "Layer 3"},
@@ -57,6 +58,9 @@ const NamePair kNames[] = {
     {"PCM/INT/LIT", "PCM", nullptr, nullptr},
     {"PCM/INT/BIG", "PCM", nullptr, nullptr},
     {"DVD Audio (LPCM)", "PCM", nullptr, nullptr},
+    {"Linear PCM, little endian", "PCM", nullptr, nullptr},
+    // A WAVE format tag that only points to a subformat, named so by both.
+    {"Extensible", "Extensible", nullptr, nullptr},
     {"WMA version 2", "WMA", "2", nullptr},
     // Video.
     {"AVC", "AVC", nullptr, nullptr},

@@ -1,8 +1,9 @@
 // The writers' matrix: short files that ffmpeg and mkvmerge write in every container the readers read,
 // with every audio codec these writers put there at each sampling frequency and channel count its encoder
 // takes, each listed value compared with mediainfo's. A cell agrees, or a limit of the README leaves it
-// empty. Every disagreeing cell of a file is named in one failure; a value mediainfo does not give is
-// shown, not compared.
+// empty. Every disagreeing cell of a file is named in one failure. Shown, not failed: a value mediainfo
+// does not give, and an audio frequency, channel count or bit rate where mediainfo and ffprobe read the
+// file apart and the program reads it as ffprobe does.
 #include "media/MediaInfoProcess.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/media/writers_matrix_cells_helpers.h"
@@ -20,6 +21,7 @@ struct Tally {
     int agree = 0;
     int limited = 0;
     int programOnly = 0;
+    int toolsDiffer = 0;
 };
 
 QString CellText(const QString& file, const MatrixCell& cell) {
@@ -53,6 +55,10 @@ void CheckFile(const MatrixFile& file, const MatrixFileFacts& facts, Tally& tall
             ++tally.limited;
             std::cout << "[matrix] limited | " << CellText(file.name, cell).toStdString() << '\n';
             break;
+        case MatrixVerdict::ToolsDiffer:
+            ++tally.toolsDiffer;
+            std::cout << "[matrix] tools differ | " << CellText(file.name, cell).toStdString() << '\n';
+            break;
         case MatrixVerdict::ProgramOnly:
             ++tally.programOnly;
             std::cout << "[matrix] program-only | " << CellText(file.name, cell).toStdString() << '\n';
@@ -85,7 +91,7 @@ TEST_P(WritersMatrix, EveryCellAgreesWithMediaInfo) {
             refused.append(file.name + QStringLiteral(": ") + file.refusal.section(u'\n', 0, 0));
             continue;
         }
-        const MatrixFileFacts facts{QLatin1String(container.id), QLatin1String(codec), false};
+        const MatrixFileFacts facts{file.path, QLatin1String(container.id), QLatin1String(codec), false};
         CheckFile(file, facts, tally);
         if (!container.remux)
             continue;
@@ -94,7 +100,7 @@ TEST_P(WritersMatrix, EveryCellAgreesWithMediaInfo) {
         EXPECT_TRUE(remux.refusal.isEmpty())
             << remux.name.toStdString() << ": " << remux.refusal.toStdString();
         if (remux.refusal.isEmpty())
-            CheckFile(remux, MatrixFileFacts{facts.container, facts.codec, true}, tally);
+            CheckFile(remux, MatrixFileFacts{remux.path, facts.container, facts.codec, true}, tally);
     }
     // The rates and layouts that the writer refuses are no rows; a pair of which it writes none is no pair.
     for (const QString& refusal : refused)
@@ -102,7 +108,7 @@ TEST_P(WritersMatrix, EveryCellAgreesWithMediaInfo) {
     EXPECT_GT(tally.files, 0) << "ffmpeg writes no file of this pair";
     std::cout << "[matrix] tally | " << container.id << ' ' << codec << " | files " << tally.files
               << " | cells " << tally.cells << " | agree " << tally.agree << " | limited " << tally.limited
-              << " | program-only " << tally.programOnly << '\n';
+              << " | program-only " << tally.programOnly << " | ffprobe's " << tally.toolsDiffer << '\n';
 }
 
 } // namespace
