@@ -302,6 +302,7 @@ class Tolerances(unittest.TestCase):
                  ('ADPCM', {'Format': 'PCM', 'CodecID': '1'}, False),
                  ('PCM big-endian', {'Format': 'PCM', 'CodecID': 'twos'}, True),
                  ('DVD Audio (LPCM)', {'Format': 'PCM'}, True),
+                 ('Linear PCM, little endian', {'Format': 'PCM', 'CodecID': '3'}, True),
                  ('AC-3', {'Format': 'AC-3'}, True),
                  ('E-AC-3', {'Format': 'AC-3'}, False),
                  ('Enhanced AC-3', {'Format': 'AC-3'}, False),
