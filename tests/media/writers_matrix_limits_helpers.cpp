@@ -12,7 +12,8 @@ bool OneOf(const QString& value, const QStringList& values) {
     return values.contains(value);
 }
 
-// Codecs whose headers, as these writers write them, state no bit rate: one would have to be measured.
+// Codecs whose headers, as these writers write them into Matroska, state no bit rate: it would have to be
+// measured, or for PCM worked out from the sampling frequency, channels and bits.
 bool RateUnstated(const QString& codec) {
     return OneOf(codec, {"aac", "flac", "alac", "opus", "pcm16", "pcm24"});
 }
