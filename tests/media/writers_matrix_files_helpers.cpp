@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -107,20 +108,14 @@ Outcome Run(const QString& program, const QStringList& args, bool warningsAreDon
     return {done, QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput())};
 }
 
-// Makes the file unless it or its refusal is there; a refusal is kept beside where the file would be.
+// Makes the file unless it is there. A refusal is asked again on every run (it costs ffmpeg's start), so
+// that a run that failed for want of memory or time leaves no row out of the next.
 MatrixFile MakeOrRefuse(const QString& name, const std::function<Outcome(const QString&)>& make) {
     MatrixFile file{name, ToolFixture(name), QString()};
-    const QString refusal = ToolFixture(name + QStringLiteral(".refused"));
     if (QFileInfo::exists(file.path))
         return file;
-    if (QFileInfo::exists(refusal)) {
-        QFile kept(refusal);
-        kept.open(QIODevice::ReadOnly);
-        file.refusal = QString::fromUtf8(kept.readAll());
-        return file;
-    }
-    const QString prefix = QStringLiteral("tmp-%1-").arg(QCoreApplication::applicationPid());
-    const QString temporary = ToolFixture(prefix + name);
+    const QString temporary =
+        ToolFixture(QStringLiteral("tmp-%1-").arg(QCoreApplication::applicationPid()) + name);
     const Outcome outcome = make(temporary);
     if (outcome.done && QFileInfo(temporary).size() > 0) {
         QFile::rename(temporary, file.path);
@@ -130,11 +125,6 @@ MatrixFile MakeOrRefuse(const QString& name, const std::function<Outcome(const Q
     file.refusal = outcome.message.trimmed();
     if (file.refusal.isEmpty())
         file.refusal = QStringLiteral("no file written");
-    QFile written(ToolFixture(prefix + name + QStringLiteral(".refused")));
-    if (written.open(QIODevice::WriteOnly))
-        written.write(file.refusal.toUtf8());
-    written.close();
-    QFile::rename(written.fileName(), refusal);
     return file;
 }
 

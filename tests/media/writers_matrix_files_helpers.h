@@ -53,7 +53,7 @@ struct MatrixFile {
     QString refusal;
 };
 
-// The file of a row, made unless it or its refusal is there.
+// The file of a row, made unless it is there.
 MatrixFile MakeMatrixFile(const MatrixContainer& container, const char* codec, const MatrixRate& rate);
 
 // mkvmerge's remux of a made Matroska file.
