@@ -646,6 +646,136 @@ def zips():
     }
 
 
+def bits(*fields):
+    """Bytes of (value, width) bit fields, most significant bit first, the last byte padded with zeros."""
+    number, width = 0, 0
+    for value, size in fields:
+        number, width = (number << size) | value, width + size
+    pad = -width % 8
+    return (number << pad).to_bytes((width + pad) // 8, 'big')
+
+
+def aac_configs():
+    # AudioSpecificConfig: object type (5 bits, 31 escaping to 32 + 6 bits), sampling frequency index (4 bits,
+    # 15 escaping to 24 explicit bits), channel configuration (4 bits), then what the type adds.
+    return {
+        'lc-44100-stereo.bin': bits((2, 5), (4, 4), (2, 4), (0, 3)),
+        'lc-8000-mono.bin': bits((2, 5), (11, 4), (1, 4), (0, 3)),
+        'explicit-22050.bin': bits((2, 5), (15, 4), (22050, 24), (2, 4), (0, 3)),
+        'he-aac-24000-to-48000.bin': bits((5, 5), (6, 4), (2, 4), (3, 4), (2, 5), (0, 3)),
+        'he-aac-v2-explicit.bin': bits((29, 5), (6, 4), (1, 4), (15, 4), (44100, 24), (2, 5), (0, 3)),
+        'escaped-type.bin': bits((31, 5), (10, 6), (3, 4), (2, 4), (0, 3)),
+        # LC with the backward-compatible SBR signal after its GASpecificConfig.
+        'sync-extension.bin': bits((2, 5), (8, 4), (2, 4), (0, 3), (0x2B7, 11), (5, 5), (1, 1), (5, 4)),
+        'reserved-index.bin': bits((2, 5), (13, 4), (2, 4)),
+        'one-byte.bin': b'\x12',
+    }
+
+
+def ebml_elements():
+    # The walk reads even ids as numbers and odd ones as texts, whatever the Matroska meaning.
+    numbers = b''.join(ebml('4286', n) for n in (0, 1, 255, 65536, 2 ** 56, 2 ** 64 - 1))
+    texts = ebml('7BA9', 'Seed title') + ebml('4D81', '\u00e9t\u00e9 \U0001F600') + \
+        ebml('5741', b'cut \xe2\x82') + ebml('7BA9', b'nul\0after')
+    unknown_size = bytes.fromhex('18538067') + b'\x01\xff\xff\xff\xff\xff\xff\xff' + ebml('4286', 1)
+    long_vints = b'\x01\x00\x00\x00\x00\x00\x00\x02' + b'\x88' + bytes(8)
+    seeds = {'numbers.ebml': numbers, 'texts.ebml': texts, 'unknown-size.ebml': unknown_size,
+             'long-vints.ebml': long_vints}
+    seeds.update(matroska())
+    return seeds
+
+
+def id3_tag(version, frames, flags=0):
+    size = len(frames)
+    syncsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    return b'ID3' + bytes([version, 0, flags]) + syncsafe + frames
+
+
+def id3_frame24(kind, data):
+    size = len(data)
+    syncsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    return kind + syncsafe + b'\0\0' + data
+
+
+def id3_frame22(kind, text):
+    data = b'\x00' + text.encode('latin-1')
+    return kind + len(data).to_bytes(3, 'big') + data
+
+
+def id3_tags():
+    frame = b'\xff\xfb\x90\x64' + bytes(413)
+    v1 = b'TAG' + b'Old title'.ljust(30, b'\0') + b'Ann'.ljust(30, b'\0') + b'Album'.ljust(30, b'\0')
+    v1 += b'1999' + b'comment'.ljust(28, b'\0') + b'\x00\x07' + b'\x11'
+    v23 = id3_frame(b'TIT2', 'Title') + id3_frame(b'TPE1', 'piman') + id3_frame(b'TPE1', 'jzig') + \
+        id3_frame(b'TYER', '2005') + id3_frame(b'TDAT', '0808') + id3_frame(b'TCON', '(17)(255)') + \
+        id3_frame(b'TRCK', '3/12')
+    comment = b'COMM' + struct.pack('>IH', 12, 0) + b'\x00eng' + b'short\0text'
+    utf16 = b'\x01\xff\xfe' + 'Gr\u00fc\u00dfe'.encode('utf-16-le') + b'\0\0'
+    v24 = id3_frame24(b'TIT2', b'\x03' + 'T\u00eftle'.encode()) + id3_frame24(b'TPE1', utf16) + \
+        id3_frame24(b'TDRC', b'\x03' + b'2020-01-02')
+    many = b''.join(id3_frame(b'TXXX', 'k%d\0v' % k) for k in range(250)) + id3_frame(b'TIT2', 'Late title')
+    extended = struct.pack('>IHI', 6, 0, 0) + id3_frame(b'TIT2', 'After extended header')
+    unsynchronised = id3_frame(b'TIT2', 'Sync \xff\x00 safe')
+    v22 = id3_frame22(b'TT2', 'Two two') + id3_frame22(b'TP1', 'Ann')
+    claims = b'ID3\x03\x00\x00\x7f\x7f\x7f\x7f' + id3_frame(b'TIT2', 'Claims 256 MiB')
+    return {
+        'v23-with-v1.mp3': id3_tag(3, v23 + comment) + frame * 2 + v1,
+        'v24.mp3': id3_tag(4, v24) + frame,
+        'v24-footer.mp3': id3_tag(4, v24, 0x10) + b'3DI\x04\x00\x10' + id3_tag(4, v24)[6:10] + frame,
+        'many-frames.mp3': id3_tag(3, many),
+        'extended-header.mp3': id3_tag(3, extended, 0x40),
+        'unsynchronised.mp3': id3_tag(3, unsynchronised, 0x80),
+        'v22.mp3': id3_tag(2, v22),
+        'claimed-size.mp3': claims,
+        'v1-only.mp3': frame + v1,
+    }
+
+
+def matroska_tag(targets, simple_tags):
+    return ebml('7373', [ebml('63C0', targets)] +
+                [ebml('67C8', [ebml('45A3', name), ebml('4487', value)]) for name, value in simple_tags])
+
+
+def matroska_tags():
+    # The data of a Tags element: Tag elements of the whole file and of tracks.
+    whole = matroska_tag([ebml('68CA', 50)], [('TITLE', 'Seed title'), ('DATE_RELEASED', '2020-01-02'),
+                                               ('DATE_RECORDED', '2019')])
+    statistics = matroska_tag([ebml('68CA', 50), ebml('63C5', 0x1234567890)], [
+        ('BPS', '128000'), ('DURATION', '00:00:01.000000000'), ('NUMBER_OF_FRAMES', '47'),
+        ('NUMBER_OF_BYTES', '16000'), ('_STATISTICS_WRITING_APP', "mkvmerge v74.0.0 ('You Oughta Know') 64-bit"),
+        ('_STATISTICS_TAGS', 'BPS DURATION NUMBER_OF_FRAMES NUMBER_OF_BYTES')])
+    chapter = matroska_tag([ebml('68CA', 30), ebml('63C4', 7)], [('TITLE', 'A chapter')])
+    nested = ebml('7373', [ebml('63C0', []), ebml('67C8', [ebml('45A3', 'TITLE'), ebml('4487', 'Outer'),
+                                                             ebml('67C8', [ebml('45A3', 'TITLE'),
+                                                                           ebml('4487', 'Inner')])])])
+    binary = ebml('7373', [ebml('67C8', [ebml('45A3', 'COVER'), ebml('4485', bytes(64))])])
+    return {'whole-file.bin': whole, 'track-statistics.bin': statistics + whole,
+            'chapter-and-nested.bin': chapter + nested + binary, 'no-targets.bin': ebml('7373', [
+                ebml('67C8', [ebml('45A3', 'TITLE'), ebml('4487', 'Untargeted')])])}
+
+
+def zip_time_blocks():
+    # The header's DOS time (little-endian), then extra field blocks (tag, size, data).
+    def block(tag, data):
+        return struct.pack('<HH', tag, len(data)) + data
+
+    dos = struct.pack('<I', (40 << 25) | (3 << 21) | (1 << 16) | (10 << 11))
+    later = struct.pack('<I', (80 << 25) | (1 << 21) | (1 << 16))
+    unix = struct.pack('<iii', 1583060400, 1583064000, 1583000000)
+    filetime = 132278580000000000
+    ntfs = struct.pack('<IHH', 0, 1, 24) + struct.pack('<QQQ', filetime, filetime + 10 ** 7, filetime - 10 ** 7)
+    return {
+        'extended-local.bin': dos + block(0x5455, b'\x07' + unix),
+        'extended-central.bin': dos + block(0x5455, b'\x07' + unix[:4]),
+        'ntfs.bin': dos + block(0x000A, ntfs),
+        'ntfs-and-extended.bin': dos + block(0x0001, bytes(16)) + block(0x000A, ntfs) +
+        block(0x5455, b'\x03' + unix[:8]),
+        'ntfs-short-attribute.bin': dos + block(0x000A, struct.pack('<IHH', 0, 1, 16) + bytes(16)),
+        'negative-after-2038.bin': later + block(0x5455, b'\x01' + struct.pack('<i', -2000000000)),
+        'cut-block.bin': dos + block(0x7875, b'\x01\x04\xe8\x03\x00\x00') + struct.pack('<HH', 0x5455, 13) + b'\x01',
+    }
+
+
 def connection_strings():
     texts = [
         'DRIVER=SQLite3;Database=/tmp/listing.db',
@@ -852,6 +982,18 @@ def xlsx_date_formats():
     return {'code%d.bin' % k: struct.pack('<d', serial) + code.encode() for k, (serial, code) in enumerate(codes)}
 
 
+def corpus_problem(corpora, targets):
+    """What is wrong with the corpora of the targets: a target without seeds, or seeds for no target;
+    None when nothing is."""
+    missing = sorted(target for target in targets if not corpora.get(target))
+    if missing:
+        return 'no seeds for ' + ', '.join(missing)
+    unknown = sorted(set(corpora) - set(targets))
+    if unknown:
+        return 'seeds for no target: ' + ', '.join(unknown)
+    return None
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -885,11 +1027,15 @@ def main():
         'xlsx_sheet_fuzz': xlsx_sheets(),
         'xlsx_date_format_fuzz': xlsx_date_formats(),
         'xlsx_part_prolog_fuzz': xlsx_prologs(),
+        'aac_audio_config_fuzz': aac_configs(),
+        'ebml_reader_fuzz': ebml_elements(),
+        'id3_tag_fuzz': id3_tags(),
+        'matroska_tags_fuzz': matroska_tags(),
+        'zip_time_blocks_fuzz': zip_time_blocks(),
     }
-    # Every target gets seeds.
-    missing = sorted(path.stem for path in HERE.glob('*_fuzz.cpp') if path.stem not in corpora)
-    if missing:
-        sys.exit('no seeds for ' + ', '.join(missing))
+    problem = corpus_problem(corpora, {path.stem for path in HERE.glob('*_fuzz.cpp')})
+    if problem:
+        sys.exit(problem)
     for target, seeds in corpora.items():
         folder = output / target
         folder.mkdir(parents=True, exist_ok=True)

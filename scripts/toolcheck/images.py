@@ -25,7 +25,8 @@ def read_batch(paths):
     done = subprocess.run([TOOL, '-j', '-n', '-G1', '-charset', 'utf8', '--'] + paths, capture_output=True)
     if not done.stdout.strip():
         return {}
-    return {record['SourceFile']: record for record in json.loads(done.stdout)}
+    # A file name's control characters come raw.
+    return {record['SourceFile']: record for record in json.loads(done.stdout, strict=False)}
 
 
 def read_records(paths):

@@ -1,5 +1,6 @@
 """Audio and video files against mediainfo --Output=JSON: the first general, video and audio track."""
 import json
+import re
 import subprocess
 
 from toolcheck.batches import batched
@@ -13,7 +14,8 @@ def read_batch(paths):
     done = subprocess.run([TOOL, '--Output=JSON', '--'] + paths, capture_output=True)
     if not done.stdout.strip():
         return {}
-    found = json.loads(done.stdout)
+    # A file name's control characters come raw.
+    found = json.loads(done.stdout, strict=False)
     if isinstance(found, dict):
         found = [found]
     records = {}
@@ -85,14 +87,26 @@ def in_unit(unit):
     return lambda m: f'{m.text} {unit}'
 
 
-# A name the listing gives a format that mediainfo names otherwise.
-SAME_FORMAT = {'Sorenson Spark': 'Sorenson H.263'}
+# The names the listing gives a format of mediainfo, besides mediainfo's own name (each a whole name).
+FAMILIES = {
+    'AVC': ['H.264/AVC'],
+    'E-AC-3': ['Enhanced AC-3'],
+    'ALAC': ['ALAC lossless'],
+    'PCM': ['PCM big-endian', 'PCM little-endian', 'PCM 24-bit', 'PCM 32-bit', 'DVD Audio (LPCM)',
+            'Linear PCM, platform endian', 'Linear PCM, little endian'],
+    'MPEG-4 Visual': ['MPEG-4 Visual draft 1', 'MPEG-4 Visual draft 2', 'MPEG-4 Visual draft 3'],
+    'Sorenson Spark': ['Sorenson H.263'],
+    'WMV2': ['Windows Media Video 8'],
+}
+# A name with the code of the file in brackets after it, as the codec tables show it.
+WITH_CODE = re.compile(r'(.*\S) \([^()]+\)')
 
 
 def format_names(kind):
-    """The names the format cell may hold for the first track of the kind: mediainfo's format name as the
-    whole cell, or within the cell MPEG audio with its version and layer, MPEG video with its version, or
-    else mediainfo's format name or its codec id (one with a letter)."""
+    """The names the format cell may hold for the first track of the kind, each as the whole cell or followed
+    by a code in brackets: mediainfo's format name or a name of its family, MPEG audio as "MPEG-v Layer n"
+    or "MPEG Audio Layer n", MPEG video as "MPEG-v" or "MPEG-v Video", WMA as "WMA version v", or mediainfo's
+    codec id (one with a letter; a Matroska id also without its track type, "V_")."""
     def value(tracks):
         track = tracks.get(kind) or {}
         name = track.get('Format')
@@ -100,28 +114,33 @@ def format_names(kind):
             return None
         version = track.get('Format_Version')
         profile = track.get('Format_Profile') or ''
+        names = [name] + FAMILIES.get(name, [])
         if name == 'MPEG Audio' and profile.startswith('Layer'):
-            return ([f'MPEG-{version} {profile}'] if version else []) + [f'MPEG Audio {profile}'], name
+            names += ([f'MPEG-{version} {profile}'] if version else []) + [f'MPEG Audio {profile}']
+            if profile in ('Layer 1', 'Layer 2'):
+                names.append('MPEG Audio Layer 1/2')
         if name == 'MPEG Video':
-            return [f'MPEG-{version or 1}'], name
-        names = [name]
-        if name in SAME_FORMAT:
-            names.append(SAME_FORMAT[name])
+            names += [f'MPEG-{version or 1}', f'MPEG-{version or 1} Video']
+        if name == 'WMA' and version:
+            names.append(f'WMA version {version}')
         codec = track.get('CodecID') or ''
         if len(codec) >= 4 and any(c.isalpha() for c in codec):
             names.append(codec)
-        return names, name
+            if re.match(r'[VAS]_', codec):
+                names.append(codec[2:])
+        return names
     return value
 
 
-def format_agrees(listing_text, value):
-    within, whole = value
-    return listing_text == whole or any(name.lower() in listing_text.lower() for name in within)
+def format_agrees(listing_text, names):
+    """The cell is one of the names as a whole (letter case aside), or one followed by a code in brackets."""
+    wanted = {name.lower() for name in names}
+    with_code = WITH_CODE.fullmatch(listing_text)
+    return listing_text.lower() in wanted or (with_code is not None and with_code.group(1).lower() in wanted)
 
 
-def format_shown(value):
-    within, whole = value
-    return ' or '.join(within + ([] if whole in within else [whole]))
+def format_shown(names):
+    return ' or '.join(names)
 
 
 CHECKS = [

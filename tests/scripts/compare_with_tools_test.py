@@ -181,8 +181,10 @@ class CompareWithTools(unittest.TestCase):
     def test_a_listing_of_the_program_is_read_as_written(self):
         written = os.path.join(self.work, 'program.csv')
         done = run_script(self.folder, '--program', PROGRAM, '--write-listing', written)
-        self.assertIn(done.returncode, (0, 1), done.stdout + done.stderr)
+        # The program's listing of these files agrees with the tools in every compared cell.
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         before = summary(done.stdout)
+        self.assertEqual([counts[1:] for counts in before.values()], [(0, 0, 0)] * len(before), done.stdout)
         self.assertNotIn('Not in the listing', done.stdout, 'the program lists every column compared')
         self.assertTrue({'JPEG', 'MP3', 'PDF', 'ZIP', 'checksums', 'all'} <= set(before), done.stdout)
         # Every file outside the archives has its eight checksums compared.
@@ -208,6 +210,23 @@ class CompareWithTools(unittest.TestCase):
         self.assertIn('wrong    images/exif.jpg | Comments | listing "Edited" | tool "A comment in EXIF"', lines)
         agree, wrong, extra, missing = before['JPEG']
         self.assertEqual(summary(done.stdout)['JPEG'], (agree - 2, wrong + 2, extra, missing))
+
+    def test_names_with_control_characters_are_compared(self):
+        # mediainfo and exiftool write such a name raw into their JSON.
+        folder = os.path.join(self.work, 'control')
+        os.makedirs(folder, exist_ok=True)
+        names = {'cbr.mp3': 'tab\there\x01.mp3', 'exif.jpg': 'bell\x07\x1f.jpg'}
+        rows = []
+        for row in agreeing_rows(self.folder):
+            if row['Name'] in names:
+                shutil.copyfile(os.path.join(row['Path'], row['Name']), os.path.join(folder, names[row['Name']]))
+                rows.append(dict(row, Path=folder, Name=names[row['Name']]))
+        done = run_script(folder, '--listing', self.listing('control.csv', rows))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertNotIn('Traceback', done.stderr)
+        counts = summary(done.stdout)
+        self.assertEqual(counts['MP3'], (6, 0, 0, 0))
+        self.assertEqual(counts['JPEG'], (9, 0, 0, 0))
 
     def test_bad_use_ends_with_status_2(self):
         not_a_listing = os.path.join(self.work, 'not-a-listing.csv')
@@ -271,11 +290,34 @@ class Tolerances(unittest.TestCase):
                  ('MPEG Audio', layer3, True), ('MPEG-1 Layer 2', layer3, False),
                  ('MPEG-2 Layer 3', layer3, False), ('MPEG Audio Layer 1', layer3, False),
                  ('MPEG-2', mpeg2, True), ('MPEG-1', mpeg2, False),
-                 ('H.264/AVC (AVC1)', avc, True), ('MPEG4/ISO/AVC', avc, True),
+                 ('H.264/AVC (AVC1)', avc, True),
+                 ('MPEG4/ISO/AVC', {'Format': 'AVC', 'CodecID': 'V_MPEG4/ISO/AVC'}, True),
                  ('MPEG-2 Transport Stream', avc, False),
                  ('Sorenson H.263', {'Format': 'Sorenson Spark', 'CodecID': '2'}, True),
-                 ('WMA version 2', {'Format': 'WMA', 'CodecID': '161'}, True),
-                 ('MPEG Audio Layer 3', {'Format': 'AAC', 'CodecID': '15-2'}, False)]
+                 ('WMA version 2', {'Format': 'WMA', 'Format_Version': '2', 'CodecID': '161'}, True),
+                 ('WMA version 1', {'Format': 'WMA', 'Format_Version': '2', 'CodecID': '161'}, False),
+                 ('MPEG Audio Layer 3', {'Format': 'AAC', 'CodecID': '15-2'}, False),
+                 # A name is compared whole, or as one of the names of its family.
+                 ('PCM', {'Format': 'PCM', 'CodecID': '1'}, True),
+                 ('ADPCM', {'Format': 'PCM', 'CodecID': '1'}, False),
+                 ('PCM big-endian', {'Format': 'PCM', 'CodecID': 'twos'}, True),
+                 ('DVD Audio (LPCM)', {'Format': 'PCM'}, True),
+                 ('Linear PCM, little endian', {'Format': 'PCM', 'CodecID': '3'}, True),
+                 ('AC-3', {'Format': 'AC-3'}, True),
+                 ('E-AC-3', {'Format': 'AC-3'}, False),
+                 ('Enhanced AC-3', {'Format': 'AC-3'}, False),
+                 ('AC-3', {'Format': 'E-AC-3'}, False),
+                 ('Enhanced AC-3 (EC-3)', {'Format': 'E-AC-3', 'CodecID': 'ec-3'}, True),
+                 ('AAC', {'Format': 'AAC', 'CodecID': 'mp4a-40-2'}, True),
+                 ('AAC (MP4A)', {'Format': 'AAC', 'CodecID': 'mp4a-40-2'}, True),
+                 ('not AAC', {'Format': 'AAC', 'CodecID': 'mp4a-40-2'}, False),
+                 ('AAC (MP4A)', {'Format': 'MPEG Audio', 'Format_Version': '1', 'Format_Profile': 'Layer 3',
+                                 'CodecID': 'mp4a-6B'}, False),
+                 ('VORBIS', {'Format': 'Vorbis', 'CodecID': 'A_VORBIS'}, True),
+                 ('MPEG-2 Video', mpeg2, True),
+                 ('MPEG-2 Video Extra', mpeg2, False),
+                 ('Windows Media Video 8 (WMV2)', {'Format': 'WMV2', 'CodecID': 'WMV2'}, True),
+                 ('H.263 (S263)', {'Format': 'H.263', 'CodecID': 's263'}, True)]
         for cell, track, agrees in cases:
             with self.subTest(cell=cell, track=track):
                 self.assertEqual(format_agrees(cell, format_names('Video')({'Video': track})), agrees)
