@@ -148,15 +148,15 @@ TEST_F(Mp3ReaderTest, FrameSearch) {
 
 TEST_F(Mp3ReaderTest, TagValues) {
     const QByteArray audio = Frames(kLayer3, 10);
-    // ID3v2.3 against ID3v1.1: each field from ID3v2 where it has one, the first frame of an id winning;
-    // a comment with a description is none.
+    // ID3v2.3 against ID3v1.1: each field from ID3v2 where it has one, the frames of one id joined; a
+    // comment with a description is none.
     const QByteArray v23 =
         Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Title v2")) + Id3Frame(3, "TPE1", Latin1("Artv2")) +
                       Id3Frame(3, "TCON", Latin1("(17)")) + Id3Frame(3, "TIT3", Latin1("Sub\r\ntitle")) +
                       Id3Frame(3, "COMM", Comment("desc", "described")) +
                       Id3Frame(3, "TIT2", Latin1("second title frame")));
     MediaRecords r = Read(v23 + audio + Id3v1("A longer v1 title", "Artv1", 200, 255));
-    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Title v2"));
+    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Title v2 / second title frame"));
     EXPECT_EQ(r.tags.m_strArtist, QStringLiteral("Artv2"));
     EXPECT_EQ(r.tags.m_strTrack, QStringLiteral("200"));
     EXPECT_EQ(r.tags.m_strGenre, QStringLiteral("Rock"));
