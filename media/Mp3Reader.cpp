@@ -177,9 +177,9 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
     m_nAudioSize = audioEnd > m_nAudioStart ? audioEnd - m_nAudioStart : 0;
 
     m_nVBR = 0;
-    // A frame-counting header counts only in the frame that directly follows the leading tag: one found
-    // after bytes that are no frame belongs to a stream of which the file holds a part.
-    if (found == start)
+    // A frame-counting header counts only in the frame that directly follows the leading tags, padding after
+    // them aside: one found after bytes that are no frame belongs to a stream of which the file holds a part.
+    if (OnlyZeros(start, m_nAudioStart))
         ReadXingHeader();
     const uint64_t frequency = static_cast<uint64_t>(m_nFrequency);
     const uint64_t samples = static_cast<uint64_t>(m_nSamplesPerFrame);
@@ -243,6 +243,18 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
         m_nLength = lengthOf(m_nFrames);
     }
     return 1;
+}
+
+bool CMp3Reader::OnlyZeros(uint64_t from, uint64_t to) {
+    uint8_t* buffer = m_buffer.data();
+    while (from < to) {
+        const uint32_t count =
+            ReadAt(from, buffer, static_cast<uint32_t>(std::min<uint64_t>(to - from, kFrameBufferSize)));
+        if (count == 0 || std::any_of(buffer, buffer + count, [](uint8_t b) { return b != 0; }))
+            return false;
+        from += count;
+    }
+    return true;
 }
 
 uint64_t CMp3Reader::WholeFramesEnd(uint64_t end) {

@@ -46,9 +46,9 @@ struct Id3Tags {
 };
 
 // Reader of MP3 files: the first frame confirmed by the next one, a Xing, Info or VBRI header in the frame
-// that directly follows the leading tag, else a sample of frames, for the length and bit rate, and the ID3v1
-// and ID3v2 tags; the tags at the end (ID3v1, APEv2 and ID3v2 with a footer, in any order), and a last frame
-// cut short or bytes that are no frame before them, are not counted as audio.
+// that directly follows the leading tags and their padding, else a sample of frames, for the length and bit
+// rate, and the ID3v1 and ID3v2 tags; the tags at the end (ID3v1, APEv2 and ID3v2 with a footer, in any
+// order), and a last frame cut short or bytes that are no frame before them, are not counted as audio.
 class CMp3Reader {
 public:
     CMp3Reader() = default;
@@ -98,6 +98,8 @@ private:
     // The frame count of a Xing or Info header whose flags lie at at, when its flags announce one within the
     // count bytes read.
     void ReadXingFrames(const uint8_t* buffer, uint32_t count, uint32_t at);
+    // Whether the bytes from from up to to are all zero (none at all included).
+    bool OnlyZeros(uint64_t from, uint64_t to);
     // Reads the tags at the end of the file and returns where the audio ends.
     uint64_t ReadEndTags();
     // Where the last whole frame before end ends, followed from a frame found in the last bytes before end:

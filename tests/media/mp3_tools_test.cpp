@@ -276,6 +276,19 @@ TEST(Mp3Tools, LengthOfTheFramesTheFileHolds) {
         EXPECT_EQ(r.media.m_bIsVBR, audio["BitRate_Mode"].toString() == QLatin1String("VBR") ? 1 : 0);
     }
 
+    // Zeros after the tag are padding: the Xing header after them counts, as mediainfo reads it (ffmpeg
+    // takes none there and estimates a length from the first frame's rate).
+    const QString padded = ToolFixture(
+        "mp3t-padded-tag-xing.mp3",
+        Wrapped(kVaried + kStereoVbr + kNoTags,
+                Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Padded"))) + QByteArray(100, '\0'), QByteArray()));
+    const MediaRecords p = ReadThroughDispatch(padded);
+    const QJsonObject paddedAudio = MediaInfoTrack(padded, "Audio");
+    EXPECT_EQ(p.media.m_bIsVBR, 1);
+    EXPECT_EQ(p.media.m_nLength, std::llround(MediaInfoNumber(paddedAudio, "Duration") * 1000));
+    EXPECT_EQ(p.media.m_nAudioRate, KbitPerSecond(MediaInfoNumber(paddedAudio, "StreamSize") * 8 /
+                                                  MediaInfoNumber(paddedAudio, "Duration")));
+
     // An Info header after bytes that are no frame is not the file's: ffmpeg takes one only in the frame
     // that directly follows the tags (mediainfo takes it wherever it finds the first frame).
     const QString part = ToolFixture("mp3t-part-of-a-stream.mp3", PartOfAStream());
