@@ -57,7 +57,7 @@ public:
     CMp3Reader& operator=(const CMp3Reader&) = delete;
 
     // 1 when a frame was found and the values below are set; 0 when the file cannot be opened or holds no
-    // two consecutive matching frame headers within kFrameSearchReach past its ID3v2 tag. The context,
+    // two consecutive matching frame headers within kFrameSearchReach past its ID3v2 tags. The context,
     // when given, is polled to stop long searches.
     int Parse(const QString& path, const CAmReadContext* context = nullptr);
     // 1 for the four bytes of a valid frame header, decoded into header with its frame size.
