@@ -162,9 +162,7 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
     m_rememberedSamplingIndex = m_header.samplingIndex;
     m_rememberedLayer = m_header.layer;
     m_nVersion = m_header.mpeg25 ? 2 : m_header.lsf;
-    // A frame holds 384 samples in Layer I, 1152 in Layer II and MPEG-1 Layer III, 576 in the Layer III of
-    // the lower sampling rates.
-    m_nSamplesPerFrame = m_nLayer == 1 ? 384 : (m_nLayer == 3 && m_header.lsf) ? 576 : 1152;
+    m_nSamplesPerFrame = static_cast<int32_t>(MpegAudioSamplesPerFrame(m_header.lsf, m_nLayer));
     m_strVersion = MpegAudioName(m_header.mpeg25 * 2 + m_header.lsf);
     m_strLayer = MpegAudioName(3 + m_nLayer);
     m_strChannelMode = MpegAudioName(7 + m_header.channelMode);
