@@ -1,8 +1,8 @@
 #include "media/FlacReader.h"
 
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
 #include "media/Id3Tag.h"
-#include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
@@ -87,8 +87,10 @@ void ApplyStreamInfo(const FLAC__StreamMetadata_StreamInfo& info, uint64_t audio
     media.m_nFrequency = static_cast<int32_t>(info.sample_rate / 10);
     media.m_nChannels = static_cast<uint8_t>(info.channels & 0xFF);
     media.m_nBPC = static_cast<uint8_t>(info.bits_per_sample & 0xFF);
-    if (media.m_nLength > 0)
-        media.m_nAudioRate = SaturateToInt32(audioBytes * 8 / static_cast<uint64_t>(media.m_nLength));
+    // The frames' bytes over their exact length.
+    if (info.sample_rate != 0 && info.total_samples != 0)
+        media.m_nAudioRate = KbitPerSecond(static_cast<double>(audioBytes) * 8 * info.sample_rate /
+                                           static_cast<double>(info.total_samples));
 }
 
 // The comments of one name: several are shown joined by " / ", a date only the last one.
