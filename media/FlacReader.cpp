@@ -1,7 +1,8 @@
 #include "media/FlacReader.h"
 
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
-#include "media/NumberText.h"
+#include "media/Id3Tag.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
@@ -67,20 +68,14 @@ struct IteratorDeleter {
     void operator()(FLAC__Metadata_Iterator* iterator) const { FLAC__metadata_iterator_delete(iterator); }
 };
 
-// Bytes before the first audio frame: an ID3v2 tag in front of the stream, the "fLaC" marker and the
-// metadata blocks with their headers.
+// Bytes of an ID3v2 tag in front of the stream, which the audio frames do not count.
 uint64_t Id3v2Size(CAmReadOnlyFile& file) {
-    uint8_t header[10];
-    if (file.ReadAt(0, header, sizeof header) != static_cast<int64_t>(sizeof header) || header[0] != 'I' ||
-        header[1] != 'D' || header[2] != '3')
+    uint8_t bytes[10];
+    Id3v2Header header;
+    if (file.ReadAt(0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes) ||
+        !ParseId3v2Header(bytes, "ID3", header))
         return 0;
-    uint64_t size = 10;
-    for (int i = 6; i < 10; ++i)
-        size += static_cast<uint64_t>(header[i] & 0x7F) << (7 * (9 - i));
-    // A footer repeats the header at the end of the tag.
-    if ((header[5] & 0x10) != 0)
-        size += 10;
-    return size;
+    return header.TotalSize();
 }
 
 void ApplyStreamInfo(const FLAC__StreamMetadata_StreamInfo& info, uint64_t audioBytes,
@@ -92,8 +87,10 @@ void ApplyStreamInfo(const FLAC__StreamMetadata_StreamInfo& info, uint64_t audio
     media.m_nFrequency = static_cast<int32_t>(info.sample_rate / 10);
     media.m_nChannels = static_cast<uint8_t>(info.channels & 0xFF);
     media.m_nBPC = static_cast<uint8_t>(info.bits_per_sample & 0xFF);
-    if (media.m_nLength > 0)
-        media.m_nAudioRate = SaturateToInt32(audioBytes * 8 / static_cast<uint64_t>(media.m_nLength));
+    // The frames' bytes over their exact length.
+    if (info.sample_rate != 0 && info.total_samples != 0)
+        media.m_nAudioRate = KbitPerSecond(static_cast<double>(audioBytes) * 8 * info.sample_rate /
+                                           static_cast<double>(info.total_samples));
 }
 
 // The comments of one name: several are shown joined by " / ", a date only the last one.
@@ -159,7 +156,8 @@ bool ReadFlacProperties(const QString& path, const CAmPropertyRecords& records) 
     FLAC__metadata_iterator_init(iterator.get(), chain.get());
     const FLAC__StreamMetadata* info = nullptr;
     const FLAC__StreamMetadata* comments = nullptr;
-    // The audio frames are what follows the metadata (a tag at the end counts as audio, as mediainfo has it).
+    // The audio frames are what follows an ID3v2 tag, the "fLaC" marker and the metadata blocks with their
+    // headers (a tag at the end counts as audio, as mediainfo has it).
     uint64_t metadataBytes = Id3v2Size(source.file) + 4;
     do {
         const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(iterator.get());

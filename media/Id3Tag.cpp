@@ -1,6 +1,7 @@
 #include "media/Id3Tag.h"
 
 #include "media/AnsiText.h"
+#include "media/Id3FrameText.h"
 #include "media/MpegAudioNames.h"
 #include "model/DocumentProperties.h"
 #include "model/MusicTagInfo.h"
@@ -9,13 +10,13 @@
 #include "platform/MorFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kMaxFrames = 200;
 // Larger frames (pictures, mostly) are not read.
 constexpr uint32_t kMaxFrameSize = 0xFFFFF;
 // A tag unsynchronised as a whole is read into memory up to this size.
@@ -37,146 +38,37 @@ void Resynchronise(std::vector<uint8_t>& bytes) {
     bytes.resize(out);
 }
 
-bool Wide(uint8_t encoding) {
-    return encoding == 1 || encoding == 2;
-}
+// What a frame holds: a field of its own, or a part of the recording date.
+enum class Slot {
+    kTitle,
+    kArtist,
+    kAlbum,
+    kTrack,
+    kGenre,
+    kComment,
+    kSubtitle,
+    kRecorded,
+    kYear,
+    kDayMonth,
+    kTime
+};
+constexpr size_t kTextSlots = 7;
 
-// Offset of the zero byte, or of the zero unit at an even distance from from, that ends a value; size when
-// there is none.
-size_t TerminatorAt(const uint8_t* data, size_t size, size_t from, bool wide) {
-    if (wide) {
-        for (size_t i = from; i + 1 < size; i += 2) {
-            if (data[i] == 0 && data[i + 1] == 0)
-                return i;
-        }
-        return size;
-    }
-    const void* zero = std::memchr(data + from, 0, size - from);
-    return zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) : size;
-}
+constexpr QString Id3Values::*kTextFields[kTextSlots] = {
+    &Id3Values::title, &Id3Values::artist,  &Id3Values::album,   &Id3Values::track,
+    &Id3Values::genre, &Id3Values::comment, &Id3Values::subtitle};
 
-// One value of a text frame, terminator excluded.
-QString DecodeValue(uint8_t encoding, const uint8_t* data, size_t size) {
-    switch (encoding) {
-    case 0:
-        return DecodeAnsiText(reinterpret_cast<const char*>(data), size);
-    case 1:
-    case 2: {
-        // UTF-16: with its byte-order mark (little-endian without one), or big-endian without a mark.
-        bool bigEndian = encoding == 2;
-        if (encoding == 1 && size >= 2 &&
-            ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
-            bigEndian = data[0] == 0xFE;
-            data += 2;
-            size -= 2;
-        }
-        QString text;
-        text.reserve(static_cast<qsizetype>(size / 2));
-        for (size_t i = 0; i + 1 < size; i += 2) {
-            const char16_t unit = bigEndian ? static_cast<char16_t>((data[i] << 8) | data[i + 1])
-                                            : static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-            text.append(QChar(unit));
-        }
-        return text;
-    }
-    case 3:
-        return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    default:
-        return QString();
-    }
-}
-
-// The values of a text frame's content (encoding byte first), each trimmed, empty ones left out. An
-// unknown encoding byte is taken for the first character of one eight-bit text.
-QStringList TextValues(const std::vector<uint8_t>& content) {
-    QStringList values;
-    if (content.empty())
-        return values;
-    const uint8_t encoding = content[0];
-    if (encoding > 3) {
-        values.append(
-            DecodeAnsiText(reinterpret_cast<const char*>(content.data()), content.size()).trimmed());
-        values.removeAll(QString());
-        return values;
-    }
-    const uint8_t* data = content.data();
-    const size_t size = content.size();
-    size_t from = 1;
-    while (from < size) {
-        const size_t end = TerminatorAt(data, size, from, Wide(encoding));
-        const QString value = DecodeValue(encoding, data + from, end - from).trimmed();
-        if (!value.isEmpty())
-            values.append(value);
-        from = end + (Wide(encoding) ? 2 : 1);
-    }
-    return values;
-}
-
-// The text of a comment frame without a description (language and description before the text); empty for
-// one with a description, such as the numbers iTunes keeps in comments.
-QString CommentText(const std::vector<uint8_t>& content) {
-    if (content.size() < 4 || content[0] > 3)
-        return QString();
-    const uint8_t encoding = content[0];
-    const uint8_t* data = content.data();
-    const size_t size = content.size();
-    const size_t descriptionEnd = TerminatorAt(data, size, 4, Wide(encoding));
-    if (!DecodeValue(encoding, data + 4, descriptionEnd - 4).isEmpty())
-        return QString();
-    const size_t from = descriptionEnd + (Wide(encoding) ? 2 : 1);
-    if (from >= size)
-        return QString();
-    const size_t end = TerminatorAt(data, size, from, Wide(encoding));
-    return DecodeValue(encoding, data + from, end - from).trimmed();
-}
-
-// The genres of one TCON value: an ID3v1 number, alone or in brackets ("3", "(3)" and "(3)Dance" are
-// Dance), becomes its name; text after the bracketed numbers refines them and is kept when it differs.
-QStringList GenreValues(const QString& value) {
-    bool number = false;
-    const int genre = value.toInt(&number);
-    if (number && !value.startsWith(u'+') && !value.startsWith(u'-'))
-        return QStringList(GenreName(genre));
-    QStringList genres;
-    qsizetype at = 0;
-    // "((" begins a refinement that itself begins with "(".
-    while (at + 2 < value.size() && value[at] == u'(' && value[at + 1] != u'(') {
-        const qsizetype close = value.indexOf(u')', at + 1);
-        bool ok = false;
-        const int n = close < 0 ? -1 : value.mid(at + 1, close - at - 1).toInt(&ok);
-        if (!ok || n < 0)
-            break;
-        genres.append(GenreName(n));
-        at = close + 1;
-    }
-    QString refinement = value.mid(at);
-    if (refinement.startsWith(QLatin1String("((")))
-        refinement.remove(0, 1);
-    if (!refinement.isEmpty() && !genres.contains(refinement))
-        genres.append(refinement);
-    genres.removeAll(QString());
-    return genres;
-}
-
-QString Joined(const QStringList& values) {
-    QString text = values.join(QLatin1String(" / "));
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
-
-// Where the frames of each id go, with the id of version 2.2.
+// The frames of each slot, with the id of version 2.2.
 struct Target {
     const char* id;
     const char* id22;
-    QString Id3Values::*field;
+    Slot slot;
 };
 constexpr Target kTargets[] = {
-    {"TIT2", "TT2", &Id3Values::title},    {"TPE1", "TP1", &Id3Values::artist},
-    {"TALB", "TAL", &Id3Values::album},    {"TDRC", "", &Id3Values::year},
-    {"TYER", "TYE", &Id3Values::year},     {"TRCK", "TRK", &Id3Values::track},
-    {"TCON", "TCO", &Id3Values::genre},    {"COMM", "COM", &Id3Values::comment},
-    {"TCOM", "TCM", &Id3Values::composer}, {"TIT3", "TT3", &Id3Values::subtitle},
+    {"TIT2", "TT2", Slot::kTitle},    {"TPE1", "TP1", Slot::kArtist}, {"TALB", "TAL", Slot::kAlbum},
+    {"TRCK", "TRK", Slot::kTrack},    {"TCON", "TCO", Slot::kGenre},  {"COMM", "COM", Slot::kComment},
+    {"TIT3", "TT3", Slot::kSubtitle}, {"TDRC", "", Slot::kRecorded},  {"TYER", "TYE", Slot::kYear},
+    {"TDAT", "TDA", Slot::kDayMonth}, {"TIME", "TIM", Slot::kTime},
 };
 
 const Target* TargetOf(const QString& id) {
@@ -192,12 +84,69 @@ bool IsFrameId(const uint8_t* bytes, int length) {
                        [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
+bool FourDigits(const QString& text) {
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The values of a tag's frames, gathered frame by frame: the texts of all the frames of one field, and the
+// last value of each part of the date.
+class CGatheredValues {
+public:
+    void Add(Slot slot, const std::vector<uint8_t>& content) {
+        const size_t index = static_cast<size_t>(slot);
+        if (slot == Slot::kComment) {
+            m_texts[index].append(Id3CommentText(content));
+        } else if (slot == Slot::kGenre) {
+            for (const QString& value : Id3TextValues(content))
+                m_texts[index] += Id3GenreValues(value);
+        } else if (index < kTextSlots) {
+            m_texts[index] += Id3TextValues(content);
+        } else {
+            const QString date = Id3Joined(Id3TextValues(content));
+            if (!date.isEmpty())
+                m_dates[index - kTextSlots] = date;
+        }
+    }
+
+    void FillEmpty(Id3Values& values) {
+        for (size_t i = 0; i < kTextSlots; ++i) {
+            m_texts[i].removeAll(QString());
+            if ((values.*kTextFields[i]).isEmpty())
+                values.*kTextFields[i] = Id3Joined(m_texts[i]);
+        }
+        if (values.year.isEmpty())
+            values.year = RecordingDate();
+    }
+
+private:
+    const QString& Date(Slot slot) const { return m_dates[static_cast<size_t>(slot) - kTextSlots]; }
+
+    // TDRC; else TYER, with the day and month of TDAT (DDMM) and the time of TIME (HHMM) as version 2.3
+    // keeps them apart.
+    QString RecordingDate() const {
+        if (!Date(Slot::kRecorded).isEmpty())
+            return Date(Slot::kRecorded);
+        QString date = Date(Slot::kYear);
+        const QString& dayMonth = Date(Slot::kDayMonth);
+        if (date.isEmpty() || !FourDigits(dayMonth))
+            return date;
+        date += u'-' + dayMonth.mid(2, 2) + u'-' + dayMonth.left(2);
+        const QString& time = Date(Slot::kTime);
+        if (FourDigits(time))
+            date += u' ' + time.left(2) + u':' + time.mid(2, 2);
+        return date;
+    }
+
+    std::array<QStringList, kTextSlots> m_texts;
+    std::array<QString, 4> m_dates;
+};
+
 } // namespace
 
 void Id3Values::FillEmpty(const Id3Values& other) {
     for (QString Id3Values::*field :
          {&Id3Values::title, &Id3Values::artist, &Id3Values::album, &Id3Values::year, &Id3Values::track,
-          &Id3Values::genre, &Id3Values::comment, &Id3Values::composer, &Id3Values::subtitle}) {
+          &Id3Values::genre, &Id3Values::comment, &Id3Values::subtitle}) {
         if ((this->*field).isEmpty())
             this->*field = other.*field;
     }
@@ -288,25 +237,25 @@ bool CId3v2Reader::Read(uint64_t offset, Id3Values& values) {
     if (m_header.majorVersion == 2 && (m_header.flags & 0x40))
         return true;
 
-    // The frames, read from the file, or from memory when the whole tag was unsynchronised.
+    // The frames, read from the file, or from memory when the whole tag was unsynchronised; either way no
+    // further than the file reaches, whatever size the header claims.
     const uint64_t bodyStart = offset + 10;
+    const uint64_t fileSize = static_cast<uint64_t>(std::max<int64_t>(m_file.Size(), 0));
+    uint64_t end = std::min<uint64_t>(m_header.size, fileSize > bodyStart ? fileSize - bodyStart : 0);
     std::vector<uint8_t> memory;
     const bool inMemory = m_header.majorVersion < 4 && (m_header.flags & 0x80);
-    uint64_t end = m_header.size;
     if (inMemory) {
-        memory.resize(std::min(m_header.size, kMaxUnsynchronisedTag));
+        memory.resize(std::min<uint64_t>(end, kMaxUnsynchronisedTag));
         memory.resize(ReadAt(bodyStart, memory.data(), static_cast<uint32_t>(memory.size())));
         Resynchronise(memory);
         end = memory.size();
     }
     auto readBody = [&](uint64_t at, uint8_t* destination, uint32_t count) -> uint32_t {
-        if (!inMemory)
-            return at < end ? ReadAt(bodyStart + at, destination,
-                                     static_cast<uint32_t>(std::min<uint64_t>(count, end - at)))
-                            : 0;
         if (at >= end)
             return 0;
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, end - at));
+        if (!inMemory)
+            return ReadAt(bodyStart + at, destination, n);
         std::memcpy(destination, memory.data() + at, n);
         return n;
     };
@@ -321,7 +270,9 @@ bool CId3v2Reader::Read(uint64_t offset, Id3Values& values) {
     }
     const uint32_t headerLength = m_header.majorVersion == 2 ? 6 : 10;
     const int idLength = m_header.majorVersion == 2 ? 3 : 4;
-    for (int i = 0; i < kMaxFrames && position + headerLength <= end; ++i) {
+    CGatheredValues gathered;
+    // Every frame header moves the position on: the frames end with the tag's bytes.
+    while (position + headerLength <= end) {
         uint8_t header[10] = {};
         // Padding, or bytes that are no frame, end the frames.
         if (readBody(position, header, headerLength) != headerLength || !IsFrameId(header, idLength))
@@ -331,24 +282,17 @@ bool CId3v2Reader::Read(uint64_t offset, Id3Values& values) {
         const uint64_t next = position + frame.size;
         const Target* target = TargetOf(frame.id);
         if (target && !frame.skipped && frame.size <= kMaxFrameSize && frame.size > frame.prefix &&
-            (values.*target->field).isEmpty()) {
-            std::vector<uint8_t> content(frame.size - frame.prefix);
+            position + frame.prefix < end) {
+            std::vector<uint8_t> content(
+                std::min<uint64_t>(frame.size - frame.prefix, end - position - frame.prefix));
             content.resize(
                 readBody(position + frame.prefix, content.data(), static_cast<uint32_t>(content.size())));
             if (frame.unsynchronised)
                 Resynchronise(content);
-            if (target->field == &Id3Values::comment) {
-                values.comment = Joined(QStringList(CommentText(content)));
-            } else if (target->field == &Id3Values::genre) {
-                QStringList genres;
-                for (const QString& value : TextValues(content))
-                    genres += GenreValues(value);
-                values.genre = Joined(genres);
-            } else {
-                values.*target->field = Joined(TextValues(content));
-            }
+            gathered.Add(target->slot, content);
         }
         position = next;
     }
+    gathered.FillEmpty(values);
     return true;
 }

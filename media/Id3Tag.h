@@ -8,7 +8,8 @@
 class CMorFile;
 struct CAmPropertyRecords;
 
-// The music-tag texts of an ID3 tag. Several values of one field are joined by " / ".
+// The music-tag texts of an ID3 tag. Several values of one field, in one frame or in several frames of one
+// id, are joined by " / "; the year is the recording date as the tag gives it.
 struct Id3Values {
     QString title;
     QString artist;
@@ -17,7 +18,6 @@ struct Id3Values {
     QString track;
     QString genre;
     QString comment;
-    QString composer;
     QString subtitle;
 
     // Takes the fields that are empty here from other.
@@ -25,7 +25,7 @@ struct Id3Values {
 };
 
 // Puts the values into the record fields that are still empty: title, comment and subtitle (as subject)
-// into the document properties, the others but the composer into the music tags.
+// into the document properties, the others into the music tags.
 void FillEmptyFields(const Id3Values& values, const CAmPropertyRecords& records);
 
 inline constexpr uint32_t kId3v1Size = 128;
@@ -53,8 +53,8 @@ class CId3v2Reader {
 public:
     explicit CId3v2Reader(CMorFile& file) : m_file(file) {}
 
-    // Reads the tag whose header lies at offset into values; false when no ID3v2 header of version 2 to 4
-    // lies there.
+    // Reads the tag whose header lies at offset into the fields of values that are still empty; false when
+    // no ID3v2 header of version 2 to 4 lies there.
     bool Read(uint64_t offset, Id3Values& values);
 
 private:

@@ -1,5 +1,6 @@
 #include "media/Mp3Reader.h"
 
+#include "media/BitRate.h"
 #include "media/MpegAudioHeader.h"
 #include "media/MpegAudioNames.h"
 #include "model/MultimediaInfo.h"
@@ -15,18 +16,15 @@ namespace {
 
 constexpr uint32_t kFrameBufferSize = 8192;
 constexpr uint64_t kPollInterval = 1 << 20;
-constexpr int32_t kSamplingRates[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
 constexpr uint32_t kVbriAt = 36;
+// The bytes before the end in which the last frames are followed: several of the largest frames.
+constexpr uint64_t kTailReach = kFrameBufferSize;
 constexpr uint32_t kApeFooterSize = 32;
 
 } // namespace
 
 CMp3Reader::~CMp3Reader() {
     m_file.Close();
-}
-
-int32_t CMp3Reader::SamplingRate(int index) {
-    return index >= 0 && index < 9 ? kSamplingRates[index] : 0;
 }
 
 int CMp3Reader::ParseFrameHeader(const uint8_t bytes[4], Mp3FrameHeader& header) {
@@ -36,28 +34,18 @@ int CMp3Reader::ParseFrameHeader(const uint8_t bytes[4], Mp3FrameHeader& header)
     header.lsf = decoded.versionClass;
     header.mpeg25 = decoded.mpeg25 ? 1 : 0;
     header.layer = decoded.layer;
-    header.crcProtected = decoded.crc ? 1 : 0;
     header.bitRateIndex = decoded.bitRateIndex;
     header.samplingIndex = (header.mpeg25 ? 6 : 3 * header.lsf) + decoded.samplingIndex;
+    header.samplingRate = static_cast<int32_t>(MpegAudioSamplingRate(decoded));
     header.padding = decoded.padding ? 1 : 0;
-    header.privateBit = bytes[2] & 1;
     header.channelMode = decoded.channelMode;
-    header.modeExtension = decoded.modeExtension;
-    header.copyright = decoded.copyright ? 1 : 0;
-    header.original = decoded.original ? 1 : 0;
     header.emphasis = decoded.emphasis;
-    header.channels = bytes[3] >= 0xC0 ? 1 : 2;
-    const int32_t rate =
-        static_cast<int32_t>(MpegAudioBitRate(decoded.versionClass, decoded.layer, decoded.bitRateIndex));
-    const int32_t frequency = SamplingRate(header.samplingIndex);
-    if (frequency == 0)
-        return 0;
-    if (header.layer == 1)
-        header.frameSize = (rate * 12000 / frequency + header.padding) * 4;
-    else if (header.layer == 2)
-        header.frameSize = rate * 144000 / frequency + header.padding;
-    else
-        header.frameSize = rate * 144000 / (header.lsf ? frequency * 2 : frequency) + header.padding;
+    header.channels = decoded.channelMode == 3 ? 1 : 2;
+    // A free-format frame states no bit rate and so no size.
+    header.frameSize = static_cast<int32_t>(
+        MpegAudioFrameLength(decoded.versionClass, decoded.layer,
+                             MpegAudioBitRate(decoded.versionClass, decoded.layer, decoded.bitRateIndex),
+                             MpegAudioSamplingRate(decoded), decoded.padding));
     return 1;
 }
 
@@ -151,28 +139,30 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
     m_buffer.resize(kFrameBufferSize);
     const uint64_t fileSize = static_cast<uint64_t>(m_file.Size());
 
-    // The frame search begins after a leading ID3v2 tag that leaves room for frames.
+    // The frame search begins after the ID3v2 tags at the start (a tagger may have put one before another)
+    // that leave room for frames.
     uint64_t start = 0;
-    uint8_t head[10] = {};
-    Id3v2Header leading;
-    if (ReadAt(0, head, sizeof head) == sizeof head && ParseId3v2Header(head, "ID3", leading) &&
-        leading.TotalSize() + 24 < fileSize)
-        start = leading.TotalSize();
+    for (;;) {
+        uint8_t head[10] = {};
+        Id3v2Header leading;
+        if (ReadAt(start, head, sizeof head) != sizeof head || !ParseId3v2Header(head, "ID3", leading) ||
+            start + leading.TotalSize() + 24 >= fileSize)
+            break;
+        start += leading.TotalSize();
+    }
     uint64_t found = 0;
     if (!FindFrame(start, found))
         return 0;
 
     m_nAudioStart = found;
     m_nChannels = m_header.channels;
-    m_nFrequency = SamplingRate(m_header.samplingIndex);
+    m_nFrequency = m_header.samplingRate;
     m_nLayer = m_header.layer;
     m_rememberedChannels = m_header.channels;
     m_rememberedSamplingIndex = m_header.samplingIndex;
     m_rememberedLayer = m_header.layer;
     m_nVersion = m_header.mpeg25 ? 2 : m_header.lsf;
-    // A frame holds 384 samples in Layer I, 1152 in Layer II and MPEG-1 Layer III, 576 in the Layer III of
-    // the lower sampling rates.
-    m_nSamplesPerFrame = m_nLayer == 1 ? 384 : (m_nLayer == 3 && m_header.lsf) ? 576 : 1152;
+    m_nSamplesPerFrame = static_cast<int32_t>(MpegAudioSamplesPerFrame(m_header.lsf, m_nLayer));
     m_strVersion = MpegAudioName(m_header.mpeg25 * 2 + m_header.lsf);
     m_strLayer = MpegAudioName(3 + m_nLayer);
     m_strChannelMode = MpegAudioName(7 + m_header.channelMode);
@@ -181,18 +171,22 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
     const int32_t firstFrameSize = m_header.frameSize;
 
     ReadId3v2();
-    const uint64_t audioEnd = ReadEndTags();
+    const uint64_t audioEnd = WholeFramesEnd(ReadEndTags());
     m_nAudioSize = audioEnd > m_nAudioStart ? audioEnd - m_nAudioStart : 0;
 
     m_nVBR = 0;
-    ReadXingHeader();
+    // A frame-counting header counts only in the frame that directly follows the leading tags, padding after
+    // them aside: one found after bytes that are no frame belongs to a stream of which the file holds a part.
+    if (OnlyZeros(start, m_nAudioStart))
+        ReadXingHeader();
     const uint64_t frequency = static_cast<uint64_t>(m_nFrequency);
     const uint64_t samples = static_cast<uint64_t>(m_nSamplesPerFrame);
     auto lengthOf = [&](uint64_t frames) { return (samples * 1000 * frames + frequency / 2) / frequency; };
     // kbit/s of bytes that last frames.
     auto rateOf = [&](uint64_t bytes, uint64_t frames) {
-        const uint64_t span = samples * 1000 * frames;
-        return (bytes * 8 * frequency + span / 2) / span;
+        return static_cast<uint64_t>(
+            KbitPerSecond(static_cast<double>(bytes) * 8 * static_cast<double>(frequency) /
+                          static_cast<double>(samples * frames)));
     };
     if (m_nXingFound && m_xing.frames != 0) {
         // The header's frame holds no audio: the frame count leaves it out, and so does the bit rate.
@@ -201,7 +195,10 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
         m_nFrames = m_xing.frames;
         m_nAverageFrameSize = audioBytes / m_nFrames;
         m_nLength = lengthOf(m_nFrames);
-        if (m_xing.VariableRate())
+        // A VBRI header states the bytes of the stream it counts, its own frame among them.
+        if (m_xing.kind == Mp3CountHeader::kVbri)
+            m_nBitRate = rateOf(m_xing.vbriBytes != 0 ? m_xing.vbriBytes : m_nAudioSize, m_nFrames);
+        else if (m_xing.VariableRate())
             m_nBitRate = rateOf(audioBytes, m_nFrames);
         return 1;
     }
@@ -229,7 +226,8 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
         if (frequency != 0)
             m_nLength = lengthOf(m_nFrames);
         if (m_nLength != 0)
-            m_nBitRate = (m_nAudioSize * 8 + m_nLength / 2) / m_nLength;
+            m_nBitRate = static_cast<uint64_t>(
+                KbitPerSecond(static_cast<double>(m_nAudioSize) * 8000 / static_cast<double>(m_nLength)));
     } else if (m_header.frameSize != 0) {
         // Padded and unpadded frames average samples / 8 x bit rate / frequency bytes. A free-format
         // stream states no bit rate: its frames are counted at the size of the last one.
@@ -243,6 +241,42 @@ int CMp3Reader::Parse(const QString& path, const CAmReadContext* context) {
         m_nLength = lengthOf(m_nFrames);
     }
     return 1;
+}
+
+bool CMp3Reader::OnlyZeros(uint64_t from, uint64_t to) {
+    uint8_t* buffer = m_buffer.data();
+    while (from < to) {
+        const uint32_t count =
+            ReadAt(from, buffer, static_cast<uint32_t>(std::min<uint64_t>(to - from, kFrameBufferSize)));
+        if (count == 0 || std::any_of(buffer, buffer + count, [](uint8_t b) { return b != 0; }))
+            return false;
+        from += count;
+    }
+    return true;
+}
+
+uint64_t CMp3Reader::WholeFramesEnd(uint64_t end) {
+    if (end <= m_nAudioStart)
+        return end;
+    // Follow the frames from the first one confirmed within the last bytes before the end.
+    const Mp3FrameHeader first = m_header;
+    uint64_t position = 0;
+    const bool found = FindFrame(end - std::min(end - m_nAudioStart, kTailReach), position);
+    m_header = first;
+    if (!found || position >= end)
+        return end;
+    uint8_t* buffer = m_buffer.data();
+    const uint32_t count =
+        ReadAt(position, buffer, static_cast<uint32_t>(std::min<uint64_t>(end - position, kFrameBufferSize)));
+    if (count != end - position)
+        return end;
+    uint32_t at = 0;
+    Mp3FrameHeader header;
+    while (at + 4 <= count && ParseFrameHeader(buffer + at, header) && header.frameSize >= 24 &&
+           header.layer == m_nLayer && header.samplingIndex == m_rememberedSamplingIndex &&
+           at + static_cast<uint32_t>(header.frameSize) <= count)
+        at += static_cast<uint32_t>(header.frameSize);
+    return position + at;
 }
 
 int CMp3Reader::ReadXingHeader() {
@@ -259,7 +293,7 @@ int CMp3Reader::ReadXingHeader() {
         m_nXingFound = 1;
         m_xing.kind = xing ? Mp3CountHeader::kXing : Mp3CountHeader::kInfo;
         m_xing.frameSize = static_cast<uint32_t>(first.frameSize);
-        ReadXingFields(buffer, count, offset + 8);
+        ReadXingFrames(buffer, count, offset + 8);
         return 1;
     }
     // A VBRI header lies 32 bytes past the frame header: version, delay, quality, bytes, frames.
@@ -267,39 +301,17 @@ int CMp3Reader::ReadXingHeader() {
         m_nXingFound = 1;
         m_xing.kind = Mp3CountHeader::kVbri;
         m_xing.frameSize = static_cast<uint32_t>(first.frameSize);
-        m_xing.bytes = Be32(buffer + kVbriAt + 10);
+        m_xing.vbriBytes = Be32(buffer + kVbriAt + 10);
         m_xing.frames = Be32(buffer + kVbriAt + 14);
         return 1;
     }
     return 0;
 }
 
-void CMp3Reader::ReadXingFields(const uint8_t* buffer, uint32_t count, uint32_t at) {
-    if (at + 4 > count)
-        return;
-    m_xing.flags = Be32(buffer + at);
-    at += 4;
-    // Fields beyond the bytes read are not taken.
-    if (m_xing.flags & 1) {
-        if (at + 4 > count)
-            return;
-        m_xing.frames = Be32(buffer + at);
-        at += 4;
-    }
-    if (m_xing.flags & 2) {
-        if (at + 4 > count)
-            return;
-        m_xing.bytes = Be32(buffer + at);
-        at += 4;
-    }
-    if (m_xing.flags & 4) {
-        if (at + 100 > count)
-            return;
-        std::memcpy(m_xing.toc.data(), buffer + at, 100);
-        at += 100;
-    }
-    if ((m_xing.flags & 8) && at + 4 <= count)
-        m_xing.quality = Be32(buffer + at);
+void CMp3Reader::ReadXingFrames(const uint8_t* buffer, uint32_t count, uint32_t at) {
+    // The flags come first; the frame count, when flag 1 announces it, follows them.
+    if (at + 8 <= count && (Be32(buffer + at) & 1))
+        m_xing.frames = Be32(buffer + at + 4);
 }
 
 uint64_t CMp3Reader::ReadEndTags() {

@@ -18,17 +18,13 @@ struct Mp3FrameHeader {
     int32_t lsf = 0;      // 1 for MPEG-2 and MPEG-2.5
     int32_t mpeg25 = 0;
     int32_t layer = 0;
-    int32_t crcProtected = 0;
     int32_t samplingIndex = 0; // 0-8: MPEG-1, MPEG-2, MPEG-2.5 rates
+    int32_t samplingRate = 0;  // Hz
     int32_t bitRateIndex = 0;
     int32_t padding = 0;
-    int32_t privateBit = 0;
     int32_t channelMode = 0;
-    int32_t modeExtension = 0;
-    int32_t copyright = 0;
-    int32_t original = 0;
     int32_t emphasis = 0;
-    int32_t frameSize = 0; // bytes
+    int32_t frameSize = 0; // bytes; 0 in the free format
 };
 
 // The header in the first frame that counts the frames: Xing (variable rate), Info (Xing's constant-rate
@@ -36,11 +32,8 @@ struct Mp3FrameHeader {
 struct Mp3CountHeader {
     enum Kind { kNone, kXing, kInfo, kVbri };
     Kind kind = kNone;
-    uint32_t flags = 0; // Xing: which fields follow
     uint32_t frames = 0;
-    uint32_t bytes = 0;
-    uint32_t quality = 0xFFFFFFFF;
-    std::array<uint8_t, 100> toc{};
+    uint32_t vbriBytes = 0; // VBRI: bytes of the stream it counts, its own frame included
     uint32_t frameSize = 0; // bytes of the frame that holds the header, which is no audio
 
     bool VariableRate() const { return kind == kXing || kind == kVbri; }
@@ -52,9 +45,10 @@ struct Id3Tags {
     Id3Values v2;
 };
 
-// Reader of MP3 files: the first frame confirmed by the next one, a Xing, Info or VBRI header or a sample of
-// frames for the length and bit rate, and the ID3v1 and ID3v2 tags; the tags at the end (ID3v1, APEv2 and
-// ID3v2 with a footer, in any order) are not counted as audio.
+// Reader of MP3 files: the first frame confirmed by the next one, a Xing, Info or VBRI header in the frame
+// that directly follows the leading tags and their padding, else a sample of frames, for the length and bit
+// rate, and the ID3v1 and ID3v2 tags; the tags at the end (ID3v1, APEv2 and ID3v2 with a footer, in any
+// order), and a last frame cut short or bytes that are no frame before them, are not counted as audio.
 class CMp3Reader {
 public:
     CMp3Reader() = default;
@@ -63,15 +57,13 @@ public:
     CMp3Reader& operator=(const CMp3Reader&) = delete;
 
     // 1 when a frame was found and the values below are set; 0 when the file cannot be opened or holds no
-    // two consecutive matching frame headers within kFrameSearchReach past its ID3v2 tag. The context,
+    // two consecutive matching frame headers within kFrameSearchReach past its ID3v2 tags. The context,
     // when given, is polled to stop long searches.
     int Parse(const QString& path, const CAmReadContext* context = nullptr);
     // 1 for the four bytes of a valid frame header, decoded into header with its frame size.
     static int ParseFrameHeader(const uint8_t bytes[4], Mp3FrameHeader& header);
     // How far past its start a frame search looks for the first frame before it gives up.
     static constexpr uint64_t kFrameSearchReach = 4 << 20;
-    // Sampling rate in Hz of a sampling index (0 to 8); 0 outside.
-    static int32_t SamplingRate(int index);
 
     // Results of Parse.
     int32_t m_nChannels = 0;
@@ -90,7 +82,7 @@ public:
     uint64_t m_nFrames = 0;
     uint64_t m_nAverageFrameSize = 0;
     uint64_t m_nAudioStart = 0;
-    uint64_t m_nAudioSize = 0; // from the first frame to the tags at the end
+    uint64_t m_nAudioSize = 0; // from the first frame to the end of the last whole one before the end tags
     Id3Tags m_tags;
     int32_t m_nTagsPresent = 0; // bit 0 ID3v1, bit 1 ID3v2
 
@@ -103,10 +95,16 @@ private:
     int FindFrame(uint64_t start, uint64_t& found);
     // Reads a Xing or Info header, or a VBRI header, in the first frame; 1 when one was found.
     int ReadXingHeader();
-    // The flags of a Xing or Info header at at, and the fields they announce within the count bytes read.
-    void ReadXingFields(const uint8_t* buffer, uint32_t count, uint32_t at);
+    // The frame count of a Xing or Info header whose flags lie at at, when its flags announce one within the
+    // count bytes read.
+    void ReadXingFrames(const uint8_t* buffer, uint32_t count, uint32_t at);
+    // Whether the bytes from from up to to are all zero (none at all included).
+    bool OnlyZeros(uint64_t from, uint64_t to);
     // Reads the tags at the end of the file and returns where the audio ends.
     uint64_t ReadEndTags();
+    // Where the last whole frame before end ends, followed from a frame found in the last bytes before end:
+    // a frame cut short, or bytes that are no frame, after it are no audio. end when no frame is found there.
+    uint64_t WholeFramesEnd(uint64_t end);
     int ReadId3v2();
     bool StopRequested();
 

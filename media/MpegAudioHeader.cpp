@@ -55,6 +55,10 @@ uint32_t MpegAudioSamplingRate(const CMpegAudioHeader& header) {
     return header.versionBits == 3 ? rate : header.versionBits == 2 ? rate / 2 : rate / 4;
 }
 
+uint32_t MpegAudioSamplesPerFrame(int versionClass, int layer) {
+    return layer == 1 ? 384 : layer == 3 && versionClass == 1 ? 576 : 1152;
+}
+
 uint32_t MpegAudioFrameLength(int versionClass, int layer, uint32_t kbitPerSecond, uint32_t samplingRate,
                               bool padding) {
     if (versionClass < 0 || versionClass > 1 || layer < 1 || layer > 3 || kbitPerSecond == 0 ||

@@ -30,6 +30,10 @@ uint32_t MpegAudioBitRate(int versionClass, int layer, int bitRateIndex);
 // Sampling rate in Hz of a decoded header.
 uint32_t MpegAudioSamplingRate(const CMpegAudioHeader& header);
 
+// Samples in one frame by version class (0, 1) and layer (1-3): 384 in Layer I, 1152 in Layer II and in
+// MPEG-1 Layer III, 576 in the Layer III of the lower sampling rates.
+uint32_t MpegAudioSamplesPerFrame(int versionClass, int layer);
+
 // Bytes of one frame, padding included, by version class (0, 1), layer (1-3), bit rate in kbit/s, sampling
 // rate in Hz and padding bit; 0 for the free format (bit rate 0) and anything out of range.
 uint32_t MpegAudioFrameLength(int versionClass, int layer, uint32_t kbitPerSecond, uint32_t samplingRate,

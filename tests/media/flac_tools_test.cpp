@@ -1,4 +1,5 @@
 // The FLAC reader on files made by sox and metaflac, compared with what mediainfo reads of them.
+#include "media/BitRate.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/media/tool_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
@@ -60,8 +61,9 @@ TEST(FlacTools, ValuesMatchMediaInfo) {
         EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
         EXPECT_EQ(r.media.m_nBPC, MediaInfoNumber(audio, "BitDepth"));
         EXPECT_EQ(r.media.m_nLength, std::llround(MediaInfoNumber(audio, "Duration") * 1000));
-        // The audio frames only: not the metadata, padding and ID3v2 tag in front of them.
-        EXPECT_EQ(r.media.m_nAudioRate, static_cast<int32_t>(MediaInfoNumber(audio, "BitRate") / 1000));
+        // The audio frames only: not the metadata, padding and ID3v2 tag in front of them; rounded as
+        // mediainfo shows it.
+        EXPECT_EQ(r.media.m_nAudioRate, KbitPerSecond(MediaInfoNumber(audio, "BitRate")));
         EXPECT_EQ(r.document.m_strTitle, general["Title"].toString());
         EXPECT_EQ(r.tags.m_strArtist, general["Performer"].toString());
         EXPECT_EQ(r.tags.m_strAlbum, general["Album"].toString());

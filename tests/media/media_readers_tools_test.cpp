@@ -1,5 +1,6 @@
 // The media readers on files made by ffmpeg, sox and metaflac, compared with what mediainfo, ffprobe and
 // metaflac say of the same files.
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
 #include "media/MediaDispatch.h"
 #include "media/MediaInfoProcess.h"
@@ -285,9 +286,8 @@ TEST_F(MediaReadersTools, FlacMatchesMetaflac) {
     EXPECT_EQ(r.media.m_nBPC, info[2].toInt());
     const int64_t length = static_cast<int64_t>(info[3].toULongLong() * 1000 / rate);
     EXPECT_EQ(r.media.m_nLength, length);
-    // The audio frames over the length, as mediainfo counts them.
-    EXPECT_EQ(r.media.m_nAudioRate,
-              static_cast<int32_t>(Number(MediaInfo("tags.flac", "Audio"), "BitRate") / 1000));
+    // The audio frames over the length, as mediainfo counts and rounds them.
+    EXPECT_EQ(r.media.m_nAudioRate, KbitPerSecond(Number(MediaInfo("tags.flac", "Audio"), "BitRate")));
 
     // The comments as metaflac lists them, whatever the letter case of their names: those of one name
     // joined by " / ", of dates the last.

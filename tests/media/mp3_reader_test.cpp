@@ -148,15 +148,15 @@ TEST_F(Mp3ReaderTest, FrameSearch) {
 
 TEST_F(Mp3ReaderTest, TagValues) {
     const QByteArray audio = Frames(kLayer3, 10);
-    // ID3v2.3 against ID3v1.1: each field from ID3v2 where it has one, the first frame of an id winning;
-    // a comment with a description is none.
+    // ID3v2.3 against ID3v1.1: each field from ID3v2 where it has one, the frames of one id joined; a
+    // comment with a description is none.
     const QByteArray v23 =
         Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Title v2")) + Id3Frame(3, "TPE1", Latin1("Artv2")) +
                       Id3Frame(3, "TCON", Latin1("(17)")) + Id3Frame(3, "TIT3", Latin1("Sub\r\ntitle")) +
                       Id3Frame(3, "COMM", Comment("desc", "described")) +
                       Id3Frame(3, "TIT2", Latin1("second title frame")));
     MediaRecords r = Read(v23 + audio + Id3v1("A longer v1 title", "Artv1", 200, 255));
-    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Title v2"));
+    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Title v2 / second title frame"));
     EXPECT_EQ(r.tags.m_strArtist, QStringLiteral("Artv2"));
     EXPECT_EQ(r.tags.m_strTrack, QStringLiteral("200"));
     EXPECT_EQ(r.tags.m_strGenre, QStringLiteral("Rock"));
@@ -247,6 +247,43 @@ TEST_F(Mp3ReaderTest, TagsThatEndEarly) {
     }
     // The odd byte of a UTF-16 text is dropped, its whole units kept.
     EXPECT_EQ(Read(Id3Tag(3, cases[3].frame) + audio).document.m_strTitle, QStringLiteral("A"));
+}
+
+// The peak resident memory of this process in bytes (VmHWM); -1 when it cannot be read.
+qint64 PeakMemory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The peak memory after its reset to the present use, where the kernel allows it; -1 where it does not.
+qint64 ResetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    return PeakMemory();
+}
+
+TEST_F(Mp3ReaderTest, TagClaimingMoreThanTheFileHolds) {
+    // An unsynchronised tag whose header claims 256 MiB, in a file of a few KiB: the reader sets aside what
+    // the file holds, not what the tag claims.
+    QByteArray tag = Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Claimed")), 0x80);
+    tag.replace(6, 4, SyncSafe(0x0FFFFFFF));
+    const QByteArray file = tag + Frames(kLayer3, 20);
+    Read(file);
+    const qint64 before = ResetPeakMemory();
+    if (before < 0)
+        GTEST_SKIP() << "the peak memory of the process cannot be reset here";
+    const MediaRecords r = Read(file);
+    EXPECT_LT(PeakMemory() - before, 4 << 20);
+    EXPECT_EQ(r.document.m_strTitle, QStringLiteral("Claimed"));
+    EXPECT_EQ(r.media.m_nAudioRate, 128);
 }
 
 TEST_F(Mp3ReaderTest, StopEndsTheFrameSearch) {

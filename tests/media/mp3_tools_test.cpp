@@ -1,5 +1,6 @@
 // The MP3 reader on files made by ffmpeg and mutagen, and by hand where no tool writes the case, compared
 // with what ffprobe decodes and mediainfo reads of the same files.
+#include "media/BitRate.h"
 #include "tests/media/id3_builders.h"
 #include "tests/media/media_test_helpers.h"
 #include "tests/media/tool_fixture_helpers.h"
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -220,6 +222,102 @@ TEST(Mp3Tools, ValuesMatchFfprobeAndMediaInfo) {
     }
 }
 
+// ffmpeg's constant-rate frames behind 8 KiB of bytes that are no frame, their Info header set to count
+// 72,243 frames, cut in the middle of the 31st frame: the part of a longer stream a file may hold.
+Maker PartOfAStream() {
+    return [](const QString& path) {
+        Ffmpeg(kSine + kStereo128 + kNoTags)(path);
+        QByteArray stream = ReadAllBytes(path);
+        // MPEG-1 stereo: the Info header 36 bytes into the frame, its frame count after the flags.
+        EXPECT_EQ(stream.mid(36, 4), QByteArray("Info"));
+        stream.replace(44, 4, Be32(72243));
+        QByteArray junk(8192, '\0');
+        for (qsizetype i = 0; i < junk.size(); ++i)
+            junk[i] = static_cast<char>((i * 7 + 3) % 200);
+        WriteAllBytes(path, junk + stream.left(30 * 417 + 200));
+    };
+}
+
+// ffmpeg's two seconds of constant-rate frames, then bytes that are no whole frame.
+Maker PlainThen(const std::function<QByteArray(const QByteArray& frames)>& after) {
+    return [=](const QString& path) {
+        Ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2", "-ac", "2",
+                           "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"} +
+               kNoTags)(path);
+        const QByteArray frames = ReadAllBytes(path);
+        WriteAllBytes(path, frames + after(frames));
+    };
+}
+
+// The length of the frames the file holds, as mediainfo counts them and ffmpeg decodes them.
+TEST(Mp3Tools, LengthOfTheFramesTheFileHolds) {
+    const Row rows[] = {
+        // A last frame cut short is no frame.
+        {"mp3t-cut-last-frame.mp3", PlainThen([](const QByteArray& frames) { return frames.left(300); }),
+         nullptr},
+        {"mp3t-trailing-junk.mp3", PlainThen([](const QByteArray&) { return QByteArray(2000, '\x5A'); }),
+         nullptr},
+        // Two ID3v2 tags, one after the other, before a Xing header: its frame still directly follows the
+        // tags.
+        {"mp3t-two-tags-xing.mp3",
+         Wrapped(kVaried + kStereoVbr + kNoTags,
+                 Id3Tag(3, Id3Frame(3, "TIT2", Latin1("One"))) +
+                     Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Two"))),
+                 QByteArray()),
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = ToolFixture(QString::fromLatin1(row.name), row.make);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject audio = MediaInfoTrack(path, "Audio");
+        EXPECT_EQ(r.media.m_nLength, std::llround(MediaInfoNumber(audio, "Duration") * 1000));
+        EXPECT_NEAR(static_cast<double>(r.media.m_nLength), DecodeAudio(path).LengthMs(), 0.501);
+        EXPECT_EQ(r.media.m_bIsVBR, audio["BitRate_Mode"].toString() == QLatin1String("VBR") ? 1 : 0);
+    }
+
+    // Zeros after the tag are padding: the Xing header after them counts, as mediainfo reads it (ffmpeg
+    // takes none there and estimates a length from the first frame's rate).
+    const QString padded = ToolFixture(
+        "mp3t-padded-tag-xing.mp3",
+        Wrapped(kVaried + kStereoVbr + kNoTags,
+                Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Padded"))) + QByteArray(100, '\0'), QByteArray()));
+    const MediaRecords p = ReadThroughDispatch(padded);
+    const QJsonObject paddedAudio = MediaInfoTrack(padded, "Audio");
+    EXPECT_EQ(p.media.m_bIsVBR, 1);
+    EXPECT_EQ(p.media.m_nLength, std::llround(MediaInfoNumber(paddedAudio, "Duration") * 1000));
+    EXPECT_EQ(p.media.m_nAudioRate, KbitPerSecond(MediaInfoNumber(paddedAudio, "StreamSize") * 8 /
+                                                  MediaInfoNumber(paddedAudio, "Duration")));
+
+    // An Info header after bytes that are no frame is not the file's: ffmpeg takes one only in the frame
+    // that directly follows the tags (mediainfo takes it wherever it finds the first frame).
+    const QString part = ToolFixture("mp3t-part-of-a-stream.mp3", PartOfAStream());
+    const MediaRecords r = ReadThroughDispatch(part);
+    EXPECT_NEAR(static_cast<double>(r.media.m_nLength), DecodeAudio(part).LengthMs(), 0.501);
+    EXPECT_EQ(r.media.m_nAudioRate * 1000, ProbeStream(part, "audio")["bit_rate"].toString().toInt());
+    EXPECT_EQ(r.media.m_bIsVBR, 0);
+}
+
+// A VBRI header states the bytes of the stream, its own frame among them, as ffprobe and mediainfo count
+// them: the bit rate is theirs.
+TEST(Mp3Tools, VbriBitRateOfTheStatedBytes) {
+    const QString path = ToolFixture(
+        "mp3t-vbri-noise.mp3",
+        WithVbriHeader(QStringList{"-f", "lavfi", "-i",
+                                   "aevalsrc=exprs=0.4*(random(0)-0.5)+0.3*sin(2*PI*3000*t):s=44100:d=6",
+                                   "-ac", "2", "-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0"} +
+                       kNoTags));
+    const MediaRecords r = ReadThroughDispatch(path);
+    const QJsonObject audio = MediaInfoTrack(path, "Audio");
+    EXPECT_EQ(r.media.m_bIsVBR, 1);
+    EXPECT_EQ(r.media.m_nLength, std::llround(MediaInfoNumber(audio, "Duration") * 1000));
+    // mediainfo gives its bit rate as a nearby standard one: its stream size over its length is the rate.
+    EXPECT_EQ(r.media.m_nAudioRate,
+              KbitPerSecond(MediaInfoNumber(audio, "StreamSize") * 8 / MediaInfoNumber(audio, "Duration")));
+    EXPECT_EQ(r.media.m_nAudioRate,
+              KbitPerSecond(ProbeFile(path)["format"].toObject()["bit_rate"].toString().toDouble()));
+}
+
 // Tags of the forms no tool here writes, on ffmpeg's frames, against mutagen's reading of them.
 TEST(Mp3Tools, CraftedTagsMatchMutagen) {
     const QByteArray audio = ReadAllBytes(ToolFixture("mp3t-plain.mp3", Ffmpeg(kPlain)));
@@ -269,6 +367,66 @@ TEST(Mp3Tools, CraftedTagsMatchMutagen) {
         EXPECT_EQ(r.document.m_strTitle, mutagen["TIT2"].toString());
         EXPECT_EQ(r.tags.m_strArtist, mutagen["TPE1"].toString());
         EXPECT_EQ(r.tags.m_strAlbum, mutagen["TALB"].toString());
+    }
+}
+
+// Tags of many frames, of repeated ids and of dates in parts, on ffmpeg's frames, against mediainfo's and
+// ffprobe's reading of them.
+TEST(Mp3Tools, CraftedTagsMatchMediaInfo) {
+    const QByteArray audio = ReadAllBytes(ToolFixture("mp3t-plain.mp3", Ffmpeg(kPlain)));
+    QByteArray userFrames;
+    for (int i = 0; i < 250; ++i)
+        userFrames += Id3Frame(3, "TXXX", Latin1("name") + '\0' + QByteArray::number(i));
+    const struct {
+        const char* name;
+        QByteArray tag;
+    } rows[] = {
+        {"250 frames before the title and artist",
+         Id3Tag(3, userFrames + Id3Frame(3, "TIT2", Latin1("Late title")) +
+                       Id3Frame(3, "TPE1", Latin1("Late artist")))},
+        {"two frames of each id",
+         Id3Tag(3, Id3Frame(3, "TPE1", Latin1("piman")) + Id3Frame(3, "TPE1", Latin1("jzig")) +
+                       Id3Frame(3, "TIT2", Latin1("A")) + Id3Frame(3, "TIT2", Latin1("B")) +
+                       Id3Frame(3, "TALB", Latin1("Same")) + Id3Frame(3, "TALB", Latin1("Same")) +
+                       Id3Frame(3, "COMM", Comment("", "first")) +
+                       Id3Frame(3, "COMM", Comment("", "second")) + Id3Frame(3, "TCON", Latin1("Rock")) +
+                       Id3Frame(3, "TCON", Latin1("Pop")))},
+        {"year and day",
+         Id3Tag(3, Id3Frame(3, "TYER", Latin1("2004")) + Id3Frame(3, "TDAT", Latin1("0312")))},
+        {"day before year, and time",
+         Id3Tag(3, Id3Frame(3, "TDAT", Latin1("0312")) + Id3Frame(3, "TIME", Latin1("1530")) +
+                       Id3Frame(3, "TYER", Latin1("2004")))},
+        {"version 2.2 year and day",
+         Id3Tag(2, Id3Frame(2, "TYE", Latin1("1999")) + Id3Frame(2, "TDA", Latin1("3112")))},
+        {"day of two digits",
+         Id3Tag(3, Id3Frame(3, "TYER", Latin1("2004")) + Id3Frame(3, "TDAT", Latin1("12")))},
+        {"day without a year", Id3Tag(3, Id3Frame(3, "TDAT", Latin1("0312")))},
+        {"time without a day",
+         Id3Tag(3, Id3Frame(3, "TYER", Latin1("2004")) + Id3Frame(3, "TIME", Latin1("1530")))},
+        {"two years", Id3Tag(3, Id3Frame(3, "TYER", Latin1("2004")) + Id3Frame(3, "TYER", Latin1("2005")))},
+        {"a recording date beside the year",
+         Id3Tag(3, Id3Frame(3, "TYER", Latin1("2004")) + Id3Frame(3, "TDRC", Latin1("2006-01-02")))},
+        {"genres ending in a number without a name", Id3Tag(4, Id3Frame(4, "TCON",
+                                                                        QByteArray("\x03"
+                                                                                   "17\0"
+                                                                                   "200",
+                                                                                   7)))},
+        {"bracketed genres ending in a number without a name",
+         Id3Tag(3, Id3Frame(3, "TCON", Latin1("(17)(200)")))},
+    };
+    CTestFolder folder;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.File("crafted.mp3");
+        WriteAllBytes(path, row.tag + audio);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject general = MediaInfoTrack(path, "General");
+        EXPECT_EQ(r.document.m_strTitle, general["Title"].toString());
+        EXPECT_EQ(r.tags.m_strArtist, general["Performer"].toString());
+        EXPECT_EQ(r.tags.m_strAlbum, general["Album"].toString());
+        EXPECT_EQ(r.tags.m_strYear, general["Recorded_Date"].toString());
+        EXPECT_EQ(r.tags.m_strGenre, general["Genre"].toString());
+        EXPECT_EQ(r.document.m_strComments, general["Comment"].toString());
     }
 }
 
