@@ -59,7 +59,7 @@ bool ReadEac3(const uint8_t* bytes, StreamAudioValues& values, uint32_t& frameBy
     const uint32_t rate = fscod == 3 ? kReducedFrequencies[code] : kFrequencies[fscod];
     const uint32_t samples = 256 * (fscod == 3 ? 6 : kBlocks[code]);
     frameBytes = frameWords * 2;
-    values.format = QStringLiteral("E-AC-3");
+    values.format = GetFourCCName(FourCC("EC-3"));
     values.frequency = static_cast<int32_t>(rate / 10);
     values.kbitPerSecond = KbitPerSecond(static_cast<double>(frameBytes) * 8 * rate / samples);
     values.channels = static_cast<uint8_t>(kAcmodChannels[acmod] + (lfe ? 1 : 0));

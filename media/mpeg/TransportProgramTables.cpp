@@ -104,9 +104,9 @@ void CMpegProgramTables::NoteStream(int program, uint16_t pid, uint64_t streamTy
         {0x24, 0, true, MpegPayloadKind::kNone, "HEVC", 0},
         // AC-3 and E-AC-3 as ATSC carries them, and as DVB does.
         {0x81, 0, false, MpegPayloadKind::kAc3Frames, nullptr, FourCC("AC-3")},
-        {0x87, 0, false, MpegPayloadKind::kAc3Frames, "E-AC-3", 0},
+        {0x87, 0, false, MpegPayloadKind::kAc3Frames, nullptr, FourCC("EC-3")},
         {0x06, 0x6A, false, MpegPayloadKind::kAc3Frames, nullptr, FourCC("AC-3")},
-        {0x06, 0x7A, false, MpegPayloadKind::kAc3Frames, "E-AC-3", 0},
+        {0x06, 0x7A, false, MpegPayloadKind::kAc3Frames, nullptr, FourCC("EC-3")},
     };
     const auto known = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& entry) {
         return entry.type == streamType &&

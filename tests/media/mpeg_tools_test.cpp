@@ -116,6 +116,9 @@ QString ListedFormat(const QJsonObject& track) {
         return QStringLiteral("MPEG-%1 %2").arg(version, track["Format_Profile"].toString());
     if (format == QLatin1String("AC-3"))
         return GetFourCCName(FourCC("AC-3"));
+    // The codec table names E-AC-3 by its MP4 code, as the MP4 reader shows it.
+    if (format == QLatin1String("E-AC-3"))
+        return GetFourCCName(FourCC("EC-3"));
     return format;
 }
 
