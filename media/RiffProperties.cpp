@@ -1,6 +1,7 @@
 #include "media/RiffProperties.h"
 
 #include "media/AnsiText.h"
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
 #include "media/Id3Tag.h"
 #include "media/MpegReader.h"
@@ -28,6 +29,19 @@ constexpr uint32_t kTextUncompressed = 5016;
 
 uint64_t Padded(uint64_t size) {
     return size + (size & 1);
+}
+
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The year of a date that starts with one ("2005-08-08", "2005"); any other text as written.
+QString YearOfDate(const QString& text) {
+    const QString year = text.left(4);
+    if (year.size() < 4 || !std::all_of(year.begin(), year.end(), IsAsciiDigit) ||
+        (text.size() > 4 && IsAsciiDigit(text[4])))
+        return text;
+    return year;
 }
 
 } // namespace
@@ -136,7 +150,7 @@ bool CRiffProperties::ParseWave() {
             if (m_pMedia->m_nBPC == 0)
                 m_pMedia->m_nBPC = static_cast<uint8_t>(Le16(format + 14) & 0xFF);
             averageBytes = Le32(format + 8);
-            m_pMedia->m_nAudioRate = static_cast<int32_t>(static_cast<uint32_t>(averageBytes * 8u) / 1000);
+            m_pMedia->m_nAudioRate = KbitPerSecond(static_cast<double>(averageBytes) * 8);
             if (padded == 40) {
                 uint8_t extension[24];
                 uint32_t got = sizeof extension;
@@ -251,9 +265,9 @@ bool CRiffProperties::ReadInfo(uint64_t end) {
             const bool read = ReadText(padded, text);
             if (id == FourCC("ICRD") && read) {
                 m_pDocument->m_ftCreated = text.isEmpty() ? 0 : ParseIsoDateTime(text);
-                // The recording date is the year's text, unless a YEAR chunk gives one.
+                // The recording date gives the year, unless a YEAR chunk gives one.
                 if (m_pTags->m_strYear.isEmpty())
-                    m_pTags->m_strYear = text;
+                    m_pTags->m_strYear = YearOfDate(text);
             } else if (id == FourCC("IDPI") && read)
                 m_pMedia->m_nHorzResolution = m_pMedia->m_nVertResolution = IntegerAtStart(text);
             continue;
@@ -353,7 +367,7 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
             if (media.m_nBPC == 0)
                 media.m_nBPC = static_cast<uint8_t>(Le16(wave + 14) & 0xFF);
             lastAudioAverage = Le32(wave + 8);
-            media.m_nAudioRate = static_cast<int32_t>(static_cast<uint32_t>(lastAudioAverage * 8u) / 1000);
+            media.m_nAudioRate = KbitPerSecond(static_cast<double>(lastAudioAverage) * 8);
             if (tag == 0xFFFE) {
                 if (Le16(wave + 16) >= 22 && strfPadded >= 40 && ReadBytes(wave + 18, 22))
                     SetAudioName(Le16(wave + 24));
@@ -439,6 +453,6 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
     const double seconds = static_cast<double>(length) / 1000.0;
     // A negative estimate leaves the rate as it was.
     if (seconds > 0 && videoBytes >= 0)
-        media.m_nVideoRate = SaturateToInt32(static_cast<double>(videoBytes) * 8 / seconds / 1000);
+        media.m_nVideoRate = KbitPerSecond(static_cast<double>(videoBytes) * 8 / seconds);
     return true;
 }

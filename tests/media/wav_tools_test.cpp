@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -52,6 +53,8 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
         Maker make;
     } rows[] = {
         {"wavt-pcm.wav", Sox(pcm)},
+        // 705.6 kbit/s, which the tools round up.
+        {"wavt-mono.wav", Sox({"-r", "44100", "-b", "16", "-c", "1"})},
         // A LIST/INFO list with its recording date.
         {"wavt-info.wav",
          Ffmpeg(sine48 + QStringList{"-c:a", "pcm_s16le", "-metadata", "title=Info title", "-metadata",
@@ -72,7 +75,7 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
         EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
         EXPECT_EQ(r.media.m_nChannels, audio["Channels"].toString().toInt());
         EXPECT_EQ(r.media.m_nBPC, audio["BitDepth"].toString().toInt());
-        EXPECT_EQ(r.media.m_nAudioRate, audio["BitRate"].toString().toInt() / 1000);
+        EXPECT_EQ(r.media.m_nAudioRate, std::lround(audio["BitRate"].toString().toDouble() / 1000));
         EXPECT_NEAR(static_cast<double>(r.media.m_nLength), audio["Duration"].toString().toDouble() * 1000,
                     1);
         EXPECT_FALSE(r.media.m_strAudioFormat.isEmpty());
@@ -81,7 +84,10 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
         EXPECT_EQ(r.document.m_strTitle, tags["title"].toString());
         EXPECT_EQ(r.tags.m_strArtist, tags["artist"].toString());
         EXPECT_EQ(r.tags.m_strAlbum, tags["album"].toString());
-        EXPECT_EQ(r.tags.m_strYear, tags["date"].toString());
+        // The year of the recording date ("2015" of "2015-01-05"), as mediainfo and ffprobe read the date.
+        const QString date = tags["date"].toString();
+        EXPECT_EQ(r.tags.m_strYear, date.left(4));
+        EXPECT_EQ(date, MediaInfoTrack(path, "General")["Recorded_Date"].toString());
         EXPECT_EQ(r.tags.m_strGenre, tags["genre"].toString());
         EXPECT_EQ(r.tags.m_strTrack, tags["track"].toString());
         EXPECT_EQ(r.document.m_strComments, tags["comment"].toString());
