@@ -3,7 +3,6 @@
 #include "media/AnsiText.h"
 #include "media/BitRate.h"
 #include "media/CodecNames.h"
-#include "media/MpegAudioHeader.h"
 #include "media/MpegAudioNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -608,6 +607,33 @@ void CMp4Reader::ReadMpegAudioHeader() {
     media.m_strAudioFormat = MpegAudioName(3 - header.versionBits) + u' ' + MpegAudioName(3 + header.layer);
     media.m_nFrequency = static_cast<int32_t>(MpegAudioSamplingRate(header) / 10);
     media.m_nChannels = header.channelMode == 3 ? 1 : 2;
+    // A constant bit rate, which the frame headers state, stands as mediainfo shows it; the rate of the
+    // sample sizes holds the encoder's delay and padding.
+    const uint32_t rate = MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex);
+    if (rate != 0 && IsConstantBitRate(header, m_audio.firstChunk)) {
+        m_audio.statedRate = static_cast<int32_t>(rate);
+        media.m_nAudioRate = m_audio.statedRate;
+    }
+}
+
+bool CMp4Reader::IsConstantBitRate(const CMpegAudioHeader& first, uint64_t position) {
+    // The frames that follow the first, as far as they follow each other in the file.
+    constexpr int kFramesCompared = 16;
+    const uint32_t samplingRate = MpegAudioSamplingRate(first);
+    CMpegAudioHeader header = first;
+    for (int i = 0; i < kFramesCompared; ++i) {
+        const uint32_t length =
+            MpegAudioFrameLength(header.versionClass, header.layer,
+                                 MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex),
+                                 samplingRate, header.padding);
+        uint8_t bytes[4];
+        position += length;
+        if (length == 0 || !m_file.Seek(static_cast<int64_t>(position), CMorFile::kBegin) ||
+            !ReadBytes(bytes, sizeof bytes) || DecodeMpegAudioHeader(bytes, header) == 0 ||
+            header.bitRateIndex != first.bitRateIndex)
+            return false;
+    }
+    return true;
 }
 
 void CMp4Reader::ReadUserData(const Atom& udta) {

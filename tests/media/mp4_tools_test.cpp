@@ -181,6 +181,15 @@ const Fixture kFixtures[] = {
     {"mp4t-mp3-22k.mp4",
      {"-f", "lavfi", "-i", "sine=sample_rate=22050", "-t", "3", "-c:a", "libmp3lame"},
      nullptr},
+    // 64 kbit/s at 48 kHz, whose sample sizes (with the encoder's delay and padding) make 64.5.
+    {"mp4t-mp3-48k.mp4",
+     {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "2", "-c:a", "libmp3lame"},
+     nullptr},
+    // A variable bit rate: the first frames state different rates.
+    {"mp4t-mp3-vbr.mp4",
+     {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=5", "-f", "lavfi", "-i", "anoisesrc=d=5",
+      "-filter_complex", "[0][1]amix", "-c:a", "libmp3lame", "-q:a", "2"},
+     nullptr},
     {"mp4t-mp2.mp4", {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "3", "-c:a", "mp2"}, nullptr},
     {"mp4t-mp2-24k.mp4", {"-f", "lavfi", "-i", "sine=sample_rate=24000", "-t", "3", "-c:a", "mp2"}, nullptr},
     // A version 1 sound description of 24-bit big-endian PCM (in24), whose sample size field says 16.
@@ -272,6 +281,10 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         // ffprobe names every layer "mp3" from the object type; mediainfo reads the frame header.
         {"mp4t-mp3.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
         {"mp4t-mp3-22k.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
+        // mediainfo takes the rate the frame headers state where they all state one, ffprobe the sample
+        // sizes' (64.5 kbit/s).
+        {"mp4t-mp3-48k.mp4", kMpegAudio | kAudioRate, false},
+        {"mp4t-mp3-vbr.mp4", kMpegAudio | kAudioRate | kLength, true},
         {"mp4t-mp2.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
         {"mp4t-mp2-24k.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
         {"mp4t-in24.mov", kFrequency | kChannels | kBits | kAudioRate | kLength, true},
