@@ -3,6 +3,7 @@
 #include "media/AnsiText.h"
 #include "media/BitRate.h"
 #include "media/CodecNames.h"
+#include "media/MpegAudioFrames.h"
 #include "media/MpegAudioNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -598,10 +599,11 @@ void CMp4Reader::ReadMpegAudioHeader() {
     CMultimediaInfo& media = *m_records.media;
     // The object types tell MPEG-1 from MPEG-2 audio but not the layer.
     media.m_strAudioFormat = QStringLiteral("MPEG Audio");
-    uint8_t bytes[4];
     CMpegAudioHeader header;
-    if (m_audio.firstChunk == 0 || !m_file.Seek(static_cast<int64_t>(m_audio.firstChunk), CMorFile::kBegin) ||
-        !ReadBytes(bytes, sizeof bytes) || DecodeMpegAudioHeader(bytes, header) == 0)
+    uint32_t constantRate = 0;
+    if (m_audio.firstChunk == 0 ||
+        !ReadMpegAudioFrames(m_file, m_audio.firstChunk, static_cast<uint64_t>(m_file.Size()), header,
+                             constantRate))
         return;
     // The names by table index: versions by their ID bits from 3, layers from 4.
     media.m_strAudioFormat = MpegAudioName(3 - header.versionBits) + u' ' + MpegAudioName(3 + header.layer);
@@ -609,31 +611,10 @@ void CMp4Reader::ReadMpegAudioHeader() {
     media.m_nChannels = header.channelMode == 3 ? 1 : 2;
     // A constant bit rate, which the frame headers state, stands as mediainfo shows it; the rate of the
     // sample sizes holds the encoder's delay and padding.
-    const uint32_t rate = MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex);
-    if (rate != 0 && IsConstantBitRate(header, m_audio.firstChunk)) {
-        m_audio.statedRate = static_cast<int32_t>(rate);
+    if (constantRate != 0) {
+        m_audio.statedRate = static_cast<int32_t>(constantRate);
         media.m_nAudioRate = m_audio.statedRate;
     }
-}
-
-bool CMp4Reader::IsConstantBitRate(const CMpegAudioHeader& first, uint64_t position) {
-    // The frames that follow the first, as far as they follow each other in the file.
-    constexpr int kFramesCompared = 16;
-    const uint32_t samplingRate = MpegAudioSamplingRate(first);
-    CMpegAudioHeader header = first;
-    for (int i = 0; i < kFramesCompared; ++i) {
-        const uint32_t length =
-            MpegAudioFrameLength(header.versionClass, header.layer,
-                                 MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex),
-                                 samplingRate, header.padding);
-        uint8_t bytes[4];
-        position += length;
-        if (length == 0 || !m_file.Seek(static_cast<int64_t>(position), CMorFile::kBegin) ||
-            !ReadBytes(bytes, sizeof bytes) || DecodeMpegAudioHeader(bytes, header) == 0 ||
-            header.bitRateIndex != first.bitRateIndex)
-            return false;
-    }
-    return true;
 }
 
 void CMp4Reader::ReadUserData(const Atom& udta) {

@@ -2,7 +2,6 @@
 
 #include "media/Mp4DecoderConfig.h"
 #include "media/Mp4TrackTiming.h"
-#include "media/MpegAudioHeader.h"
 #include "model/PropertyRecords.h"
 #include "model/ReadContext.h"
 #include "platform/MorFile.h"
@@ -80,8 +79,6 @@ private:
     // MPEG audio in an mp4a sample entry: its name by the version and layer of its first frame header, and
     // the rate and channels that header states (a sample entry may say two channels for one).
     void ReadMpegAudioHeader();
-    // Whether the next frames after the first one, which starts at position, all state its bit rate.
-    bool IsConstantBitRate(const CMpegAudioHeader& first, uint64_t position);
     uint64_t LengthMs(const Track& track) const;
 
     bool ReadFullBoxHeader(uint8_t& version, uint32_t& flags);

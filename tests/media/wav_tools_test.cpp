@@ -61,6 +61,9 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
                                      "artist=Info artist", "-metadata", "comment=Info comment", "-metadata",
                                      "date=2015-01-05"})},
         {"wavt-id3.wav", SoxWithId3(pcm)},
+        // MP3 whose format states no average rate: the frame headers state 64 kbit/s.
+        {"wavt-mp3.wav",
+         Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-c:a", "libmp3lame"})},
         // RF64: the data size in the ds64 chunk.
         {"wavt-rf64.wav", Ffmpeg(sine48 + QStringList{"-c:a", "pcm_s24le", "-rf64", "always"})},
         {"wavt-rf64-info.wav",
