@@ -197,7 +197,8 @@ bool CRiffProperties::ParseWave() {
                 m_pMedia->m_nBPC = static_cast<uint8_t>(Le16(format + 14) & 0xFF);
             averageBytes = Le32(format + 8);
             m_pMedia->m_nAudioRate = KbitPerSecond(static_cast<double>(averageBytes) * 8);
-            if (padded == 40) {
+            // The extension of WAVE_FORMAT_EXTENSIBLE, which codec data may follow (AAC, FLAC).
+            if (padded >= 40) {
                 uint8_t extension[24];
                 uint32_t got = sizeof extension;
                 m_file.Read(extension, got);

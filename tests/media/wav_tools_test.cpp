@@ -61,6 +61,11 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
                                      "artist=Info artist", "-metadata", "comment=Info comment", "-metadata",
                                      "date=2015-01-05"})},
         {"wavt-id3.wav", SoxWithId3(pcm)},
+        // WAVE_FORMAT_EXTENSIBLE followed by the codec's own data.
+        {"wavt-aac6.wav",
+         Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-ac", "6", "-c:a", "aac"})},
+        {"wavt-flac6.wav",
+         Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-ac", "6", "-c:a", "flac"})},
         // MP3 whose format states no average rate: the frame headers state 64 kbit/s.
         {"wavt-mp3.wav",
          Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-c:a", "libmp3lame"})},
@@ -82,6 +87,8 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
         EXPECT_NEAR(static_cast<double>(r.media.m_nLength), audio["Duration"].toString().toDouble() * 1000,
                     1);
         EXPECT_FALSE(r.media.m_strAudioFormat.isEmpty());
+        EXPECT_TRUE(r.media.m_strAudioFormat.contains(audio["Format"].toString()))
+            << r.media.m_strAudioFormat.toStdString() << " / " << audio["Format"].toString().toStdString();
 
         const QJsonObject tags = FfprobeTags(path);
         EXPECT_EQ(r.document.m_strTitle, tags["title"].toString());
