@@ -64,7 +64,7 @@ public:
 
     // True when the central directory was located; the list then holds every header that could be read.
     // Problem() then tells why the archive could not be read in full, or what was off in one read whole.
-    // With ZipEntryTimes::kModification the local headers are not read, and an entry's access and
+    // With ZipEntryTimes::kModification no local header is read while opening, and an entry's access and
     // creation times are its modification time unless its central header gives them.
     bool Open(const QString& fullPath, ZipEntryTimes times = ZipEntryTimes::kAll);
     bool Open(const QString& folder, const QString& fileName, ZipEntryTimes times = ZipEntryTimes::kAll);
