@@ -27,6 +27,10 @@ struct ZipEntryInfo {
     uint8_t hostSystem = 0;          // high byte of "version made by" (0 MS-DOS, 3 Unix, 11 NTFS ...)
 };
 
+// The times an archive's listing wants of its entries: the modification time alone, which the central
+// directory holds, or also the access and creation times that some archives keep in local headers only.
+enum class ZipEntryTimes { kModification, kAll };
+
 // Whether the host that made an entry (ZipEntryInfo::hostSystem) is Unix or OS X, whose mode the external
 // attributes' high half holds.
 inline bool IsUnixLikeZipHost(uint8_t host) {

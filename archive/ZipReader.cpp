@@ -257,15 +257,16 @@ ZipReader::~ZipReader() {
     Close();
 }
 
-bool ZipReader::Open(const QString& fullPath) {
+bool ZipReader::Open(const QString& fullPath, ZipEntryTimes times) {
     const qsizetype slash = fullPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return false;
-    return Open(slash == 0 ? QStringLiteral("/") : fullPath.left(slash), fullPath.mid(slash + 1));
+    return Open(slash == 0 ? QStringLiteral("/") : fullPath.left(slash), fullPath.mid(slash + 1), times);
 }
 
-bool ZipReader::Open(const QString& folder, const QString& fileName) {
+bool ZipReader::Open(const QString& folder, const QString& fileName, ZipEntryTimes times) {
     Close();
+    m_times = times;
     m_problem = ZipProblem{};
     m_entryShift = 0;
     m_folder = folder;
@@ -497,12 +498,13 @@ int ZipReader::ReadCentralEntry(ZipCentralInput& input) {
             input.Skip(commentLength);
 
         if (code == kZipOk) {
-            // Archives made on MS-DOS or Windows may separate folders by backslashes.
-            if (UsesBackslashSeparators(info.hostSystem))
+            // Archives made on MS-DOS or Windows may separate folders by backslashes; in a name that
+            // holds a '/' a backslash is a character of its own (the second byte of a Shift-JIS one).
+            if (UsesBackslashSeparators(info.hostSystem) && !name.contains(QLatin1Char('/')))
                 name.replace(QLatin1Char('\\'), QLatin1Char('/'));
             SetEntryTimes(timeBlocks.Times(), dosDateTime, info);
             const uint8_t localOnly = timeBlocks.LocalOnlyTimes();
-            if (localOnly != 0)
+            if (localOnly != 0 && m_times == ZipEntryTimes::kAll)
                 m_localTimesWanted.push_back({m_entries.size(), localOnly});
             m_entries.Add(std::move(name), info);
         }

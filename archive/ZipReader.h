@@ -64,8 +64,10 @@ public:
 
     // True when the central directory was located; the list then holds every header that could be read.
     // Problem() then tells why the archive could not be read in full, or what was off in one read whole.
-    bool Open(const QString& fullPath);
-    bool Open(const QString& folder, const QString& fileName);
+    // With ZipEntryTimes::kModification no local header is read while opening, and an entry's access and
+    // creation times are its modification time unless its central header gives them.
+    bool Open(const QString& fullPath, ZipEntryTimes times = ZipEntryTimes::kAll);
+    bool Open(const QString& folder, const QString& fileName, ZipEntryTimes times = ZipEntryTimes::kAll);
 
     // 0, kZipIoError, kZipDamaged or kZipSetupFailed.
     int OpenEntry(const ZipEntryInfo& entry);
@@ -113,6 +115,7 @@ private:
     };
 
     EntryMap m_entries;
+    ZipEntryTimes m_times = ZipEntryTimes::kAll;
     std::vector<LocalTimesWanted> m_localTimesWanted;
     std::unique_ptr<ZipReadState> m_readState;
     uint32_t m_localFlags = 0;

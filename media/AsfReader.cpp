@@ -1,5 +1,6 @@
 #include "media/AsfReader.h"
 
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -136,7 +137,7 @@ bool CAsfReader::ReadAsfHeader() {
                 static_cast<double>(1000000000.0f / static_cast<float>(slot.averageTimePerFrame)));
         // Only the stream's own data bit rate: the file's maximum bit rate is a peak of all its streams,
         // far from what the video takes.
-        media.m_nVideoRate = static_cast<int32_t>(slot.bitRate / 1000);
+        media.m_nVideoRate = KbitPerSecond(slot.bitRate);
     }
     if (m_audioStream >= 0) {
         const StreamSlot& slot = m_streams[static_cast<size_t>(m_audioStream)];
@@ -144,7 +145,7 @@ bool CAsfReader::ReadAsfHeader() {
         uint64_t bits = slot.bitRate != 0 ? slot.bitRate : slot.averageBitRate;
         if (bits == 0)
             bits = static_cast<uint64_t>(m_audioBytesPerSecond) * 8;
-        media.m_nAudioRate = SaturateToInt32(bits / 1000);
+        media.m_nAudioRate = KbitPerSecond(static_cast<double>(bits));
     }
     if (media.m_nLength != 0 && media.m_nFPS != 0)
         media.m_nFrames = SaturateToInt32((static_cast<uint64_t>(media.m_nLength) *

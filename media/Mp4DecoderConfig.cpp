@@ -279,3 +279,7 @@ bool ParseEsDescriptor(const uint8_t* data, size_t size, Mp4EsDescriptor& descri
 bool HasAudioSpecificConfig(uint8_t objectType) {
     return objectType == 0x40 || (objectType >= 0x66 && objectType <= 0x68);
 }
+
+bool IsMpegAudioObject(uint8_t objectType) {
+    return objectType == 0x6B || objectType == 0x69;
+}

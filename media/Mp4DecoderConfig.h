@@ -47,3 +47,6 @@ bool ParseEsDescriptor(const uint8_t* data, size_t size, Mp4EsDescriptor& descri
 // Whether the specific info of an object type is an AudioSpecificConfig: MPEG-4 audio and the MPEG-2
 // AAC profiles.
 bool HasAudioSpecificConfig(uint8_t objectType);
+
+// Whether an object type is MPEG-1 or MPEG-2 audio (layers 1 to 3, which the type does not tell).
+bool IsMpegAudioObject(uint8_t objectType);

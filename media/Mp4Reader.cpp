@@ -1,7 +1,9 @@
 #include "media/Mp4Reader.h"
 
 #include "media/AnsiText.h"
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
+#include "media/MpegAudioFrames.h"
 #include "media/MpegAudioNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -38,13 +40,20 @@ constexpr uint64_t kMaxConfiguration = 65536;
 // Tracks whose lengths are kept for the movie's length; real files have a few.
 constexpr size_t kMaxTracks = 4096;
 
-// a * b / c rounded down, saturated to 64 bits; 0 for c = 0.
-uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
-    if (c == 0)
+// The bits of a sample of the QuickTime PCM types that their type names; 0 for the others, whose
+// sound description says (twos, sowt) or which name no size.
+uint8_t PcmTypeBits(uint32_t type) {
+    switch (type) {
+    case Type("in24"):
+        return 24;
+    case Type("in32"):
+    case Type("fl32"):
+        return 32;
+    case Type("fl64"):
+        return 64;
+    default:
         return 0;
-    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b / c;
-    return r > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
-                                                    : static_cast<uint64_t>(r);
+    }
 }
 
 int64_t ClampLength(uint64_t value) {
@@ -68,6 +77,7 @@ bool CMp4Reader::Read(const QString& path) {
         return false;
     }
     const bool result = WalkMp4Atoms();
+    ReadMpegAudioHeader();
     CompleteTimes();
     if (m_records.media->m_nLength != 0)
         CompleteBitRates();
@@ -248,7 +258,7 @@ void CMp4Reader::ReadTrack(const Atom& trak) {
         m_trackTimes.push_back(
             Mp4TrackTimes{0, m_track.headerDuration, m_track.mediaTimeScale, m_track.timing.Ticks()});
     if (m_hintAverageBitRate != 0 && m_hintReferenceTrackId != 0) {
-        const int32_t rate = static_cast<int32_t>(m_hintAverageBitRate >> 10);
+        const int32_t rate = KbitPerSecond(m_hintAverageBitRate);
         if (m_hintReferenceTrackId == m_videoTrackId)
             m_records.media->m_nVideoRate = rate;
         else if (m_hintReferenceTrackId == m_audioTrackId)
@@ -373,6 +383,8 @@ void CMp4Reader::ReadSampleTable(const Atom& stbl, uint32_t handler) {
             ReadTimeToSample(atom);
         else if (atom.type == Type("stsz"))
             ReadSampleSizes(atom);
+        else if (atom.type == Type("stco") || atom.type == Type("co64"))
+            ReadFirstChunkOffset(atom.type == Type("co64"));
     });
 }
 
@@ -449,6 +461,9 @@ void CMp4Reader::ReadAudioSampleEntry(const Atom& entry) {
         media.m_nChannels = static_cast<uint8_t>(Be32(extension + 12) & 0xFF);
         media.m_nBPC = static_cast<uint8_t>(Be32(extension + 20) & 0xFF);
     }
+    // A version 0 or 1 description states 16 bits for these types, whatever their samples hold.
+    if (version != 2 && PcmTypeBits(entry.type) != 0)
+        media.m_nBPC = PcmTypeBits(entry.type);
     ReadAudioConfigurations(entry);
 }
 
@@ -511,7 +526,9 @@ void CMp4Reader::ReadEsds(const Atom& esds, bool video) {
     if (descriptor.hasAverage) {
         int32_t& target = video ? media.m_nVideoRate : media.m_nAudioRate;
         if (target == 0)
-            target = static_cast<int32_t>(descriptor.avgBitRate >> 10);
+            target = KbitPerSecond(descriptor.avgBitRate);
+        if (!video)
+            m_track.objectType = descriptor.objectType;
     }
     // The AAC decoder configuration holds the stream's own rate and channels.
     Mp4AudioConfig config;
@@ -562,6 +579,42 @@ void CMp4Reader::ReadSampleSizes(const Atom& stsz) {
         }
     }
     m_track.bytes = total;
+}
+
+void CMp4Reader::ReadFirstChunkOffset(bool wide) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint32_t count = 0;
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(count) || count == 0)
+        return;
+    uint32_t offset32 = 0;
+    uint64_t offset = 0;
+    if (wide ? m_file.ReadQWordBE(offset) : m_file.ReadDWordBE(offset32))
+        m_track.firstChunk = wide ? offset : offset32;
+}
+
+void CMp4Reader::ReadMpegAudioHeader() {
+    if (m_audio.handler != kSoun || !IsMpegAudioObject(m_audio.objectType))
+        return;
+    CMultimediaInfo& media = *m_records.media;
+    // The object types tell MPEG-1 from MPEG-2 audio but not the layer.
+    media.m_strAudioFormat = QStringLiteral("MPEG Audio");
+    CMpegAudioHeader header;
+    uint32_t constantRate = 0;
+    if (m_audio.firstChunk == 0 ||
+        !ReadMpegAudioFrames(m_file, m_audio.firstChunk, static_cast<uint64_t>(m_file.Size()), header,
+                             constantRate))
+        return;
+    // The names by table index: versions by their ID bits from 3, layers from 4.
+    media.m_strAudioFormat = MpegAudioName(3 - header.versionBits) + u' ' + MpegAudioName(3 + header.layer);
+    media.m_nFrequency = static_cast<int32_t>(MpegAudioSamplingRate(header) / 10);
+    media.m_nChannels = header.channelMode == 3 ? 1 : 2;
+    // A constant bit rate, which the frame headers state, stands as mediainfo shows it; the rate of the
+    // sample sizes holds the encoder's delay and padding.
+    if (constantRate != 0) {
+        m_audio.statedRate = static_cast<int32_t>(constantRate);
+        media.m_nAudioRate = m_audio.statedRate;
+    }
 }
 
 void CMp4Reader::ReadUserData(const Atom& udta) {
@@ -751,8 +804,8 @@ void CMp4Reader::CompleteBitRates() {
     if (videoSet && audioSet && media.m_nVideoRate == 0 && media.m_nAudioRate == 0 && m_video.bytes == 0 &&
         m_audio.bytes == 0)
         return;
-    const uint64_t fileRate =
-        MulDiv(static_cast<uint64_t>(m_file.Size()), 8, static_cast<uint64_t>(media.m_nLength));
+    const uint64_t fileRate = static_cast<uint64_t>(
+        KbitPerSecond(static_cast<double>(m_file.Size()) * 8000 / static_cast<double>(media.m_nLength)));
     // The file's rate less the other stream's, never below 0.
     const auto rest = [fileRate](int32_t other) {
         const uint64_t o = static_cast<uint64_t>(std::max(other, 0));
@@ -763,12 +816,12 @@ void CMp4Reader::CompleteBitRates() {
     const auto complete = [&](const Track& track, int32_t& rate, int32_t other) {
         if (track.statedRate != 0)
             return;
-        const uint64_t sampleRate = track.timing.KbitPerSecond(track.bytes, track.mediaTimeScale);
+        const double sampleRate = track.timing.BitsPerSecond(track.bytes, track.mediaTimeScale);
         const uint64_t length = LengthMs(track);
-        if (track.bytes != 0 && sampleRate != 0)
-            rate = SaturateToInt32(sampleRate);
+        if (track.bytes != 0 && sampleRate > 0)
+            rate = KbitPerSecond(sampleRate);
         else if (track.bytes != 0 && length != 0)
-            rate = SaturateToInt32(MulDiv(track.bytes, 8, length));
+            rate = KbitPerSecond(static_cast<double>(track.bytes) * 8000 / static_cast<double>(length));
         else if (rate == 0)
             rate = SaturateToInt32(rest(other));
     };

@@ -36,6 +36,8 @@ private:
         CMp4SampleTiming timing;     // stts
         uint64_t bytes = 0;          // stsz
         int32_t statedRate = 0;      // kbit/s, as its codec configuration states it
+        uint8_t objectType = 0;      // of an esds: what an mp4a sample entry holds
+        uint64_t firstChunk = 0;     // stco or co64: where the first sample starts
     };
 
     bool ReadMp4AtomHeader(Atom& atom);
@@ -65,6 +67,7 @@ private:
     void ApplyAudioConfig(const Mp4AudioConfig& config);
     void ReadTimeToSample(const Atom& stts);
     void ReadSampleSizes(const Atom& stsz);
+    void ReadFirstChunkOffset(bool wide);
     void ReadUserData(const Atom& udta);
     void ReadMp4Meta(const Atom& meta);
     void ReadItemList(const Atom& ilst);
@@ -73,6 +76,9 @@ private:
     // The movie's length and the video track's frames from the tracks, once all are read.
     void CompleteTimes();
     void CompleteBitRates();
+    // MPEG audio in an mp4a sample entry: its name by the version and layer of its first frame header, and
+    // the rate and channels that header states (a sample entry may say two channels for one).
+    void ReadMpegAudioHeader();
     uint64_t LengthMs(const Track& track) const;
 
     bool ReadFullBoxHeader(uint8_t& version, uint32_t& flags);

@@ -82,10 +82,10 @@ int32_t CMp4SampleTiming::FramesPerSecondTimes100(uint32_t timeScale) const {
     return Hundredths(RoundedQuotient(static_cast<Wide>(m_samples) * timeScale * 1000, m_ticks));
 }
 
-uint64_t CMp4SampleTiming::KbitPerSecond(uint64_t bytes, uint32_t timeScale) const {
+double CMp4SampleTiming::BitsPerSecond(uint64_t bytes, uint32_t timeScale) const {
     if (m_ticks == 0)
         return 0;
-    return Saturate(static_cast<Wide>(bytes) * 8 * timeScale / (static_cast<Wide>(m_ticks) * 1000));
+    return static_cast<double>(bytes) * 8 * timeScale / static_cast<double>(m_ticks);
 }
 
 uint64_t TrackLengthMs(const Mp4TrackTimes& times) {

@@ -15,9 +15,9 @@ public:
     // agree to a thousandth of a frame per second, else the samples over the table's length; the rate is
     // rounded to thousandths first. 0 when unknown.
     int32_t FramesPerSecondTimes100(uint32_t timeScale) const;
-    // The bit rate in kbit/s of bytes spread over the table's length in a media time scale; 0 when the
+    // The bit rate in bit/s of bytes spread over the table's length in a media time scale; 0 when the
     // length is unknown.
-    uint64_t KbitPerSecond(uint64_t bytes, uint32_t timeScale) const;
+    double BitsPerSecond(uint64_t bytes, uint32_t timeScale) const;
 
 private:
     void Count(uint32_t delta);

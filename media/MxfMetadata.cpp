@@ -1,6 +1,7 @@
 // The structural metadata sets and index table segments of an MXF file: local sets of tagged items.
 #include "media/MxfProperties.h"
 
+#include "media/BitRate.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 
@@ -353,7 +354,7 @@ bool CMxfProperties::ParseLocalItem() {
     case 0x3D09:
         ok = fixed(4) && m_file.ReadDWordBE(u32);
         if (ok)
-            m_pMedia->m_nAudioRate = ClampToInt32((static_cast<int64_t>(u32) * 8 + 500) / 1000);
+            m_pMedia->m_nAudioRate = KbitPerSecond(static_cast<double>(u32) * 8);
         break;
     case 0x3F08:
         ok = fixed(1) && m_file.ReadByte(m_sliceCount);
@@ -471,7 +472,7 @@ bool CMxfProperties::ParseDynamicItem(uint16_t tag, uint32_t length, uint64_t it
     const auto videoRate = [&]() {
         if (!readFixed(4))
             return false;
-        m_pMedia->m_nVideoRate = ClampToInt32(u32 / 1000);
+        m_pMedia->m_nVideoRate = KbitPerSecond(u32);
         return true;
     };
     switch (ul.hi) {

@@ -1,4 +1,5 @@
 // The essence peeks of an MXF file and the composition of its results.
+#include "media/BitRate.h"
 #include "media/MpegAudioHeader.h"
 #include "media/MxfCodingNames.h"
 #include "media/MxfProperties.h"
@@ -24,13 +25,20 @@ bool IsMpegVideoOrAudio(const QString& name) {
     return name.startsWith(QLatin1String("MPEG-1")) || name.startsWith(QLatin1String("MPEG-2"));
 }
 
-// Kbit/s of the PCM sound: channels x bits x frequency (10 Hz units) / 100.
+// Kbit/s of the PCM sound: channels x bits x frequency (10 Hz units).
 uint64_t PcmRate(const CMultimediaInfo& media) {
-    return uint64_t{media.m_nChannels} * media.m_nBPC *
-           static_cast<uint64_t>(std::max(media.m_nFrequency, 0)) / 100;
+    return static_cast<uint64_t>(KbitPerSecond(static_cast<double>(media.m_nChannels) * media.m_nBPC *
+                                               std::max(media.m_nFrequency, 0) * 10));
 }
 
-// bytes x 8 / divisor (kbit/s from bytes and milliseconds, or milliseconds from bytes and kbit/s), saturated.
+// Kbit/s of bytes over milliseconds; 0 for no time.
+uint64_t KbitOver(uint64_t bytes, uint64_t milliseconds) {
+    return milliseconds == 0 ? 0
+                             : static_cast<uint64_t>(KbitPerSecond(static_cast<double>(bytes) * 8000 /
+                                                                   static_cast<double>(milliseconds)));
+}
+
+// bytes x 8 / divisor (milliseconds from bytes and kbit/s), saturated.
 uint64_t BitsPer(uint64_t bytes, uint64_t divisor) {
     const unsigned __int128 r = static_cast<unsigned __int128>(bytes) * 8 / divisor;
     return r > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
@@ -231,7 +239,7 @@ void CMxfProperties::ComposeResults() {
     SetMpegBitDepth();
     SetAudioBitRate();
     if (m_pictureDescriptors > 0 && essenceSpan && media.m_nVideoRate == 0 && media.m_nLength > 0) {
-        const uint64_t total = BitsPer(essenceBytes, static_cast<uint64_t>(media.m_nLength));
+        const uint64_t total = KbitOver(essenceBytes, static_cast<uint64_t>(media.m_nLength));
         const uint64_t audio = uint64_t{static_cast<uint32_t>(m_soundDescriptors)} *
                                static_cast<uint64_t>(std::max(media.m_nAudioRate, 0));
         if (m_soundDescriptors > 0) {
@@ -307,7 +315,7 @@ void CMxfProperties::SetAudioBitRate() {
     if (m_essenceStart == 0 || m_essenceEnd == 0 || m_essenceEnd <= m_essenceStart ||
         media.m_nAudioRate != 0 || media.m_nLength <= 0)
         return;
-    const uint64_t total = BitsPer(m_essenceEnd - m_essenceStart, static_cast<uint64_t>(media.m_nLength));
+    const uint64_t total = KbitOver(m_essenceEnd - m_essenceStart, static_cast<uint64_t>(media.m_nLength));
     if (m_pictureDescriptors > 0) {
         const uint64_t video = uint64_t{static_cast<uint32_t>(m_pictureDescriptors)} *
                                static_cast<uint64_t>(std::max(media.m_nVideoRate, 0));

@@ -1,8 +1,10 @@
 #include "media/RiffProperties.h"
 
 #include "media/AnsiText.h"
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
 #include "media/Id3Tag.h"
+#include "media/MpegAudioFrames.h"
 #include "media/MpegReader.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -25,9 +27,25 @@ constexpr uint32_t kRf64 = FourCC("RF64");
 constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
 constexpr uint32_t kList = FourCC("LIST");
 constexpr uint32_t kTextUncompressed = 5016;
+// The wave format tags of MPEG audio: layers 1 and 2, and layer 3.
+constexpr uint16_t kTagMpeg = 0x0050;
+constexpr uint16_t kTagMpegLayer3 = 0x0055;
 
 uint64_t Padded(uint64_t size) {
     return size + (size & 1);
+}
+
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The year of a date that starts with one ("2005-08-08", "2005"); any other text as written.
+QString YearOfDate(const QString& text) {
+    const QString year = text.left(4);
+    if (year.size() < 4 || !std::all_of(year.begin(), year.end(), IsAsciiDigit) ||
+        (text.size() > 4 && IsAsciiDigit(text[4])))
+        return text;
+    return year;
 }
 
 } // namespace
@@ -85,6 +103,46 @@ bool CRiffProperties::ParseRiff() {
     return false;
 }
 
+uint32_t CRiffProperties::ConstantMpegAudioRate(uint64_t moviEnd, uint32_t stream) {
+    // The chunks of the movie data, as far as the audio chunks compared; a 'rec ' list is entered.
+    constexpr int kChunksRead = 64;
+    constexpr int kAudioChunksCompared = 16;
+    // "01wb": the stream's number in two digits, then "wb".
+    const uint32_t audioChunk = (static_cast<uint32_t>('0' + stream / 10 % 10)) |
+                                (static_cast<uint32_t>('0' + stream % 10) << 8) | (uint32_t{'w'} << 16) |
+                                (uint32_t{'b'} << 24);
+    uint64_t position = static_cast<uint64_t>(m_file.Position());
+    CMpegAudioHeader first;
+    int compared = 0;
+    for (int i = 0; i < kChunksRead && compared < kAudioChunksCompared && position + 8 <= moviEnd; ++i) {
+        uint8_t chunk[8];
+        if (!m_file.Seek(static_cast<int64_t>(position), CMorFile::kBegin) || !ReadBytes(chunk, sizeof chunk))
+            return 0;
+        const uint32_t size = Le32(chunk + 4);
+        if (Le32(chunk) == kList) {
+            position += 12;
+            continue;
+        }
+        if (Le32(chunk) == audioChunk) {
+            CMpegAudioHeader header;
+            uint32_t withinChunk = 0;
+            const uint64_t data = position + 8;
+            if (!ReadMpegAudioFrames(m_file, data, std::min(data + size, moviEnd), header, withinChunk))
+                return 0;
+            if (compared == 0)
+                first = header;
+            else if (header.bitRateIndex != first.bitRateIndex)
+                return 0;
+            ++compared;
+        }
+        position += 8 + Padded(size);
+    }
+    // Every audio chunk of a short movie, or the first ones of a longer one.
+    if (compared == 0 || (compared < kAudioChunksCompared && position + 8 <= moviEnd))
+        return 0;
+    return MpegAudioBitRate(first.versionClass, first.layer, first.bitRateIndex);
+}
+
 void CRiffProperties::SetAudioName(uint16_t tag) {
     if (m_pMedia->m_strAudioFormat.isEmpty())
         m_pMedia->m_strAudioFormat = GetTwoCCName(tag);
@@ -92,6 +150,7 @@ void CRiffProperties::SetAudioName(uint16_t tag) {
 
 bool CRiffProperties::ParseWave() {
     uint32_t averageBytes = 0;
+    uint16_t formatTag = 0;
     uint64_t ds64DataSize = 0;
     bool ds64 = false;
     const uint64_t size = static_cast<uint64_t>(m_file.Size());
@@ -127,6 +186,7 @@ bool CRiffProperties::ParseWave() {
             if (!ReadBytes(format, sizeof format))
                 return false;
             const uint16_t tag = Le16(format);
+            formatTag = tag;
             if (m_pMedia->m_strAudioFormat.isEmpty() && tag != 0xFFFE)
                 m_pMedia->m_strAudioFormat = GetTwoCCName(tag);
             if (m_pMedia->m_nChannels == 0)
@@ -136,8 +196,9 @@ bool CRiffProperties::ParseWave() {
             if (m_pMedia->m_nBPC == 0)
                 m_pMedia->m_nBPC = static_cast<uint8_t>(Le16(format + 14) & 0xFF);
             averageBytes = Le32(format + 8);
-            m_pMedia->m_nAudioRate = static_cast<int32_t>(static_cast<uint32_t>(averageBytes * 8u) / 1000);
-            if (padded == 40) {
+            m_pMedia->m_nAudioRate = KbitPerSecond(static_cast<double>(averageBytes) * 8);
+            // The extension of WAVE_FORMAT_EXTENSIBLE, which codec data may follow (AAC, FLAC).
+            if (padded >= 40) {
                 uint8_t extension[24];
                 uint32_t got = sizeof extension;
                 m_file.Read(extension, got);
@@ -161,6 +222,13 @@ bool CRiffProperties::ParseWave() {
             if (static_cast<uint64_t>(m_file.Position()) <= end)
                 m_file.SkipTo(end);
         } else if (id == FourCC("data")) {
+            // MPEG audio whose format states no average rate: the frame headers state it where it is
+            // constant.
+            CMpegAudioHeader header;
+            uint32_t constantRate = 0;
+            if (averageBytes == 0 && (formatTag == kTagMpeg || formatTag == kTagMpegLayer3) &&
+                ReadMpegAudioFrames(m_file, dataStart, end, header, constantRate) && constantRate != 0)
+                m_pMedia->m_nAudioRate = static_cast<int32_t>(constantRate);
             if (m_pMedia->m_nLength == 0 && averageBytes != 0)
                 m_pMedia->m_nLength = static_cast<int64_t>((padded * 1000 + averageBytes / 2) / averageBytes);
             m_file.SkipTo(end);
@@ -251,9 +319,9 @@ bool CRiffProperties::ReadInfo(uint64_t end) {
             const bool read = ReadText(padded, text);
             if (id == FourCC("ICRD") && read) {
                 m_pDocument->m_ftCreated = text.isEmpty() ? 0 : ParseIsoDateTime(text);
-                // The recording date is the year's text, unless a YEAR chunk gives one.
+                // The recording date gives the year, unless a YEAR chunk gives one.
                 if (m_pTags->m_strYear.isEmpty())
-                    m_pTags->m_strYear = text;
+                    m_pTags->m_strYear = YearOfDate(text);
             } else if (id == FourCC("IDPI") && read)
                 m_pMedia->m_nHorzResolution = m_pMedia->m_nVertResolution = IntegerAtStart(text);
             continue;
@@ -283,6 +351,8 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
     media.m_nLength = 0;
     uint64_t videoFrames = 0;
     uint32_t lastAudioAverage = 0;
+    // The last audio stream when it is MPEG audio of no stated average rate: its chunks' frames state it.
+    int64_t mpegAudioStream = -1;
     const uint32_t streams = Le32(main + 32);
 
     // The stream lists lie inside hdrl: the loop ends there whatever count the main header gives.
@@ -353,7 +423,9 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
             if (media.m_nBPC == 0)
                 media.m_nBPC = static_cast<uint8_t>(Le16(wave + 14) & 0xFF);
             lastAudioAverage = Le32(wave + 8);
-            media.m_nAudioRate = static_cast<int32_t>(static_cast<uint32_t>(lastAudioAverage * 8u) / 1000);
+            media.m_nAudioRate = KbitPerSecond(static_cast<double>(lastAudioAverage) * 8);
+            const bool mpeg = tag == kTagMpeg || tag == kTagMpegLayer3;
+            mpegAudioStream = mpeg && lastAudioAverage == 0 ? static_cast<int64_t>(s) : -1;
             if (tag == 0xFFFE) {
                 if (Le16(wave + 16) >= 22 && strfPadded >= 40 && ReadBytes(wave + 18, 22))
                     SetAudioName(Le16(wave + 24));
@@ -409,6 +481,13 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
                 return false;
             if (type == FourCC("movi")) {
                 moviSize = chunkSize;
+                const uint32_t rate = mpegAudioStream >= 0
+                                          ? ConstantMpegAudioRate(end, static_cast<uint32_t>(mpegAudioStream))
+                                          : 0;
+                if (rate != 0) {
+                    media.m_nAudioRate = static_cast<int32_t>(rate);
+                    lastAudioAverage = rate * 1000 / 8;
+                }
                 m_file.SkipTo(end);
                 break;
             }
@@ -439,6 +518,6 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
     const double seconds = static_cast<double>(length) / 1000.0;
     // A negative estimate leaves the rate as it was.
     if (seconds > 0 && videoBytes >= 0)
-        media.m_nVideoRate = SaturateToInt32(static_cast<double>(videoBytes) * 8 / seconds / 1000);
+        media.m_nVideoRate = KbitPerSecond(static_cast<double>(videoBytes) * 8 / seconds);
     return true;
 }

@@ -48,6 +48,23 @@ bool ListingOptions::AnyChecksumColumn() const {
     return false;
 }
 
+bool ListingOptions::UsesCreationOrAccessTimes() const {
+    const auto isTime = [](int32_t column) {
+        return column == COL_CREATION_DATE || column == COL_LAST_ACCESS_DATE;
+    };
+    if (m_columnOn[COL_CREATION_DATE] || m_columnOn[COL_LAST_ACCESS_DATE])
+        return true;
+    for (size_t i = 0; i < m_nFileSort.size(); ++i) {
+        if (isTime(m_nFileSort[i]) || isTime(m_nDirSort[i]))
+            return true;
+    }
+    // Date kinds 0 (creation) and 2 (last access).
+    const auto filtersByTime = [](const FilterOptions& f) {
+        return (f.m_bAfter || f.m_bBefore || f.m_bOlderThan || f.m_bNewerThan) && f.m_nDateKind != 1;
+    };
+    return filtersByTime(m_fileFilter) || filtersByTime(m_dirFilter);
+}
+
 QString DatePatternForFormat(int dateFormat) {
     switch (dateFormat) {
     case 0:

@@ -217,6 +217,8 @@ struct ListingOptions {
 
     // True when any checksum column is chosen.
     bool AnyChecksumColumn() const;
+    // True when a creation or last-access time is listed, sorted on or filtered by.
+    bool UsesCreationOrAccessTimes() const;
 };
 
 // The width control of a column of the option pages (0 when its width is fixed).

@@ -190,10 +190,10 @@ void ListEntries(std::vector<ArchiveEntry>& entries, const ArchiveEntryCallback&
 
 } // namespace
 
-ArchiveListing ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry) {
+ArchiveListing ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry, ZipEntryTimes times) {
     ZipReader reader;
     ArchiveListing listing;
-    listing.opened = reader.Open(path);
+    listing.opened = reader.Open(path, times);
     listing.problem = ZipProblemText(reader.Problem());
     listing.entriesMissing = reader.Problem().EntriesMissing();
     if (!listing.opened)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ZipEntryInfo.h"
 #include "platform/FileTime.h"
 
 #include <QString>
@@ -55,8 +56,10 @@ QString ListedEntryName(const QString& name);
 uint32_t AttributesFromUnixMode(uint32_t mode, bool folder, const QString& name);
 
 // The headers of a ZIP (or PK3) archive's central directory, names ascending by UTF-16 code units. Not
-// opened when the archive cannot be opened or its central directory not found.
-ArchiveListing ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry);
+// opened when the archive cannot be opened or its central directory not found. times: whether the
+// local headers are read for the access and creation times that only they hold.
+ArchiveListing ListZipArchive(const QString& path, const ArchiveEntryCallback& onEntry,
+                              ZipEntryTimes times = ZipEntryTimes::kAll);
 
 // The entries of a RAR 4 or RAR 5 archive in archive order; a damaged header ends the listing, and an
 // archive with encrypted headers lists nothing. Not opened when the archive cannot be opened.

@@ -32,9 +32,9 @@ public:
 } // namespace
 
 void ScanArchiveContents(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
-                         int32_t rootLength, int archiveType) {
+                         int32_t rootLength, int archiveType, ZipEntryTimes zipTimes) {
     if (archiveType == 1)
-        ScanZipArchive(services, scan, path, rootLength);
+        ScanZipArchive(services, scan, path, rootLength, zipTimes);
     else if (archiveType == 2)
         ScanRarArchive(services, scan, path, rootLength);
 }
@@ -75,9 +75,12 @@ void ScanArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString
 
 } // namespace
 
-void ScanZipArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,
-                    int32_t rootLength) {
-    ScanArchive(services, scan, path, rootLength, ListZipArchive);
+void ScanZipArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path, int32_t rootLength,
+                    ZipEntryTimes times) {
+    ScanArchive(services, scan, path, rootLength,
+                [times](const QString& archive, const ArchiveEntryCallback& onEntry) {
+                    return ListZipArchive(archive, onEntry, times);
+                });
 }
 
 void ScanRarArchive(CAmRunServices& services, CAmDirectoryScan& scan, const QString& path,

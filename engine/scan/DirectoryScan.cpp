@@ -671,9 +671,12 @@ CAmDirectoryScan::EnterSubfolder(PendingFolder& parent, const CMorFileFind& entr
 
 bool ScanSelection(const CAmRunSettings& settings, CAmRunServices& services, CAmRunCounters& counters) {
     CAmDirectoryScan scan(settings, services, counters);
-    scan.m_archiveScan = [&services](CAmDirectoryScan& walk, const QString& path, int32_t rootLength,
-                                     int type) {
-        ScanArchiveContents(services, walk, path, rootLength, type);
+    // The local headers of ZIP entries are read only for the times that the listing uses.
+    const ZipEntryTimes zipTimes =
+        settings.m_options.UsesCreationOrAccessTimes() ? ZipEntryTimes::kAll : ZipEntryTimes::kModification;
+    scan.m_archiveScan = [&services, zipTimes](CAmDirectoryScan& walk, const QString& path,
+                                               int32_t rootLength, int type) {
+        ScanArchiveContents(services, walk, path, rootLength, type, zipTimes);
     };
     return scan.ScanSelection();
 }

@@ -281,6 +281,60 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     }
 }
 
+// The read calls this process has made so far.
+uint64_t ReadCalls() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr: "))
+            return line.mid(7).toULongLong();
+    }
+    return 0;
+}
+
+TEST_F(ZipReaderTest, LocalHeadersAreReadOnlyForTheTimesAsked) {
+    // Each entry's extended timestamp holds its modification and access times: the central header keeps
+    // the modification time only, as Info-ZIP writes them.
+    const char* const script = R"PY(
+import struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(4000):
+        info = zipfile.ZipInfo("f/%04d" % i, date_time=(2024, 5, 6, 7, 8, 10))
+        info.extra = struct.pack("<HHBII", 0x5455, 9, 3, 1700000000, 1710000000 + i)
+        z.writestr(info, b"x")
+)PY";
+    const QString archive = Path(QStringLiteral("times.zip"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(script), {archive}));
+    constexpr FileTime kUnixEpoch = 116444736000000000;
+    constexpr FileTime kSecond = 10000000;
+    constexpr FileTime kModified = kUnixEpoch + 1700000000 * kSecond;
+    const struct {
+        ZipEntryTimes times;
+        bool accessRead;
+    } rows[] = {{ZipEntryTimes::kAll, true}, {ZipEntryTimes::kModification, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.accessRead ? "all times" : "modification time");
+        ZipReader reader;
+        const uint64_t before = ReadCalls();
+        ASSERT_TRUE(reader.Open(archive, row.times));
+        const uint64_t calls = ReadCalls() - before;
+        ASSERT_EQ(reader.Entries().size(), 4000u);
+        int i = 0;
+        for (const auto& [name, info] : reader.Entries()) {
+            EXPECT_EQ(info.lastWriteTime, kModified);
+            EXPECT_EQ(info.lastAccessTime,
+                      row.accessRead ? kUnixEpoch + (1710000000 + i) * kSecond : kModified);
+            ++i;
+        }
+        // The central directory is read in large pieces; each local header costs a read of its own.
+        if (row.accessRead)
+            EXPECT_GE(calls, 4000u);
+        else
+            EXPECT_LT(calls, 50u);
+    }
+}
+
 // Names and sizes as `unzip -l` lists them (name from column 30, after length, date and time).
 std::map<QString, uint64_t> UnzipListing(const QString& archive) {
     int code = -1;

@@ -339,3 +339,134 @@ INSTANTIATE_TEST_SUITE_P(Made, ZipToolsTest, ::testing::ValuesIn(kRows), [](cons
 });
 
 } // namespace
+
+namespace {
+
+// A name as its shape: each byte of a folder or file name an 'x', each separator a '/'.
+QByteArray Shape(const QByteArray& bytes) {
+    QByteArray shape = bytes;
+    for (char& c : shape) {
+        if (c != '/')
+            c = 'x';
+    }
+    return shape;
+}
+
+// bsdtar -tf's names as bytes: it writes a backslash as "\\" and a byte it cannot show as "\ooo".
+QByteArray UnescapeBsdtar(const QByteArray& line) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else if (line[i] == '\\' && i + 3 < line.size()) {
+            bytes += static_cast<char>(line.mid(i + 1, 3).toInt(nullptr, 8));
+            i += 3;
+        } else {
+            bytes += line[i];
+        }
+    }
+    return bytes;
+}
+
+QList<QByteArray> SortedShapes(QList<QByteArray> names) {
+    for (QByteArray& name : names)
+        name = Shape(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Names whose backslashes unzip (on extracting) and bsdtar read as separators or as characters. unzip takes
+// them as separators in names from MS-DOS hosts without a '/'; bsdtar in names without a '/' that it can
+// decode, whatever the host.
+struct BackslashRow {
+    const char* label;
+    const char* entries; // make_zip.py's JSON
+    bool unzip;          // unzip and bsdtar each compared where they read the name as we do
+    bool bsdtar;
+};
+
+const BackslashRow kBackslashRows[] = {
+    {"ms-dos backslashes only", R"([{"name_hex": "6469725c7375625c612e747874", "host": 0, "text": "a"}])",
+     true, true},
+    {"ms-dos slash and backslash", R"([{"name_hex": "6469722f7375625c612e747874", "host": 0, "text": "a"}])",
+     true, true},
+    {"ms-dos utf-8 flagged", R"([{"name_hex": "64c3a95c612e747874", "utf8": true, "host": 0, "text": "a"}])",
+     true, true},
+    // Shift-JIS folder names whose second byte is 0x5C, as a Japanese Windows tool writes them.
+    {"ntfs shift-jis under a folder",
+     R"([{"name_hex": "955c82be82e62f88ea9797955c2e747874", "host": 11, "text": "Hello"},
+         {"name_hex": "955c82be82e62f8abf8e9a2e747874", "host": 11, "text": "kanji"}])",
+     true, true},
+    // Without a '/', unzip cuts it at 0x5C; bsdtar cannot decode it in a UTF-8 locale and keeps it.
+    {"ms-dos shift-jis without a folder", R"([{"name_hex": "955c835c2e747874", "host": 0, "text": "a"}])",
+     true, false},
+};
+
+void PrintTo(const BackslashRow& row, std::ostream* os) {
+    *os << row.label;
+}
+
+class ZipBackslashTest : public ::testing::TestWithParam<BackslashRow> {
+protected:
+    QTemporaryDir m_dir;
+};
+
+TEST_P(ZipBackslashTest, SeparatorsAsTheToolsRead) {
+    const BackslashRow& row = GetParam();
+    ASSERT_TRUE(m_dir.isValid());
+    const QString archive = m_dir.filePath(QStringLiteral("names.zip"));
+    int made = -1;
+    RunProgram(
+        QStringLiteral("python3"),
+        {QStringLiteral(AM_SOURCE_DIR "/tests/tools/make_zip.py"), archive, QString::fromUtf8(row.entries)},
+        QString(), &made);
+    ASSERT_EQ(made, 0);
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    const bool utf8 = QByteArray(row.entries).contains("\"utf8\"");
+    QList<QByteArray> ours;
+    for (const auto& [name, info] : reader.Entries()) {
+        // A name not flagged UTF-8 is read as code page 437, one character a byte: its Latin-1 form has
+        // the stored name's length and separators.
+        ours << (utf8 ? name.toUtf8() : name.toLatin1());
+    }
+    ours = SortedShapes(ours);
+    if (row.unzip) {
+        const QString into = m_dir.filePath(QStringLiteral("out"));
+        int code = -1;
+        RunProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), into},
+                   QString(), &code);
+        EXPECT_TRUE(code == 0 || code == 1) << code; // 1: a warning that backslashes were taken as separators
+        const QByteArray found =
+            RunProgram(QStringLiteral("find"),
+                       {QStringLiteral("."), QStringLiteral("-type"), QStringLiteral("f"),
+                        QStringLiteral("-printf"), QStringLiteral("%P\\0")},
+                       into, &code);
+        // QTemporaryDir cannot remove names that are not UTF-8.
+        RunProgram(QStringLiteral("rm"), {QStringLiteral("-rf"), into}, QString(), &code);
+        QList<QByteArray> extracted = found.split('\0');
+        extracted.removeAll(QByteArray());
+        EXPECT_EQ(ours, SortedShapes(extracted)) << "unzip";
+    }
+    if (row.bsdtar) {
+        int code = -1;
+        const QByteArray out =
+            RunProgram(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive}, QString(), &code);
+        EXPECT_EQ(code, 0);
+        QList<QByteArray> listed;
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.isEmpty())
+                listed << UnescapeBsdtar(line);
+        }
+        EXPECT_EQ(ours, SortedShapes(listed)) << "bsdtar";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ZipBackslashTest, ::testing::ValuesIn(kBackslashRows), [](const auto& info) {
+    QString name = QString::fromLatin1(info.param.label);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return name.toStdString();
+});
+
+} // namespace

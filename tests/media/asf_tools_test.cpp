@@ -72,6 +72,13 @@ TEST(AsfTools, ValuesMatchMediaInfo) {
     MakeToolFixture("asf-esp.wmv", [](const QString& path) {
         AddStreamRates(ToolFixture("asf-tone.wmv"), path, 700000, 1500000, 1, 400000, 0);
     });
+    // Rates of a fraction of a kbit/s, which the tools round up.
+    MakeToolFixture("asf-esp-round.wma", [](const QString& path) {
+        AddStreamRates(ToolFixture("asf-32k.wma"), path, 38600, 576000, 1, 0, 0);
+    });
+    MakeToolFixture("asf-esp-round.wmv", [](const QString& path) {
+        AddStreamRates(ToolFixture("asf-tone.wmv"), path, 700600, 1500000, 1, 400000, 0);
+    });
 
     const struct {
         const char* name;
@@ -83,6 +90,8 @@ TEST(AsfTools, ValuesMatchMediaInfo) {
         {"asf-esp-average.wma", false, false},
         {"asf-average.wma", false, false},
         {"asf-esp.wmv", true, true},
+        {"asf-esp-round.wma", false, false},
+        {"asf-esp-round.wmv", true, true},
         // ffmpeg states neither: mediainfo counts and measures the data packets, which the reader does not
         // read.
         {"asf-tone.wmv", true, false},
@@ -98,7 +107,7 @@ TEST(AsfTools, ValuesMatchMediaInfo) {
         EXPECT_EQ(r.media.m_nFrequency * 10, MediaInfoNumber(audio, "SamplingRate"));
         EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
         EXPECT_EQ(r.media.m_nBPC, MediaInfoNumber(audio, "BitDepth"));
-        EXPECT_EQ(r.media.m_nAudioRate, MediaInfoNumber(audio, "BitRate") / 1000);
+        EXPECT_EQ(r.media.m_nAudioRate, std::lround(MediaInfoNumber(audio, "BitRate") / 1000));
         if (!c.video)
             continue;
         const QJsonObject video = MediaInfoTrack(path, "Video");
@@ -107,7 +116,7 @@ TEST(AsfTools, ValuesMatchMediaInfo) {
         if (c.videoRate) {
             EXPECT_EQ(r.media.m_nFPS, std::lround(MediaInfoNumber(video, "FrameRate") * 100));
             EXPECT_EQ(r.media.m_nFrames, MediaInfoNumber(video, "FrameCount"));
-            EXPECT_EQ(r.media.m_nVideoRate, MediaInfoNumber(video, "BitRate") / 1000);
+            EXPECT_EQ(r.media.m_nVideoRate, std::lround(MediaInfoNumber(video, "BitRate") / 1000));
         } else {
             EXPECT_EQ(r.media.m_nFPS, 0);
             EXPECT_EQ(r.media.m_nFrames, 0);

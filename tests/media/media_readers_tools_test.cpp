@@ -151,7 +151,7 @@ struct Expectation {
     bool audio;
     enum { kRiff, kAsf, kMp4, kFlv } family;
     double lengthFactor;       // the reader's length over mediainfo's (AVI video streams add up)
-    double audioRateDivisor;   // bit/s per reader unit (esds rates are shifted by 10 bits)
+    double audioRateDivisor;   // bit/s per reader unit
     double videoRateTolerance; // relative; 0 when the file gives no comparable figure
 };
 
@@ -165,11 +165,11 @@ TEST_F(MediaReadersTools, StreamValuesMatchMediaInfoAndFfprobe) {
         {"twovideo.avi", true, false, Expectation::kRiff, 2, 1000, 0},
         {"t.wma", false, true, Expectation::kAsf, 1, 1000, 0},
         {"t.wmv", true, true, Expectation::kAsf, 1, 1000, 0},
-        {"t.mp4", true, true, Expectation::kMp4, 1, 1024, 0.10},
+        {"t.mp4", true, true, Expectation::kMp4, 1, 1000, 0.10},
         {"ac3.mp4", true, true, Expectation::kMp4, 1, 1000, 0.10},
         {"eac3.mp4", false, true, Expectation::kMp4, 1, 1000, 0},
         {"ntsc.mov", true, false, Expectation::kMp4, 1, 1000, 0.10},
-        {"song.m4a", false, true, Expectation::kMp4, 1, 1024, 0},
+        {"song.m4a", false, true, Expectation::kMp4, 1, 1000, 0},
     };
     for (const Expectation& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,8 +206,7 @@ TEST_F(MediaReadersTools, StreamValuesMatchMediaInfoAndFfprobe) {
             }
             // An esds gives the encoder's average, mediainfo the stream's: a few percent apart.
             const double rate = Number(audio, "BitRate") / c.audioRateDivisor;
-            EXPECT_NEAR(r.media.m_nAudioRate, rate,
-                        std::max(1.0, rate * (c.audioRateDivisor == 1024 ? 0.04 : 0.02)));
+            EXPECT_NEAR(r.media.m_nAudioRate, rate, std::max(1.0, rate * 0.02));
             if (c.family == Expectation::kMp4) {
                 EXPECT_EQ(r.media.m_strAudioFormat, GetFourCCName(CodecTag(probe)));
             } else if (CodecTag(probe) != 0xFFFE) {

@@ -174,6 +174,28 @@ const Fixture kFixtures[] = {
      {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001", "-f", "lavfi", "-i",
       "sine=sample_rate=8000", "-t", "16.347", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1", "-f", "3g2"},
      [](QByteArray f) { return WithMovieLength(f, 15000); }},
+    // MPEG audio in an mp4a entry: layer 3 and layer 2, MPEG-1 (object type 0x6B) and MPEG-2 (0x69).
+    {"mp4t-mp3.mp4",
+     {"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-c:a", "libmp3lame"},
+     nullptr},
+    {"mp4t-mp3-22k.mp4",
+     {"-f", "lavfi", "-i", "sine=sample_rate=22050", "-t", "3", "-c:a", "libmp3lame"},
+     nullptr},
+    // 64 kbit/s at 48 kHz, whose sample sizes (with the encoder's delay and padding) make 64.5.
+    {"mp4t-mp3-48k.mp4",
+     {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "2", "-c:a", "libmp3lame"},
+     nullptr},
+    // A variable bit rate: the first frames state different rates.
+    {"mp4t-mp3-vbr.mp4",
+     {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=5", "-f", "lavfi", "-i", "anoisesrc=d=5",
+      "-filter_complex", "[0][1]amix", "-c:a", "libmp3lame", "-q:a", "2"},
+     nullptr},
+    {"mp4t-mp2.mp4", {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "3", "-c:a", "mp2"}, nullptr},
+    {"mp4t-mp2-24k.mp4", {"-f", "lavfi", "-i", "sine=sample_rate=24000", "-t", "3", "-c:a", "mp2"}, nullptr},
+    // A version 1 sound description of 24-bit big-endian PCM (in24), whose sample size field says 16.
+    {"mp4t-in24.mov",
+     {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "3", "-ac", "2", "-c:a", "pcm_s24be", "-f", "mov"},
+     nullptr},
     {"mp4t-gnre.m4a",
      {"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "2", "-c:a", "aac", "-metadata", "title=Numbered"},
      [](QByteArray f) { return WithGenreNumber(f, 18); }},
@@ -194,7 +216,16 @@ QString MakeFixture(const char* name) {
     return QString();
 }
 
-enum Cell { kLength = 1, kFps = 2, kFrequency = 4, kChannels = 8, kBits = 16, kAudioRate = 32, kGenre = 64 };
+enum Cell {
+    kLength = 1,
+    kFps = 2,
+    kFrequency = 4,
+    kChannels = 8,
+    kBits = 16,
+    kAudioRate = 32,
+    kGenre = 64,
+    kMpegAudio = 128
+};
 
 QJsonObject FirstStream(const QJsonObject& probe, const char* type) {
     for (const QJsonValue stream : probe["streams"].toArray()) {
@@ -247,6 +278,16 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         // ffprobe takes a first and a last frame of their own into its average, mediainfo leaves them out.
         {"mp4t-first-last-frame.mp4", kFps, false},
         {"mp4t-gnre.m4a", kGenre, true},
+        // ffprobe names every layer "mp3" from the object type; mediainfo reads the frame header.
+        {"mp4t-mp3.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
+        {"mp4t-mp3-22k.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
+        // mediainfo takes the rate the frame headers state where they all state one, ffprobe the sample
+        // sizes' (64.5 kbit/s).
+        {"mp4t-mp3-48k.mp4", kMpegAudio | kAudioRate, false},
+        {"mp4t-mp3-vbr.mp4", kMpegAudio | kAudioRate | kLength, true},
+        {"mp4t-mp2.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
+        {"mp4t-mp2-24k.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
+        {"mp4t-in24.mov", kFrequency | kChannels | kBits | kAudioRate | kLength, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -291,9 +332,21 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
             }
         }
         if (row.cells & kAudioRate) {
-            EXPECT_EQ(r.media.m_nAudioRate, audio["BitRate"].toString().toLongLong() / 1000);
+            EXPECT_EQ(r.media.m_nAudioRate, std::llround(audio["BitRate"].toString().toDouble() / 1000));
             if (row.probe) {
-                EXPECT_EQ(r.media.m_nAudioRate, probeAudio["bit_rate"].toString().toLongLong() / 1000);
+                EXPECT_EQ(r.media.m_nAudioRate,
+                          std::llround(probeAudio["bit_rate"].toString().toDouble() / 1000));
+            }
+        }
+        if (row.cells & kMpegAudio) {
+            // Version "1", profile "Layer 3": named as the MP3 reader names them, "MPEG-1 Layer 3".
+            EXPECT_EQ(audio["Format"].toString(), QStringLiteral("MPEG Audio"));
+            EXPECT_EQ(r.media.m_strAudioFormat.toStdString(),
+                      QStringLiteral("MPEG-%1 %2")
+                          .arg(audio["Format_Version"].toString(), audio["Format_Profile"].toString())
+                          .toStdString());
+            if (row.probe) {
+                EXPECT_EQ(probeAudio["codec_name"].toString(), QStringLiteral("mp3"));
             }
         }
         if (row.cells & kGenre) {

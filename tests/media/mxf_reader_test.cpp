@@ -391,7 +391,8 @@ TEST_F(CraftedMxf, PrimerAndDynamicItems) {
         QByteArray primer;
         int32_t videoRate;
     } cases[] = {
-        {"primer.mxf", Primer({{0x8001, bitRateUl}}), 12345},
+        // 12,345,678 bit/s, rounded to kbit/s.
+        {"primer.mxf", Primer({{0x8001, bitRateUl}}), 12346},
         // A primer of length 5 (below the 8 bytes of its count and size) and one whose length minus 8 is no
         // multiple of 18: no tag is stored.
         {"primer_5.mxf", Klv(PrimerKey(), Bytes({0, 0, 0, 1, 0})), 0},

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -52,12 +53,22 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
         Maker make;
     } rows[] = {
         {"wavt-pcm.wav", Sox(pcm)},
+        // 705.6 kbit/s, which the tools round up.
+        {"wavt-mono.wav", Sox({"-r", "44100", "-b", "16", "-c", "1"})},
         // A LIST/INFO list with its recording date.
         {"wavt-info.wav",
          Ffmpeg(sine48 + QStringList{"-c:a", "pcm_s16le", "-metadata", "title=Info title", "-metadata",
                                      "artist=Info artist", "-metadata", "comment=Info comment", "-metadata",
                                      "date=2015-01-05"})},
         {"wavt-id3.wav", SoxWithId3(pcm)},
+        // WAVE_FORMAT_EXTENSIBLE followed by the codec's own data.
+        {"wavt-aac6.wav",
+         Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-ac", "6", "-c:a", "aac"})},
+        {"wavt-flac6.wav",
+         Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-ac", "6", "-c:a", "flac"})},
+        // MP3 whose format states no average rate: the frame headers state 64 kbit/s.
+        {"wavt-mp3.wav",
+         Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-c:a", "libmp3lame"})},
         // RF64: the data size in the ds64 chunk.
         {"wavt-rf64.wav", Ffmpeg(sine48 + QStringList{"-c:a", "pcm_s24le", "-rf64", "always"})},
         {"wavt-rf64-info.wav",
@@ -72,16 +83,21 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
         EXPECT_EQ(r.media.m_nFrequency * 10, audio["SamplingRate"].toString().toInt());
         EXPECT_EQ(r.media.m_nChannels, audio["Channels"].toString().toInt());
         EXPECT_EQ(r.media.m_nBPC, audio["BitDepth"].toString().toInt());
-        EXPECT_EQ(r.media.m_nAudioRate, audio["BitRate"].toString().toInt() / 1000);
+        EXPECT_EQ(r.media.m_nAudioRate, std::lround(audio["BitRate"].toString().toDouble() / 1000));
         EXPECT_NEAR(static_cast<double>(r.media.m_nLength), audio["Duration"].toString().toDouble() * 1000,
                     1);
         EXPECT_FALSE(r.media.m_strAudioFormat.isEmpty());
+        EXPECT_TRUE(r.media.m_strAudioFormat.contains(audio["Format"].toString()))
+            << r.media.m_strAudioFormat.toStdString() << " / " << audio["Format"].toString().toStdString();
 
         const QJsonObject tags = FfprobeTags(path);
         EXPECT_EQ(r.document.m_strTitle, tags["title"].toString());
         EXPECT_EQ(r.tags.m_strArtist, tags["artist"].toString());
         EXPECT_EQ(r.tags.m_strAlbum, tags["album"].toString());
-        EXPECT_EQ(r.tags.m_strYear, tags["date"].toString());
+        // The year of the recording date ("2015" of "2015-01-05"), as mediainfo and ffprobe read the date.
+        const QString date = tags["date"].toString();
+        EXPECT_EQ(r.tags.m_strYear, date.left(4));
+        EXPECT_EQ(date, MediaInfoTrack(path, "General")["Recorded_Date"].toString());
         EXPECT_EQ(r.tags.m_strGenre, tags["genre"].toString());
         EXPECT_EQ(r.tags.m_strTrack, tags["track"].toString());
         EXPECT_EQ(r.document.m_strComments, tags["comment"].toString());

@@ -4,7 +4,8 @@
 make_zip.py OUT.zip '[{"name": "a.xml", "text": "<a/>"}, ...]'
 make_zip.py --many '{"OUT.zip": [entries ...], ...}'
 
-Each entry: "name"; its data as "text" (UTF-8), "hex" (bytes), or "xml_size" (an XML document of
+Each entry: "name", or "name_hex": the name's bytes as stored, without the UTF-8 flag unless "utf8" is true;
+its data as "text" (UTF-8), "hex" (bytes), or "xml_size" (an XML document of
 exactly that many bytes: "<a>" + blanks + "</a>"); "method": "deflate" (default), "store" or "bzip2";
 "declared_size": the uncompressed size written into both headers instead of the real one;
 "bad_crc": true to store a CRC-32 that does not match; "date_time": [y, m, d, H, M, S] instead of the fixed
@@ -17,6 +18,13 @@ import struct
 import sys
 import time
 import zipfile
+
+
+class RawNameInfo(zipfile.ZipInfo):
+    """An entry whose name is written as the bytes given, flagged UTF-8 only when asked."""
+
+    def _encodeFilenameFlags(self):
+        return self.raw_name, self.flag_bits | (0x800 if self.utf8 else 0)
 
 
 def entry_data(entry):
@@ -72,7 +80,13 @@ def write(out, entries):
         for entry in entries:
             data = entry_data(entry)
             date_time = tuple(entry.get("date_time", (2024, 5, 6, 7, 8, 10)))
-            info = zipfile.ZipInfo(entry["name"], date_time=date_time)
+            if "name_hex" in entry:
+                raw = bytes.fromhex(entry["name_hex"])
+                info = RawNameInfo(raw.decode("cp437"), date_time=date_time)
+                info.raw_name = raw
+                info.utf8 = entry.get("utf8", False)
+            else:
+                info = zipfile.ZipInfo(entry["name"], date_time=date_time)
             info.compress_type = methods[entry.get("method", "deflate")]
             if "host" in entry:
                 info.create_system = entry["host"]

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -381,6 +382,65 @@ void ExpectDamageCase(const DamageCase& c, const QString& archive, int intact, c
     }
     if (c.likeTool && tool.code >= 0) {
         EXPECT_EQ(int(got.entries.size()), tool.files) << tool.code;
+    }
+}
+
+// An entry's access time, which only its local header holds (as Info-ZIP writes them), is read when the
+// listing lists, sorts or filters by the access or creation time, and left at the modification time
+// without the local header's read otherwise.
+TEST(ArchiveTimes, LocalHeadersAreReadOnlyWhenTheirTimesAreUsed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!ziptest::HaveProgram(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 missing";
+    const char* const script = R"PY(
+import struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    info = zipfile.ZipInfo("f.txt", date_time=(2024, 5, 6, 7, 8, 10))
+    info.extra = struct.pack("<HHBII", 0x5455, 9, 3, 1700000000, 1710000000)
+    z.writestr(info, b"x")
+)PY";
+    const QString archive = dir.filePath(QStringLiteral("t.zip"));
+    ASSERT_TRUE(ziptest::RunPython(QString::fromUtf8(script), {archive}));
+    constexpr FileTime kSecond = 10000000;
+    constexpr FileTime kModified = 116444736000000000 + 1700000000 * kSecond;
+    constexpr FileTime kAccessed = 116444736000000000 + 1710000000 * kSecond;
+    const struct {
+        const char* label;
+        std::function<void(ListingOptions&)> set;
+        FileTime accessed;
+    } rows[] = {
+        {"no time column", [](ListingOptions&) {}, kModified},
+        {"last write column", [](ListingOptions& o) { o.m_columnOn.at(COL_LAST_WRITE_DATE) = 1; }, kModified},
+        {"access column", [](ListingOptions& o) { o.m_columnOn.at(COL_LAST_ACCESS_DATE) = 1; }, kAccessed},
+        {"creation column", [](ListingOptions& o) { o.m_columnOn.at(COL_CREATION_DATE) = 1; }, kAccessed},
+        {"sorted by access", [](ListingOptions& o) { o.m_nFileSort[1] = COL_LAST_ACCESS_DATE; }, kAccessed},
+        {"filtered by access",
+         [](ListingOptions& o) {
+             o.m_fileFilter.m_nDateKind = 2;
+             o.m_fileFilter.m_bAfter = 1;
+             o.m_fileFilter.m_ftAfter = kModified;
+         },
+         kAccessed},
+        {"filtered by last write",
+         [](ListingOptions& o) {
+             o.m_fileFilter.m_nDateKind = 1;
+             o.m_fileFilter.m_bBefore = 1;
+             o.m_fileFilter.m_ftBefore = kAccessed;
+         },
+         kModified},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        ArchiveHarness h;
+        row.set(h.engine.m_settings.m_options);
+        ASSERT_TRUE(h.Walk(archive));
+        StatementPtr s;
+        h.engine.m_services.m_pDb->PrepareStatement(
+            s, QStringLiteral("SELECT LastWriteDate, LastAccessDate FROM Files WHERE Name = 'f.txt'"));
+        ASSERT_EQ(sqlite3_step(s.get()), SQLITE_ROW);
+        EXPECT_EQ(ColumnInt64(s.get(), 0), kModified);
+        EXPECT_EQ(ColumnInt64(s.get(), 1), row.accessed);
     }
 }
 
