@@ -5,9 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <cmath>
 
 namespace {
+
+// Sorenson video at 20 frames a second with mono MP3, 2 s.
+const QStringList kSparkMp3 = {"-f",   "lavfi", "-i",   "testsrc=size=320x240:rate=20",
+                               "-f",   "lavfi", "-i",   "sine=sample_rate=44100",
+                               "-c:v", "flv1",  "-c:a", "libmp3lame",
+                               "-ac",  "1",     "-t",   "2"};
 
 // What the reader reads of the fixture ffmpeg makes with the arguments.
 MediaRecords ReadMade(const char* name, const QStringList& args) {
@@ -57,15 +67,13 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
 
 TEST(FlvTools, LengthAndFramesMatchMediaInfo) {
     const QStringList video = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=20"};
-    const QStringList tone = {"-f", "lavfi", "-i", "sine=sample_rate=44100"};
-    const QStringList codecs = {"-c:v", "flv1", "-c:a", "libmp3lame", "-ac", "1", "-t", "2"};
     const struct {
         const char* name;
         QStringList args;
     } cases[] = {
         // The metadata's duration ends with the last video frame; the last MP3 frame ends later.
-        {"flv-spark-mp3.flv", video + tone + codecs},
-        {"flv-spark-mp3-nometa.flv", video + tone + codecs + QStringList{"-flvflags", "no_metadata"}},
+        {"flv-spark-mp3.flv", kSparkMp3},
+        {"flv-spark-mp3-nometa.flv", kSparkMp3 + QStringList{"-flvflags", "no_metadata"}},
         {"flv-spark-only.flv", video + QStringList{"-c:v", "flv1", "-t", "3"}},
     };
     for (const auto& c : cases) {
@@ -77,6 +85,58 @@ TEST(FlvTools, LengthAndFramesMatchMediaInfo) {
         EXPECT_EQ(r.media.m_nFrames, MediaInfoNumber(MediaInfoTrack(path, "Video"), "FrameCount"));
         EXPECT_EQ(r.media.m_nLength, std::lround(MediaInfoNumber(general, "Duration") * 1000));
     }
+}
+
+// The file cut after its first audio and its first video tag: a stub whose metadata states the whole
+// file's values, as exiftool's Flash.flv holds one tag of each kind.
+QByteArray FirstTagsOnly(const QByteArray& flv) {
+    qsizetype at = 13;
+    bool audio = false;
+    bool video = false;
+    while (at + 11 <= flv.size() && !(audio && video)) {
+        const int type = flv[at] & 0x1F;
+        const auto byte = [&](qsizetype i) {
+            return static_cast<uint32_t>(static_cast<uint8_t>(flv[at + i]));
+        };
+        at += 11 + ((byte(1) << 16) | (byte(2) << 8) | byte(3)) + 4;
+        audio = audio || type == 8;
+        video = video || type == 9;
+    }
+    return flv.left(at);
+}
+
+// exiftool's reading of a file, numbers as numbers.
+QJsonObject ExifToolValues(const QString& path) {
+    return QJsonDocument::fromJson(RunTool("exiftool", {"-j", "-n", path})).array().at(0).toObject();
+}
+
+TEST(FlvTools, StatedValuesWinOverStubsAndMeasures) {
+    ReadMade("flv-spark-mp3.flv", kSparkMp3);
+    MakeToolFixture("flv-stub.flv", [](const QString& path) {
+        QFile source(ToolFixture("flv-spark-mp3.flv"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        WriteAllBytes(path, FirstTagsOnly(source.readAll()));
+    });
+    // One tag of each kind gives no span to time: the metadata's duration stands, and the frames at its
+    // frame rate over it, as mediainfo and exiftool read them.
+    const QString stub = ToolFixture("flv-stub.flv");
+    const MediaRecords r = ReadThroughDispatch(stub);
+    const QJsonObject general = MediaInfoTrack(stub, "General");
+    ASSERT_FALSE(general.isEmpty());
+    EXPECT_EQ(r.media.m_nLength, std::lround(MediaInfoNumber(general, "Duration") * 1000));
+    EXPECT_EQ(r.media.m_nLength, std::lround(ExifToolValues(stub)["Duration"].toDouble() * 1000));
+    EXPECT_EQ(r.media.m_nFrames, MediaInfoNumber(MediaInfoTrack(stub, "Video"), "FrameCount"));
+
+    // The metadata states the video's rate; a file without metadata states none, and the cell stays empty
+    // where mediainfo measures one from the file's size.
+    const QString stated = ToolFixture("flv-spark-mp3.flv");
+    EXPECT_EQ(ReadThroughDispatch(stated).media.m_nVideoRate,
+              std::lround(ExifToolValues(stated)["VideoBitrate"].toDouble() / 1000));
+    const MediaRecords bare =
+        ReadMade("flv-spark-mp3-nometa.flv", kSparkMp3 + QStringList{"-flvflags", "no_metadata"});
+    EXPECT_GT(MediaInfoNumber(MediaInfoTrack(ToolFixture("flv-spark-mp3-nometa.flv"), "Video"), "BitRate"),
+              0);
+    EXPECT_EQ(bare.media.m_nVideoRate, 0);
 }
 
 } // namespace
