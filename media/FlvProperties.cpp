@@ -1,6 +1,7 @@
 #include "media/FlvProperties.h"
 
 #include "media/AacAudioConfig.h"
+#include "media/BitRate.h"
 #include "media/MpegAudioHeader.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -583,7 +584,8 @@ void CFLVProperties::ApplyMetaDataValue(const QString& key, const QString& value
     if (key == u"audiocodecid") {
         media.m_strAudioFormat = FlvAudioFormatName(IntegerAtStart(value));
     } else if (key == u"audiodatarate") {
-        media.m_nAudioRate = IntegerAtStart(value);
+        // kbit/s, rounded as the tools show them (65.8 is 66).
+        media.m_nAudioRate = KbitPerSecond(RealAtStart(value) * 1000);
     } else if (key == u"audiosamplerate") {
         media.m_nFrequency = static_cast<int32_t>(static_cast<uint32_t>(IntegerAtStart(value)) / 10);
     } else if (key == u"audiosamplesize") {
@@ -606,7 +608,7 @@ void CFLVProperties::ApplyMetaDataValue(const QString& key, const QString& value
     } else if (key == u"videocodecid") {
         media.m_strVideoFormat = FlvVideoCodecName(IntegerAtStart(value));
     } else if (key == u"videodatarate") {
-        media.m_nVideoRate = IntegerAtStart(value);
+        media.m_nVideoRate = KbitPerSecond(RealAtStart(value) * 1000);
     } else if (key == u"width") {
         media.m_nWidth = IntegerAtStart(value);
     } else if (key == u"audiochannels") {

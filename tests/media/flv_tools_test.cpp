@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -137,6 +138,40 @@ TEST(FlvTools, StatedValuesWinOverStubsAndMeasures) {
     EXPECT_GT(MediaInfoNumber(MediaInfoTrack(ToolFixture("flv-spark-mp3-nometa.flv"), "Video"), "BitRate"),
               0);
     EXPECT_EQ(bare.media.m_nVideoRate, 0);
+}
+
+// An FLV file of one script tag whose metadata holds these numbers.
+QByteArray MetadataOnlyFlv(const QList<QPair<QByteArray, double>>& numbers) {
+    const auto be = [](uint64_t value, int bytes) {
+        QByteArray out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    QByteArray body = QByteArray("\x02\x00\x0AonMetaData\x08", 14) + be(numbers.size(), 4);
+    for (const auto& [key, number] : numbers)
+        body += be(key.size(), 2) + key + '\0' + be(std::bit_cast<uint64_t>(number), 8);
+    body += QByteArray("\0\0\x09", 3);
+    return QByteArray("FLV\x01\x05\0\0\0\x09\0\0\0\0", 13) + '\x12' + be(body.size(), 3) +
+           QByteArray(7, '\0') + body + be(11 + body.size(), 4);
+}
+
+TEST(FlvTools, StatedBitRatesRoundAsTheTools) {
+    CTestFolder folder;
+    const QString path = folder.File(QStringLiteral("rates.flv"));
+    WriteAllBytes(path, MetadataOnlyFlv({{"duration", 3.089},
+                                         {"audiocodecid", 10},
+                                         {"audiodatarate", 65.8},
+                                         {"videocodecid", 4},
+                                         {"videodatarate", 419.6}}));
+    const MediaRecords r = ReadThroughDispatch(path);
+    const QJsonObject exif = ExifToolValues(path);
+    EXPECT_EQ(r.media.m_nAudioRate, std::lround(exif["AudioBitrate"].toDouble() / 1000));
+    EXPECT_EQ(r.media.m_nVideoRate, std::lround(exif["VideoBitrate"].toDouble() / 1000));
+    EXPECT_EQ(r.media.m_nAudioRate,
+              std::lround(MediaInfoNumber(MediaInfoTrack(path, "Audio"), "BitRate") / 1000));
+    EXPECT_EQ(r.media.m_nVideoRate,
+              std::lround(MediaInfoNumber(MediaInfoTrack(path, "Video"), "BitRate") / 1000));
 }
 
 } // namespace
