@@ -176,17 +176,17 @@ TEST(MatroskaTools, AudioDefaultsFramesAndMp3RatesMatchMediaInfo) {
     });
     MakeToolFixture("mka-mp3-vbr-remux.mka", [&](const QString& path) {
         const QString source = path + QStringLiteral(".mka");
-        RunFfmpeg(
-            tone(44100) +
-                QStringList{"-f", "lavfi", "-t", "4", "-i", "anoisesrc=a=0.1", "-filter_complex", "amix"} +
-                mp3 + QStringList{"-q:a", "2"},
-            source);
+        // A tone and noise, 4 s each: the encoder's rate follows the noise.
+        RunFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=4", "-f", "lavfi", "-i",
+                   "anoisesrc=a=0.1:r=44100:d=4", "-filter_complex", "amix", "-c:a", "libmp3lame", "-q:a",
+                   "2"},
+                  source);
         RunTool("mkvmerge", {"-q", "-o", path, source});
         QFile::remove(source);
     });
     const struct {
         const char* name;
-        bool frames; // the muxer counted the video's frames (ffmpeg's files are compared elsewhere)
+        bool frames; // the muxer counted the video's frames; ffmpeg's files state no count
     } cases[] = {
         {"mkv-mono-8k-mp3.mkv", false},
         {"mkv-mono-8k-mp3-remux.mkv", true},
