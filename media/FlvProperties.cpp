@@ -3,6 +3,7 @@
 #include "media/AacAudioConfig.h"
 #include "media/BitRate.h"
 #include "media/MpegAudioHeader.h"
+#include "media/MpegAudioNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
@@ -365,6 +366,9 @@ bool CFLVProperties::ReadFlvAudioTag() {
         uint8_t header[4];
         CMpegAudioHeader decoded;
         if (Take(header, 4) && DecodeMpegAudioHeader(header, decoded)) {
+            // Named by the frame's version: MP3 below 32 kHz is MPEG-2 or MPEG-2.5.
+            media.m_strAudioFormat =
+                MpegAudioName(3 - decoded.versionBits) + u' ' + MpegAudioName(3 + decoded.layer);
             media.m_nAudioRate = static_cast<int32_t>(
                 MpegAudioBitRate(decoded.versionClass, decoded.layer, decoded.bitRateIndex));
             media.m_nFrequency = static_cast<int32_t>(MpegAudioSamplingRate(decoded) / 10);

@@ -251,13 +251,13 @@ bool CMKVProperties::ReadElement(const EbmlElement& header, int depth) {
         track->codecName = text;
         break;
     case kCodecPrivate: {
-        if (size > kMaxString)
-            break;
-        std::vector<uint8_t> data(static_cast<size_t>(size));
-        uint32_t count = static_cast<uint32_t>(size);
-        if (size > 0) {
+        // The values read lie in the first bytes of the codec data; a Vorbis setup header behind them may
+        // take kilobytes.
+        std::vector<uint8_t> data(static_cast<size_t>(std::min(size, kMaxString)));
+        uint32_t count = static_cast<uint32_t>(data.size());
+        if (count > 0) {
             m_file.Read(data.data(), count);
-            if (count != size)
+            if (count != data.size())
                 return false;
         }
         if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC")) {
@@ -577,16 +577,16 @@ void CMKVProperties::Compose() {
         else if (audio->aacSampleRate != 0)
             frequency = audio->aacSampleRate;
         media.m_nFrequency = SaturateToInt32(frequency / 10 + 0.5);
-        // The rate every MPEG audio frame header states is the stream's; a variable one is the
-        // statistics'.
+        // The rate every MPEG audio frame header states is the stream's, and PCM's that of its samples;
+        // the statistics' only where the stream states none.
+        const bool pcm = audio->codecId.startsWith(QLatin1String("A_PCM/"));
         if (audio->nominalBitRate != 0)
             media.m_nAudioRate = KbitPerSecond(audio->nominalBitRate);
         else if (audio->frameBitRate != 0 && !audio->frameRateVaries)
             media.m_nAudioRate = static_cast<int32_t>(audio->frameBitRate);
+        else if (pcm && media.m_nBPC != 0)
+            media.m_nAudioRate = KbitPerSecond(frequency * media.m_nChannels * media.m_nBPC);
         else if (media.m_nAudioRate == 0)
             media.m_nAudioRate = StatedBitRate(*audio);
-        // PCM's rate is that of its samples.
-        if (media.m_nAudioRate == 0 && audio->codecId.startsWith(QLatin1String("A_PCM/")))
-            media.m_nAudioRate = KbitPerSecond(frequency * media.m_nChannels * media.m_nBPC);
     }
 }

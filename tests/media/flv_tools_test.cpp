@@ -62,6 +62,10 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
                   std::lround(MediaInfoNumber(MediaInfoTrack(path, "General"), "Duration") * 1000));
         if (c.mp3) {
             EXPECT_EQ(r.media.m_nAudioRate, MediaInfoNumber(audio, "BitRate") / 1000);
+            // The frame's version names it: 11.025 kHz is MPEG-2.5.
+            EXPECT_EQ(r.media.m_strAudioFormat,
+                      QStringLiteral("MPEG-%1 %2")
+                          .arg(audio["Format_Version"].toString(), audio["Format_Profile"].toString()));
         }
     }
 }

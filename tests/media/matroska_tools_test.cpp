@@ -168,12 +168,20 @@ TEST(MatroskaTools, AudioDefaultsFramesAndMp3RatesMatchMediaInfo) {
     MakeToolFixture("mka-mp3-128k-remux.mka", [](const QString& path) {
         RunTool("mkvmerge", {"-q", "-o", path, ToolFixture("mka-mp3-128k.mka")});
     });
-    MakeToolFixture("mka-mono-8k-pcm-remux.mka", [&](const QString& path) {
-        const QString source = path + QStringLiteral(".wav");
-        RunFfmpeg(tone(8000) + QStringList{"-ac", "1", "-c:a", "pcm_s16le"}, source);
-        RunTool("mkvmerge", {"-q", "-o", path, source});
-        QFile::remove(source);
-    });
+    const auto pcmRemux = [](int rate, int seconds, const char* channels) {
+        return [=](const QString& path) {
+            const QString source = path + QStringLiteral(".wav");
+            RunFfmpeg({"-f", "lavfi", "-i",
+                       QStringLiteral("sine=sample_rate=%1:duration=%2").arg(rate).arg(seconds), "-ac",
+                       channels, "-c:a", "pcm_s16le"},
+                      source);
+            RunTool("mkvmerge", {"-q", "-o", path, source});
+            QFile::remove(source);
+        };
+    };
+    MakeToolFixture("mka-mono-8k-pcm-remux.mka", pcmRemux(8000, 4, "1"));
+    // PCM's rate is its samples', 1024 kbit/s, where the statistics of 1 s count 1025.
+    MakeToolFixture("mka-pcm-32k-1s-remux.mka", pcmRemux(32000, 1, "2"));
     MakeToolFixture("mka-mp3-vbr-remux.mka", [&](const QString& path) {
         const QString source = path + QStringLiteral(".mka");
         // A tone and noise, 4 s each: the encoder's rate follows the noise.
@@ -183,6 +191,10 @@ TEST(MatroskaTools, AudioDefaultsFramesAndMp3RatesMatchMediaInfo) {
                   source);
         RunTool("mkvmerge", {"-q", "-o", path, source});
         QFile::remove(source);
+    });
+    // Six channels: the Vorbis setup header makes the codec data longer than 4 KiB.
+    MakeToolFixture("mka-vorbis-6ch.mka", [&](const QString& path) {
+        RunFfmpeg(tone(44100) + QStringList{"-ac", "6", "-c:a", "libvorbis"}, path);
     });
     const struct {
         const char* name;
@@ -197,6 +209,8 @@ TEST(MatroskaTools, AudioDefaultsFramesAndMp3RatesMatchMediaInfo) {
         {"mka-mp3-vbr-remux.mka", true},
         // PCM at 8 kHz: a timestamp scale of 124999 ns gives a length just short of 4 s.
         {"mka-mono-8k-pcm-remux.mka", true},
+        {"mka-pcm-32k-1s-remux.mka", true},
+        {"mka-vorbis-6ch.mka", true},
     };
     for (const auto& [name, frames] : cases) {
         SCOPED_TRACE(name);
