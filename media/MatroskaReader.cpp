@@ -570,12 +570,14 @@ void CMKVProperties::Compose() {
         // Channels and sampling frequency left out equal their defaults: 1 and 8000 Hz.
         media.m_nChannels = static_cast<uint8_t>(audio->channels == 0 ? 1 : audio->channels & 0xFF);
         media.m_nBPC = static_cast<uint8_t>(audio->bitDepth & 0xFF);
-        // The output rate of HE-AAC, where stated, over its core rate.
+        // HE-AAC's output rate: its decoder configuration's, else the track's output rate. mkvmerge states
+        // an output rate twice the core rate for any AAC below 32 kHz, also where the configuration says
+        // that no SBR follows.
         double frequency = audio->samplingFrequency == 0 ? 8000 : audio->samplingFrequency;
-        if (audio->outputSamplingFrequency > 0)
-            frequency = audio->outputSamplingFrequency;
-        else if (audio->aacSampleRate != 0)
+        if (audio->aacSampleRate != 0)
             frequency = audio->aacSampleRate;
+        else if (audio->outputSamplingFrequency > 0)
+            frequency = audio->outputSamplingFrequency;
         media.m_nFrequency = SaturateToInt32(frequency / 10 + 0.5);
         // The rate every MPEG audio frame header states is the stream's, and PCM's that of its samples;
         // the statistics' only where the stream states none.

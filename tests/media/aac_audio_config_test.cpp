@@ -48,7 +48,7 @@ TEST(AacAudioConfig, SignallingForms) {
     }
 }
 
-TEST(AacAudioConfigTools, HeAacRateInEveryContainerMatchesMediaInfo) {
+TEST(AacAudioConfigTools, AacRateInEveryContainerMatchesMediaInfo) {
     // ffmpeg's encoder writes LC only: mkvmerge marks the 22.05 kHz stream as SBR, which doubles its
     // output rate, and ffmpeg copies that configuration into the other containers.
     MakeToolFixture("aac-lc-22k.aac", [](const QString& path) {
@@ -66,11 +66,22 @@ TEST(AacAudioConfigTools, HeAacRateInEveryContainerMatchesMediaInfo) {
                    "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-c:a", "copy", "-t", "3"},
                   path);
     });
+    // mkvmerge's remux of plain AAC at 22.05 kHz states an output rate of 44.1 kHz, but a configuration
+    // that says no SBR follows: the tools take the configuration's.
+    MakeToolFixture("aac-lc-22k.mka", [](const QString& path) {
+        RunFfmpeg({"-i", ToolFixture("aac-lc-22k.aac"), "-c", "copy"}, path);
+    });
+    MakeToolFixture("aac-lc-22k-remux.mka", [](const QString& path) {
+        RunTool("mkvmerge", {"-q", "-o", path, ToolFixture("aac-lc-22k.mka")});
+    });
     const struct {
         const char* name;
         bool length; // the MP4 reader's length is compared in its own tests
-    } cases[] = {
-        {"aac-he.mka", true}, {"aac-he.flv", true}, {"aac-he.m4a", false}, {"aac-he-video.mkv", true}};
+    } cases[] = {{"aac-he.mka", true},
+                 {"aac-he.flv", true},
+                 {"aac-he.m4a", false},
+                 {"aac-he-video.mkv", true},
+                 {"aac-lc-22k-remux.mka", true}};
     for (const auto& [name, length] : cases) {
         SCOPED_TRACE(name);
         const QString path = ToolFixture(name);
