@@ -214,7 +214,10 @@ bool CFLVProperties::ReadFlvTags() {
             continue;
         if (n == kMaxTags)
             break;
-        if ((!m_bHasAudio || m_bAudioSeen) && (!m_bHasVideo || m_bVideoSeen) && media.m_nFPS != 0)
+        // Audio of no known frame size is timed by the spacing of its tags: two of them are wanted.
+        const bool audioTimed = m_audioFrameSamples != 0 || m_audioTimes.size() >= 2;
+        if ((!m_bHasAudio || (m_bAudioSeen && audioTimed)) && (!m_bHasVideo || m_bVideoSeen) &&
+            media.m_nFPS != 0)
             break;
     }
 
@@ -276,8 +279,15 @@ bool CFLVProperties::ComposeFromLastFrames() {
     CMultimediaInfo& media = *m_pMedia;
     const bool video = m_bHasVideo && m_bVideoSeen;
     const bool audio = m_bHasAudio && m_bAudioSeen;
-    if ((!video && !audio) || (video && media.m_nFPS <= 0) ||
-        (audio && (m_audioFrameSamples == 0 || media.m_nFrequency <= 0)))
+    // An audio frame lasts its samples at the rate; where the format's frame is not known (PCM), as long
+    // as the tags read lie apart.
+    double audioFrameMs = 0;
+    if (m_audioFrameSamples != 0 && media.m_nFrequency > 0)
+        audioFrameMs = m_audioFrameSamples * 100.0 / media.m_nFrequency;
+    else if (m_audioTimes.size() >= 2 && m_audioTimes.back() > m_audioTimes.front())
+        audioFrameMs = static_cast<double>(m_audioTimes.back() - m_audioTimes.front()) /
+                       static_cast<double>(m_audioTimes.size() - 1);
+    if ((!video && !audio) || (video && media.m_nFPS <= 0) || (audio && audioFrameMs <= 0))
         return false;
     bool audioFound = false;
     uint32_t audioTime = 0;
@@ -296,7 +306,7 @@ bool CFLVProperties::ComposeFromLastFrames() {
     if (videoSpan)
         end = videoTime + 100000.0 / media.m_nFPS;
     if (audioSpan)
-        end = std::max(end, audioTime + m_audioFrameSamples * 100.0 / media.m_nFrequency);
+        end = std::max(end, audioTime + audioFrameMs);
     media.m_nLength = SaturateToInt32(std::round(end));
     // Frames at the frame rate from the first video tag to the last, else over the length.
     if (videoSpan)

@@ -46,6 +46,8 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
         {"flv-mp3-48k-meta.flv", video + tone(48000) + mp3, true},
         {"flv-aac-22k.flv", tone(22050) + aac + noMetadata, false},
         {"flv-aac-22k-meta.flv", video + tone(22050) + aac, false},
+        // PCM states no frame size: its last tag lasts as long as the tags lie apart.
+        {"flv-pcm-22k.flv", video + tone(22050) + QStringList{"-c:a", "pcm_s16le", "-ac", "1"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
