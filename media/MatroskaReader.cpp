@@ -377,7 +377,7 @@ bool CMKVProperties::ReadBlock(const EbmlElement& block) {
         return true;
     if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC"))
         ScanNalUnits(*track, block.size, block.end);
-    else if (track->trackType == 2 && track->frameHeaders < kFrameHeadersCompared &&
+    else if (track->trackType == 2 && track->frameRates.headers < kFrameHeadersCompared &&
              IsMpegAudioCodec(track->codecId))
         ReadMpegAudioFrameHeader(*track, flags, block.end);
     return true;
@@ -412,7 +412,7 @@ bool CMKVProperties::SkipLacing(uint8_t flags, uint64_t end) {
 }
 
 void CMKVProperties::ReadMpegAudioFrameHeader(MKVStream& track, uint8_t flags, uint64_t end) {
-    ++track.frameHeaders;
+    ++track.frameRates.headers;
     if (!SkipLacing(flags, end))
         return;
     // Header stripping takes the first bytes of every frame into the track's settings.
@@ -429,10 +429,10 @@ void CMKVProperties::ReadMpegAudioFrameHeader(MKVStream& track, uint8_t flags, u
     if (count != wanted || !DecodeMpegAudioHeader(bytes, header))
         return;
     const uint32_t rate = MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex);
-    if (track.frameBitRate == 0)
-        track.frameBitRate = rate;
-    else if (rate != track.frameBitRate)
-        track.frameRateVaries = true;
+    if (track.frameRates.first == 0)
+        track.frameRates.first = rate;
+    else if (rate != track.frameRates.first)
+        track.frameRates.varies = true;
 }
 
 void CMKVProperties::ScanNalUnits(MKVStream& track, uint64_t size, uint64_t end) {
@@ -584,8 +584,8 @@ void CMKVProperties::Compose() {
         const bool pcm = audio->codecId.startsWith(QLatin1String("A_PCM/"));
         if (audio->nominalBitRate != 0)
             media.m_nAudioRate = KbitPerSecond(audio->nominalBitRate);
-        else if (audio->frameBitRate != 0 && !audio->frameRateVaries)
-            media.m_nAudioRate = static_cast<int32_t>(audio->frameBitRate);
+        else if (audio->frameRates.Constant() != 0)
+            media.m_nAudioRate = static_cast<int32_t>(audio->frameRates.Constant());
         else if (pcm && media.m_nBPC != 0)
             media.m_nAudioRate = KbitPerSecond(frequency * media.m_nChannels * media.m_nBPC);
         else if (media.m_nAudioRate == 0)

@@ -10,6 +10,16 @@
 #include <cstdint>
 #include <vector>
 
+// The bit rates the first frame headers of a track's blocks state, one a block.
+struct MkvFrameRates {
+    int32_t headers = 0; // headers read
+    uint32_t first = 0;  // kbit/s, of the first
+    bool varies = false; // a later header states another rate
+
+    // kbit/s that every header read states; 0 where they differ or none was read.
+    uint32_t Constant() const { return varies ? 0 : first; }
+};
+
 // One track of a Matroska file.
 struct MKVStream {
     uint64_t trackType = 0; // 1 video, 2 audio
@@ -35,9 +45,7 @@ struct MKVStream {
     double samplingFrequency = 0;       // Hz; 0: not stated, the element's default (8000)
     double outputSamplingFrequency = 0; // Hz, after SBR; 0 when not stated
     uint32_t aacSampleRate = 0;         // Hz, after SBR, of an AAC decoder configuration
-    int32_t frameHeaders = 0;           // MPEG audio frame headers read, one a block
-    uint32_t frameBitRate = 0;          // kbit/s, of the first MPEG audio frame header
-    bool frameRateVaries = false;       // a later frame header states another rate
+    MkvFrameRates frameRates;           // of MPEG audio
     std::array<uint8_t, 18> waveFormat{};
 };
 
