@@ -1,5 +1,7 @@
 #include "media/EbmlReader.h"
 
+#include "model/Utilities.h"
+
 #include <algorithm>
 #include <bit>
 #include <vector>
@@ -43,5 +45,27 @@ bool ReadEbmlUtf8(CMorFile& file, uint64_t size, QString& text) {
         return false;
     const auto end = std::find(bytes.begin(), bytes.end(), '\0');
     text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(end - bytes.begin()));
+    return true;
+}
+
+bool ReadEbmlElement(CMorFile& file, EbmlElement& element) {
+    element.start = static_cast<uint64_t>(file.Position());
+    uint64_t id = 0;
+    if (!ReadEbmlVint(file, id, false) || id > UINT32_MAX || !ReadEbmlVint(file, element.size, true))
+        return false;
+    element.id = static_cast<uint32_t>(id);
+    element.dataStart = static_cast<uint64_t>(file.Position());
+    element.end = SaturatingAdd(element.dataStart, element.size);
+    return true;
+}
+
+bool WalkEbmlChildren(CMorFile& file, uint64_t end, const std::function<bool(const EbmlElement&)>& visit) {
+    while (static_cast<uint64_t>(file.Position()) < end) {
+        EbmlElement child;
+        if (!ReadEbmlElement(file, child) || !visit(child))
+            return false;
+        if (static_cast<uint64_t>(file.Position()) < child.end && !file.SkipTo(child.end))
+            return false;
+    }
     return true;
 }

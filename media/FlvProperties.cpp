@@ -1,7 +1,9 @@
 #include "media/FlvProperties.h"
 
 #include "media/AacAudioConfig.h"
+#include "media/BitRate.h"
 #include "media/MpegAudioHeader.h"
+#include "media/MpegAudioNames.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
@@ -23,6 +25,8 @@ constexpr uint32_t kMaxAmfString = 0xFFFFF;
 // The tag walk reads at least this many tags and at most kMaxTags.
 constexpr int kMinTags = 5;
 constexpr int kMaxTags = 100;
+// An AudioSpecificConfig with its extensions takes a few bytes; more are not read.
+constexpr uint32_t kMaxAacConfig = 64;
 
 } // namespace
 
@@ -210,7 +214,10 @@ bool CFLVProperties::ReadFlvTags() {
             continue;
         if (n == kMaxTags)
             break;
-        if ((!m_bHasAudio || m_bAudioSeen) && (!m_bHasVideo || m_bVideoSeen) && media.m_nFPS != 0)
+        // Audio of no known frame size is timed by the spacing of its tags: two of them are wanted.
+        const bool audioTimed = m_audioFrameSamples != 0 || m_audioTimes.size() >= 2;
+        if ((!m_bHasAudio || (m_bAudioSeen && audioTimed)) && (!m_bHasVideo || m_bVideoSeen) &&
+            media.m_nFPS != 0)
             break;
     }
 
@@ -221,10 +228,6 @@ bool CFLVProperties::ReadFlvTags() {
         media.m_nFPS =
             SaturateToInt32((static_cast<uint64_t>(m_videoTimes.size() - 1) * 100000 + span / 2) / span);
     }
-    double audioTagRate = 1.0;
-    if (m_bHasAudio && !m_audioTimes.empty() && m_audioTimes.back() != 0)
-        audioTagRate = static_cast<double>(m_audioTimes.size() - 1) * 100000.0 / m_audioTimes.back();
-
     // As mediainfo: a video file's length ends with its last frame; audio alone keeps the metadata's.
     const bool fromLastFrames = (m_bVideoSeen || media.m_nLength == 0) && ComposeFromLastFrames();
     // Without a length in the metadata: the timestamp of the last tag, found through the size behind it.
@@ -236,20 +239,12 @@ bool CFLVProperties::ReadFlvTags() {
             media.m_nLength = m_nTagTime;
         }
     }
+    // Frames at the frame rate over the length; half a frame that the length ends in is none.
     if (!fromLastFrames && m_bHasVideo && m_bVideoSeen && media.m_nLength != 0 && media.m_nFPS != 0)
         media.m_nFrames = SaturateToInt32((static_cast<uint64_t>(std::max<int64_t>(media.m_nLength, 0)) *
                                                static_cast<uint32_t>(media.m_nFPS) +
-                                           50000) /
+                                           49999) /
                                           100000);
-    if (m_bHasVideo && m_bVideoSeen && m_bHasAudio && m_bAudioSeen && media.m_nAudioRate != 0 &&
-        media.m_nVideoRate == 0 && media.m_nLength > 0) {
-        const double rate = static_cast<double>(m_file.Size()) * 8 / static_cast<double>(media.m_nLength) -
-                            media.m_nAudioRate - media.m_nFPS * 11.0 * 8 / 100000 -
-                            audioTagRate * 11 * 8 / 100000;
-        // Tag overhead larger than the file leaves no video rate, never a negative one.
-        if (rate > 0)
-            media.m_nVideoRate = SaturateToInt32(std::trunc(rate));
-    }
     return true;
 }
 
@@ -284,8 +279,15 @@ bool CFLVProperties::ComposeFromLastFrames() {
     CMultimediaInfo& media = *m_pMedia;
     const bool video = m_bHasVideo && m_bVideoSeen;
     const bool audio = m_bHasAudio && m_bAudioSeen;
-    if ((!video && !audio) || (video && media.m_nFPS <= 0) ||
-        (audio && (m_audioFrameSamples == 0 || media.m_nFrequency <= 0)))
+    // An audio frame lasts its samples at the rate; where the format's frame is not known (PCM), as long
+    // as the tags read lie apart.
+    double audioFrameMs = 0;
+    if (m_audioFrameSamples != 0 && media.m_nFrequency > 0)
+        audioFrameMs = m_audioFrameSamples * 100.0 / media.m_nFrequency;
+    else if (m_audioTimes.size() >= 2 && m_audioTimes.back() > m_audioTimes.front())
+        audioFrameMs = static_cast<double>(m_audioTimes.back() - m_audioTimes.front()) /
+                       static_cast<double>(m_audioTimes.size() - 1);
+    if ((!video && !audio) || (video && media.m_nFPS <= 0) || (audio && audioFrameMs <= 0))
         return false;
     bool audioFound = false;
     uint32_t audioTime = 0;
@@ -294,18 +296,24 @@ bool CFLVProperties::ComposeFromLastFrames() {
     FindLastTimes(audio, audioFound, audioTime, video, videoFound, videoTime);
     if ((video && !videoFound) || (audio && !audioFound))
         return false;
+    // A kind whose last tag is timed as its first has no span and gives no end: a stub of one tag of
+    // each kind keeps the metadata's length.
+    const bool videoSpan = video && videoTime > m_videoTimes.front();
+    const bool audioSpan = audio && !m_audioTimes.empty() && audioTime > m_audioTimes.front();
+    if (!videoSpan && !audioSpan)
+        return false;
     double end = 0;
-    if (video) {
+    if (videoSpan)
         end = videoTime + 100000.0 / media.m_nFPS;
-        // Frames at the frame rate from the first video tag to the last.
-        const double span = static_cast<double>(videoTime) - m_videoTimes.front();
-        if (span < 0)
-            return false;
-        media.m_nFrames = SaturateToInt32(std::round(span * media.m_nFPS / 100000) + 1);
-    }
-    if (audio)
-        end = std::max(end, audioTime + m_audioFrameSamples * 100.0 / media.m_nFrequency);
+    if (audioSpan)
+        end = std::max(end, audioTime + audioFrameMs);
     media.m_nLength = SaturateToInt32(std::round(end));
+    // Frames at the frame rate from the first video tag to the last, else over the length.
+    if (videoSpan)
+        media.m_nFrames = SaturateToInt32(
+            std::round((static_cast<double>(videoTime) - m_videoTimes.front()) * media.m_nFPS / 100000) + 1);
+    else if (video)
+        media.m_nFrames = SaturateToInt32(std::round(end * media.m_nFPS / 100000));
     return true;
 }
 
@@ -368,6 +376,9 @@ bool CFLVProperties::ReadFlvAudioTag() {
         uint8_t header[4];
         CMpegAudioHeader decoded;
         if (Take(header, 4) && DecodeMpegAudioHeader(header, decoded)) {
+            // Named by the frame's version: MP3 below 32 kHz is MPEG-2 or MPEG-2.5.
+            media.m_strAudioFormat =
+                MpegAudioName(3 - decoded.versionBits) + u' ' + MpegAudioName(3 + decoded.layer);
             media.m_nAudioRate = static_cast<int32_t>(
                 MpegAudioBitRate(decoded.versionClass, decoded.layer, decoded.bitRateIndex));
             media.m_nFrequency = static_cast<int32_t>(MpegAudioSamplingRate(decoded) / 10);
@@ -383,20 +394,28 @@ bool CFLVProperties::ReadFlvAudioTag() {
         uint8_t packetType = 0;
         if (!TakeByte(packetType))
             return false;
-        uint8_t config[5];
-        if (packetType == 0 && Take(config, 2)) {
-            // An explicit rate takes three more bytes.
-            const size_t size = Take(config + 2, 3) ? 5 : 2;
-            const uint32_t rate = AacConfigSamplingRate(config, size);
-            // A frame holds 1024 samples at the rate of the configuration (the core rate of HE-AAC).
-            if (rate != 0) {
-                media.m_nFrequency = static_cast<int32_t>(rate / 10);
-                m_audioFrameSamples = 1024;
-            }
-        }
+        if (packetType == 0)
+            ReadAacSequenceHeader();
     }
     m_bAudioSeen = true;
     return true;
+}
+
+void CFLVProperties::ReadAacSequenceHeader() {
+    // The AudioSpecificConfig fills the rest of the tag; its extensions follow within a few bytes.
+    const uint64_t position = static_cast<uint64_t>(m_file.Position());
+    if (position >= m_limit)
+        return;
+    uint8_t bytes[kMaxAacConfig];
+    const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(m_limit - position, sizeof bytes));
+    AacAudioConfig config;
+    if (!Take(bytes, size) || !ParseAacAudioConfig(bytes, size, config) || config.sampleRate == 0 ||
+        config.coreSampleRate == 0)
+        return;
+    m_pMedia->m_nFrequency = static_cast<int32_t>(config.sampleRate / 10);
+    // A frame holds 1024 samples at the core rate: 2048 at the output rate of HE-AAC.
+    m_audioFrameSamples = static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{1024} * config.sampleRate / config.coreSampleRate, UINT32_MAX));
 }
 
 bool CFLVProperties::ReadFlvVideoTag() {
@@ -579,7 +598,8 @@ void CFLVProperties::ApplyMetaDataValue(const QString& key, const QString& value
     if (key == u"audiocodecid") {
         media.m_strAudioFormat = FlvAudioFormatName(IntegerAtStart(value));
     } else if (key == u"audiodatarate") {
-        media.m_nAudioRate = IntegerAtStart(value);
+        // kbit/s, rounded as the tools show them (65.8 is 66).
+        media.m_nAudioRate = KbitPerSecond(RealAtStart(value) * 1000);
     } else if (key == u"audiosamplerate") {
         media.m_nFrequency = static_cast<int32_t>(static_cast<uint32_t>(IntegerAtStart(value)) / 10);
     } else if (key == u"audiosamplesize") {
@@ -602,7 +622,7 @@ void CFLVProperties::ApplyMetaDataValue(const QString& key, const QString& value
     } else if (key == u"videocodecid") {
         media.m_strVideoFormat = FlvVideoCodecName(IntegerAtStart(value));
     } else if (key == u"videodatarate") {
-        media.m_nVideoRate = IntegerAtStart(value);
+        media.m_nVideoRate = KbitPerSecond(RealAtStart(value) * 1000);
     } else if (key == u"width") {
         media.m_nWidth = IntegerAtStart(value);
     } else if (key == u"audiochannels") {

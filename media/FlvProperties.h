@@ -27,6 +27,8 @@ private:
     bool ReadFlvTags();
     bool ReadFlvTag();
     bool ReadFlvAudioTag();
+    // The rate and frame size of an AAC sequence header's AudioSpecificConfig.
+    void ReadAacSequenceHeader();
     bool ReadFlvVideoTag();
     // The timestamps of the last audio and video tags of the kinds wanted, found walking back from the end
     // through the tag sizes (as many tags as the forward walk reads at most); found is false for a kind

@@ -1,9 +1,12 @@
 #include "media/MatroskaReader.h"
 
+#include "media/AacAudioConfig.h"
 #include "media/AnsiText.h"
+#include "media/BitRate.h"
 #include "media/CodecNames.h"
 #include "media/EbmlReader.h"
 #include "media/MatroskaElements.h"
+#include "media/MpegAudioHeader.h"
 #include "media/NumberText.h"
 #include "media/VorbisCodecPrivate.h"
 #include "model/DocumentProperties.h"
@@ -14,42 +17,42 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
-enum : uint32_t {
-    kTrackEntry = 0xAE,
-    kTrackType = 0x83,
-    kTrackNumber = 0xD7,
-    kTrackUid = 0x73C5,
-    kDefaultDuration = 0x23E383,
-    kTrackTimecodeScale = 0x23314F,
-    kName = 0x536E,
-    kLanguage = 0x22B59C,
-    kCodecId = 0x86,
-    kCodecName = 0x258688,
-    kCodecPrivate = 0x63A2,
-    kPixelWidth = 0xB0,
-    kPixelHeight = 0xBA,
-    kChannels = 0x9F,
-    kBitDepth = 0x6264,
-    kSamplingFrequency = 0xB5,
-    kContentCompAlgo = 0x4254,
-    kContentCompSettings = 0x4255,
-    kTimecodeScale = 0x2AD7B1,
-    kDuration = 0x4489,
-    kClusterTimecode = 0xE7,
-    kBlock = 0xA1,
-    kSimpleBlock = 0xA3,
-    kSegment = 0x18538067,
-    kSeek = 0x4DBB,
-    kSeekId = 0x53AB,
-    kSeekPosition = 0x53AC,
-    kTitle = 0x7BA9,
-    kWritingApp = 0x5741,
-    kTags = 0x1254C367,
-};
+constexpr uint32_t kTrackEntry = MatroskaId("TrackEntry");
+constexpr uint32_t kTrackType = MatroskaId("TrackType");
+constexpr uint32_t kTrackNumber = MatroskaId("TrackNumber");
+constexpr uint32_t kTrackUid = MatroskaId("TrackUID");
+constexpr uint32_t kDefaultDuration = MatroskaId("DefaultDuration");
+constexpr uint32_t kTrackTimecodeScale = MatroskaId("TrackTimecodeScale");
+constexpr uint32_t kName = MatroskaId("Name");
+constexpr uint32_t kLanguage = MatroskaId("Language");
+constexpr uint32_t kCodecId = MatroskaId("CodecID");
+constexpr uint32_t kCodecName = MatroskaId("CodecName");
+constexpr uint32_t kCodecPrivate = MatroskaId("CodecPrivate");
+constexpr uint32_t kPixelWidth = MatroskaId("PixelWidth");
+constexpr uint32_t kPixelHeight = MatroskaId("PixelHeight");
+constexpr uint32_t kChannels = MatroskaId("Channels");
+constexpr uint32_t kBitDepth = MatroskaId("BitDepth");
+constexpr uint32_t kSamplingFrequency = MatroskaId("SamplingFrequency");
+constexpr uint32_t kOutputSamplingFrequency = MatroskaId("OutputSamplingFrequency");
+constexpr uint32_t kContentCompAlgo = MatroskaId("ContentCompAlgo");
+constexpr uint32_t kContentCompSettings = MatroskaId("ContentCompSettings");
+constexpr uint32_t kTimecodeScale = MatroskaId("TimecodeScale");
+constexpr uint32_t kDuration = MatroskaId("Duration");
+constexpr uint32_t kClusterTimecode = MatroskaId("Timecode");
+constexpr uint32_t kBlock = MatroskaId("Block");
+constexpr uint32_t kSimpleBlock = MatroskaId("SimpleBlock");
+constexpr uint32_t kSegment = MatroskaId("Segment");
+constexpr uint32_t kSeek = MatroskaId("Seek");
+constexpr uint32_t kSeekId = MatroskaId("SeekID");
+constexpr uint32_t kSeekPosition = MatroskaId("SeekPosition");
+constexpr uint32_t kTitle = MatroskaId("Title");
+constexpr uint32_t kWritingApp = MatroskaId("WritingApp");
+constexpr uint32_t kTags = MatroskaId("Tags");
 
 constexpr uint64_t kMaxString = kMaxEbmlText;
 constexpr uint64_t kPollSteps = 4096;
@@ -73,12 +76,18 @@ bool IsTrackElement(uint32_t id) {
     case kChannels:
     case kBitDepth:
     case kSamplingFrequency:
+    case kOutputSamplingFrequency:
     case kContentCompAlgo:
     case kContentCompSettings:
         return true;
     default:
         return false;
     }
+}
+
+bool IsMpegAudioCodec(const QString& codecId) {
+    return codecId == QLatin1String("A_MPEG/L3") || codecId == QLatin1String("A_MPEG/L2") ||
+           codecId == QLatin1String("A_MPEG/L1");
 }
 
 int32_t ClampToInt32(uint64_t value) {
@@ -95,7 +104,8 @@ bool CMKVProperties::ReadProperties(const QString& path) {
         m_file.Close();
         return false;
     }
-    const bool result = ReadChildren(static_cast<uint64_t>(m_file.Size()), 0);
+    // The walk ends early at the cluster limit, a stop or an element cut short: what it read stands.
+    ReadChildren(static_cast<uint64_t>(m_file.Size()), 0);
     // Tags usually lie after the clusters, beyond what the walk reads: the seek head says where.
     for (const uint64_t offset : m_tagsListed) {
         if (m_abandoned || m_stopped)
@@ -108,7 +118,7 @@ bool CMKVProperties::ReadProperties(const QString& path) {
         Compose();
         ComposeTitleAndYear();
     }
-    return result;
+    return !m_abandoned;
 }
 
 bool CMKVProperties::ReadVint(uint64_t& value, bool stripMarker) {
@@ -123,69 +133,49 @@ bool CMKVProperties::ReadUtf8String(uint64_t size, QString& text) {
     return ReadEbmlUtf8(m_file, size, text);
 }
 
-bool CMKVProperties::SkipElement(uint64_t end) {
-    return m_file.SkipTo(end);
-}
-
-bool CMKVProperties::ReadChildren(uint64_t size, int depth) {
-    if (size == 0)
-        return true;
-    const uint64_t start = static_cast<uint64_t>(m_file.Position());
-    const uint64_t end = SaturatingAdd(start, size);
-    while (m_clustersRead < 10 && !m_abandoned && !m_stopped) {
+bool CMKVProperties::ReadChildren(uint64_t end, int depth) {
+    return WalkEbmlChildren(m_file, end, [&](const EbmlElement& element) {
+        if (m_clustersRead >= kMaxClusters || m_abandoned || m_stopped)
+            return false;
         if (++m_steps % kPollSteps == 0) {
             ReportReadProgress();
             if (m_pContext->IsStopRequested()) {
                 m_stopped = true;
-                break;
+                return false;
             }
         }
-        uint32_t id = 0;
-        if (!ReadElement(id, depth))
-            return false;
-        if (static_cast<uint64_t>(m_file.Position()) >= end)
-            break;
-    }
-    return !m_abandoned;
+        return ReadElement(element, depth);
+    });
 }
 
 bool CMKVProperties::ReadTagsAt(uint64_t segmentOffset) {
     const uint64_t position = SaturatingAdd(m_segmentStart, segmentOffset);
-    uint64_t id = 0;
-    uint64_t size = 0;
+    EbmlElement tags;
     if (position >= static_cast<uint64_t>(m_file.Size()) ||
-        !m_file.SeekNear(static_cast<int64_t>(position)) || !ReadVint(id, false) || id != kTags ||
-        !ReadVint(size, true))
+        !m_file.SeekNear(static_cast<int64_t>(position)) || !ReadEbmlElement(m_file, tags) ||
+        tags.id != kTags)
         return false;
     m_tagsRead.push_back(segmentOffset);
-    return m_globalTags.Read(m_file, SaturatingAdd(static_cast<uint64_t>(m_file.Position()), size));
+    return m_globalTags.Read(m_file, tags.end);
 }
 
-bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
-    const uint64_t elementStart = static_cast<uint64_t>(m_file.Position());
-    uint64_t rawId = 0;
-    uint64_t size = 0;
-    if (!ReadVint(rawId, false) || rawId > UINT32_MAX || !ReadVint(size, true))
-        return false;
-    id = static_cast<uint32_t>(rawId);
-    const uint64_t start = static_cast<uint64_t>(m_file.Position());
-    const uint64_t end = SaturatingAdd(start, size);
+bool CMKVProperties::ReadElement(const EbmlElement& header, int depth) {
+    const uint32_t id = header.id;
+    const uint64_t size = header.size;
+    const uint64_t end = header.end;
     const MKVElements* element = FindMatroskaElement(id);
     if (element == nullptr)
-        return SkipElement(end);
+        return true;
 
     uint64_t number = 0;
     double real = 0;
     QString text;
+    // A value of a size its type cannot have is passed over and counts as 0.
     switch (element->type) {
     case MKV_UINT:
     case MKV_SINT:
-        if (size == 0 || size > 8) {
-            if (!SkipElement(end))
-                return false;
-        } else if (!ReadUnsigned(size, number)) {
+        if (size >= 1 && size <= 8 && !ReadUnsigned(size, number))
             return false;
-        }
         break;
     case MKV_FLOAT:
         if (size == 4) {
@@ -198,15 +188,10 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
             if (!m_file.ReadQWordBE(bits))
                 return false;
             real = std::bit_cast<double>(bits);
-        } else if (!SkipElement(end)) {
-            return false;
         }
         break;
     case MKV_ASCII:
-        if (size > kMaxString) {
-            if (!SkipElement(end))
-                return false;
-        } else if (size > 0) {
+        if (size > 0 && size <= kMaxString) {
             std::vector<char> bytes(static_cast<size_t>(size));
             uint32_t count = static_cast<uint32_t>(size);
             m_file.Read(bytes.data(), count);
@@ -216,18 +201,14 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         }
         break;
     case MKV_UTF8:
-        if (size > kMaxString) {
-            if (!SkipElement(end))
-                return false;
-        } else if (size > 0 && !ReadUtf8String(size, text)) {
+        if (size > 0 && size <= kMaxString && !ReadUtf8String(size, text))
             return false;
-        }
         break;
     case MKV_MASTER:
     case MKV_BINARY:
         break;
     default:
-        return SkipElement(end);
+        return true;
     }
 
     if (IsTrackElement(id) && m_tracks.empty()) {
@@ -236,13 +217,11 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         return false;
     }
     MKVStream* track = m_tracks.empty() ? nullptr : &m_tracks.back();
-    bool consumed = true;
     switch (id) {
     case kTrackEntry:
         // A file may not make the reader hold more tracks than any real one has.
         if (m_tracks.size() < kMaxTracks)
             m_tracks.emplace_back();
-        consumed = false;
         break;
     case kTrackType:
         track->trackType = number;
@@ -272,15 +251,13 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         track->codecName = text;
         break;
     case kCodecPrivate: {
-        if (size > kMaxString) {
-            consumed = false;
-            break;
-        }
-        std::vector<uint8_t> data(static_cast<size_t>(size));
-        uint32_t count = static_cast<uint32_t>(size);
-        if (size > 0) {
+        // The values read lie in the first bytes of the codec data; a Vorbis setup header behind them may
+        // take kilobytes.
+        std::vector<uint8_t> data(static_cast<size_t>(std::min(size, kMaxString)));
+        uint32_t count = static_cast<uint32_t>(data.size());
+        if (count > 0) {
             m_file.Read(data.data(), count);
-            if (count != size)
+            if (count != data.size())
                 return false;
         }
         if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC")) {
@@ -291,6 +268,10 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
                         track->bitmapHeader.begin());
         } else if (track->trackType == 2 && track->codecId == QLatin1String("A_VORBIS")) {
             track->nominalBitRate = VorbisNominalBitRate(data.data(), data.size());
+        } else if (track->trackType == 2 && track->codecId == QLatin1String("A_AAC")) {
+            AacAudioConfig config;
+            if (ParseAacAudioConfig(data.data(), data.size(), config))
+                track->aacSampleRate = config.sampleRate;
         } else if (track->trackType == 2) {
             std::copy_n(data.begin(), std::min(data.size(), track->waveFormat.size()),
                         track->waveFormat.begin());
@@ -312,14 +293,15 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
     case kSamplingFrequency:
         track->samplingFrequency = real;
         break;
+    case kOutputSamplingFrequency:
+        track->outputSamplingFrequency = real;
+        break;
     case kContentCompAlgo:
         track->compressionAlgorithm = number;
         break;
     case kContentCompSettings: {
-        if (size > 8 || track->compressionAlgorithm != 3) {
-            consumed = false;
+        if (size > 8 || track->compressionAlgorithm != 3)
             break;
-        }
         uint64_t value = 0;
         if (size > 0 && !ReadUnsigned(size, value))
             return false;
@@ -338,23 +320,19 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         break;
     case kBlock:
     case kSimpleBlock:
-        return ReadBlock(size);
+        return ReadBlock(header);
     case kSegment:
         if (!m_inSegment) {
             m_inSegment = true;
-            m_segmentStart = start;
+            m_segmentStart = header.dataStart;
         }
-        consumed = false;
         break;
     case kSeek:
         m_seekId = 0;
-        consumed = false;
         break;
     case kSeekId: {
-        if (size > 4) {
-            consumed = false;
+        if (size > 4)
             break;
-        }
         uint64_t value = 0;
         if (size > 0 && !ReadUnsigned(size, value))
             return false;
@@ -373,45 +351,88 @@ bool CMKVProperties::ReadElement(uint32_t& id, int depth) {
         break;
     case kTags:
         // Read here when the walk meets them; a failed read leaves what was read and skips the rest.
-        if (elementStart >= m_segmentStart && m_tagsRead.size() < kMaxTagsElements) {
-            m_tagsRead.push_back(elementStart - m_segmentStart);
+        if (header.start >= m_segmentStart && m_tagsRead.size() < kMaxTagsElements) {
+            m_tagsRead.push_back(header.start - m_segmentStart);
             m_globalTags.Read(m_file, end);
         }
-        return static_cast<uint64_t>(m_file.Position()) == end || SkipElement(end);
+        return true;
     default:
-        consumed = false;
         break;
     }
-    if (element->type == MKV_BINARY && !consumed)
-        return SkipElement(end);
-    if (element->type == MKV_MASTER) {
-        // Nesting deeper than any element tree is a crafted file: such masters are skipped whole.
-        if (element->descend && depth < kMaxDepth) {
-            ReadChildren(size, depth + 1);
-            return !m_abandoned;
+    // Nesting deeper than any element tree is a crafted file: such masters are skipped whole.
+    if (element->type == MKV_MASTER && element->descend && depth < kMaxDepth)
+        ReadChildren(end, depth + 1);
+    return !m_abandoned;
+}
+
+bool CMKVProperties::ReadBlock(const EbmlElement& block) {
+    uint64_t trackNumber = 0;
+    uint16_t timecode = 0;
+    uint8_t flags = 0;
+    if (!ReadVint(trackNumber, true) || !m_file.ReadWordBE(timecode) || !m_file.ReadByte(flags))
+        return true;
+    const auto track = std::find_if(m_tracks.begin(), m_tracks.end(),
+                                    [&](const MKVStream& t) { return t.trackNumber == trackNumber; });
+    if (track == m_tracks.end())
+        return true;
+    if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC"))
+        ScanNalUnits(*track, block.size, block.end);
+    else if (track->trackType == 2 && track->frameRates.headers < kFrameHeadersCompared &&
+             IsMpegAudioCodec(track->codecId))
+        ReadMpegAudioFrameHeader(*track, flags, block.end);
+    return true;
+}
+
+bool CMKVProperties::SkipLacing(uint8_t flags, uint64_t end) {
+    const uint8_t lacing = (flags >> 1) & 3;
+    if (lacing == 0)
+        return true;
+    uint8_t frames = 0;
+    if (!m_file.ReadByte(frames))
+        return false;
+    if (lacing == 2) // fixed sizes
+        return true;
+    if (lacing == 3) { // EBML: the first size, then differences
+        for (int i = 0; i < frames; ++i) {
+            uint64_t size = 0;
+            if (static_cast<uint64_t>(m_file.Position()) >= end || !ReadVint(size, true))
+                return false;
         }
-        return SkipElement(end);
+        return true;
+    }
+    // Xiph: each size a run of 255s and the byte that ends it.
+    for (int i = 0; i < frames; ++i) {
+        uint8_t byte = 0xFF;
+        while (byte == 0xFF) {
+            if (static_cast<uint64_t>(m_file.Position()) >= end || !m_file.ReadByte(byte))
+                return false;
+        }
     }
     return true;
 }
 
-bool CMKVProperties::ReadBlock(uint64_t size) {
-    const uint64_t start = static_cast<uint64_t>(m_file.Position());
-    const uint64_t end = SaturatingAdd(start, size);
-    uint64_t trackNumber = 0;
-    uint16_t timecode = 0;
-    uint8_t flags = 0;
-    if (ReadVint(trackNumber, true) && m_file.ReadWordBE(timecode) && m_file.ReadByte(flags)) {
-        const auto track = std::find_if(m_tracks.begin(), m_tracks.end(),
-                                        [&](const MKVStream& t) { return t.trackNumber == trackNumber; });
-        if (track != m_tracks.end()) {
-            if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC"))
-                ScanNalUnits(*track, size, end);
-        }
-    }
-    if (static_cast<uint64_t>(m_file.Position()) >= end)
-        return true;
-    return m_file.SkipTo(end);
+void CMKVProperties::ReadMpegAudioFrameHeader(MKVStream& track, uint8_t flags, uint64_t end) {
+    ++track.frameRates.headers;
+    if (!SkipLacing(flags, end))
+        return;
+    // Header stripping takes the first bytes of every frame into the track's settings.
+    uint8_t bytes[4];
+    const int stripped = std::clamp(track.strippedByteCount, 0, 4);
+    for (int i = 0; i < stripped; ++i)
+        bytes[i] = static_cast<uint8_t>(track.strippedBytes >> (8 * (stripped - 1 - i)));
+    const uint32_t wanted = static_cast<uint32_t>(4 - stripped);
+    if (static_cast<uint64_t>(m_file.Position()) + wanted > end)
+        return;
+    uint32_t count = wanted;
+    m_file.Read(bytes + stripped, count);
+    CMpegAudioHeader header;
+    if (count != wanted || !DecodeMpegAudioHeader(bytes, header))
+        return;
+    const uint32_t rate = MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex);
+    if (track.frameRates.first == 0)
+        track.frameRates.first = rate;
+    else if (rate != track.frameRates.first)
+        track.frameRates.varies = true;
 }
 
 void CMKVProperties::ScanNalUnits(MKVStream& track, uint64_t size, uint64_t end) {
@@ -490,20 +511,24 @@ void CMKVProperties::ComposeTitleAndYear() {
         m_pTags->m_strYear = m_globalTags.released;
 }
 
-int32_t CMKVProperties::StatedBitRate(const MKVStream& track) const {
-    // Statistics are the track's only when the muxer that wrote them wrote the file.
+const MatroskaTrackStatistics* CMKVProperties::StatedStatistics(const MKVStream& track) const {
     for (const MatroskaTrackStatistics& statistics : m_globalTags.statistics) {
         if (statistics.trackUid == track.uid && statistics.writingApp == m_writingApp)
-            return SaturateToInt32(static_cast<double>(statistics.bitRate / 1000));
+            return &statistics;
     }
-    return 0;
+    return nullptr;
+}
+
+int32_t CMKVProperties::StatedBitRate(const MKVStream& track) const {
+    const MatroskaTrackStatistics* statistics = StatedStatistics(track);
+    return statistics == nullptr ? 0 : KbitPerSecond(static_cast<double>(statistics->bitRate));
 }
 
 void CMKVProperties::Compose() {
     CMultimediaInfo& media = *m_pMedia;
     const double scale = static_cast<double>(m_timecodeScale);
     if (m_timecodeScale != 0)
-        media.m_nLength = SaturateToInt32(m_duration / 1000000 * scale);
+        media.m_nLength = SaturateToInt32(std::round(m_duration / 1000000 * scale));
 
     const auto video =
         std::find_if(m_tracks.begin(), m_tracks.end(), [](const MKVStream& t) { return t.trackType == 1; });
@@ -519,7 +544,11 @@ void CMKVProperties::Compose() {
         }
         media.m_nWidth = ClampToInt32(video->pixelWidth);
         media.m_nHeight = ClampToInt32(video->pixelHeight);
-        if (media.m_nLength != 0)
+        // The frames the muxer counted, else the length over the frame duration.
+        const MatroskaTrackStatistics* statistics = StatedStatistics(*video);
+        if (statistics != nullptr && statistics->frameCount != 0)
+            media.m_nFrames = ClampToInt32(statistics->frameCount);
+        else if (media.m_nLength != 0)
             media.m_nFrames =
                 video->defaultDuration == 0
                     ? 0
@@ -534,16 +563,31 @@ void CMKVProperties::Compose() {
         media.m_strAudioFormat = audio->codecId;
         if (audio->codecId == QLatin1String("A_MS/ACM")) {
             media.m_strAudioFormat = GetTwoCCName(Le16(audio->waveFormat.data()));
-            media.m_nAudioRate =
-                static_cast<int32_t>((Le32(audio->waveFormat.data() + 8) & 0x1FFFFFFF) / 125);
+            media.m_nAudioRate = KbitPerSecond((Le32(audio->waveFormat.data() + 8) & 0x1FFFFFFF) * 8.0);
         } else if (audio->codecId.startsWith(QLatin1String("A_"))) {
             media.m_strAudioFormat = audio->codecId.mid(2);
         }
-        media.m_nChannels = static_cast<uint8_t>(audio->channels & 0xFF);
+        // Channels and sampling frequency left out equal their defaults: 1 and 8000 Hz.
+        media.m_nChannels = static_cast<uint8_t>(audio->channels == 0 ? 1 : audio->channels & 0xFF);
         media.m_nBPC = static_cast<uint8_t>(audio->bitDepth & 0xFF);
-        media.m_nFrequency = SaturateToInt32(audio->samplingFrequency / 10 + 0.5);
+        // HE-AAC's output rate: its decoder configuration's, else the track's output rate. mkvmerge states
+        // an output rate twice the core rate for any AAC below 32 kHz, also where the configuration says
+        // that no SBR follows.
+        double frequency = audio->samplingFrequency == 0 ? 8000 : audio->samplingFrequency;
+        if (audio->aacSampleRate != 0)
+            frequency = audio->aacSampleRate;
+        else if (audio->outputSamplingFrequency > 0)
+            frequency = audio->outputSamplingFrequency;
+        media.m_nFrequency = SaturateToInt32(frequency / 10 + 0.5);
+        // The rate every MPEG audio frame header states is the stream's, and PCM's that of its samples;
+        // the statistics' only where the stream states none.
+        const bool pcm = audio->codecId.startsWith(QLatin1String("A_PCM/"));
         if (audio->nominalBitRate != 0)
-            media.m_nAudioRate = static_cast<int32_t>(audio->nominalBitRate / 1000);
+            media.m_nAudioRate = KbitPerSecond(audio->nominalBitRate);
+        else if (audio->frameRates.Constant() != 0)
+            media.m_nAudioRate = static_cast<int32_t>(audio->frameRates.Constant());
+        else if (pcm && media.m_nBPC != 0)
+            media.m_nAudioRate = KbitPerSecond(frequency * media.m_nChannels * media.m_nBPC);
         else if (media.m_nAudioRate == 0)
             media.m_nAudioRate = StatedBitRate(*audio);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/AbstractProperties.h"
+#include "media/EbmlReader.h"
 #include "media/MatroskaTags.h"
 
 #include <QString>
@@ -8,6 +9,16 @@
 #include <array>
 #include <cstdint>
 #include <vector>
+
+// The bit rates the first frame headers of a track's blocks state, one a block.
+struct MkvFrameRates {
+    int32_t headers = 0; // headers read
+    uint32_t first = 0;  // kbit/s, of the first
+    bool varies = false; // a later header states another rate
+
+    // kbit/s that every header read states; 0 where they differ or none was read.
+    uint32_t Constant() const { return varies ? 0 : first; }
+};
 
 // One track of a Matroska file.
 struct MKVStream {
@@ -30,8 +41,11 @@ struct MKVStream {
     uint32_t nominalBitRate = 0; // bit/s, from the Vorbis identification header
     std::array<uint8_t, 40> bitmapHeader{};
     uint64_t bitDepth = 0;
-    uint64_t channels = 0;
-    double samplingFrequency = 0;
+    uint64_t channels = 0;              // 0: not stated, the element's default (1)
+    double samplingFrequency = 0;       // Hz; 0: not stated, the element's default (8000)
+    double outputSamplingFrequency = 0; // Hz, after SBR; 0 when not stated
+    uint32_t aacSampleRate = 0;         // Hz, after SBR, of an AAC decoder configuration
+    MkvFrameRates frameRates;           // of MPEG audio
     std::array<uint8_t, 18> waveFormat{};
 };
 
@@ -46,23 +60,32 @@ public:
     static constexpr int kMaxDepth = 16;
     static constexpr size_t kMaxTracks = 1024;
     static constexpr size_t kMaxTagsElements = 16;
+    static constexpr int32_t kMaxClusters = 10;
+    // MPEG audio frames whose rates must agree for a constant rate.
+    static constexpr int32_t kFrameHeadersCompared = 8;
 
 private:
-    // Reads elements from the position until it reaches start + size; false when an element read failed.
-    bool ReadChildren(uint64_t size, int depth);
-    bool ReadElement(uint32_t& id, int depth);
+    // Reads elements from the position until end; false when the walk ended early.
+    bool ReadChildren(uint64_t end, int depth);
+    // One element of the walk, the file at its data; false ends the walk.
+    bool ReadElement(const EbmlElement& header, int depth);
     // One EBML variable-length number; sizes drop the length marker, ids keep it.
     bool ReadVint(uint64_t& value, bool stripMarker);
     bool ReadUnsigned(uint64_t size, uint64_t& value);
     bool ReadUtf8String(uint64_t size, QString& text);
-    bool ReadBlock(uint64_t size);
+    bool ReadBlock(const EbmlElement& block);
     void ScanNalUnits(MKVStream& track, uint64_t size, uint64_t end);
-    bool SkipElement(uint64_t end);
+    // Passes over the lace sizes of a block with these flags, to its first frame.
+    bool SkipLacing(uint8_t flags, uint64_t end);
+    // The bit rate of the MPEG audio frame that starts a block of the track.
+    void ReadMpegAudioFrameHeader(MKVStream& track, uint8_t flags, uint64_t end);
     bool ReadTagsAt(uint64_t segmentOffset);
     void Compose();
     void ComposeTitleAndYear();
-    // kbit/s of a track as the muxer's statistics state it; 0 when they do not, or were written by another
-    // program than the file.
+    // The muxer's statistics of a track; null when there are none, or they were written by another program
+    // than the file.
+    const MatroskaTrackStatistics* StatedStatistics(const MKVStream& track) const;
+    // kbit/s of a track as the muxer's statistics state it; 0 when they do not.
     int32_t StatedBitRate(const MKVStream& track) const;
 
     std::vector<MKVStream> m_tracks;

@@ -9,8 +9,9 @@
 // The statistics a muxer writes into a track's tags.
 struct MatroskaTrackStatistics {
     uint64_t trackUid = 0;
-    uint64_t bitRate = 0; // BPS, bit/s
-    QString writingApp;   // _STATISTICS_WRITING_APP
+    uint64_t bitRate = 0;    // BPS, bit/s
+    uint64_t frameCount = 0; // NUMBER_OF_FRAMES
+    QString writingApp;      // _STATISTICS_WRITING_APP
 };
 
 // The title and dates of the tags of a whole Matroska file (tags that target no track, edition, chapter or

@@ -12,8 +12,7 @@ struct Mp4AudioConfig {
     int32_t bitRate = 0; // kbit/s, the nominal rate of the stream
 };
 
-// An AudioSpecificConfig (the DecoderSpecificInfo of an AAC esds): the escaped sampling frequency,
-// explicit SBR and PS object types and the backward-compatible SBR and PS extensions. False when the
+// The rate and channels of the AudioSpecificConfig of an AAC esds (ParseAacAudioConfig). False when the
 // bits end before the channel configuration.
 bool ParseAudioSpecificConfig(const uint8_t* data, size_t size, Mp4AudioConfig& config);
 

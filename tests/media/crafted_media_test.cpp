@@ -371,8 +371,10 @@ TEST_F(CraftedMedia, FlvMetadataAndDerivedValues) {
     }
     const MediaRecords rates = Read("rates.flv", Flv(both));
     EXPECT_EQ(rates.media.m_nVideoRate, 0);
-    EXPECT_EQ(rates.media.m_nLength, 200);
-    EXPECT_EQ(rates.media.m_nFrames, 5);
+    // Audio of no known frame size lasts as long as its tags lie apart: both streams end at 240 ms, six
+    // frames, as mediainfo reads this file.
+    EXPECT_EQ(rates.media.m_nLength, 240);
+    EXPECT_EQ(rates.media.m_nFrames, 6);
 }
 
 TEST(FlvDateText, Forms) {

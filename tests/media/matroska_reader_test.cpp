@@ -4,6 +4,7 @@
 #include "media/MatroskaReader.h"
 #include "platform/MorFile.h"
 #include "tests/media/media_test_helpers.h"
+#include "tests/media/tool_fixture_helpers.h"
 #include "tests/support/tool_helpers.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -116,12 +118,28 @@ QByteArray Segment(const QByteArray& body) {
     return El(kSegment, body);
 }
 
+// An audio track whose Audio element holds what is given, and its codec data and content encodings.
+QByteArray AudioTrackOf(int number, const char* codec, const QByteArray& audio,
+                        const QByteArray& more = QByteArray()) {
+    return El(kTrackEntry, Uint(0xD7, number) + Uint(0x83, 2) + El(0x86, codec) + more + El(0xE1, audio));
+}
+
+// A SimpleBlock with these lacing flags (0x02 Xiph, 0x06 EBML, 0x04 fixed sizes) and lace header.
+QByteArray LacedBlock(int track, uint8_t lacing, const QByteArray& laces, const QByteArray& data) {
+    return El(kSimpleBlock, QByteArray(1, static_cast<char>(0x80 | track)) + QByteArray("\0\0", 2) +
+                                static_cast<char>(0x80 | lacing) + laces + data);
+}
+
+// MPEG-1 layer III frames of 44.1 kHz joint stereo: 128 kbit/s (417 bytes) and 64 kbit/s (208 bytes).
+const QByteArray kMp3Frame128 = QByteArray::fromHex("FFFB9064") + QByteArray(413, '\0');
+const QByteArray kMp3Frame64 = QByteArray::fromHex("FFFB5064") + QByteArray(204, '\0');
+
 class MatroskaReaderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadShippedCodecTables(); }
 
     CMultimediaInfo Read(const QByteArray& bytes) {
-        const QString path = m_folder.File(QStringLiteral("t.mkv"));
+        const QString path = Path();
         WriteAllBytes(path, bytes);
         const uint64_t before = CMorFile::TotalBytesTaken();
         QElapsedTimer timer;
@@ -131,6 +149,8 @@ protected:
         EXPECT_LT(CMorFile::TotalBytesTaken() - before, 4 * static_cast<uint64_t>(bytes.size()) + (2u << 20));
         return r.media;
     }
+    // The file the last Read wrote.
+    QString Path() const { return m_folder.File(QStringLiteral("t.mkv")); }
     CTestFolder m_folder;
 };
 
@@ -295,6 +315,51 @@ TEST_F(MatroskaReaderTest, CraftedTrees) {
 
     // A number whose first byte is zero ends the walk at once.
     EXPECT_EQ(Read(QByteArray(1 << 20, '\0')), CMultimediaInfo());
+}
+
+TEST_F(MatroskaReaderTest, AudioValuesLeftOutOrStatedInFrames) {
+    const QByteArray stereo = Float(0xB5, 44100) + Uint(0x9F, 2);
+    const QByteArray stripping =
+        El(0x6D80, El(0x6240, El(0x5034, Uint(0x4254, 3) + El(0x4255, QByteArray::fromHex("FFFB")))));
+    QByteArray plain;
+    QByteArray varying;
+    for (int i = 0; i < 4; ++i) {
+        plain += Block(1, kMp3Frame128);
+        varying += Block(1, i == 2 ? kMp3Frame64 : kMp3Frame128);
+    }
+    const QByteArray two = kMp3Frame128 + kMp3Frame128;
+    const struct {
+        const char* name;
+        QByteArray track;
+        QByteArray blocks;
+    } cases[] = {
+        // The first frame of each block states the rate, behind the lace sizes of any lacing.
+        {"MP3 frames", AudioTrackOf(1, "A_MPEG/L3", stereo), plain},
+        {"Xiph lacing", AudioTrackOf(1, "A_MPEG/L3", stereo), LacedBlock(1, 0x02, "\x01\xFF\xA2", two)},
+        {"EBML lacing", AudioTrackOf(1, "A_MPEG/L3", stereo), LacedBlock(1, 0x06, "\x01\x41\xA1", two)},
+        {"fixed lacing", AudioTrackOf(1, "A_MPEG/L3", stereo), LacedBlock(1, 0x04, "\x01", two)},
+        // Header stripping keeps the frames' first two bytes in the track's settings.
+        {"stripped headers", AudioTrackOf(1, "A_MPEG/L3", stereo, stripping), Block(1, kMp3Frame128.mid(2))},
+        // Frames of two rates state none.
+        {"variable rate", AudioTrackOf(1, "A_MPEG/L3", stereo), varying},
+        // Channels and rate left out are 1 and 8000 Hz.
+        {"defaults", AudioTrackOf(1, "A_PCM/INT/LIT", Uint(0x6264, 16)), Block(1, QByteArray(1600, '\0'))},
+        // HE-AAC: the output rate over the core's.
+        {"output rate", AudioTrackOf(1, "A_AAC", Float(0xB5, 22050) + Float(0x78B5, 44100)), QByteArray()},
+        {"SBR in the codec data",
+         AudioTrackOf(1, "A_AAC", Float(0xB5, 22050), El(kCodecPrivate, QByteArray::fromHex("138856E5A0"))),
+         QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CMultimediaInfo m =
+            Read(Ebml() + Segment(Info(2000) + El(kTracks, c.track) + Cluster(0, c.blocks)));
+        const QJsonObject audio = MediaInfoTrack(Path(), "Audio");
+        ASSERT_FALSE(audio.isEmpty());
+        EXPECT_EQ(m.m_nAudioRate, std::lround(MediaInfoNumber(audio, "BitRate") / 1000));
+        EXPECT_EQ(m.m_nChannels, MediaInfoNumber(audio, "Channels"));
+        EXPECT_EQ(m.m_nFrequency, static_cast<int32_t>(MediaInfoNumber(audio, "SamplingRate")) / 10);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A tags file of mkvmerge: one Tag per entry, each its targets and its simple tags.
@@ -97,9 +99,9 @@ TEST(MatroskaTools, TitleAndYearMatchMediaInfo) {
     }
 }
 
-// kbit/s of a mediainfo track's bit rate, truncated as the reader's are.
+// kbit/s of a mediainfo track's bit rate, rounded as mediainfo shows it (37.9 kb/s is 38).
 int32_t MediaInfoKbps(const QString& path, const char* type) {
-    return static_cast<int32_t>(MediaInfoNumber(MediaInfoTrack(path, type), "BitRate") / 1000);
+    return static_cast<int32_t>(std::lround(MediaInfoNumber(MediaInfoTrack(path, type), "BitRate") / 1000));
 }
 
 TEST(MatroskaTools, BitRatesMatchMediaInfo) {
@@ -141,6 +143,90 @@ TEST(MatroskaTools, BitRatesMatchMediaInfo) {
         ASSERT_FALSE(MediaInfoTrack(path, "Video").isEmpty());
         EXPECT_EQ(r.media.m_nVideoRate, c.videoKnown ? MediaInfoKbps(path, "Video") : 0);
         EXPECT_EQ(r.media.m_nAudioRate, MediaInfoKbps(path, "Audio"));
+    }
+}
+
+TEST(MatroskaTools, AudioDefaultsFramesAndMp3RatesMatchMediaInfo) {
+    const QStringList picture = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25"};
+    const auto tone = [](int rate) {
+        return QStringList{"-f", "lavfi", "-i", QStringLiteral("sine=sample_rate=%1").arg(rate), "-t", "4"};
+    };
+    const QStringList mp3 = {"-c:a", "libmp3lame"};
+    // ffmpeg states channels and rate; mkvmerge leaves out those equal to their defaults (1, 8000 Hz) and
+    // writes the tracks' statistics, the video's frame count among them.
+    MakeToolFixture("mkv-mono-8k-mp3.mkv", [&](const QString& path) {
+        RunFfmpeg(picture + tone(8000) + mp3 + QStringList{"-c:v", "libx264", "-ac", "1", "-b:a", "32k"},
+                  path);
+    });
+    MakeToolFixture("mkv-mono-8k-mp3-remux.mkv", [](const QString& path) {
+        RunTool("mkvmerge", {"-q", "-o", path, ToolFixture("mkv-mono-8k-mp3.mkv")});
+    });
+    // MP3 alone, no tags: the frame headers state the rate.
+    MakeToolFixture("mka-mp3-128k.mka", [&](const QString& path) {
+        RunFfmpeg(tone(44100) + mp3 + QStringList{"-b:a", "128k"}, path);
+    });
+    MakeToolFixture("mka-mp3-128k-remux.mka", [](const QString& path) {
+        RunTool("mkvmerge", {"-q", "-o", path, ToolFixture("mka-mp3-128k.mka")});
+    });
+    const auto pcmRemux = [](int rate, int seconds, const char* channels) {
+        return [=](const QString& path) {
+            const QString source = path + QStringLiteral(".wav");
+            RunFfmpeg({"-f", "lavfi", "-i",
+                       QStringLiteral("sine=sample_rate=%1:duration=%2").arg(rate).arg(seconds), "-ac",
+                       channels, "-c:a", "pcm_s16le"},
+                      source);
+            RunTool("mkvmerge", {"-q", "-o", path, source});
+            QFile::remove(source);
+        };
+    };
+    MakeToolFixture("mka-mono-8k-pcm-remux.mka", pcmRemux(8000, 4, "1"));
+    // PCM's rate is its samples', 1024 kbit/s, where the statistics of 1 s count 1025.
+    MakeToolFixture("mka-pcm-32k-1s-remux.mka", pcmRemux(32000, 1, "2"));
+    MakeToolFixture("mka-mp3-vbr-remux.mka", [&](const QString& path) {
+        const QString source = path + QStringLiteral(".mka");
+        // A tone and noise, 4 s each: the encoder's rate follows the noise.
+        RunFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=4", "-f", "lavfi", "-i",
+                   "anoisesrc=a=0.1:r=44100:d=4", "-filter_complex", "amix", "-c:a", "libmp3lame", "-q:a",
+                   "2"},
+                  source);
+        RunTool("mkvmerge", {"-q", "-o", path, source});
+        QFile::remove(source);
+    });
+    // Six channels: the Vorbis setup header makes the codec data longer than 4 KiB.
+    MakeToolFixture("mka-vorbis-6ch.mka", [&](const QString& path) {
+        RunFfmpeg(tone(44100) + QStringList{"-ac", "6", "-c:a", "libvorbis"}, path);
+    });
+    const struct {
+        const char* name;
+        bool frames; // the muxer counted the video's frames; ffmpeg's files state no count
+    } cases[] = {
+        {"mkv-mono-8k-mp3.mkv", false},
+        {"mkv-mono-8k-mp3-remux.mkv", true},
+        {"mka-mp3-128k.mka", true},
+        // A constant rate in every frame header is the stream's, not the statistics' (128.5 kbit/s).
+        {"mka-mp3-128k-remux.mka", true},
+        // Frames of many rates: the statistics' rate.
+        {"mka-mp3-vbr-remux.mka", true},
+        // PCM at 8 kHz: a timestamp scale of 124999 ns gives a length just short of 4 s.
+        {"mka-mono-8k-pcm-remux.mka", true},
+        {"mka-pcm-32k-1s-remux.mka", true},
+        {"mka-vorbis-6ch.mka", true},
+    };
+    for (const auto& [name, frames] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = ToolFixture(name);
+        const MediaRecords r = ReadThroughDispatch(path);
+        const QJsonObject audio = MediaInfoTrack(path, "Audio");
+        ASSERT_FALSE(audio.isEmpty());
+        EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
+        EXPECT_EQ(r.media.m_nFrequency, static_cast<int32_t>(MediaInfoNumber(audio, "SamplingRate")) / 10);
+        EXPECT_EQ(r.media.m_nAudioRate, MediaInfoKbps(path, "Audio"));
+        const QJsonObject video = MediaInfoTrack(path, "Video");
+        if (frames) {
+            EXPECT_EQ(r.media.m_nFrames, video.isEmpty() ? 0 : MediaInfoNumber(video, "FrameCount"));
+        }
+        EXPECT_EQ(r.media.m_nLength,
+                  std::lround(MediaInfoNumber(MediaInfoTrack(path, "General"), "Duration") * 1000));
     }
 }
 
