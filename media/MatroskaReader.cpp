@@ -9,6 +9,7 @@
 #include "media/MpegAudioHeader.h"
 #include "media/NumberText.h"
 #include "media/VorbisCodecPrivate.h"
+#include "media/mpeg/Ac3Header.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
 #include "model/MusicTagInfo.h"
@@ -88,6 +89,25 @@ bool IsTrackElement(uint32_t id) {
 bool IsMpegAudioCodec(const QString& codecId) {
     return codecId == QLatin1String("A_MPEG/L3") || codecId == QLatin1String("A_MPEG/L2") ||
            codecId == QLatin1String("A_MPEG/L1");
+}
+
+bool IsAc3Codec(const QString& codecId) {
+    return codecId == QLatin1String("A_AC3") || codecId == QLatin1String("A_EAC3");
+}
+
+// kbit/s that the audio frame header at the start of bytes states; 0 where it is none.
+uint32_t FrameHeaderBitRate(bool mpegAudio, const uint8_t* bytes, size_t size) {
+    if (mpegAudio) {
+        CMpegAudioHeader header;
+        if (size < 4 || !DecodeMpegAudioHeader(bytes, header))
+            return 0;
+        return MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex);
+    }
+    StreamAudioValues values;
+    uint32_t frameBytes = 0;
+    if (!ReadAc3Frame(bytes, size, values, frameBytes) || values.kbitPerSecond <= 0)
+        return 0;
+    return static_cast<uint32_t>(values.kbitPerSecond);
 }
 
 int32_t ClampToInt32(uint64_t value) {
@@ -378,8 +398,8 @@ bool CMKVProperties::ReadBlock(const EbmlElement& block) {
     if (track->trackType == 1 && track->codecId == QLatin1String("V_MPEG4/ISO/AVC"))
         ScanNalUnits(*track, block.size, block.end);
     else if (track->trackType == 2 && track->frameRates.headers < kFrameHeadersCompared &&
-             IsMpegAudioCodec(track->codecId))
-        ReadMpegAudioFrameHeader(*track, flags, block.end);
+             (IsMpegAudioCodec(track->codecId) || IsAc3Codec(track->codecId)))
+        ReadAudioFrameHeader(*track, flags, block.end);
     return true;
 }
 
@@ -411,24 +431,25 @@ bool CMKVProperties::SkipLacing(uint8_t flags, uint64_t end) {
     return true;
 }
 
-void CMKVProperties::ReadMpegAudioFrameHeader(MKVStream& track, uint8_t flags, uint64_t end) {
+void CMKVProperties::ReadAudioFrameHeader(MKVStream& track, uint8_t flags, uint64_t end) {
     ++track.frameRates.headers;
     if (!SkipLacing(flags, end))
         return;
     // Header stripping takes the first bytes of every frame into the track's settings.
-    uint8_t bytes[4];
-    const int stripped = std::clamp(track.strippedByteCount, 0, 4);
+    const bool mpegAudio = IsMpegAudioCodec(track.codecId);
+    const int headerBytes = mpegAudio ? 4 : 8;
+    uint8_t bytes[8] = {};
+    const int stripped = std::clamp(track.strippedByteCount, 0, headerBytes);
     for (int i = 0; i < stripped; ++i)
         bytes[i] = static_cast<uint8_t>(track.strippedBytes >> (8 * (stripped - 1 - i)));
-    const uint32_t wanted = static_cast<uint32_t>(4 - stripped);
+    const uint32_t wanted = static_cast<uint32_t>(headerBytes - stripped);
     if (static_cast<uint64_t>(m_file.Position()) + wanted > end)
         return;
     uint32_t count = wanted;
     m_file.Read(bytes + stripped, count);
-    CMpegAudioHeader header;
-    if (count != wanted || !DecodeMpegAudioHeader(bytes, header))
+    const uint32_t rate = count == wanted ? FrameHeaderBitRate(mpegAudio, bytes, sizeof bytes) : 0;
+    if (rate == 0)
         return;
-    const uint32_t rate = MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex);
     if (track.frameRates.first == 0)
         track.frameRates.first = rate;
     else if (rate != track.frameRates.first)
@@ -579,8 +600,8 @@ void CMKVProperties::Compose() {
         else if (audio->outputSamplingFrequency > 0)
             frequency = audio->outputSamplingFrequency;
         media.m_nFrequency = SaturateToInt32(frequency / 10 + 0.5);
-        // The rate every MPEG audio frame header states is the stream's, and PCM's that of its samples;
-        // the statistics' only where the stream states none.
+        // The rate every MPEG audio or AC-3 frame header states is the stream's, and PCM's that of its
+        // samples; the statistics' only where the stream states none.
         const bool pcm = audio->codecId.startsWith(QLatin1String("A_PCM/"));
         if (audio->nominalBitRate != 0)
             media.m_nAudioRate = KbitPerSecond(audio->nominalBitRate);

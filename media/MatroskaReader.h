@@ -45,7 +45,7 @@ struct MKVStream {
     double samplingFrequency = 0;       // Hz; 0: not stated, the element's default (8000)
     double outputSamplingFrequency = 0; // Hz, after SBR; 0 when not stated
     uint32_t aacSampleRate = 0;         // Hz, after SBR, of an AAC decoder configuration
-    MkvFrameRates frameRates;           // of MPEG audio
+    MkvFrameRates frameRates;           // of MPEG audio and AC-3
     std::array<uint8_t, 18> waveFormat{};
 };
 
@@ -78,7 +78,7 @@ private:
     // Passes over the lace sizes of a block with these flags, to its first frame.
     bool SkipLacing(uint8_t flags, uint64_t end);
     // The bit rate of the MPEG audio frame that starts a block of the track.
-    void ReadMpegAudioFrameHeader(MKVStream& track, uint8_t flags, uint64_t end);
+    void ReadAudioFrameHeader(MKVStream& track, uint8_t flags, uint64_t end);
     bool ReadTagsAt(uint64_t segmentOffset);
     void Compose();
     void ComposeTitleAndYear();

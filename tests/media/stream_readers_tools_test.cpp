@@ -275,8 +275,9 @@ TEST_F(StreamReadersTools, MatroskaMatchesMediaInfoAndFfprobe) {
         if (c.videoRate == 0) {
             EXPECT_EQ(r.media.m_nVideoRate, 0);
         }
+        // AC-3 states its rate in every frame header, as mediainfo reads it.
         if (r.media.m_strAudioFormat != GetTwoCCName(2)) {
-            EXPECT_EQ(r.media.m_nAudioRate, 0);
+            EXPECT_EQ(r.media.m_nAudioRate * 1000, Number(audio, "BitRate"));
         }
     }
     const MediaRecords abr = ReadThroughDispatch(File("mkv-abr.mkv"));
