@@ -371,6 +371,7 @@ const TextRow kBuiltInTexts[] = {
     {5268, u"Not overwritten: \"%1\" belongs to another user"},
     {5280, u"No selection and no output file were given: -l lists a folder or selection file into a listing file."},
     {5281, u"No selection was given: -e mails the listing of a folder or selection file."},
+    {5282, u"The output \"%1\" and the descriptor AMBRELON_WRITTEN_FD names are one file: the run would write what it wrote into the listing itself. Name a descriptor of another file or of a pipe."},
     {32793, u"Refresh the listing"},
     {32797, u"Send e-mail to support team"},
     {32798, u"Visit Ambrelon forum page"},

@@ -219,6 +219,7 @@ enum TextId : uint32_t {
     IDS_FOLDER_LISTING_OTHER_USER = 5268,
     IDS_LIST_NOTHING_GIVEN = 5280,
     IDS_MAIL_NO_SELECTION = 5281,
+    IDS_WRITTEN_FD_IS_OUTPUT = 5282,
 };
 
 // The table of user-visible texts by numeric id. Built once at start-up; a language replaces texts

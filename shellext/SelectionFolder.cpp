@@ -73,8 +73,16 @@ bool NoLocksKept(int error) {
     return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
 }
 
-// Gives the folder open at fd, this user's own, the mode 0700 whatever the umask (the cleanup takes only
-// folders of exactly this mode); false with error set where it cannot or the mode stays another.
+// The mode bits that a folder made in the folder open at baseFd gets whatever mode its mkdir asks: the
+// set-group-id bit of a shared group folder (mode 2775 or 3777), which the kernel passes on to every folder
+// made in it. Nothing else is passed on.
+mode_t InheritedBits(int baseFd) {
+    struct stat st {};
+    return fstat(baseFd, &st) == 0 ? (st.st_mode & S_ISGID) : 0;
+}
+
+// Gives the folder open at fd, this user's own, the mode 0700 whatever the umask and the bits the base
+// folder passed on; false with error set where it cannot or the mode stays another.
 bool MakePrivate(int fd, const std::string& path, std::string& error) {
     struct stat st {};
     if (fchmod(fd, 0700) != 0 || fstat(fd, &st) != 0) {
@@ -138,11 +146,12 @@ void RemoveSelectionFiles(int fd) {
 }
 
 // Why the folder open at fd is not the one a mkdir with mode 0700 made an instant ago (the clock read
-// before it in madeAfter); empty where it may be. Another user who may rename entries of the base folder
-// can put any folder there, the user's own among them: the one made is this user's, holds nothing, has no
-// mode bit beyond 0700 (the umask and a default access list only take bits away), and was made after the
-// clock was read, where the file system keeps times of making.
-std::string NotTheFolderMade(int fd, const timespec& madeAfter) {
+// before it in madeAfter) in a base folder that passes on the bits inherited; empty where it may be.
+// Another user who may rename entries of the base folder can put any folder there, the user's own among
+// them: the one made is this user's, holds nothing, has no mode bit beyond 0700 and those inherited (the
+// umask and a default access list only take bits away), and was made after the clock was read, where the
+// file system keeps times of making.
+std::string NotTheFolderMade(int fd, const timespec& madeAfter, mode_t inherited) {
     struct statx stx {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
         return std::strerror(errno);
@@ -150,7 +159,7 @@ std::string NotTheFolderMade(int fd, const timespec& madeAfter) {
         return "the folder at this name is another user's (uid " + std::to_string(stx.stx_uid) +
                "), not the one made here";
     }
-    if ((stx.stx_mode & 07777 & ~0700u) != 0) {
+    if ((stx.stx_mode & 07777 & ~(0700u | inherited)) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(stx.stx_mode & 07777));
         return std::string("the folder at this name has the mode ") + mode +
@@ -197,7 +206,10 @@ bool SelectionFolder::IsFileName(const std::string& name) {
 
 int SelectionFolder::RemoveAbandoned(int baseFd) {
     int removed = 0;
-    ForEachEntry(baseFd, [baseFd, &removed](const char* name) {
+    // A folder made here has the bits the base folder passes on until its fchmod: one whose launch ended
+    // before that (an older build refused such a folder) was left with them.
+    const mode_t inherited = InheritedBits(baseFd);
+    ForEachEntry(baseFd, [baseFd, inherited, &removed](const char* name) {
         if (!IsFolderName(name))
             return;
         const int fd = openat(baseFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -206,7 +218,7 @@ int SelectionFolder::RemoveAbandoned(int baseFd) {
         // Only one as Make leaves it, and in nobody's hands; the lock is kept while it is removed. What it
         // holds besides a selection file is not a launch's: it stays, and so does the folder.
         struct stat st {};
-        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700) {
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777 & ~inherited) == 0700) {
             if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 if (StillNamed(baseFd, name, fd)) {
                     RemoveSelectionFiles(fd);
@@ -263,7 +275,7 @@ bool SelectionFolder::Make(std::string& error) {
             close(baseFd);
             return false;
         }
-        const std::string notMade = NotTheFolderMade(fd, madeAfter);
+        const std::string notMade = NotTheFolderMade(fd, madeAfter, InheritedBits(baseFd));
         if (!notMade.empty()) {
             error = std::string(kMakeFailed) + "\n" + path + ": " + notMade;
             close(fd);

@@ -28,9 +28,10 @@ public:
     SelectionFolder& operator=(const SelectionFolder&) = delete;
 
     // Removes the abandoned folders, then makes a new one, checks on the descriptor it opened that it is the
-    // folder made (this user's own, empty, of a mode that mkdir gives, not made before the mkdir), gives it
-    // the mode 0700 and locks it; false with error set (its message and reason), leaving what stands at the
-    // name alone where it is not the folder made.
+    // folder made (this user's own, empty, of a mode that mkdir gives, the set-group-id bit included where
+    // the base folder has it and so passes it on, not made before the mkdir), gives it the mode 0700 and
+    // locks it; false with error set (its message and reason), leaving what stands at the name alone where
+    // it is not the folder made.
     bool Make(std::string& error);
     // The folder's path, without a trailing "/".
     const std::string& Path() const { return m_path; }
@@ -47,8 +48,9 @@ public:
     // Whether name is one that NewFile gives.
     static bool IsFileName(const std::string& name);
     // In the folder open at baseFd: removes the selection files of the folders that Make made and nobody
-    // holds locked (this user's, of mode 0700, no link), then each such folder that this leaves empty;
-    // where the file system keeps no locks, only the empty folders. Returns how many folders went.
+    // holds locked (this user's, of mode 0700, or 2700 where the base folder has the set-group-id bit, no
+    // link), then each such folder that this leaves empty; where the file system keeps no locks, only the
+    // empty folders. Returns how many folders went.
     static int RemoveAbandoned(int baseFd);
 
 private:

@@ -314,6 +314,10 @@ bool CAmCommandLineRun::Start() {
     } else if (!ChooseOutput(m_nOutputType, output)) {
         return false;
     }
+    // What the run says it wrote would go over the listing's first bytes: refused before anything is
+    // written, as a wrong value on the command line is.
+    if (!m_bMail && m_nOutputType != OUTPUT_DATABASE && WrittenReport::IsAt(output))
+        return Refuse(Globals().Text(IDS_WRITTEN_FD_IS_OUTPUT).arg(m_strOutputName), EXIT_USAGE);
     if (!m_bMail && m_nOutputType != OUTPUT_DATABASE &&
         !m_output.Begin(output, CAmStagedFile::Mode::FollowLinks, {}, m_nOutputType == OUTPUT_XLSX)) {
         // Asked to stop while a FIFO waited for its reader: a stop like any other.

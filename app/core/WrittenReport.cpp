@@ -1,6 +1,7 @@
 #include "app/core/WrittenReport.h"
 
 #include "platform/FileNameCodec.h"
+#include "platform/PosixFile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -100,6 +101,13 @@ void TakeFromEnvironment() {
     if (fcntl(fd, F_SETFD, descriptorFlags | FD_CLOEXEC) != 0)
         return;
     g_fd = fd;
+}
+
+bool IsAt(const QString& path) {
+    struct stat taken {};
+    struct stat named {};
+    return g_fd >= 0 && fstat(g_fd, &taken) == 0 && StatLongPath(EncodeFileName(path), named) &&
+           SameObject(taken, named);
 }
 
 void TellFile(const QString& name) {

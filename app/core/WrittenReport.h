@@ -17,6 +17,10 @@ constexpr char kVariable[] = "AMBRELON_WRITTEN_FD";
 // starts.
 void TakeFromEnvironment();
 
+// Whether the descriptor taken is the file or pipe at path, its links followed (another name of the file,
+// or a name under /proc of the descriptor itself): what is said there would go into the listing.
+bool IsAt(const QString& path);
+
 // The listing was written to the file named so.
 void TellFile(const QString& name);
 // The rows were stored in a database table.

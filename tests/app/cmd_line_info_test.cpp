@@ -45,6 +45,10 @@ TEST(CmdLineInfo, SwitchesAndValues) {
         // An upper case switch is unknown; only the first letter counts.
         {{"-L", "s.ams"}, "", "", "", "", "", false, false, false, true},
         {{"-list", "s.ams"}, "", "s.ams", "", "", "", true, false, false},
+        {{"-lfoo", "s.ams", "out"}, "", "s.ams", "out", "", "", true, false, false},
+        {{"-l", "s.ams", "out", "-raw"}, "", "s.ams", "out", "", "", true, false, true},
+        {{"-rf", "-l", "s.ams"}, "", "s.ams", "", "", "", true, false, true},
+        {{"-l", "s.ams", "-recursive", "out"}, "", "s.ams", "out", "", "", true, false, true},
         // r before l still counts; a value after r goes to the switch before it.
         {{"-r", "-l", "s.ams"}, "", "s.ams", "", "", "", true, false, true},
         {{"-l", "s.ams", "-r", "out.csv"}, "", "s.ams", "out.csv", "", "", true, false, true},
@@ -119,6 +123,9 @@ TEST(CmdLineInfo, ErrorsHelpAndVersion) {
         {{"-l", "x", "out", "--version"}, nullptr, false, true},
         {{"--verbose"}, "--verbose", false, false},
         {{"-q"}, "-q", false, false},
+        // Only -h and --help are the help; a long form of another switch is unknown.
+        {{"-help"}, "unknown switch \"-help\"", false, false},
+        {{"--list"}, "unknown switch \"--list\"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

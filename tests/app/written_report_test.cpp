@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray FileRecord(const QString& name) {
@@ -79,6 +81,49 @@ TEST(WrittenReport, TheRunSaysOnceWhatItWroteWhereItMay) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_EQ(ReadFile(report), c.said);
         EXPECT_EQ(r.out, c.stdOut);
+    }
+}
+
+// A descriptor that is the output itself (another name of the file, or the output naming the descriptor
+// under /proc) is refused before the run with status 2: what the run says it wrote would go over the
+// listing's first bytes. The output stays as it was.
+TEST(WrittenReport, TheOutputItselfIsRefusedBeforeTheRun) {
+    ProgramRunner runner;
+    const QString home = runner.Home();
+    WriteFile(home + QStringLiteral("/tree/listed.txt"), "x");
+    const QString same = home + QStringLiteral("/same.csv");
+    const QString hardLink = home + QStringLiteral("/hard.csv");
+    const QString symbolicLink = home + QStringLiteral("/symbolic.csv");
+    const struct {
+        const char* what;
+        const char* descriptor; // how the program is started: the variable and its shell redirection
+        QString output;
+    } cases[] = {
+        {"the output's own name", "AMBRELON_WRITTEN_FD=5 exec 5<>same.csv", same},
+        {"the output named without its extension", "AMBRELON_WRITTEN_FD=5 exec 5<>same.csv",
+         QStringLiteral("same")},
+        {"the descriptor's name under /proc", "AMBRELON_WRITTEN_FD=5 exec 5<>same.csv",
+         QStringLiteral("/proc/self/fd/5")},
+        {"the descriptor's name under /dev/fd", "AMBRELON_WRITTEN_FD=5 exec 5>>same.csv",
+         QStringLiteral("/dev/fd/5")},
+        {"another name of the output", "AMBRELON_WRITTEN_FD=5 exec 5<>hard.csv", same},
+        {"a link to the output", "AMBRELON_WRITTEN_FD=5 exec 5<>same.csv", symbolicLink},
+        {"a pipe the output names", "AMBRELON_WRITTEN_FD=5 exec 5>&1", QStringLiteral("/dev/fd/5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& path : {same, hardLink, symbolicLink})
+            QFile::remove(path);
+        WriteFile(same, "old");
+        ASSERT_EQ(link(QFile::encodeName(same).constData(), QFile::encodeName(hardLink).constData()), 0);
+        ASSERT_EQ(symlink("same.csv", QFile::encodeName(symbolicLink).constData()), 0);
+        runner.StartThrough(QString::fromLatin1(c.descriptor));
+        const ProgramResult r = runner.Run({QStringLiteral("-c"), QStringLiteral("1414=1"),
+                                            QStringLiteral("-l"), home + QStringLiteral("/tree"), c.output});
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("AMBRELON_WRITTEN_FD")) << r.err.toStdString();
+        EXPECT_EQ(ReadFile(same), "old");
+        EXPECT_EQ(r.out, QByteArray());
     }
 }
 

@@ -263,22 +263,6 @@ TEST_F(MenuProvider, ChoosingTheSecondConfigurationStartsTheProgramOnTheSelectio
     EXPECT_NE(RecordedFolder(), folder);
 }
 
-TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFolder) {
-    WriteBytes(m_userFolder + "/only.amc", "");
-    unsetenv("XDG_RUNTIME_DIR");
-    ProviderMenu menu(ThreeFolders());
-    ASSERT_EQ(menu.Entries().size(), 1u);
-    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
-    nautilus_menu_item_activate(menu.Entries()[0].submenu[0].item);
-    ASSERT_TRUE(WaitForFile(Recorded("done"), 20000));
-    const std::string folder = RecordedFolder();
-    EXPECT_EQ(folder.rfind(m_tmp / "tmp/ambrelon-selection-", 0), 0u) << folder;
-    struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
-}
-
 // Waits until nobody holds the folder's lock (true at once where it is gone); false after 20 s.
 bool WaitUntilUnlocked(const std::string& folder) {
     for (int waited = 0; waited < 2000; ++waited) {
@@ -356,6 +340,58 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
+// Without a runtime folder the selection goes to the temporary folder, into a folder of mode 0700 whatever
+// the temporary folder's own mode. A shared group folder (2775, or 3777 open to all) passes its
+// set-group-id bit on to every folder made in it: the launch takes its folder with that bit and clears it,
+// and the cleanup takes a folder that a launch left with it (an older build refused such a folder and left
+// it there, empty), but no folder with a bit the temporary folder does not pass on.
+TEST_F(MenuProvider, WithoutARuntimeFolderTheSelectionGoesToAPrivateTemporaryFolder) {
+    WriteBytes(m_userFolder + "/only.amc", "");
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string temporary = m_tmp / "tmp";
+    const struct {
+        const char* what;
+        mode_t temporaryMode;
+        mode_t leftMode; // of an empty folder an earlier launch left there, its program ended
+        bool leftGoes;   // with the next launch
+    } cases[] = {
+        {"a private temporary folder", 0700, 0700, true},
+        {"a shared group folder", 02775, 02700, true},
+        {"a shared group folder open to all", 03777, 02700, true},
+        {"a folder of mode 0700 in a shared group folder", 02775, 0700, true},
+        {"a folder with the set-group-id bit in a temporary folder without it", 0700, 02700, false},
+        {"a folder with a bit a shared group folder does not pass on", 02775, 02750, false},
+    };
+    ProviderMenu menu(ThreeFolders());
+    ASSERT_EQ(menu.Entries().size(), 1u);
+    ASSERT_EQ(menu.Entries()[0].submenu.size(), 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(temporary.c_str(), 0700), 0);
+        const std::string leftName = LaunchFirst(menu);
+        ASSERT_FALSE(leftName.empty());
+        const std::string left = temporary + "/" + leftName;
+        ASSERT_TRUE(WaitUntilUnlocked(left));
+        for (const std::string& file : FolderEntries(left))
+            ASSERT_EQ(unlink((left + "/" + file).c_str()), 0);
+        ASSERT_EQ(chmod(left.c_str(), c.leftMode), 0);
+        ASSERT_EQ(chmod(temporary.c_str(), c.temporaryMode), 0);
+        ASSERT_EQ(ModeOf(temporary), S_IFDIR | c.temporaryMode) << "the set-group-id bit cannot be set";
+
+        WarningLog warnings;
+        const std::string made = LaunchFirst(menu);
+        EXPECT_FALSE(made.empty()) << (warnings.Messages().empty() ? "" : warnings.Messages()[0]);
+        if (!made.empty()) {
+            EXPECT_EQ(RecordedFolder(), temporary + "/" + made);
+            EXPECT_EQ(ModeOf(temporary + "/" + made), S_IFDIR | 0700);
+            EXPECT_EQ(ReadBytes(Recorded("mode")), "600\n");
+            ASSERT_TRUE(WaitUntilUnlocked(temporary + "/" + made));
+        }
+        EXPECT_EQ(ModeOf(left) == 0, c.leftGoes) << std::oct << ModeOf(left);
+        RemoveFolders(temporary);
+    }
+}
+
 // What the extension opened after its mkdir must be the folder it made: the user's own, empty, of a mode
 // that mkdir gives, made after the mkdir began (where the file system keeps times of making), which it then
 // gives the mode 0700. Where it is not (another user put his folder, or one of the user's, at the name, as
@@ -418,6 +454,16 @@ TEST_F(MenuProvider, OnlyTheFolderItsMkdirMadeIsTaken) {
          "has the mode 0755",
          {"notes.txt"},
          0755},
+        {"the user's own empty folder with the set-group-id bit, which the runtime folder does not pass on",
+         false,
+         false,
+         [&](InterposedCalls& calls) {
+             MakeFolder(mine, 02700);
+             putAtTheName(calls, mine);
+         },
+         "has the mode 2700",
+         {},
+         02700},
         {"the user's own empty folder made before the launch",
          false,
          true,
