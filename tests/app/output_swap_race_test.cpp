@@ -10,7 +10,8 @@
 // kill between the two exchanges); each run ends done only where OUTPUT is its listing. On the test's own
 // folder and on a tmpfs. Where OUTPUT is a link, what is at its end is changed while the run looks at it, or
 // while the run waits for the FIFO there: nothing ">" would refuse is opened. OUTPUT's owner narrows it
-// between the run's read of its attributes and the exchange: the listing ends with the narrowed ones. A
+// between the run's read of its attributes and the exchange (on the test's own folder, a tmpfs and a FUSE
+// mount): the listing ends with the narrowed ones. A
 // listing given another user's owner, which he opens by its hidden name, never becomes a file of root's.
 #include "tests/app/traced_program_helpers.h"
 
@@ -703,7 +704,8 @@ std::vector<Narrowing> Narrowings() {
 // between its read of OUTPUT's attributes and the exchange: held while OUTPUT's extended attributes are read
 // (its mode and group were read just before), while the listing gets its hidden name (without O_TMPFILE it
 // has one from the start), and in the exchange. The run ends done, and the listing carries what OUTPUT had
-// when it was replaced, as the file ">" writes into would.
+// when it was replaced, as the file ">" writes into would. Named: a file system without O_TMPFILE or
+// renameat2's flags (FUSE), where the listing is renamed over OUTPUT and no access list is kept.
 std::vector<RaceCase> NarrowedDuringTheCommitCases(bool named) {
     struct Moment {
         const char* what;
@@ -724,6 +726,8 @@ std::vector<RaceCase> NarrowedDuringTheCommitCases(bool named) {
                            }});
     std::vector<RaceCase> cases;
     for (const Narrowing& n : Narrowings()) {
+        if (named && n.accessList)
+            continue;
         for (const Moment& moment : moments) {
             RaceCase race = {
                 std::string(n.what) + " " + moment.what,
@@ -914,6 +918,10 @@ TEST_F(OutputSwapRace, TheOwnersNarrowingDuringTheCommitIsKept) {
 
 TEST_F(OutputSwapRace, TheOwnersNarrowingDuringTheCommitIsKeptOnTmpfs) {
     RunCasesOnTmpfs(NarrowedDuringTheCommitCases(false));
+}
+
+TEST_F(OutputSwapRace, TheOwnersNarrowingDuringTheCommitIsKeptOnFuse) {
+    RunCasesOnFuse(NarrowedDuringTheCommitCases(true));
 }
 
 // The other user's descriptor, opened by the listing's hidden name while the run sits in the exchange, never
