@@ -32,10 +32,10 @@ struct StagingAbilities {
 //   - replacing the file at the name: that file's own, read through the descriptor opened at the start, and
 //     read again after the exchange, where the listing takes them once more if they changed meanwhile;
 //   - at a free name, or kept: those of a new file of this user's there, as ">" makes it (read at Begin).
-// Until then a named listing is this user's, mode 0600. A listing once given the replaced file's under a
-// name is never given others: where it does not take that file's place after all, it is written anew. The
-// listing mark of OwnListingOnly is the listing's own: set at Begin and never given nor taken. Begin removes
-// killed runs' hidden files: unlocked, of this user or of the owner the target's file has.
+// Until then a named listing is this user's, mode 0600. A named listing once given the replaced file's owner
+// and attributes is never given others: where it does not take that file's place after all, it is written
+// anew. The listing mark of OwnListingOnly is the listing's own: set at Begin and never given nor taken.
+// Begin removes killed runs' hidden files: unlocked, of this user or of the owner the target's file has.
 class CAmStagedFile {
 public:
     enum class Mode {
