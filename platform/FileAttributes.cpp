@@ -117,6 +117,10 @@ bool CAmFileAttributes::GiveTo(int fd, const char* own) const {
         if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     }
+    // A write clears the set-id bits and a file capability where the kernel says so for this process (it
+    // keeps the set-id bits of a writer with CAP_FSETID): a truncation to the same size is such a write.
+    if (S_ISREG(st.st_mode) && (fstat(fd, &st) != 0 || ftruncate(fd, st.st_size) != 0))
+        return false;
     // Last: an append-only or immutable flag refuses the changes above.
     return !m_inodeFlags || GiveInodeFlags(fd, *m_inodeFlags);
 }

@@ -285,12 +285,40 @@ bool CAmStagedFile::GiveNewFileAttributes() {
     return m_newFile->GiveTo(m_nFd, OwnAttribute());
 }
 
-// What the file at the target's name has now, read through the descriptor opened at the start.
-bool CAmStagedFile::TakeReplacedAttributes() {
-    CAmFileAttributes replaced;
-    if (!replaced.Read(m_nReplacedFd))
+// What the file at the target's name has now (given), read through the descriptor opened at the start. A
+// listing with a name carries it from the first change on.
+bool CAmStagedFile::GiveReplacedAttributes(CAmFileAttributes& given) {
+    if (!given.Read(m_nReplacedFd))
         return false;
-    return replaced.GiveTo(m_nFd, OwnAttribute());
+    if (m_store == Store::Named)
+        m_store = Store::Given;
+    return given.GiveTo(m_nFd, OwnAttribute());
+}
+
+// After the exchange: what the replaced file's owner changed since it was read (a chmod, an access list, a
+// group) is the listing's too, as it would be of the file ">" writes into.
+bool CAmStagedFile::TakeLaterChanges(const CAmFileAttributes& given) {
+    CAmFileAttributes now;
+    if (!now.Read(m_nReplacedFd))
+        return false;
+    return now == given || now.GiveTo(m_nFd, OwnAttribute());
+}
+
+// The listing given away (or whose hidden name was taken) is copied into a new file of this user's, made as
+// the listing first was (with its mark), and loses its hidden name; whoever holds it keeps a file of the
+// replaced file's owner. Its content is what it holds now. False with errno set, the listing then lost.
+bool CAmStagedFile::WriteAnew() {
+    const int given = std::exchange(m_nFd, -1);
+    const std::string givenName = std::exchange(m_tempName, std::string());
+    m_store = Store::Named;
+    const bool written = CreateStaged(false) && (!m_bMarked || MarkAsListing(m_nFd)) &&
+                         CopyFileData(given, m_nFd) == CopyFailure::None && SyncToDisk(m_nFd);
+    const int error = errno;
+    if (!givenName.empty() && NameLeadsTo(givenName, given) == Failure::None)
+        unlinkat(m_nFolderFd, givenName.c_str(), 0);
+    close(given);
+    errno = error;
+    return written;
 }
 
 // Locked, so that no cleanup takes it for a leftover once it has a name. A folder that keeps every name made
@@ -492,14 +520,9 @@ bool CAmStagedFile::Keep(Failure failure, int error) {
         close(fd);
         return Fail(failure, error);
     }
-    if (m_store == Store::Named && (m_tempName.empty() || !IsListingAt(m_tempName))) {
-        const int listing = std::exchange(m_nFd, -1);
-        m_tempName.clear();
-        const bool copied = CreateNamed() && CopyFileData(listing, m_nFd) == CopyFailure::None;
-        close(listing);
-        if (!copied)
-            return Fail(failure, error);
-    }
+    const bool lost = m_store == Store::Named && (m_tempName.empty() || !IsListingAt(m_tempName));
+    if ((lost || m_store == Store::Given) && !WriteAnew())
+        return Fail(failure, error);
     GiveNewFileAttributes();
     const std::string kept = PutAtNewName(true);
     if (!kept.empty())
@@ -509,6 +532,8 @@ bool CAmStagedFile::Keep(Failure failure, int error) {
 
 // The target's name is free: the listing takes it as a new file, replacing nothing.
 bool CAmStagedFile::TakeFreeName() {
+    if (m_store == Store::Given && !WriteAnew())
+        return Fail(Failure::System, errno);
     if (!GiveNewFileAttributes())
         return Keep(Failure::System, errno);
     if (!PutFree(m_name)) {
@@ -534,7 +559,8 @@ bool CAmStagedFile::CopyToNew() {
 bool CAmStagedFile::Replace() {
     // Held while the old file has the hidden name, so that no cleanup of another run takes it.
     (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
-    if (!TakeReplacedAttributes())
+    CAmFileAttributes given;
+    if (!GiveReplacedAttributes(given))
         return Keep(Failure::System, errno);
     // The listing has its hidden name before the check, so that nothing stands between the check and the
     // exchange: a file saved at the name until then is never swapped out.
@@ -542,20 +568,25 @@ bool CAmStagedFile::Replace() {
         m_tempName = PutAtNewName(false);
         if (m_tempName.empty())
             return Keep(Failure::System, errno);
+        m_store = Store::Given;
     }
     if (const std::optional<bool> ended = UnlessTargetHolds(m_nReplacedFd))
         return *ended;
     if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) == 0) {
-        // What came out must be the file opened at the start, and what went in the listing, else both go
-        // back.
+        // What came out must be the file opened at the start, and what went in the listing, and the listing
+        // must take what that file's owner changed meanwhile; else both go back.
+        int error = 0;
         if (NameLeadsTo(m_tempName, m_nReplacedFd) == Failure::None && IsListingAt(m_name)) {
-            unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
-            m_tempName.clear();
-            return true;
+            if (TakeLaterChanges(given)) {
+                unlinkat(m_nFolderFd, m_tempName.c_str(), 0);
+                m_tempName.clear();
+                return true;
+            }
+            error = errno;
         }
         if (Rename2(m_tempName, m_name, RENAME_EXCHANGE) != 0)
             return Keep(Failure::System, errno);
-        return Keep(Failure::Replaced);
+        return error != 0 ? Keep(Failure::System, error) : Keep(Failure::Replaced);
     }
     const int error = errno;
     if (!IsListingAt(m_tempName))
@@ -571,6 +602,9 @@ bool CAmStagedFile::Replace() {
     m_tempName.clear();
     if (!IsListingAt(m_name))
         return Keep(Failure::Replaced);
+    // The replaced file has no name left to go back to: a change that cannot be taken fails the run.
+    if (!TakeLaterChanges(given))
+        return Fail(Failure::System, errno);
     return true;
 }
 

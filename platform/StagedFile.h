@@ -27,12 +27,15 @@ struct StagingAbilities {
 // the end, the listing is kept, under a name no cleanup takes (KeptPath).
 //
 // The listing's owner, mode, access list, extended attributes and inode flags are decided at one moment, from
-// one source, right before it gets a name that others may open:
-//   - replacing the file at the name: that file's own, read through the descriptor opened at the start;
+// one source, right before it gets a name that others may open, less what a write into that source would
+// clear (set-id bits, a file capability):
+//   - replacing the file at the name: that file's own, read through the descriptor opened at the start, and
+//     read again after the exchange, where the listing takes them once more if they changed meanwhile;
 //   - at a free name, or kept: those of a new file of this user's there, as ">" makes it (read at Begin).
-// Until then a named listing is this user's, mode 0600. The listing mark of OwnListingOnly is the listing's
-// own: set at Begin and never given nor taken. Begin removes killed runs' hidden files: unlocked, of this
-// user or of the owner the target's file has.
+// Until then a named listing is this user's, mode 0600. A named listing once given the replaced file's owner
+// and attributes is never given others: where it does not take that file's place after all, it is written
+// anew. The listing mark of OwnListingOnly is the listing's own: set at Begin and never given nor taken.
+// Begin removes killed runs' hidden files: unlocked, of this user or of the owner the target's file has.
 class CAmStagedFile {
 public:
     enum class Mode {
@@ -88,8 +91,10 @@ public:
 
 private:
     // Where the listing is written: a file without a name in the target's folder (O_TMPFILE), one under a
-    // hidden name there, or one apart, in the private temporary folder (no name of the folder's).
-    enum class Store { Nameless, Named, Apart };
+    // hidden name there, or one apart, in the private temporary folder (no name of the folder's). Given:
+    // under a hidden name with the replaced file's owner and attributes, which may let others open and hold
+    // it: it is never given others, and is written anew where it is not to take the replaced file's place.
+    enum class Store { Nameless, Named, Given, Apart };
 
     bool Fail(Failure failure, int error = 0);
     bool BeginOwnListing(const QString& target, const std::function<bool(int folderFd)>& folderIs);
@@ -102,7 +107,9 @@ private:
     bool Probe(int replaced, bool& takesOver);
     const char* OwnAttribute() const;
     bool GiveNewFileAttributes();
-    bool TakeReplacedAttributes();
+    bool GiveReplacedAttributes(CAmFileAttributes& given);
+    bool TakeLaterChanges(const CAmFileAttributes& given);
+    bool WriteAnew();
     int MakeAsRedirect(const std::string& name) const;
     int Rename2(const std::string& from, const std::string& to, unsigned flags) const;
     bool CallRefused(int error, unsigned flags) const;

@@ -9,7 +9,10 @@
 // copies or writes into the file, and before the exchange or while the listing gets its hidden name (with a
 // kill between the two exchanges); each run ends done only where OUTPUT is its listing. On the test's own
 // folder and on a tmpfs. Where OUTPUT is a link, what is at its end is changed while the run looks at it, or
-// while the run waits for the FIFO there: nothing ">" would refuse is opened.
+// while the run waits for the FIFO there: nothing ">" would refuse is opened. OUTPUT's owner narrows it
+// between the run's read of its attributes and the exchange (on the test's own folder, a tmpfs and a FUSE
+// mount): the listing ends with the narrowed ones. A
+// listing given another user's owner, which he opens by its hidden name, never becomes a file of root's.
 #include "tests/app/traced_program_helpers.h"
 
 #include "tests/support/fuse_mount.h"
@@ -20,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -629,6 +633,153 @@ bool WaitsForAReader(pid_t tracer, int timeoutMs) {
     return false;
 }
 
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// An access list of the kernel's form: the owner rw, the second user r, the group r, the mask r, others none.
+std::string WideAccessList() {
+    struct Entry {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    } __attribute__((packed));
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 4, kStranger}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    std::string acl("\x02\0\0\0", 4);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return acl;
+}
+
+// What OUTPUT's owner does to it while the run commits, and what the listing must then carry.
+struct Narrowing {
+    const char* what;
+    CUser runner;
+    CUser owner;
+    const char* folder; // OUTPUT's folder in C: the owner's own, or a sticky folder of root's open to all
+    const char* output; // OUTPUT in C
+    mode_t mode;
+    bool accessList; // OUTPUT has the wide access list
+    const char* act; // run as the owner in C
+    std::function<void(const struct stat& st, const std::string& output)> check;
+};
+
+std::vector<Narrowing> Narrowings() {
+    const CUser grouped = {kNobody, kShared};
+    const CUser stranger = {kStranger, std::nullopt};
+    return {
+        {"the owner's chmod 600", kOwner, kOwner, "mine", "mine/out.txt", 0644, false,
+         "chmod 600 mine/out.txt",
+         [](const struct stat& st, const std::string&) {
+             EXPECT_EQ(st.st_mode & 07777, 0600u);
+             EXPECT_EQ(st.st_uid, kNobody);
+         }},
+        {"the owner gives OUTPUT another group", grouped, grouped, "mine", "mine/out.txt", 0640, false,
+         "chgrp 4242 mine/out.txt",
+         [](const struct stat& st, const std::string&) {
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }},
+        {"the owner removes the second user's entry of the access list", kOwner, kOwner, "mine",
+         "mine/out.txt", 0640, true, "setfattr -x system.posix_acl_access mine/out.txt",
+         [](const struct stat&, const std::string& output) {
+             char acl[256];
+             EXPECT_LT(getxattr(output.c_str(), kAccessList, acl, sizeof acl), 0)
+                 << "the listing has the access list that OUTPUT no longer has";
+         }},
+        {"root lists into another user's file in a sticky folder, who chmods it 600",
+         {0, std::nullopt},
+         stranger,
+         "sticky",
+         "sticky/out.txt",
+         0644,
+         false,
+         "chmod 600 sticky/out.txt",
+         [](const struct stat& st, const std::string&) {
+             EXPECT_EQ(st.st_mode & 07777, 0600u);
+             EXPECT_EQ(st.st_uid, kStranger);
+         }},
+    };
+}
+
+// OUTPUT's owner narrows it (a chmod, another group, an entry of its access list removed) while the run is
+// between its read of OUTPUT's attributes and the exchange: held while OUTPUT's extended attributes are read
+// (its mode and group were read just before), while the listing gets its hidden name (without O_TMPFILE it
+// has one from the start), and in the exchange. The run ends done, and the listing carries what OUTPUT had
+// when it was replaced, as the file ">" writes into would. Named: a file system without O_TMPFILE or
+// renameat2's flags (FUSE), where the listing is renamed over OUTPUT and no access list is kept.
+std::vector<RaceCase> NarrowedDuringTheCommitCases(bool named) {
+    struct Moment {
+        const char* what;
+        Holds holds; // on: OUTPUT, set for each narrowing
+        std::function<bool(const std::string& folder, const CHeldCall& held)> ready;
+    };
+    std::vector<Moment> moments = {
+        // The commit's read of OUTPUT, the second after the one at the start.
+        {"while OUTPUT's attributes are read", {QStringLiteral("flistxattr"), {SYS_flistxattr}, 2}, {}},
+        {"in the exchange", kRenaming,
+         [](const std::string& folder, const CHeldCall&) { return HasHiddenName(folder, "out.txt"); }},
+    };
+    if (!named)
+        moments.push_back({"while the listing gets its hidden name",
+                           {QStringLiteral("linkat"), {SYS_linkat}},
+                           [](const std::string& folder, const CHeldCall& held) {
+                               return HeldDescriptorAt(held, 3) == folder;
+                           }});
+    std::vector<RaceCase> cases;
+    for (const Narrowing& n : Narrowings()) {
+        if (named && n.accessList)
+            continue;
+        for (const Moment& moment : moments) {
+            RaceCase race = {
+                std::string(n.what) + " " + moment.what,
+                n.runner,
+                [n](const std::string& c) {
+                    const bool sticky = std::string(n.folder) == "sticky";
+                    const uid_t folderOwner = sticky ? 0 : n.owner.uid;
+                    Folder(c + "/" + n.folder, sticky ? 01777 : 0755, folderOwner, folderOwner);
+                    const std::string output = c + "/" + n.output;
+                    Write(output, "old", n.mode, n.owner.uid, n.owner.uid);
+                    if (n.accessList) {
+                        const std::string acl = WideAccessList();
+                        EXPECT_EQ(setxattr(output.c_str(), kAccessList, acl.data(), acl.size(), 0), 0)
+                            << strerror(errno);
+                    }
+                    return output;
+                },
+                n.owner,
+                n.act,
+                [n](const std::string& c, const std::string&, const ProgramResult& r,
+                    const std::string& listing) {
+                    const std::string output = c + "/" + n.output;
+                    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+                    EXPECT_EQ(ReadText(output), listing);
+                    struct stat st {};
+                    ASSERT_EQ(stat(output.c_str(), &st), 0);
+                    n.check(st, output);
+                    EXPECT_EQ(Names(c + "/" + n.folder), QStringList{QStringLiteral("out.txt")});
+                },
+                moment.holds};
+            if (moment.holds.when > 0)
+                race.holds.on = n.output;
+            if (moment.ready)
+                race.ready = [n, ready = moment.ready](const std::string& c, const CHeldCall& held) {
+                    return ready(c + "/" + n.folder, held);
+                };
+            cases.push_back(race);
+        }
+    }
+    return cases;
+}
+
+// Root lists into another user's file in a sticky folder: the listing gets his owner and mode, then its
+// hidden name. While the run sits in the exchange, he opens the listing for writing by that name, keeps the
+// descriptor, and removes his OUTPUT or renames another file of his onto it. His descriptor must then write
+// into no file of root's: not into OUTPUT's listing, nor into a kept one.
+struct GivenAway {
+    const char* what;
+    const char* act; // in the sticky folder, after the open
+    int status;
+};
+
 } // namespace
 
 TEST_F(OutputSwapRace, OnlyWhatTheRunOpenedIsReplaced) {
@@ -759,4 +910,87 @@ TEST_F(OutputSwapRace, AFifoWaitedForAtALinksEndIsTheOneLookedAt) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read, m_listing);
     EXPECT_EQ(WritesBelow(ReadFile(QString::fromStdString(log)), QString::fromStdString(c + "/sticky")), "");
+}
+
+TEST_F(OutputSwapRace, TheOwnersNarrowingDuringTheCommitIsKept) {
+    RunCases(NarrowedDuringTheCommitCases(false), m_base, m_base);
+}
+
+TEST_F(OutputSwapRace, TheOwnersNarrowingDuringTheCommitIsKeptOnTmpfs) {
+    RunCasesOnTmpfs(NarrowedDuringTheCommitCases(false));
+}
+
+TEST_F(OutputSwapRace, TheOwnersNarrowingDuringTheCommitIsKeptOnFuse) {
+    RunCasesOnFuse(NarrowedDuringTheCommitCases(true));
+}
+
+// The other user's descriptor, opened by the listing's hidden name while the run sits in the exchange, never
+// writes into a file of root's afterwards: OUTPUT's listing and a kept one are root's, complete, and hold
+// nothing he wrote; what he wrote went into a file of his own.
+TEST_F(OutputSwapRace, AListingGivenToAnotherUserIsNeverAfterwardsTheRunsOwn) {
+    const GivenAway rows[] = {
+        {"he removes OUTPUT", "rm -f out.txt", 0},
+        {"he renames another file of his onto OUTPUT", "echo theirs > theirs.txt; mv -f theirs.txt out.txt",
+         3},
+    };
+    for (const GivenAway& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string c = m_base + "/case";
+        std::filesystem::remove_all(c);
+        Folder(c, 0755, 0, 0);
+        const std::string sticky = c + "/sticky";
+        Folder(sticky, 01777, 0, 0);
+        Write(sticky + "/out.txt", "old", 0644, kStranger, kStranger);
+        CTracedProgram program({0, std::nullopt}, HoldOptions(kRenaming.calls, kHoldMs),
+                               SteadyTextListing(Tree(), QString::fromStdString(sticky + "/out.txt")),
+                               QString::fromStdString(c));
+        ASSERT_TRUE(program.Started());
+        std::optional<CHeldCall> held = program.WaitForHeld(kRenaming.numbers);
+        while (held && !HasHiddenName(sticky, "out.txt"))
+            held = program.WaitForHeld(kRenaming.numbers, 60000, held);
+        ASSERT_TRUE(held) << "the program never came to the exchange";
+        // He opens the listing by its hidden name and keeps the descriptor, then acts on OUTPUT; his shell
+        // waits, the descriptor open, until the test has seen the run's end, then writes through it.
+        const QString holder =
+            QStringLiteral("cd sticky; set -- .out.txt-*; exec 3>>\"$1\"; %1; echo opened; "
+                           "read -r _; printf INTRUDER >&3; echo written")
+                .arg(QString::fromLatin1(row.act));
+        QProcess shell;
+        shell.setWorkingDirectory(QString::fromStdString(c));
+        const QStringList line = QStringList{QStringLiteral("setpriv")} +
+                                 SetprivAsUser(kStranger, kStranger, std::nullopt) +
+                                 QStringList{QStringLiteral("bash"), QStringLiteral("-ec"), holder};
+        shell.start(line.first(), line.mid(1));
+        ASSERT_TRUE(shell.waitForStarted());
+        const auto lineOf = [&shell] {
+            while (!shell.canReadLine() && shell.waitForReadyRead(30000)) {
+            }
+            return shell.readLine().trimmed();
+        };
+        EXPECT_EQ(lineOf(), QByteArray("opened")) << shell.readAllStandardError().toStdString();
+        EXPECT_TRUE(StillHeld(*held)) << "the act came after the held call had been let go";
+        const ProgramResult r = program.Finish();
+        EXPECT_EQ(r.exitCode, row.status) << r.err.toStdString();
+        shell.write("go\n");
+        EXPECT_EQ(lineOf(), QByteArray("written"));
+        shell.closeWriteChannel();
+        EXPECT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        // Every file of root's in the folder is the complete listing, untouched.
+        bool rootsListing = false;
+        for (const QString& name : Names(sticky)) {
+            const std::string path = sticky + "/" + name.toStdString();
+            if (Look(path) != Owned{0, false})
+                continue;
+            EXPECT_EQ(ReadText(path), m_listing) << name.toStdString() << " was written into";
+            rootsListing = true;
+        }
+        EXPECT_TRUE(rootsListing) << Names(sticky).join(u' ').toStdString();
+        if (row.status == 0) {
+            EXPECT_EQ(Look(sticky + "/out.txt"), (Owned{0, false}));
+        } else {
+            EXPECT_EQ(ReadText(sticky + "/out.txt"), "theirs\n");
+            ExpectListingKept(sticky, r, m_listing);
+        }
+    }
 }

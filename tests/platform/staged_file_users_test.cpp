@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -285,5 +287,77 @@ TEST(StagedFileUsers, AWorkbookWhoseCopyFailsIsKeptWithoutRoom) {
         EXPECT_EQ(names.size(), 3) << names.join(u' ').toStdString();
         // Emptied, then cut where the limit stopped the copy: no old byte is left.
         EXPECT_EQ(ReadText(target), listing.substr(0, 200 * 1024));
+    }
+}
+
+// A file with set-id bits or a file capability replaced by the listing: the listing keeps what a write by
+// the same user into that file keeps, as the kernel decides it (a writer without CAP_FSETID loses the set-id
+// bits, a set-group-id bit without the group's execute bit stays; any writer removes a file capability).
+// The same user's ">" into a twin of OUTPUT is the measure.
+TEST(StagedFileUsers, TheListingKeepsWhatAWriteByItsUserKeeps) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user and to give files a capability";
+    // A file capability of the kernel's form (revision 2): cap_net_raw, permitted and effective.
+    const unsigned char capability[20] = {0x01, 0, 0, 0x02, 0, 0x20, 0, 0};
+    const char* const capabilityName = "security.capability";
+    const struct {
+        const char* what;
+        uid_t runner;
+        uid_t owner;
+        mode_t mode;
+        bool capability;
+    } cases[] = {
+        {"the user's own 6775 file", kNobody, kNobody, 06775, false},
+        {"the user's own 2745 file", kNobody, kNobody, 02745, false},
+        {"root into another user's 6775 file with a capability", 0, kSecondUser, 06775, true},
+    };
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(StagingWhat(named));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            ASSERT_EQ(chown(folder.c_str(), c.runner, c.runner), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+            const std::string target = folder + "/out.txt";
+            const std::string twin = folder + "/twin.txt";
+            for (const std::string& path : {target, twin}) {
+                WriteText(path, "old", 0600);
+                ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+                ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+                if (c.capability &&
+                    setxattr(path.c_str(), capabilityName, capability, sizeof capability, 0) != 0)
+                    GTEST_SKIP() << "the test folder keeps no file capabilities: " << strerror(errno);
+            }
+            struct stat before {};
+            ASSERT_EQ(stat(target.c_str(), &before), 0);
+            const int status = RunAs(c.runner, [&] {
+                CAmStagedFile staged;
+                if (!staged.Begin(QString::fromStdString(target), CAmStagedFile::Mode::FollowLinks,
+                                  NamedStaging(named)) ||
+                    staged.GetWay() != CAmStagedFile::Way::Rename ||
+                    write(staged.Descriptor(), "new", 3) != 3 || !staged.Commit())
+                    return 10;
+                const int fd = open(twin.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                const bool written = fd >= 0 && write(fd, "new", 3) == 3;
+                if (fd >= 0)
+                    close(fd);
+                return written ? 0 : 11;
+            });
+            ASSERT_EQ(status, 0);
+            struct stat listing {};
+            struct stat written {};
+            ASSERT_EQ(stat(target.c_str(), &listing), 0);
+            ASSERT_EQ(stat(twin.c_str(), &written), 0);
+            EXPECT_NE(listing.st_ino, before.st_ino) << "written into, not replaced";
+            EXPECT_EQ(ReadText(target), "new");
+            EXPECT_EQ(listing.st_mode & 07777, written.st_mode & 07777)
+                << std::oct << "listing " << (listing.st_mode & 07777) << ", \">\" "
+                << (written.st_mode & 07777);
+            EXPECT_EQ(listing.st_uid, written.st_uid);
+            char value[64];
+            EXPECT_EQ(getxattr(target.c_str(), capabilityName, value, sizeof value) >= 0,
+                      getxattr(twin.c_str(), capabilityName, value, sizeof value) >= 0);
+        }
     }
 }
