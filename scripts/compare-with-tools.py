@@ -29,7 +29,7 @@ Compared, by reader:
   mediainfo's format name, a name of its family (toolcheck/media.py: "Enhanced AC-3" for E-AC-3, "PCM
   big-endian" for PCM, Sorenson Spark as Sorenson H.263...) or its textual codec id; MPEG audio as
   "MPEG-v Layer n" or "MPEG Audio Layer n", MPEG video as "MPEG-v" or "MPEG-v Video"), and the tags title (Title, else the track name), artist (Performer), album,
-  year (Recorded_Date as written), genre, track (the position, or position/total) and comments. A tag,
+  year (Recorded_Date as written, or its year where the cell holds four digits), genre, track (the position, or position/total) and comments. A tag,
   frame count, frame rate, bit rate or bit depth in the listing where mediainfo gives none is not counted:
   mediainfo leaves out some a file holds (a WAVE file's IART artist).
 - PDF with pdfinfo -isodates: title, subject, author, keywords, application name (Creator), created,

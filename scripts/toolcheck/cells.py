@@ -59,6 +59,14 @@ def same_text(listing_text, value):
     return listing_text == tool_text(value)
 
 
+def same_year(listing_text, value):
+    """A Year cell: the tool's date as written, or its year alone where the cell holds four digits."""
+    date = tool_text(value)
+    if listing_text == date:
+        return True
+    return re.fullmatch(r'[0-9]{4}', listing_text) is not None and date[:4] == listing_text
+
+
 NUMBER = re.compile(r'^[^0-9.-]*(-?[0-9]+(?:\.[0-9]+)?)')
 
 

@@ -4,7 +4,7 @@ import re
 import subprocess
 
 from toolcheck.batches import batched
-from toolcheck.cells import Check, length_agrees, measured, measured_agrees, same_text, whole_number_agrees
+from toolcheck.cells import Check, length_agrees, measured, measured_agrees, same_text, same_year, whole_number_agrees
 
 TOOL = 'mediainfo'
 KILO = 0.001
@@ -161,7 +161,7 @@ CHECKS = [
     Check('Title', text('General', 'Title', 'Track'), same_text, extra_counts=False),
     Check('Artist', text('General', 'Performer'), same_text, extra_counts=False),
     Check('Album', text('General', 'Album'), same_text, extra_counts=False),
-    Check('Year', text('General', 'Recorded_Date'), same_text, extra_counts=False),
+    Check('Year', text('General', 'Recorded_Date'), same_year, extra_counts=False),
     Check('Genre', text('General', 'Genre'), same_text, extra_counts=False),
     Check('Track', track_number, track_agrees, track_shown, extra_counts=False),
     Check('Comments', text('General', 'Comment'), same_text, extra_counts=False),

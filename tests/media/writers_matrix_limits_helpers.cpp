@@ -25,16 +25,18 @@ struct Limit {
 
 const Limit kLimits[] = {
     {"Matroska, ASF and FLV bit rates are shown only where the file states them (a Vorbis header's nominal "
-     "rate, mkvmerge's track statistics, an ACM wave header, x264's settings, ASF stream bit rates); rates "
-     "that would have to be measured from the data (most ffmpeg-made Matroska video, ASF video without "
-     "extended stream properties) stay empty, as do the frame rate and frame count of such ASF video.",
+     "rate, the frame headers of MPEG audio and AC-3, PCM's sample format, mkvmerge's track statistics, an "
+     "ACM wave header, x264's settings, ASF stream bit rates, FLV metadata); rates that would have to be "
+     "measured from the data (most ffmpeg-made Matroska video, FLV video without a stated rate, ASF video "
+     "without extended stream properties) stay empty, as do the frame rate and frame count of such ASF "
+     "video.",
      [](const MatrixFileFacts& f, MatrixColumn column) {
          const bool matroska = OneOf(f.container, {"mkv", "mka"}) && !f.remuxed;
          const bool asf = OneOf(f.container, {"wma", "wmv", "asf"});
          if (column == MatrixColumn::AudioRate)
              return matroska && RateUnstated(f.codec);
          if (column == MatrixColumn::VideoRate)
-             return matroska || asf;
+             return matroska || asf || f.container == QLatin1String("flv");
          return column == MatrixColumn::FrameRate && asf;
      }},
     {"The MPEG program and transport stream reader gives no frame count and no measured video bit rate (an "

@@ -21,7 +21,7 @@ import tool_fixtures
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 SCRIPT = os.path.join(ROOT, 'scripts', 'compare-with-tools.py')
 sys.path.insert(0, os.path.join(ROOT, 'scripts'))
-from toolcheck.cells import length_agrees, measured, number_agrees  # noqa: E402
+from toolcheck.cells import length_agrees, measured, number_agrees, same_year  # noqa: E402
 from toolcheck.images import camera_agrees  # noqa: E402
 from toolcheck.media import format_agrees, format_names  # noqa: E402
 
@@ -272,6 +272,14 @@ class Tolerances(unittest.TestCase):
         for cell, value, unit, scale, agrees in cases:
             with self.subTest(cell=cell, value=value):
                 self.assertEqual(number_agrees(cell, value, unit, scale), agrees)
+
+    def test_a_year_is_the_date_as_written_or_its_year(self):
+        cases = [('2004-12-03', '2004-12-03', True), ('2005', '2005-08-08', True), ('2005', '2005', True),
+                 ('2006', '2005-08-08', False), ('2005-08', '2005-08-08', False), ('05', '2005-08-08', False),
+                 ('2005-08-09', '2005-08-08', False)]
+        for cell, date, agrees in cases:
+            with self.subTest(cell=cell, date=date):
+                self.assertEqual(same_year(cell, date), agrees)
 
     def test_lengths_agree_to_the_millisecond(self):
         cases = [('00:00:02.533', '2.533', True), ('00:00:02.534', '2.533', True),
