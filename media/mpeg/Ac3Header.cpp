@@ -2,6 +2,7 @@
 
 #include "media/BitRate.h"
 #include "media/CodecNames.h"
+#include "media/mpeg/FrameSearch.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -82,23 +83,10 @@ bool ReadAc3Frame(const uint8_t* bytes, size_t size, StreamAudioValues& values, 
 }
 
 FrameConfirmation FindAc3Frame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
-    FrameConfirmation result = FrameConfirmation::kNone;
-    for (size_t at = 0; at + 8 <= size; ++at) {
-        StreamAudioValues found;
+    const auto readAt = [&](size_t at, StreamAudioValues& found) -> size_t {
         uint32_t frameBytes = 0;
-        if (!ReadAc3Frame(bytes + at, size - at, found, frameBytes))
-            continue;
-        const size_t next = at + frameBytes;
-        if (next + 2 <= size) {
-            if (Be16(bytes + next) != kSyncWord)
-                continue;
-            values = found;
-            return FrameConfirmation::kConfirmed;
-        }
-        if (result == FrameConfirmation::kNone) {
-            values = found;
-            result = FrameConfirmation::kUnconfirmed;
-        }
-    }
-    return result;
+        return ReadAc3Frame(bytes + at, size - at, found, frameBytes) ? frameBytes : 0;
+    };
+    const auto syncAt = [&](size_t at) { return Be16(bytes + at) == kSyncWord; };
+    return FindConfirmedFrame(size, 2, values, readAt, syncAt);
 }

@@ -1,5 +1,6 @@
 #include "media/mpeg/DtsHeader.h"
 
+#include "media/mpeg/FrameSearch.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -46,23 +47,12 @@ bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) 
 }
 
 FrameConfirmation FindDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
-    FrameConfirmation result = FrameConfirmation::kNone;
-    for (size_t at = 0; at + 4 <= size; ++at) {
-        StreamAudioValues found;
-        if (Be32(bytes + at) != kSyncWord || !ReadDtsFrame(bytes + at, size - at, found))
-            continue;
+    const auto readAt = [&](size_t at, StreamAudioValues& found) -> size_t {
+        if (!ReadDtsFrame(bytes + at, size - at, found))
+            return 0;
         // FSIZE: the frame's bytes minus one.
-        const size_t next = at + FieldAt(bytes + at, 46, 14) + 1;
-        if (next + 4 <= size) {
-            if (Be32(bytes + next) != kSyncWord)
-                continue;
-            values = found;
-            return FrameConfirmation::kConfirmed;
-        }
-        if (result == FrameConfirmation::kNone) {
-            values = found;
-            result = FrameConfirmation::kUnconfirmed;
-        }
-    }
-    return result;
+        return FieldAt(bytes + at, 46, 14) + size_t{1};
+    };
+    const auto syncAt = [&](size_t at) { return Be32(bytes + at) == kSyncWord; };
+    return FindConfirmedFrame(size, 4, values, readAt, syncAt);
 }
