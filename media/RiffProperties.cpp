@@ -361,7 +361,10 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
     // The video streams' lengths add up; the file lasts as long as that or its longest audio stream.
     int64_t videoLength = 0;
     int64_t longestAudio = 0;
-    AviStreamSet videoStreams;
+    // The first video stream, whose bit rate is the video's.
+    AviStreamSet firstVideo;
+    uint64_t firstVideoFrames = 0;
+    int64_t firstVideoLength = 0;
     uint64_t videoFrames = 0;
     uint32_t lastAudioAverage = 0;
     // The last audio stream when it is MPEG audio of no stated average rate: its chunks' frames state it.
@@ -414,10 +417,16 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
             if (media.m_nFPS == 0)
                 media.m_nFPS = SaturateToInt32(f);
             videoFrames += length;
-            if (s < videoStreams.size())
-                videoStreams.set(s);
-            if (scale != 0 && f != 0)
-                videoLength += static_cast<int64_t>((static_cast<uint64_t>(length) * 100000 + f / 2) / f);
+            const int64_t streamLength =
+                scale != 0 && f != 0
+                    ? static_cast<int64_t>((static_cast<uint64_t>(length) * 100000 + f / 2) / f)
+                    : 0;
+            videoLength += streamLength;
+            if (firstVideo.none() && s < firstVideo.size()) {
+                firstVideo.set(s);
+                firstVideoFrames = length;
+                firstVideoLength = streamLength;
+            }
             if (width != 0)
                 media.m_nWidth = width;
             // A top-down bitmap gives its height negative: the picture is as high as its absolute value.
@@ -527,14 +536,15 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
         if (!ReadBytes(chunk, sizeof chunk))
             return false;
         indexSize = Le32(chunk + 4);
-        // Video bit rate: the video chunks' bytes over the video's length, where the index lists every
-        // video frame (a file of several RIFF lists indexes only the first in idx1).
+        // Video bit rate: the first video stream's chunks' bytes over its length, where the index lists
+        // every frame of it (a file of several RIFF lists indexes only the first in idx1).
         AviIndexedBytes video;
         const uint64_t indexEnd = std::min(position + 8 + indexSize, size);
-        if (Le32(chunk) == FourCC("idx1") && length > 0 && videoStreams.any() &&
-            SumAviIndex(m_file, position + 8, indexEnd, videoStreams, video) && video.chunks >= videoFrames) {
-            media.m_nVideoRate =
-                KbitPerSecond(static_cast<double>(video.bytes) * 8000 / static_cast<double>(length));
+        if (Le32(chunk) == FourCC("idx1") && firstVideoLength > 0 &&
+            SumAviIndex(m_file, position + 8, indexEnd, firstVideo, video) &&
+            video.chunks >= firstVideoFrames) {
+            media.m_nVideoRate = KbitPerSecond(static_cast<double>(video.bytes) * 8000 /
+                                               static_cast<double>(firstVideoLength));
             return true;
         }
         if (!m_file.SkipTo(position + 8 + indexSize))
