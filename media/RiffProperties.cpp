@@ -463,6 +463,7 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
                 SetAudioName(tag);
             }
         }
+        media.m_nLength = std::max(videoLength, longestAudio);
         if (static_cast<uint64_t>(m_file.Position()) < strfEnd && !m_file.SkipTo(strfEnd))
             return false;
         // A stream list that claims to end before its own chunks is not followed backwards.
@@ -526,7 +527,6 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
             return false;
     }
 
-    media.m_nLength = std::max(videoLength, longestAudio);
     uint64_t indexSize = 0;
     const uint64_t position = static_cast<uint64_t>(m_file.Position());
     const uint64_t size = static_cast<uint64_t>(m_file.Size());
