@@ -1,7 +1,9 @@
 #include "media/AsfReader.h"
 
+#include "media/AsfPayload.h"
 #include "media/BitRate.h"
 #include "media/CodecNames.h"
+#include "media/MpegAudioHeader.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
 #include "model/MultimediaInfo.h"
@@ -41,6 +43,10 @@ constexpr Guid kBinaryMedia = {0xE2, 0x65, 0xFB, 0x3A, 0xEF, 0x47, 0xF2, 0x40,
                                0xAC, 0x2C, 0x70, 0xA9, 0x0D, 0x71, 0xD3, 0x43};
 constexpr Guid kWaveFormatEx = {0x81, 0x9F, 0x58, 0x05, 0x56, 0xC3, 0xCE, 0x11,
                                 0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A};
+
+// The wave format tags of MPEG audio: layers 1 and 2, and layer 3.
+constexpr uint16_t kTagMpeg = 0x0050;
+constexpr uint16_t kTagMpegLayer3 = 0x0055;
 
 bool Is(const uint8_t* bytes, const Guid& guid) {
     return std::memcmp(bytes, guid, 16) == 0;
@@ -87,9 +93,12 @@ bool CAsfReader::ReadAsfHeader() {
     uint8_t head[30];
     if (!ReadExactly(head, sizeof head) || !Is(head, kHeader))
         return false;
-    const uint64_t headerEnd = std::min<uint64_t>(ObjectEnd(0, Le64(head + 16)), m_file.Size());
+    const uint64_t headerSize = Le64(head + 16);
+    const uint64_t headerEnd = std::min<uint64_t>(ObjectEnd(0, headerSize), m_file.Size());
     const uint32_t objects = Le32(head + 24);
     m_audioBytesPerSecond = 0;
+    m_audioFormatTag = 0;
+    m_packetSize = 0;
     m_audioStream = m_videoStream = -1;
 
     // Objects of at least 24 bytes each, within the header object.
@@ -109,6 +118,9 @@ bool CAsfReader::ReadAsfHeader() {
             const int64_t length = static_cast<int64_t>(Le64(data + 40) / 10000) -
                                    static_cast<int64_t>(std::min<uint64_t>(Le64(data + 56), INT64_MAX / 2));
             media.m_nLength = std::clamp<int64_t>(length, 0, std::numeric_limits<uint32_t>::max());
+            // The minimum and the maximum packet size, equal where every packet has one size.
+            if (Le32(data + 68) == Le32(data + 72))
+                m_packetSize = Le32(data + 68);
         } else if (Is(object, kStreamProperties)) {
             if (!ReadAsfStream(end))
                 return false;
@@ -146,6 +158,9 @@ bool CAsfReader::ReadAsfHeader() {
         if (bits == 0)
             bits = static_cast<uint64_t>(m_audioBytesPerSecond) * 8;
         media.m_nAudioRate = KbitPerSecond(static_cast<double>(bits));
+        // MPEG audio stating no rate here states it in its frame headers.
+        if (bits == 0 && (m_audioFormatTag == kTagMpeg || m_audioFormatTag == kTagMpegLayer3))
+            media.m_nAudioRate = static_cast<int32_t>(FirstMpegAudioRate(headerSize));
     }
     if (media.m_nLength != 0 && media.m_nFPS != 0)
         media.m_nFrames = SaturateToInt32((static_cast<uint64_t>(media.m_nLength) *
@@ -155,11 +170,27 @@ bool CAsfReader::ReadAsfHeader() {
     return true;
 }
 
+uint32_t CAsfReader::FirstMpegAudioRate(uint64_t dataObjectStart) {
+    // A frame header within the payload's first bytes.
+    constexpr size_t kBytesSearched = 4096;
+    std::vector<uint8_t> payload;
+    if (m_audioStream < 0 || dataObjectStart >= static_cast<uint64_t>(m_file.Size()) ||
+        !ReadFirstAsfPayload(m_file, dataObjectStart, m_packetSize, m_audioStream, kBytesSearched, payload))
+        return 0;
+    for (size_t i = 0; i + 4 <= payload.size(); ++i) {
+        CMpegAudioHeader header;
+        if (DecodeMpegAudioHeader(payload.data() + i, header) != 0)
+            return MpegAudioBitRate(header.versionClass, header.layer, header.bitRateIndex);
+    }
+    return 0;
+}
+
 void CAsfReader::ReadAudioFormat(const uint8_t* wave, int stream) {
     CMultimediaInfo& media = *m_records.media;
     m_streams[static_cast<size_t>(stream)].kind = 0;
     m_audioStream = stream;
     m_audioBytesPerSecond = Le32(wave + 8);
+    m_audioFormatTag = Le16(wave);
     media.m_strAudioFormat = GetTwoCCName(Le16(wave));
     media.m_nFrequency = static_cast<int32_t>(Le32(wave + 4) / 10);
     media.m_nBPC = static_cast<uint8_t>(Le16(wave + 14) & 0xFF);

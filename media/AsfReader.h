@@ -42,10 +42,15 @@ private:
     // A UTF-16LE text of size bytes: at most 4094 read, the rest skipped; false on a short read.
     bool ReadText(uint64_t size, QString& text);
     bool ReadExactly(uint8_t* buffer, uint32_t count);
+    // The bit rate (kbit/s) of the first MPEG audio frame header in the audio stream's first payload in
+    // the data object at dataObjectStart; 0 when none is found.
+    uint32_t FirstMpegAudioRate(uint64_t dataObjectStart);
 
     std::array<StreamSlot, 128> m_streams{};
     int m_audioStream = -1;
     int m_videoStream = -1;
     uint32_t m_audioBytesPerSecond = 0;
+    uint16_t m_audioFormatTag = 0;
+    uint32_t m_packetSize = 0; // of every data packet, by the file properties
     uint8_t m_buffer[4096] = {};
 };

@@ -34,6 +34,9 @@ bool ReadMpegAudioFrames(CMorFile& file, uint64_t position, uint64_t end, CMpegA
         const uint32_t length = MpegAudioFrameLength(header.versionClass, header.layer, BitRate(header),
                                                      samplingRate, header.padding);
         position += length;
+        // A stream of fewer frames than compared ends where its last frame does.
+        if (length != 0 && position == end)
+            break;
         if (length == 0 || !ReadHeaderAt(file, position, end, header) ||
             header.bitRateIndex != first.bitRateIndex)
             return true;

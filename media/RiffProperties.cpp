@@ -1,6 +1,7 @@
 #include "media/RiffProperties.h"
 
 #include "media/AnsiText.h"
+#include "media/AviIndex.h"
 #include "media/BitRate.h"
 #include "media/CodecNames.h"
 #include "media/Id3Tag.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -30,6 +32,8 @@ constexpr uint32_t kTextUncompressed = 5016;
 // The wave format tags of MPEG audio: layers 1 and 2, and layer 3.
 constexpr uint16_t kTagMpeg = 0x0050;
 constexpr uint16_t kTagMpegLayer3 = 0x0055;
+// WAVE_FORMAT_EXTENSIBLE: the format's subformat GUID starts with its tag.
+constexpr uint16_t kTagExtensible = 0xFFFE;
 
 uint64_t Padded(uint64_t size) {
     return size + (size & 1);
@@ -148,6 +152,11 @@ void CRiffProperties::SetAudioName(uint16_t tag) {
         m_pMedia->m_strAudioFormat = GetTwoCCName(tag);
 }
 
+void CRiffProperties::SetExtensibleName(uint16_t subformatTag) {
+    SetAudioName(subformatTag);
+    SetAudioName(kTagExtensible);
+}
+
 bool CRiffProperties::ParseWave() {
     uint32_t averageBytes = 0;
     uint16_t formatTag = 0;
@@ -187,7 +196,7 @@ bool CRiffProperties::ParseWave() {
                 return false;
             const uint16_t tag = Le16(format);
             formatTag = tag;
-            if (m_pMedia->m_strAudioFormat.isEmpty() && tag != 0xFFFE)
+            if (m_pMedia->m_strAudioFormat.isEmpty() && tag != kTagExtensible)
                 m_pMedia->m_strAudioFormat = GetTwoCCName(tag);
             if (m_pMedia->m_nChannels == 0)
                 m_pMedia->m_nChannels = static_cast<uint8_t>(Le16(format + 2) & 0xFF);
@@ -204,8 +213,8 @@ bool CRiffProperties::ParseWave() {
                 m_file.Read(extension, got);
                 if (got < 9)
                     return false;
-                if (m_pMedia->m_strAudioFormat.isEmpty() && tag == 0xFFFE)
-                    SetAudioName(Le16(extension + 8));
+                if (tag == kTagExtensible)
+                    SetExtensibleName(Le16(extension + 8));
             } else if (padded < 16) {
                 // The rest of a chunk shorter than its format structure runs to the end of the file.
                 m_file.SkipTo(size);
@@ -349,6 +358,13 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
     media.m_nHeight = static_cast<int32_t>(Le32(main + 44));
     media.m_nFrames = static_cast<int32_t>(Le32(main + 24));
     media.m_nLength = 0;
+    // The video streams' lengths add up; the file lasts as long as that or its longest audio stream.
+    int64_t videoLength = 0;
+    int64_t longestAudio = 0;
+    // The first video stream, whose bit rate is the video's.
+    AviStreamSet firstVideo;
+    uint64_t firstVideoFrames = 0;
+    int64_t firstVideoLength = 0;
     uint64_t videoFrames = 0;
     uint32_t lastAudioAverage = 0;
     // The last audio stream when it is MPEG audio of no stated average rate: its chunks' frames state it.
@@ -401,8 +417,16 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
             if (media.m_nFPS == 0)
                 media.m_nFPS = SaturateToInt32(f);
             videoFrames += length;
-            if (scale != 0 && f != 0)
-                media.m_nLength += static_cast<int64_t>((static_cast<uint64_t>(length) * 100000 + f / 2) / f);
+            const int64_t streamLength =
+                scale != 0 && f != 0
+                    ? static_cast<int64_t>((static_cast<uint64_t>(length) * 100000 + f / 2) / f)
+                    : 0;
+            videoLength += streamLength;
+            if (firstVideo.none() && s < firstVideo.size()) {
+                firstVideo.set(s);
+                firstVideoFrames = length;
+                firstVideoLength = streamLength;
+            }
             if (width != 0)
                 media.m_nWidth = width;
             // A top-down bitmap gives its height negative: the picture is as high as its absolute value.
@@ -423,16 +447,23 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
             if (media.m_nBPC == 0)
                 media.m_nBPC = static_cast<uint8_t>(Le16(wave + 14) & 0xFF);
             lastAudioAverage = Le32(wave + 8);
+            // The stream lasts its length in units of scale/rate seconds (samples, frames or bytes).
+            if (rate != 0) {
+                const double milliseconds =
+                    std::min(static_cast<double>(length) * scale * 1000 / rate, double{UINT32_MAX});
+                longestAudio = std::max(longestAudio, static_cast<int64_t>(std::llround(milliseconds)));
+            }
             media.m_nAudioRate = KbitPerSecond(static_cast<double>(lastAudioAverage) * 8);
             const bool mpeg = tag == kTagMpeg || tag == kTagMpegLayer3;
             mpegAudioStream = mpeg && lastAudioAverage == 0 ? static_cast<int64_t>(s) : -1;
-            if (tag == 0xFFFE) {
+            if (tag == kTagExtensible) {
                 if (Le16(wave + 16) >= 22 && strfPadded >= 40 && ReadBytes(wave + 18, 22))
-                    SetAudioName(Le16(wave + 24));
+                    SetExtensibleName(Le16(wave + 24));
             } else {
                 SetAudioName(tag);
             }
         }
+        media.m_nLength = std::max(videoLength, longestAudio);
         if (static_cast<uint64_t>(m_file.Position()) < strfEnd && !m_file.SkipTo(strfEnd))
             return false;
         // A stream list that claims to end before its own chunks is not followed backwards.
@@ -499,17 +530,28 @@ bool CRiffProperties::ParseAvi(uint32_t riffSize) {
     uint64_t indexSize = 0;
     const uint64_t position = static_cast<uint64_t>(m_file.Position());
     const uint64_t size = static_cast<uint64_t>(m_file.Size());
+    const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(videoLength, 0));
     if (position < static_cast<uint64_t>(riffSize) + 8 && position + 8 <= size) {
         uint8_t chunk[8];
         if (!ReadBytes(chunk, sizeof chunk))
             return false;
         indexSize = Le32(chunk + 4);
+        // Video bit rate: the first video stream's chunks' bytes over its length, where the index lists
+        // every frame of it (a file of several RIFF lists indexes only the first in idx1).
+        AviIndexedBytes video;
+        const uint64_t indexEnd = std::min(position + 8 + indexSize, size);
+        if (Le32(chunk) == FourCC("idx1") && firstVideoLength > 0 &&
+            SumAviIndex(m_file, position + 8, indexEnd, firstVideo, video) &&
+            video.chunks >= firstVideoFrames) {
+            media.m_nVideoRate = KbitPerSecond(static_cast<double>(video.bytes) * 8000 /
+                                               static_cast<double>(firstVideoLength));
+            return true;
+        }
         if (!m_file.SkipTo(position + 8 + indexSize))
             return false;
     }
 
-    // Video bit rate: the movie data less the audio and the chunk headers, over the length.
-    const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(media.m_nLength, 0));
+    // Else the movie data less the audio and the chunk headers, over the video's length.
     const uint32_t audioBytes = static_cast<uint32_t>((length * lastAudioAverage + 500) / 1000);
     const uint64_t chunkCount =
         indexSize != 0 ? indexSize / 16 : static_cast<uint64_t>(static_cast<uint32_t>(media.m_nFrames));

@@ -20,6 +20,8 @@ private:
     bool ReadText(uint64_t paddedSize, QString& target);
     // Audio format text of a format tag, when still empty.
     void SetAudioName(uint16_t tag);
+    // Audio format text of an extensible format by its subformat's tag, else "Extensible", when still empty.
+    void SetExtensibleName(uint16_t subformatTag);
     // The bit rate (kbit/s) that the MPEG audio frames starting the stream's chunks all state, from the
     // movie data at the file's position on; 0 where they differ or too few are found.
     uint32_t ConstantMpegAudioRate(uint64_t moviEnd, uint32_t stream);

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(AviTools, AudioValuesMatchMediaInfo) {
+TEST(AviTools, StreamValuesMatchMediaInfo) {
     const QStringList video = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3"};
     const struct {
         const char* name;
@@ -35,6 +35,12 @@ TEST(AviTools, AudioValuesMatchMediaInfo) {
         EXPECT_EQ(r.media.m_nFrequency * 10, MediaInfoNumber(audio, "SamplingRate"));
         EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
         EXPECT_EQ(r.media.m_nAudioRate, std::lround(MediaInfoNumber(audio, "BitRate") / 1000));
+        // The file lasts as long as its longest stream (here the audio); the video's bit rate is its
+        // chunks' bytes over its own length.
+        const QJsonObject general = MediaInfoTrack(path, "General");
+        EXPECT_EQ(r.media.m_nLength, std::lround(MediaInfoNumber(general, "Duration") * 1000));
+        EXPECT_EQ(r.media.m_nVideoRate,
+                  std::lround(MediaInfoNumber(MediaInfoTrack(path, "Video"), "BitRate") / 1000));
     }
 }
 

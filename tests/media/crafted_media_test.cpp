@@ -214,6 +214,71 @@ TEST_F(CraftedMedia, Mp4WaveBoxesNestedDeep) {
     EXPECT_EQ(r.media.m_nChannels, 1);
 }
 
+// An MP3 stream whose wave format states no average rate: the first frame header in its first payload
+// states it. Packets of 256 bytes, the audio stream numbered 2.
+TEST_F(CraftedMedia, AsfMpegAudioRateOfTheFirstPayload) {
+    constexpr int kPacketSize = 256;
+    const QByteArray frame = QByteArray::fromHex("FFFB9064") + Zeros(28); // MPEG-1 Layer III, 128 kbit/s
+    const QByteArray other = QByteArray("other stream");
+    // Payloads of stream number, replicated data and data, each with a word of length.
+    const auto payloads = [](const QList<std::pair<int, QByteArray>>& list, const QByteArray& replicated) {
+        QByteArray out = QByteArray(1, static_cast<char>(0x80 | list.size()));
+        for (const auto& [stream, data] : list)
+            out += QByteArray(1, static_cast<char>(stream)) + QByteArray(1, '\0') + Le32(0) +
+                   QByteArray(1, static_cast<char>(replicated.size())) + replicated +
+                   Le16(static_cast<uint16_t>(data.size())) + data;
+        return out;
+    };
+    // A packet of several payloads: byte-wide stream number, media object number and replicated data
+    // length, a double word of offset; its send time and duration.
+    const auto packet = [](const QByteArray& errorCorrection, const QByteArray& body) {
+        const QByteArray p = errorCorrection + QByteArray("\x01\x5D", 2) + Zeros(6) + body;
+        return p + Zeros(kPacketSize - p.size());
+    };
+    const auto file = [&](const QByteArray& dataGuid, const QList<QByteArray>& packets) {
+        const QByteArray properties =
+            AsfObject(kFileGuid, Zeros(40) + Le64(30000000) + Le64(0) + Le64(0) + Le32(0) +
+                                     Le32(kPacketSize) + Le32(kPacketSize) + Le32(0));
+        const QByteArray audio = AsfStream(kAudioGuid, 2, WaveFormat(0x55, 2, 44100, 0, 0));
+        QByteArray data = dataGuid + Le64(static_cast<uint64_t>(50 + packets.size() * kPacketSize)) +
+                          Zeros(16) + Le64(static_cast<uint64_t>(packets.size())) + QByteArray("\x01\x01", 2);
+        for (const QByteArray& p : packets)
+            data += p;
+        return AsfHeader({properties, audio}) + data;
+    };
+    const QByteArray dataGuid = Guid("75B22636-668E-11CF-A6D9-00AA0062CE6C");
+    const QByteArray replicated = Le32(32) + Le32(0);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int32_t audioRate;
+    } cases[] = {
+        {"first.asf", file(dataGuid, {packet({}, payloads({{1, other}, {2, frame}}, replicated))}), 128},
+        // Error correction data before the packet's flags.
+        {"ecc.asf", file(dataGuid, {packet(QByteArray("\x82\0\0", 3), payloads({{2, frame}}, replicated))}),
+         128},
+        // A compressed payload: one byte of replicated data, then sub-payloads each after its length.
+        {"compressed.asf",
+         file(dataGuid, {packet({}, payloads({{2, QByteArray(1, static_cast<char>(frame.size())) + frame}},
+                                             QByteArray(1, '\x28')))}),
+         128},
+        // The stream's first payload is in the second packet.
+        {"second.asf",
+         file(dataGuid, {packet({}, payloads({{1, other}}, replicated)),
+                         packet({}, payloads({{2, frame}}, replicated))}),
+         128},
+        {"no-frame.asf", file(dataGuid, {packet({}, payloads({{2, other}}, replicated))}), 0},
+        {"no-data-object.asf", file(kUnknownGuid, {packet({}, payloads({{2, frame}}, replicated))}), 0},
+        // A payload that claims more than its packet holds.
+        {"overlong.asf",
+         file(dataGuid, {packet({}, payloads({{2, frame}}, replicated).replace(Le16(32), Le16(4000)))}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read(c.name, c.bytes).media.m_nAudioRate, c.audioRate);
+    }
+}
+
 TEST_F(CraftedMedia, AsfObjectsThatDoNotHold) {
     const QByteArray audio = AsfStream(kAudioGuid, 1, WaveFormat(0x161, 2, 44100, 16000, 16));
     const QByteArray video = AsfStream(kVideoGuid, 2,

@@ -66,6 +66,9 @@ TEST(WavTools, ValuesMatchMediaInfoAndFfprobe) {
          Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-ac", "6", "-c:a", "aac"})},
         {"wavt-flac6.wav",
          Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-ac", "6", "-c:a", "flac"})},
+        // WAVE_FORMAT_EXTENSIBLE of a subformat the codec table does not name (E-AC-3): "Extensible".
+        {"wavt-eac3.wav",
+         Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "3", "-ac", "6", "-c:a", "eac3"})},
         // MP3 whose format states no average rate: the frame headers state 64 kbit/s.
         {"wavt-mp3.wav",
          Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3", "-c:a", "libmp3lame"})},
