@@ -251,12 +251,16 @@ Maker PlainThen(const std::function<QByteArray(const QByteArray& frames)>& after
 
 // The length of the frames the file holds, as mediainfo counts them and ffmpeg decodes them.
 TEST(Mp3Tools, LengthOfTheFramesTheFileHolds) {
-    const Row rows[] = {
+    const struct {
+        const char* name;
+        Maker make;
+        bool decoded; // ffmpeg decodes the same frames (it also decodes a cut frame's first granules)
+    } rows[] = {
         // A last frame cut short is no frame.
         {"mp3t-cut-last-frame.mp3", PlainThen([](const QByteArray& frames) { return frames.left(300); }),
-         nullptr},
+         false},
         {"mp3t-trailing-junk.mp3", PlainThen([](const QByteArray&) { return QByteArray(2000, '\x5A'); }),
-         nullptr},
+         true},
         // Two ID3v2 tags, one after the other, before a Xing header: its frame still directly follows the
         // tags.
         {"mp3t-two-tags-xing.mp3",
@@ -264,15 +268,17 @@ TEST(Mp3Tools, LengthOfTheFramesTheFileHolds) {
                  Id3Tag(3, Id3Frame(3, "TIT2", Latin1("One"))) +
                      Id3Tag(3, Id3Frame(3, "TIT2", Latin1("Two"))),
                  QByteArray()),
-         nullptr},
+         true},
     };
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = ToolFixture(QString::fromLatin1(row.name), row.make);
         const MediaRecords r = ReadThroughDispatch(path);
         const QJsonObject audio = MediaInfoTrack(path, "Audio");
         EXPECT_EQ(r.media.m_nLength, std::llround(MediaInfoNumber(audio, "Duration") * 1000));
-        EXPECT_NEAR(static_cast<double>(r.media.m_nLength), DecodeAudio(path).LengthMs(), 0.501);
+        if (row.decoded) {
+            EXPECT_NEAR(static_cast<double>(r.media.m_nLength), DecodeAudio(path).LengthMs(), 0.501);
+        }
         EXPECT_EQ(r.media.m_bIsVBR, audio["BitRate_Mode"].toString() == QLatin1String("VBR") ? 1 : 0);
     }
 
