@@ -25,7 +25,7 @@ uint32_t FieldAt(const uint8_t* bytes, size_t bit, int count) {
 
 } // namespace
 
-bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
+bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values, uint32_t& frameBytes) {
     // Sync word, FTYPE, SHORT, CPF, NBLKS, FSIZE, AMODE, SFREQ, RATE; MIX, DYNF, TIMEF, AUXF, HDCD,
     // EXT_AUDIO_ID, EXT_AUDIO, ASPF, LFF, HFLAG; the header CRC; FILTS, VERNUM, CHIST; PCMR.
     if (size < 12 || Be32(bytes) != kSyncWord)
@@ -42,6 +42,9 @@ bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) 
     values.frequency = kDtsFrequencies[sfreq] / 10;
     values.kbitPerSecond = rate < 25 ? kDtsRates[rate] : 0;
     values.bits = pcmr < 6 ? kDtsBits[pcmr] : 0;
+    // NBLKS: the blocks of 32 samples minus one; FSIZE: the frame's bytes minus one.
+    values.samplesPerFrame = (FieldAt(bytes, 39, 7) + 1) * 32;
+    frameBytes = FieldAt(bytes, 46, 14) + 1;
     return true;
 }
 
@@ -49,10 +52,10 @@ FrameConfirmation FindDtsFrame(const uint8_t* bytes, size_t size, StreamAudioVal
     FrameConfirmation result = FrameConfirmation::kNone;
     for (size_t at = 0; at + 4 <= size; ++at) {
         StreamAudioValues found;
-        if (Be32(bytes + at) != kSyncWord || !ReadDtsFrame(bytes + at, size - at, found))
+        uint32_t frameBytes = 0;
+        if (Be32(bytes + at) != kSyncWord || !ReadDtsFrame(bytes + at, size - at, found, frameBytes))
             continue;
-        // FSIZE: the frame's bytes minus one.
-        const size_t next = at + FieldAt(bytes + at, 46, 14) + 1;
+        const size_t next = at + frameBytes;
         if (next + 4 <= size) {
             if (Be32(bytes + next) != kSyncWord)
                 continue;
