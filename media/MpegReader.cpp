@@ -6,6 +6,9 @@
 #include "media/mpeg/VideoElementaryStream.h"
 #include "model/MultimediaInfo.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr uint32_t kPackStart = 0x000001BA;
@@ -46,6 +49,23 @@ bool ReadStream(CMpegScan& scan, uint64_t& clockSpan) {
     return false;
 }
 
+// The longest stream, from its first time stamp to the end of the frames after its last, in ms: the pictures
+// last a frame period each.
+int64_t LongestStreamMs(const CMpegScan& scan) {
+    double longest = 0;
+    for (int id = 0; id < 256; ++id) {
+        const uint8_t streamId = static_cast<uint8_t>(id);
+        uint64_t span = 0;
+        if (!scan.stamps.Span(streamId, span))
+            continue;
+        double ticks = static_cast<double>(span) + scan.frames.AudioTicks(streamId);
+        if (scan.media.m_nFPS > 0)
+            ticks += scan.frames.Pictures(streamId) * 9000000.0 / scan.media.m_nFPS;
+        longest = std::max(longest, ticks);
+    }
+    return std::llround(longest / 90);
+}
+
 } // namespace
 
 bool CMpegReader::Read(const QString& path, CMultimediaInfo* media, CMusicTagInfo* /*tags*/,
@@ -60,8 +80,8 @@ bool CMpegReader::Read(const QString& path, CMultimediaInfo* media, CMusicTagInf
         media->m_nLength = static_cast<int64_t>(clockSpan);
         return result;
     }
-    // Otherwise the longest span of a stream's time stamps, where it is longer than what the headers gave.
-    const int64_t longest = static_cast<int64_t>(scan.stamps.LongestSpanMs());
+    // Otherwise the longest stream, where it is longer than what the headers gave.
+    const int64_t longest = LongestStreamMs(scan);
     if (longest > media->m_nLength)
         media->m_nLength = longest;
     return result;

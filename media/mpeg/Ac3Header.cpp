@@ -42,6 +42,7 @@ bool ReadAc3(const uint8_t* bytes, StreamAudioValues& values, uint32_t& frameByt
     values.kbitPerSecond = kbitPerSecond;
     values.channels = static_cast<uint8_t>(kAcmodChannels[acmod] + (lfe ? 1 : 0));
     values.bits = 16;
+    values.samplesPerFrame = 1536;
     return true;
 }
 
@@ -65,6 +66,7 @@ bool ReadEac3(const uint8_t* bytes, StreamAudioValues& values, uint32_t& frameBy
     values.kbitPerSecond = KbitPerSecond(static_cast<double>(frameBytes) * 8 * rate / samples);
     values.channels = static_cast<uint8_t>(kAcmodChannels[acmod] + (lfe ? 1 : 0));
     values.bits = 16;
+    values.samplesPerFrame = samples;
     return true;
 }
 

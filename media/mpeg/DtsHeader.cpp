@@ -26,7 +26,7 @@ uint32_t FieldAt(const uint8_t* bytes, size_t bit, int count) {
 
 } // namespace
 
-bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
+bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values, uint32_t& frameBytes) {
     // Sync word, FTYPE, SHORT, CPF, NBLKS, FSIZE, AMODE, SFREQ, RATE; MIX, DYNF, TIMEF, AUXF, HDCD,
     // EXT_AUDIO_ID, EXT_AUDIO, ASPF, LFF, HFLAG; the header CRC; FILTS, VERNUM, CHIST; PCMR.
     if (size < 12 || Be32(bytes) != kSyncWord)
@@ -43,15 +43,16 @@ bool ReadDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) 
     values.frequency = kDtsFrequencies[sfreq] / 10;
     values.kbitPerSecond = rate < 25 ? kDtsRates[rate] : 0;
     values.bits = pcmr < 6 ? kDtsBits[pcmr] : 0;
+    // NBLKS: the blocks of 32 samples minus one; FSIZE: the frame's bytes minus one.
+    values.samplesPerFrame = (FieldAt(bytes, 39, 7) + 1) * 32;
+    frameBytes = FieldAt(bytes, 46, 14) + 1;
     return true;
 }
 
 FrameConfirmation FindDtsFrame(const uint8_t* bytes, size_t size, StreamAudioValues& values) {
     const auto readAt = [&](size_t at, StreamAudioValues& found) -> size_t {
-        if (!ReadDtsFrame(bytes + at, size - at, found))
-            return 0;
-        // FSIZE: the frame's bytes minus one.
-        return FieldAt(bytes + at, 46, 14) + size_t{1};
+        uint32_t frameBytes = 0;
+        return ReadDtsFrame(bytes + at, size - at, found, frameBytes) ? frameBytes : 0;
     };
     const auto syncAt = [&](size_t at) { return Be32(bytes + at) == kSyncWord; };
     return FindConfirmedFrame(size, 4, values, readAt, syncAt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/mpeg/MpegBitReader.h"
+#include "media/mpeg/MpegFrameTally.h"
 #include "media/mpeg/MpegHeadersSought.h"
 #include "media/mpeg/MpegPayloadHeaders.h"
 #include "media/mpeg/MpegTimeStamps.h"
@@ -8,8 +9,8 @@
 struct CMultimediaInfo;
 
 // One file's reading, shared by the layers of the stream: the bits, the record filled, the headers sought
-// and the time stamps kept. A large file is read from its start until the headers sought are known, then
-// in its tail for the last time stamps.
+// and the time stamps and the frames after them kept. A large file is read from its start until the headers
+// sought are known, then in its tail for the last time stamps.
 struct CMpegScan {
     CMpegScan(const CAmReadContext& context, CMultimediaInfo& record);
     CMpegScan(const CMpegScan&) = delete;
@@ -25,6 +26,7 @@ struct CMpegScan {
     CMultimediaInfo& media;
     CMpegHeadersSought sought;
     CMpegTimeStamps stamps;
+    CMpegFrameTally frames;
     CMpegPayloadHeaders headers;
     bool tail = false;
 };

@@ -1,7 +1,5 @@
 #include "media/mpeg/MpegTimeStamps.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr uint64_t kPtsModulus = uint64_t{1} << 33;
@@ -15,20 +13,14 @@ uint64_t WrappedClockSpan(uint64_t first, uint64_t last, uint64_t modulus) {
 
 void CMpegTimeStamps::Note(uint8_t streamId, uint64_t pts) {
     Slot& slot = m_slots[streamId];
-    if (!slot.seen) {
+    if (!slot.seen)
         slot.first = pts;
-        slot.seen = true;
-    } else {
-        slot.last = pts;
-        slot.seenAgain = true;
-    }
+    slot.last = pts;
+    slot.seen = true;
 }
 
-uint64_t CMpegTimeStamps::LongestSpanMs() const {
-    uint64_t longest = 0;
-    for (const Slot& slot : m_slots) {
-        if (slot.seenAgain)
-            longest = std::max(longest, WrappedClockSpan(slot.first, slot.last, kPtsModulus) / 90);
-    }
-    return longest;
+bool CMpegTimeStamps::Span(uint8_t streamId, uint64_t& ticks) const {
+    const Slot& slot = m_slots[streamId];
+    ticks = slot.seen ? WrappedClockSpan(slot.first, slot.last, kPtsModulus) : 0;
+    return slot.seen;
 }

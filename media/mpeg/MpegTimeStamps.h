@@ -11,15 +11,15 @@ uint64_t WrappedClockSpan(uint64_t first, uint64_t last, uint64_t modulus);
 class CMpegTimeStamps {
 public:
     void Note(uint8_t streamId, uint64_t pts);
-    // The longest span of a stream from its first to its last time stamp, in ms; 0 when none.
-    uint64_t LongestSpanMs() const;
+    // The span of the stream from its first to its last time stamp in 90 kHz ticks; false when it has
+    // none.
+    bool Span(uint8_t streamId, uint64_t& ticks) const;
 
 private:
     struct Slot {
         uint64_t first = 0;
         uint64_t last = 0;
         bool seen = false;
-        bool seenAgain = false;
     };
     std::array<Slot, 256> m_slots{};
 };

@@ -90,6 +90,7 @@ bool ReadPesHeader(CMpegBitReader& bits, CMpegTimeStamps& stamps, uint32_t limit
     if (ptsDtsFlags == 2 || ptsDtsFlags == 3) {
         if (!ReadPts(bits, stamps, packet.streamId))
             return false;
+        packet.stamped = true;
         if (ptsDtsFlags == 3 && !bits.SkipBits(40))
             return false;
     }
@@ -128,9 +129,11 @@ bool ReadMpeg1PacketHeader(CMpegBitReader& bits, CMpegTimeStamps& stamps, PesPac
     if (value == 0x2) {
         if (!ReadPts(bits, stamps, packet.streamId))
             return false;
+        packet.stamped = true;
     } else if (value == 0x3) {
         if (!ReadPts(bits, stamps, packet.streamId) || !bits.SkipBits(40))
             return false;
+        packet.stamped = true;
     } else if (!bits.SkipBits(8)) {
         return false;
     }

@@ -10,6 +10,7 @@ struct PesPacket {
     uint8_t streamId = 0;
     uint64_t end = 0;        // byte offset after the packet
     bool hasPayload = false; // false for stream ids without a PES header (maps, padding, private stream 2)
+    bool stamped = false;    // the header holds a time stamp
 };
 
 // Reads the header of the PES packet at the reading position, keeping its time stamp, and leaves the

@@ -3,10 +3,14 @@
 #include "media/mpeg/MpegScan.h"
 #include "media/mpeg/PesPacket.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kPackStart = 0x000001BA;
 constexpr uint32_t kSystemHeader = 0x000001BB;
+// A PES packet holds at most 64 KiB after its length field.
+constexpr uint64_t kMaxPayload = 0x10000;
 
 bool IsPesStartCode(uint64_t code) {
     return code >= 0x000001BC && code <= 0x000001FF;
@@ -100,7 +104,8 @@ bool CMpegProgramStream::ParseSystemHeader() {
         return false;
     const uint64_t end = bits.BytePosition() + length;
     // Marker, rate bound, marker, audio bound, four flags, marker, video bound, restriction, reserved.
-    if (!bits.SkipBits(48))
+    uint64_t audioBound = 0;
+    if (!bits.SkipBits(24) || !bits.ReadBits(6, audioBound) || !bits.SkipBits(18))
         return false;
     uint64_t next = 0;
     while (bits.BytePosition() + 3 <= end && bits.Peek(1, next) && next == 1) {
@@ -111,6 +116,10 @@ bool CMpegProgramStream::ParseSystemHeader() {
             m_scan.sought.AnnounceVideo();
         else if (streamId >= 0xC0 && streamId <= 0xDF)
             m_scan.sought.AnnounceAudio();
+        // Private stream 1 holds the audio (AC-3, DTS, LPCM) of a header that bounds audio streams, and
+        // otherwise subpictures.
+        else if (streamId == 0xBD && audioBound > 0)
+            m_scan.sought.AnnounceAudio();
     }
     return true;
 }
@@ -119,8 +128,10 @@ bool CMpegProgramStream::ParsePesPacket() {
     PesPacket packet;
     if (!ReadPesHeader(m_scan.bits, m_scan.stamps, 0, packet))
         return false;
-    if (packet.hasPayload)
+    if (packet.hasPayload) {
+        CountFrames(packet, PayloadKindOfStreamId(packet.streamId));
         m_scan.headers.Read(PayloadKindOfStreamId(packet.streamId), packet.end);
+    }
     FinishPesPacket(m_scan.bits, packet);
     return true;
 }
@@ -133,8 +144,23 @@ bool CMpegProgramStream::ParseMpeg1Packet() {
     MpegPayloadKind kind = PayloadKindOfStreamId(packet.streamId);
     if (kind == MpegPayloadKind::kAudio)
         kind = MpegPayloadKind::kMpegAudio;
-    if (packet.hasPayload && kind != MpegPayloadKind::kPrivateStream1)
+    if (packet.hasPayload && kind != MpegPayloadKind::kPrivateStream1) {
+        CountFrames(packet, kind);
         m_scan.headers.Read(kind, packet.end);
+    }
     FinishPesPacket(m_scan.bits, packet);
     return true;
+}
+
+void CMpegProgramStream::CountFrames(const PesPacket& packet, MpegPayloadKind kind) {
+    CMpegBitReader& bits = m_scan.bits;
+    const uint64_t start = bits.BytePosition();
+    if (packet.end <= start || (bits.BitPosition() & 7) != 0) {
+        m_scan.frames.Count(packet.streamId, kind, packet.stamped, nullptr, 0);
+        return;
+    }
+    // The payload is read again for its headers.
+    bits.ReadBytes(std::min<uint64_t>(packet.end - start, kMaxPayload), m_payload);
+    m_scan.frames.Count(packet.streamId, kind, packet.stamped, m_payload.data(), m_payload.size());
+    bits.GoTo(start);
 }

@@ -11,6 +11,7 @@ struct StreamAudioValues {
     uint8_t channels = 0;
     uint8_t bits = 0;
     int32_t kbitPerSecond = 0;
+    uint32_t samplesPerFrame = 0;
 };
 
 // How far the frame after a header bears it out.

@@ -364,6 +364,48 @@ TEST_F(MpegReaderTest, LengthIsTheLongestTimeStampSpan) {
               4000);
 }
 
+TEST_F(MpegReaderTest, LengthCountsTheFramesAfterTheLastTimeStamp) {
+    // MPEG-1 Layer II, mono, 32 kbit/s at 48 kHz: frames of 96 bytes and 24 ms.
+    const QByteArray frame = MpegAudioFrame(1, 2, 1, 1, 3, 96);
+    // AC-3 at 48 kHz and 32 kbit/s: frames of 128 bytes and 32 ms, after the substream header.
+    const QByteArray ac3 = Ac3(0x0B77, 0, 0, 2).mid(4).leftJustified(128, '\0');
+    const QByteArray substream("\x80\x01\x00\x01", 4);
+    const struct {
+        const char* name;
+        std::initializer_list<QByteArray> packets;
+        int64_t length;
+    } cases[] = {
+        {"frames of the last stamp",
+         {Pes(0xC0, 0, frame + frame), Pes(0xC0, 90000, frame + frame + frame)},
+         1072},
+        {"a frame carried into the next packet",
+         {Pes(0xC0, 0, frame), Pes(0xC0, 90000, frame + frame.left(50)),
+          Pes(0xC0, -1, frame.mid(50) + frame)},
+         1072},
+        {"a header cut by the packet",
+         {Pes(0xC0, 0, frame), Pes(0xC0, 90000, frame + frame.left(2)), Pes(0xC0, -1, frame.mid(2))},
+         1048},
+        // Bytes that look like a header whose next frame does not follow.
+        {"a payload starting inside a frame",
+         {Pes(0xC0, 0, frame.left(4) + QByteArray(26, '\x11') + frame + frame)},
+         48},
+        {"AC-3", {Pes(0xBD, 0, substream + ac3 + ac3), Pes(0xBD, 90000, substream + ac3)}, 1032},
+        // 25 pictures a second.
+        {"pictures",
+         {Pes(0xE0, 0, VideoPayload()), Pes(0xE0, 90000, Picture(1) + Slice() + Picture(2) + Slice())},
+         1080},
+        // A picture of a later group without a stamp has no time of its own, as mediainfo reads it.
+        {"a picture of a later group",
+         {Pes(0xE0, 0, VideoPayload()), Pes(0xE0, 90000, Picture(1) + Slice()),
+          Pes(0xE0, -1, Gop(0, 0, 1, 0) + Picture(0) + Slice())},
+         1040},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read(ProgramStream(c.packets)).m_nLength, c.length);
+    }
+}
+
 TEST_F(MpegReaderTest, FirstConfirmedAudioHeaderStands) {
     // MPEG-1 Layer II, mono, 32 kbit/s at 48 kHz, whose next frame confirms it; and a header whose frame runs
     // past its payload, as bytes inside a frame can look.

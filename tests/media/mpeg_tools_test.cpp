@@ -40,14 +40,14 @@ struct Row {
 
 const Row kRows[] = {
     {"mpegt-mpeg1.mpg", kVideo + kAudio44 + kMpeg1 + kMp2 + QStringList{"-f", "mpeg"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     // MPEG-1 packs around MPEG-2 video.
     {"mpegt-mpeg2.mpg", kVideo + kAudio44 + kMpeg2 + kMp2 + QStringList{"-f", "mpeg"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     {"mpegt-mpeg2.vob", kVideo + kAudio48 + kMpeg2 + kMp2 + QStringList{"-f", "vob"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     {"mpegt-dvd.vob", kVideo + kAudio48 + kMpeg2 + kAc3 + QStringList{"-f", "dvd"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     {"mpegt-h264-aac.ts", kVideo + kAudio44 + kH264 + kAac + QStringList{"-f", "mpegts"},
      kFormats | kAudio | kLength},
     {"mpegt-mpeg2-mp2.ts", kVideo + kAudio48 + kMpeg2 + kMp2 + QStringList{"-f", "mpegts"},
@@ -78,21 +78,21 @@ const Row kRows[] = {
      QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
                  "sine=frequency=440:sample_rate=48000", "-t", "10", "-b:v", "3000k"} +
          kMpeg2 + kAc3 + QStringList{"-f", "vob"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     // The same for DTS (mediainfo gives the exact 1413 kbit/s of the rate code the table holds as 1411).
     {"mpegt-dts-large.vob",
      QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
                  "sine=frequency=440:sample_rate=48000", "-t", "10", "-b:v", "3000k"} +
          kMpeg2 + QStringList{"-c:a", "dca", "-strict", "-2", "-ac", "2", "-f", "vob"},
-     kFormats | kSize | kAudio},
+     kFormats | kSize | kAudio | kLength},
     // 5.1 AC-3: the low-frequency channel counts.
     {"mpegt-dvd-51.vob", kVideo + kAudio48 + kMpeg2 + QStringList{"-c:a", "ac3", "-ac", "6", "-f", "dvd"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     // MP3 at 8 kHz: MPEG-2.5.
     {"mpegt-mp3-8k.mpg",
      kVideo + QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "2"} + kMpeg1 +
          QStringList{"-c:a", "libmp3lame", "-f", "mpeg"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
     {"mpegt-mp3-8k.ts",
      kVideo + QStringList{"-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "2"} + kMpeg2 +
          QStringList{"-c:a", "libmp3lame", "-f", "mpegts"},
@@ -102,7 +102,7 @@ const Row kRows[] = {
     {"mpegt-mpeg1-mono.mpg",
      QStringList{"-f", "lavfi", "-i", "testsrc", "-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3"} +
          kMpeg1 + QStringList{"-c:a", "mp2", "-ac", "1", "-f", "mpeg"},
-     kFormats | kSize | kAudio | kAudioRate},
+     kFormats | kSize | kAudio | kAudioRate | kLength},
 };
 
 // The format text the program gives a stream that mediainfo names: MPEG video and audio with their

@@ -112,37 +112,6 @@ protected:
     }
     static double Number(const QJsonObject& o, const char* key) { return o[key].toString().toDouble(); }
 
-    // The spans from the first to the last time stamp of each stream, in file order, in ms: the
-    // largest, and that of the video stream.
-    static QPair<int64_t, int64_t> PtsSpans(const char* name) {
-        const QJsonDocument doc = QJsonDocument::fromJson(RunTool(
-            "ffprobe", {"-v", "error", "-show_entries", "packet=stream_index,pts:stream=index,codec_type",
-                        "-of", "json", File(name)}));
-        QHash<int, QPair<int64_t, int64_t>> spans;
-        for (const QJsonValue p : doc.object()["packets"].toArray()) {
-            const QJsonObject packet = p.toObject();
-            if (!packet.contains("pts"))
-                continue;
-            const int stream = packet["stream_index"].toInt();
-            const int64_t pts = static_cast<int64_t>(packet["pts"].toDouble());
-            if (!spans.contains(stream))
-                spans[stream] = {pts, pts};
-            spans[stream].second = pts;
-        }
-        int64_t longest = 0;
-        int64_t video = 0;
-        for (const QJsonValue s : doc.object()["streams"].toArray()) {
-            const int index = s.toObject()["index"].toInt();
-            if (!spans.contains(index))
-                continue;
-            const int64_t span = (spans[index].second - spans[index].first) / 90;
-            longest = std::max(longest, span);
-            if (s.toObject()["codec_type"].toString() == QLatin1String("video"))
-                video = std::max(video, span);
-        }
-        return {longest, video};
-    }
-
     static QString s_folder;
 };
 QString StreamReadersTools::s_folder;
@@ -152,7 +121,7 @@ TEST_F(StreamReadersTools, MpegStreamsMatchMediaInfoAndFfprobe) {
     // system header announces are known, and a private-stream (AC-3, DTS, LPCM) or unannounced audio
     // stream is not announced: its first time stamp and its first packets are then not read. So the
     // video CD, whose first system header names the video stream alone, shows no audio, and the length
-    // lies between the video stream's span and the longest span.
+    // is the video stream's.
     const struct {
         const char* name;
         const char* audioFormat; // "": none found; "AC-3": the name of the codec table
@@ -206,10 +175,10 @@ TEST_F(StreamReadersTools, MpegStreamsMatchMediaInfoAndFfprobe) {
                       std::llround(Number(MediaInfo(c.name, "General"), "Duration") * 1000));
             continue;
         }
-        const auto [longest, videoSpan] = PtsSpans(c.name);
-        EXPECT_GT(videoSpan, 0);
-        EXPECT_GE(r.media.m_nLength, videoSpan);
-        EXPECT_LE(r.media.m_nLength, longest);
+        // A program stream lasts as long as its longest stream, to the end of its last frame; the video's
+        // where the audio's first packets are not read.
+        const QJsonObject lasting = audioFormat.isEmpty() ? video : MediaInfo(c.name, "General");
+        EXPECT_EQ(r.media.m_nLength, std::llround(Number(lasting, "Duration") * 1000));
     }
 }
 
