@@ -364,7 +364,10 @@ bool CFLVProperties::ReadFlvAudioTag() {
     const int format = s >> 4;
     const int rate = (s >> 2) & 3;
     media.m_strAudioFormat = FlvAudioFormatName(format);
-    if (media.m_nFrequency == 0) {
+    // PCM and ADPCM data play at the tag header's rate, whatever the metadata says (8 kHz PCM is written
+    // as 5.5 kHz); other formats' headers may be nominal and give way to a stated rate.
+    const bool rateOfData = format == 0 || format == 1 || format == 3;
+    if (media.m_nFrequency == 0 || rateOfData) {
         static const int32_t kRates[4] = {550, 1102, 2205, 4410};
         media.m_nFrequency = kRates[rate];
     }

@@ -1,5 +1,6 @@
 #include "media/MediaInfoBridge.h"
 
+#include "media/BitRate.h"
 #include "media/MediaInfoProcess.h"
 #include "media/NumberText.h"
 #include "model/DocumentProperties.h"
@@ -99,7 +100,7 @@ void ApplyMediaInfoValues(const QHash<QString, QString>& values, const QString& 
         media->m_nBPP = Byte(MediaInfoInteger(value("Video.BitDepth")));
         media->m_nFrames = MediaInfoInteger(value("Video.FrameCount"));
         media->m_nFPS = SaturateToInt32(MediaInfoNumber(value("Video.FrameRate")) * 100.0);
-        media->m_nVideoRate = SaturateToInt32(MediaInfoNumber(value("Video.BitRate")) / 1000.0);
+        media->m_nVideoRate = KbitPerSecond(MediaInfoNumber(value("Video.BitRate")));
     } else if (!value("General.ImageCount").isEmpty()) {
         const QString format = value("Image.Format");
         media->m_strVideoFormat = format.isEmpty() ? generalFormat : format;
@@ -124,7 +125,7 @@ void ApplyMediaInfoValues(const QHash<QString, QString>& values, const QString& 
         media->m_nFrequency = SaturateToInt32(MediaInfoNumber(value("Audio.SamplingRate")) / 10.0);
         media->m_nBPC = Byte(MediaInfoInteger(value("Audio.BitDepth")));
         media->m_nChannels = Byte(MediaInfoInteger(value("Audio.Channel(s)")));
-        media->m_nAudioRate = SaturateToInt32(MediaInfoNumber(value("Audio.BitRate")) / 1000.0);
+        media->m_nAudioRate = KbitPerSecond(MediaInfoNumber(value("Audio.BitRate")));
         if (value("Audio.BitRate_Mode") == QLatin1String("VBR"))
             media->m_bIsVBR = 1;
     }

@@ -249,6 +249,8 @@ void CMp4Reader::ReadTrack(const Atom& trak) {
             ReadMedia(atom);
         else if (atom.type == Type("tref"))
             ReadTrackReferences(atom);
+        else if (atom.type == Type("edts"))
+            ReadEditList(atom);
     });
     if (m_track.handler == kVide)
         m_video = m_track;
@@ -352,6 +354,36 @@ void CMp4Reader::ReadTrackReferences(const Atom& tref) {
     });
 }
 
+void CMp4Reader::ReadEditList(const Atom& edts) {
+    WalkChildren(edts, [&](const Atom& atom) {
+        if (atom.type != Type("elst"))
+            return;
+        uint8_t version = 0;
+        uint32_t flags = 0;
+        uint32_t count = 0;
+        if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(count))
+            return;
+        // Each edit: its length in movie ticks, the media time it starts at (-1: an empty edit), a rate.
+        const uint64_t entrySize = version == 1 ? 20 : 12;
+        const uint64_t entries =
+            std::min<uint64_t>(count, (atom.end - std::min(atom.end, Position())) / entrySize);
+        uint64_t shown = 0;
+        for (uint64_t i = 0; i < entries; ++i) {
+            uint8_t entry[20];
+            if (!ReadBytes(entry, static_cast<uint32_t>(entrySize)))
+                return;
+            const uint64_t duration = version == 1 ? Be64(entry) : Be32(entry);
+            const uint64_t mediaTime = version == 1 ? Be64(entry + 8) : Be32(entry + 4);
+            const bool empty = mediaTime == (version == 1 ? UINT64_MAX : UINT32_MAX);
+            if (!empty && shown == 0)
+                m_track.editMediaTime = mediaTime;
+            if (!empty)
+                shown += duration;
+        }
+        m_track.editDuration = shown;
+    });
+}
+
 void CMp4Reader::ReadMediaInformation(const Atom& minf, uint32_t handler) {
     WalkChildren(minf, [&](const Atom& atom) {
         if (atom.type == Type("hmhd")) {
@@ -383,8 +415,10 @@ void CMp4Reader::ReadSampleTable(const Atom& stbl, uint32_t handler) {
             ReadTimeToSample(atom);
         else if (atom.type == Type("stsz"))
             ReadSampleSizes(atom);
+        else if (atom.type == Type("stsc"))
+            ReadSampleToChunk(atom);
         else if (atom.type == Type("stco") || atom.type == Type("co64"))
-            ReadFirstChunkOffset(atom.type == Type("co64"));
+            ReadChunkOffsets(atom.type == Type("co64"));
     });
 }
 
@@ -438,6 +472,9 @@ void CMp4Reader::ReadVisualSampleEntry(const Atom& entry) {
 void CMp4Reader::ReadAudioSampleEntry(const Atom& entry) {
     CMultimediaInfo& media = *m_records.media;
     media.m_strAudioFormat = GetFourCCName(ByteSwap32(entry.type));
+    // A QuickTime ".mp3" entry holds MPEG audio frames as an mp4a entry of MPEG-1 audio does.
+    if (entry.type == Type(".mp3"))
+        m_track.objectType = 0x6B;
     uint8_t data[20];
     if (!ReadBytes(data, sizeof data))
         return;
@@ -497,6 +534,10 @@ void CMp4Reader::ReadAudioConfigurations(const Atom& parent) {
         } else if (child.type == Type("dac3")) {
             stated =
                 ReadBody(child, body, kMaxConfiguration) && ParseAc3Config(body.data(), body.size(), config);
+            // In a QuickTime sound description's "wave" box the nominal rate gives way to the measured
+            // one, as mediainfo shows it.
+            if (parent.type == Type("wave"))
+                config.bitRate = 0;
         } else if (child.type == Type("dec3")) {
             stated =
                 ReadBody(child, body, kMaxConfiguration) && ParseEac3Config(body.data(), body.size(), config);
@@ -529,6 +570,12 @@ void CMp4Reader::ReadEsds(const Atom& esds, bool video) {
             target = KbitPerSecond(descriptor.avgBitRate);
         if (!video)
             m_track.objectType = descriptor.objectType;
+        // The average rate of an AAC stream stands as mediainfo shows it; a measured one would count the
+        // priming and padding that the edits cut.
+        if (!video && HasAudioSpecificConfig(descriptor.objectType) && descriptor.avgBitRate != 0) {
+            target = KbitPerSecond(descriptor.avgBitRate);
+            m_track.statedRate = target;
+        }
     }
     // The AAC decoder configuration holds the stream's own rate and channels.
     Mp4AudioConfig config;
@@ -564,9 +611,10 @@ void CMp4Reader::ReadSampleSizes(const Atom& stsz) {
     uint32_t count = 0;
     if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(sampleSize) || !m_file.ReadDWordBE(count))
         return;
-    uint64_t total = 0;
+    m_track.sizes = CMp4SampleBytes();
     if (sampleSize != 0) {
-        total = static_cast<uint64_t>(sampleSize) * count;
+        m_track.sizes.SetConstant(sampleSize, count);
+        m_track.starts.SetConstantSize(sampleSize);
     } else {
         const uint64_t entries = std::min<uint64_t>(count, (stsz.end - std::min(stsz.end, Position())) / 4);
         for (uint64_t i = 0; i < entries; ++i) {
@@ -575,22 +623,42 @@ void CMp4Reader::ReadSampleSizes(const Atom& stsz) {
             uint32_t size = 0;
             if (!m_file.ReadDWordBE(size))
                 break;
-            total += size;
+            m_track.sizes.Add(size);
+            m_track.starts.AddSampleSize(size);
         }
     }
-    m_track.bytes = total;
 }
 
-void CMp4Reader::ReadFirstChunkOffset(bool wide) {
+void CMp4Reader::ReadSampleToChunk(const Atom& stsc) {
     uint8_t version = 0;
     uint32_t flags = 0;
     uint32_t count = 0;
-    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(count) || count == 0)
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(count))
         return;
-    uint32_t offset32 = 0;
-    uint64_t offset = 0;
-    if (wide ? m_file.ReadQWordBE(offset) : m_file.ReadDWordBE(offset32))
-        m_track.firstChunk = wide ? offset : offset32;
+    // Only the runs that place the first samples are read.
+    const uint64_t entries = std::min<uint64_t>(
+        {count, (stsc.end - std::min(stsc.end, Position())) / 12, CMp4SampleStarts::kSamples});
+    for (uint64_t i = 0; i < entries; ++i) {
+        uint8_t entry[12];
+        if (!ReadBytes(entry, sizeof entry))
+            return;
+        m_track.starts.AddChunkRun(Be32(entry), Be32(entry + 4));
+    }
+}
+
+void CMp4Reader::ReadChunkOffsets(bool wide) {
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint32_t count = 0;
+    if (!ReadFullBoxHeader(version, flags) || !m_file.ReadDWordBE(count))
+        return;
+    for (uint32_t i = 0; i < count && m_track.starts.WantsChunks(); ++i) {
+        uint32_t offset32 = 0;
+        uint64_t offset = 0;
+        if (!(wide ? m_file.ReadQWordBE(offset) : m_file.ReadDWordBE(offset32)))
+            return;
+        m_track.starts.AddChunkOffset(wide ? offset : offset32);
+    }
 }
 
 void CMp4Reader::ReadMpegAudioHeader() {
@@ -601,9 +669,9 @@ void CMp4Reader::ReadMpegAudioHeader() {
     media.m_strAudioFormat = QStringLiteral("MPEG Audio");
     CMpegAudioHeader header;
     uint32_t constantRate = 0;
-    if (m_audio.firstChunk == 0 ||
-        !ReadMpegAudioFrames(m_file, m_audio.firstChunk, static_cast<uint64_t>(m_file.Size()), header,
-                             constantRate))
+    // The samples are read where the tables place them: a chunk may hold a frame or two between video.
+    if (!ReadMpegAudioFramesAt(m_file, m_audio.starts.Starts(), static_cast<uint64_t>(m_file.Size()), header,
+                               constantRate))
         return;
     // The names by table index: versions by their ID bits from 3, layers from 4.
     media.m_strAudioFormat = MpegAudioName(3 - header.versionBits) + u' ' + MpegAudioName(3 + header.layer);
@@ -801,8 +869,8 @@ void CMp4Reader::CompleteBitRates() {
         return;
     const bool videoSet = !media.m_strVideoFormat.isEmpty();
     const bool audioSet = !media.m_strAudioFormat.isEmpty();
-    if (videoSet && audioSet && media.m_nVideoRate == 0 && media.m_nAudioRate == 0 && m_video.bytes == 0 &&
-        m_audio.bytes == 0)
+    if (videoSet && audioSet && media.m_nVideoRate == 0 && media.m_nAudioRate == 0 &&
+        m_video.sizes.Total() == 0 && m_audio.sizes.Total() == 0)
         return;
     const uint64_t fileRate = static_cast<uint64_t>(
         KbitPerSecond(static_cast<double>(m_file.Size()) * 8000 / static_cast<double>(media.m_nLength)));
@@ -816,12 +884,23 @@ void CMp4Reader::CompleteBitRates() {
     const auto complete = [&](const Track& track, int32_t& rate, int32_t other) {
         if (track.statedRate != 0)
             return;
-        const double sampleRate = track.timing.BitsPerSecond(track.bytes, track.mediaTimeScale);
+        const uint64_t bytes = track.sizes.Total();
+        const double sampleRate = track.timing.BitsPerSecond(bytes, track.mediaTimeScale);
         const uint64_t length = LengthMs(track);
-        if (track.bytes != 0 && sampleRate > 0)
+        // An audio track whose edit cuts its priming: its bytes over what the edit shows.
+        const double editedRate =
+            track.handler == kSoun
+                ? EditedBitsPerSecond(Mp4EditedTrack{track.editDuration, m_movieTimeScale,
+                                                     track.editMediaTime, track.timing.Ticks(),
+                                                     track.mediaTimeScale, track.timing.FirstDelta()},
+                                      track.sizes)
+                : 0;
+        if (bytes != 0 && editedRate > 0)
+            rate = KbitPerSecond(editedRate);
+        else if (bytes != 0 && sampleRate > 0)
             rate = KbitPerSecond(sampleRate);
-        else if (track.bytes != 0 && length != 0)
-            rate = KbitPerSecond(static_cast<double>(track.bytes) * 8000 / static_cast<double>(length));
+        else if (bytes != 0 && length != 0)
+            rate = KbitPerSecond(static_cast<double>(bytes) * 8000 / static_cast<double>(length));
         else if (rate == 0)
             rate = SaturateToInt32(rest(other));
     };

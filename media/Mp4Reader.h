@@ -1,6 +1,8 @@
 #pragma once
 
 #include "media/Mp4DecoderConfig.h"
+#include "media/Mp4SampleBytes.h"
+#include "media/Mp4SampleStarts.h"
 #include "media/Mp4TrackTiming.h"
 #include "model/PropertyRecords.h"
 #include "model/ReadContext.h"
@@ -34,10 +36,12 @@ private:
         uint64_t headerDuration = 0; // tkhd, in movie ticks
         uint32_t mediaTimeScale = 0; // mdhd
         CMp4SampleTiming timing;     // stts
-        uint64_t bytes = 0;          // stsz
+        CMp4SampleBytes sizes;       // stsz
+        uint64_t editDuration = 0;   // elst: the edits that show media, in movie ticks
+        uint64_t editMediaTime = 0;  // elst: where the first edit that shows media starts
         int32_t statedRate = 0;      // kbit/s, as its codec configuration states it
-        uint8_t objectType = 0;      // of an esds: what an mp4a sample entry holds
-        uint64_t firstChunk = 0;     // stco or co64: where the first sample starts
+        uint8_t objectType = 0;      // of an esds (what an mp4a entry holds), or MPEG-1 audio for .mp3
+        CMp4SampleStarts starts;     // stsc, stsz, stco or co64: where the first samples start
     };
 
     bool ReadMp4AtomHeader(Atom& atom);
@@ -54,6 +58,7 @@ private:
     void ReadMediaHeader();
     uint32_t ReadHandler();
     void ReadTrackReferences(const Atom& tref);
+    void ReadEditList(const Atom& edts);
     void ReadMediaInformation(const Atom& minf, uint32_t handler);
     void ReadSampleTable(const Atom& stbl, uint32_t handler);
     void ReadSampleDescriptions(const Atom& stsd, uint32_t handler);
@@ -67,7 +72,8 @@ private:
     void ApplyAudioConfig(const Mp4AudioConfig& config);
     void ReadTimeToSample(const Atom& stts);
     void ReadSampleSizes(const Atom& stsz);
-    void ReadFirstChunkOffset(bool wide);
+    void ReadSampleToChunk(const Atom& stsc);
+    void ReadChunkOffsets(bool wide);
     void ReadUserData(const Atom& udta);
     void ReadMp4Meta(const Atom& meta);
     void ReadItemList(const Atom& ilst);

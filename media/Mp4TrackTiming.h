@@ -11,6 +11,8 @@ public:
 
     uint64_t Samples() const { return m_samples; }
     uint64_t Ticks() const { return m_ticks; }
+    // The delta of the first entry, 0 when there is none.
+    uint32_t FirstDelta() const { return m_firstDelta; }
     // Frames per second times 100 in a media time scale: the time scale over the delta when the deltas
     // agree to a thousandth of a frame per second, else the samples over the table's length; the rate is
     // rounded to thousandths first. 0 when unknown.

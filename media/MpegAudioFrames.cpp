@@ -44,3 +44,17 @@ bool ReadMpegAudioFrames(CMorFile& file, uint64_t position, uint64_t end, CMpegA
     constantRate = rate;
     return true;
 }
+
+bool ReadMpegAudioFramesAt(CMorFile& file, const std::vector<uint64_t>& starts, uint64_t end,
+                           CMpegAudioHeader& first, uint32_t& constantRate) {
+    constantRate = 0;
+    if (starts.empty() || !ReadHeaderAt(file, starts.front(), end, first))
+        return false;
+    CMpegAudioHeader header;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        if (!ReadHeaderAt(file, starts[i], end, header) || header.bitRateIndex != first.bitRateIndex)
+            return true;
+    }
+    constantRate = BitRate(first);
+    return true;
+}

@@ -3,6 +3,7 @@
 #include "media/MpegAudioHeader.h"
 
 #include <cstdint>
+#include <vector>
 
 class CMorFile;
 
@@ -13,3 +14,9 @@ class CMorFile;
 // no frame header starts at position. Moves the file's position, never past end.
 bool ReadMpegAudioFrames(CMorFile& file, uint64_t position, uint64_t end, CMpegAudioHeader& first,
                          uint32_t& constantRate);
+
+// The same of frames that a container places one by one (the samples of an MP4 track): the header at
+// each of starts, in their order. constantRate is the rate they all state, 0 when one differs or holds
+// no header. False when no frame header starts at the first start.
+bool ReadMpegAudioFramesAt(CMorFile& file, const std::vector<uint64_t>& starts, uint64_t end,
+                           CMpegAudioHeader& first, uint32_t& constantRate);

@@ -48,6 +48,8 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
         {"flv-aac-22k-meta.flv", video + tone(22050) + aac, false},
         // PCM states no frame size: its last tag lasts as long as the tags lie apart.
         {"flv-pcm-22k.flv", video + tone(22050) + QStringList{"-c:a", "pcm_s16le", "-ac", "1"}, false},
+        // The header has no code for 8 kHz: PCM then plays at 5.5 kHz, whatever the metadata states.
+        {"flv-pcm-8k-meta.flv", video + tone(8000) + QStringList{"-c:a", "pcm_s16le", "-ac", "1"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +59,9 @@ TEST(FlvTools, AudioValuesMatchMediaInfoAndFfprobe) {
         ASSERT_FALSE(audio.isEmpty());
         // In units of 10 Hz: 11025 Hz is 1102.
         EXPECT_EQ(r.media.m_nFrequency, static_cast<int32_t>(MediaInfoNumber(audio, "SamplingRate")) / 10);
-        EXPECT_EQ(r.media.m_nFrequency, ProbeStream(path, "audio")["sample_rate"].toString().toInt() / 10);
+        // ffprobe gives 5.5 kHz as 5512 Hz.
+        EXPECT_NEAR(r.media.m_nFrequency, ProbeStream(path, "audio")["sample_rate"].toString().toInt() / 10,
+                    1);
         EXPECT_EQ(r.media.m_nChannels, MediaInfoNumber(audio, "Channels"));
         // The length ends after the last frame (1152 samples of MP3, 1024 of AAC), as mediainfo's does.
         EXPECT_EQ(r.media.m_nLength,

@@ -135,7 +135,7 @@ TEST(MediaInfoValues, BranchesAndTheirRules) {
         EXPECT_EQ(r.document.m_strTitle, QStringLiteral("kept"));
     }
     {
-        // Video and image streams: only the video branch; the length is always written.
+        // Video and image streams: only the video branch; the length is always written; kbit/s rounded.
         Records r;
         r.media.m_nLength = 77;
         ApplyMediaInfoValues(Values{{"General.VideoCount", "1"},
@@ -143,9 +143,11 @@ TEST(MediaInfoValues, BranchesAndTheirRules) {
                                     {"Video.Width", "320"},
                                     {"Image.Width", "16"},
                                     {"Video.FrameRate", "29.970"},
+                                    {"Video.BitRate", "116910"},
                                     {"Video.Format", "AVC"}},
                              QStringLiteral("v.mp4"), r.Pointers());
         EXPECT_EQ(r.media.m_nWidth, 320);
+        EXPECT_EQ(r.media.m_nVideoRate, 117); // rounded, as mediainfo's 116.91 kbit/s reads
         EXPECT_EQ(r.media.m_nFPS, 2997);
         EXPECT_EQ(r.media.m_nLength, 0);
     }
@@ -258,8 +260,14 @@ TEST_F(MediaInfoHelperTest, FormatsFollowTheFileNameAsWithMediainfo) {
     tool(QStringLiteral("ffmpeg"),
          QStringLiteral("-v error -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a tta ") +
              tta);
+    // An AIFF file whose rate is no whole number of kbit/s (352.8).
+    const QString aiff = m_dir.filePath(QStringLiteral("tone.aiff"));
+    tool(QStringLiteral("ffmpeg"),
+         QStringLiteral(
+             "-v error -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a pcm_s16be ") +
+             aiff);
 
-    for (const QString& path : {audioTiff, gradient, tta}) {
+    for (const QString& path : {audioTiff, gradient, tta, aiff}) {
         SCOPED_TRACE(path.toStdString());
         Records r;
         struct stat before {};
@@ -290,7 +298,7 @@ TEST_F(MediaInfoHelperTest, FormatsFollowTheFileNameAsWithMediainfo) {
         EXPECT_EQ(r.media.m_strAudioFormat, text("Audio", "Format"));
         EXPECT_EQ(r.media.m_nFrequency, static_cast<int32_t>(number("Audio", "SamplingRate") / 10));
         EXPECT_EQ(r.media.m_nChannels, text("Audio", "Channels").toInt());
-        EXPECT_EQ(r.media.m_nAudioRate, static_cast<int32_t>(number("Audio", "BitRate") / 1000));
+        EXPECT_EQ(r.media.m_nAudioRate, std::lround(number("Audio", "BitRate") / 1000));
         EXPECT_EQ(r.media.m_nLength, std::lround(number("General", "Duration") * 1000));
     }
     // What the comparison saw: the TIFFs as images, the TTA file with its audio stream.

@@ -190,6 +190,20 @@ const Fixture kFixtures[] = {
      {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=5", "-f", "lavfi", "-i", "anoisesrc=d=5",
       "-filter_complex", "[0][1]amix", "-c:a", "libmp3lame", "-q:a", "2"},
      nullptr},
+    // Frames a chunk or two at a time between the video's chunks.
+    {"mp4t-mp3-22k-video.mp4",
+     {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=22050",
+      "-t", "1", "-c:v", "mpeg4", "-c:a", "libmp3lame", "-ac", "1"},
+     nullptr},
+    // Edits that cut the encoder's priming and padding: Opus in MP4, AC-3 in a QuickTime wave box.
+    {"mp4t-opus.mp4",
+     {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+      "-t", "2", "-c:v", "mpeg4", "-c:a", "libopus"},
+     nullptr},
+    {"mp4t-ac3-32k.mov",
+     {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=32000",
+      "-t", "2", "-c:v", "mpeg4", "-c:a", "ac3", "-ac", "2"},
+     nullptr},
     {"mp4t-mp2.mp4", {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "3", "-c:a", "mp2"}, nullptr},
     {"mp4t-mp2-24k.mp4", {"-f", "lavfi", "-i", "sine=sample_rate=24000", "-t", "3", "-c:a", "mp2"}, nullptr},
     // A version 1 sound description of 24-bit big-endian PCM (in24), whose sample size field says 16.
@@ -285,6 +299,10 @@ TEST(Mp4Tools, ValuesMatchMediaInfoAndFfprobe) {
         // sizes' (64.5 kbit/s).
         {"mp4t-mp3-48k.mp4", kMpegAudio | kAudioRate, false},
         {"mp4t-mp3-vbr.mp4", kMpegAudio | kAudioRate | kLength, true},
+        {"mp4t-mp3-22k-video.mp4", kMpegAudio | kAudioRate, false},
+        // mediainfo measures the samples within the edits, ffprobe all of them.
+        {"mp4t-opus.mp4", kAudioRate, false},
+        {"mp4t-ac3-32k.mov", kAudioRate, false},
         {"mp4t-mp2.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
         {"mp4t-mp2-24k.mp4", kMpegAudio | kFrequency | kChannels | kAudioRate | kLength, true},
         {"mp4t-in24.mov", kFrequency | kChannels | kBits | kAudioRate | kLength, true},
