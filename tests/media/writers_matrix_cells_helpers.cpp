@@ -83,7 +83,10 @@ QString ProbedValue(const MatrixFileFacts& facts, MatrixColumn column) {
     if (column == MatrixColumn::Channels)
         return stream.contains("channels") ? QString::number(stream["channels"].toInt()) : QString();
     if (column == MatrixColumn::AudioRate) {
-        const double rate = stream["bit_rate"].toString().toDouble();
+        // The stream's rate, else the one mkvmerge's statistics state.
+        double rate = stream["bit_rate"].toString().toDouble();
+        if (rate <= 0)
+            rate = stream["tags"].toObject()["BPS"].toString().toDouble();
         return rate > 0 ? QString::number(std::llround(rate / 1000)) : QString();
     }
     const int rate = stream["sample_rate"].toString().toInt();
@@ -100,8 +103,11 @@ bool FrequencyReadApart(const std::vector<MatrixCell>& cells) {
 
 void AddCell(std::vector<MatrixCell>& cells, MatrixCell cell, const MatrixFileFacts& facts) {
     // Where the two tools read a header apart, the program may side with either. A bit rate only where
-    // mediainfo's follows from a sampling frequency it read apart: ffprobe measures where the file states.
-    const bool secondOpinion = cell.column != MatrixColumn::AudioRate || FrequencyReadApart(cells);
+    // mediainfo's follows from a sampling frequency it read apart (ffprobe measures where the file states),
+    // and AAC's: mediainfo shows a rate near a standard one as that one (72 for the 70.9 an esds or
+    // mkvmerge's statistics state, 48 for 46.1), where ffprobe shows the stated rate.
+    const bool secondOpinion = cell.column != MatrixColumn::AudioRate || FrequencyReadApart(cells) ||
+                               facts.codec == QLatin1String("aac");
     if (cell.verdict == MatrixVerdict::Differ && !cell.program.isEmpty() && secondOpinion &&
         ProbedValue(facts, cell.column) == cell.program) {
         cell.verdict = MatrixVerdict::ToolsDiffer;
