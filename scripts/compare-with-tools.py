@@ -25,7 +25,7 @@ Compared, by reader:
   through MediaInfo: Ogg, Opus...) with mediainfo --Output=JSON: length (the general track's duration),
   width, height, frames per second, frames, video bit rate, sampling frequency, channels, bits per sample,
   audio bit rate (each from the first track of its kind; a bit rate the nominal one where no other is
-  given), the video and audio format names (the cell, as a whole or before a code in brackets, must be
+  given; for AAC also the rate ffprobe reads, as mediainfo shows a rate near a standard one as that one), the video and audio format names (the cell, as a whole or before a code in brackets, must be
   mediainfo's format name, a name of its family (toolcheck/media.py: "Enhanced AC-3" for E-AC-3, "PCM
   big-endian" for PCM, Sorenson Spark as Sorenson H.263...) or its textual codec id; MPEG audio as
   "MPEG-v Layer n" or "MPEG Audio Layer n", MPEG video as "MPEG-v" or "MPEG-v Video"), and the tags title (Title, else the track name), artist (Performer), album,

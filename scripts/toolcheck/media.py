@@ -1,4 +1,5 @@
 """Audio and video files against mediainfo --Output=JSON: the first general, video and audio track."""
+import dataclasses
 import json
 import re
 import subprocess
@@ -28,10 +29,51 @@ def read_batch(paths):
     return records
 
 
+def probed_bit_rate(path):
+    """ffprobe's bit rate of the file's first audio stream (bit/s, as text); None where it gives none."""
+    done = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'a:0', '-show_entries',
+                           'stream=bit_rate', '-of', 'json', '--', path], capture_output=True)
+    streams = json.loads(done.stdout or b'{}', strict=False).get('streams') or [{}]
+    rate = streams[0].get('bit_rate')
+    return None if rate in (None, '', 'N/A') else rate
+
+
 def read_records(paths):
     """mediainfo's tracks of each file, by path: {'General': {...}, 'Video': {...}, 'Audio': {...}}, the
-    first track of each kind."""
-    return batched(read_batch, paths)
+    first track of each kind. An AAC track also holds ffprobe's reading of its rate (STATED_RATE)."""
+    records = batched(read_batch, paths)
+    for path, tracks in records.items():
+        audio = tracks.get('Audio')
+        if audio and audio.get('Format') == 'AAC' and path:
+            audio[STATED_RATE] = probed_bit_rate(path)
+    return records
+
+
+# mediainfo shows an AAC rate near a standard one as that one (96000 for the 96695 an esds states); ffprobe
+# shows the rate the file states.
+STATED_RATE = 'ffprobe BitRate'
+
+
+@dataclasses.dataclass
+class AudioRate:
+    """mediainfo's audio bit rate, and the rate the file states as ffprobe reads it (AAC only)."""
+    shown: object
+    stated: object
+
+    def __str__(self):
+        return str(self.shown)
+
+
+def audio_rate(tracks):
+    shown = measured(field('Audio', 'BitRate', 'BitRate_Nominal')(tracks))
+    if shown is None:
+        return None
+    return AudioRate(shown, measured((tracks.get('Audio') or {}).get(STATED_RATE)))
+
+
+def audio_rate_agrees(listing_text, rate):
+    agrees = measured_agrees(KILO)
+    return agrees(listing_text, rate.shown) or (rate.stated is not None and agrees(listing_text, rate.stated))
 
 
 def field(kind, *names):
@@ -156,8 +198,8 @@ CHECKS = [
     Check('Frequency', number('Audio', 'SamplingRate'), measured_agrees(KILO), in_unit('Hz')),
     Check('Channels', whole('Audio', 'Channels'), whole_number_agrees),
     Check('BPC', whole('Audio', 'BitDepth'), whole_number_agrees, extra_counts=False),
-    Check('Audio bitrate', number('Audio', 'BitRate', 'BitRate_Nominal'), measured_agrees(KILO),
-          in_unit('bit/s'), extra_counts=False),
+    Check('Audio bitrate', audio_rate, audio_rate_agrees, lambda rate: in_unit('bit/s')(rate.shown),
+          extra_counts=False),
     Check('Title', text('General', 'Title', 'Track'), same_text, extra_counts=False),
     Check('Artist', text('General', 'Performer'), same_text, extra_counts=False),
     Check('Album', text('General', 'Album'), same_text, extra_counts=False),

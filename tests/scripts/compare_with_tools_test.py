@@ -23,7 +23,7 @@ SCRIPT = os.path.join(ROOT, 'scripts', 'compare-with-tools.py')
 sys.path.insert(0, os.path.join(ROOT, 'scripts'))
 from toolcheck.cells import length_agrees, measured, number_agrees, same_year  # noqa: E402
 from toolcheck.images import camera_agrees  # noqa: E402
-from toolcheck.media import format_agrees, format_names  # noqa: E402
+from toolcheck.media import AudioRate, audio_rate_agrees, format_agrees, format_names  # noqa: E402
 
 PROGRAM = None
 TOOLS = ['exiftool', 'mediainfo', 'pdfinfo', 'zipinfo', 'md5sum', 'sha1sum', 'sha256sum', 'sha512sum']
@@ -272,6 +272,15 @@ class Tolerances(unittest.TestCase):
         for cell, value, unit, scale, agrees in cases:
             with self.subTest(cell=cell, value=value):
                 self.assertEqual(number_agrees(cell, value, unit, scale), agrees)
+
+    def test_an_aac_rate_is_mediainfos_or_the_stated_one(self):
+        snapped = AudioRate(measured('96000'), measured('96695'))
+        plain = AudioRate(measured('96000'), None)
+        cases = [('96 kbps', snapped, True), ('97 kbps', snapped, True), ('98 kbps', snapped, False),
+                 ('95 kbps', snapped, False), ('96 kbps', plain, True), ('97 kbps', plain, False)]
+        for cell, rate, agrees in cases:
+            with self.subTest(cell=cell, stated=str(rate.stated)):
+                self.assertEqual(audio_rate_agrees(cell, rate), agrees)
 
     def test_a_year_is_the_date_as_written_or_its_year(self):
         cases = [('2004-12-03', '2004-12-03', True), ('2005', '2005-08-08', True), ('2005', '2005', True),
