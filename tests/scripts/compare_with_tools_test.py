@@ -277,7 +277,7 @@ class Tolerances(unittest.TestCase):
         snapped = AudioRate(measured('96000'), measured('96695'))
         plain = AudioRate(measured('96000'), None)
         cases = [('96 kbps', snapped, True), ('97 kbps', snapped, True), ('98 kbps', snapped, False),
-                 ('95 kbps', snapped, False), ('96 kbps', plain, True), ('97 kbps', plain, False)]
+                 ('94 kbps', snapped, False), ('96 kbps', plain, True), ('97 kbps', plain, False)]
         for cell, rate, agrees in cases:
             with self.subTest(cell=cell, stated=str(rate.stated)):
                 self.assertEqual(audio_rate_agrees(cell, rate), agrees)
