@@ -33,7 +33,11 @@ def probed_bit_rate(path):
     """ffprobe's bit rate of the file's first audio stream (bit/s, as text); None where it gives none."""
     done = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'a:0', '-show_entries',
                            'stream=bit_rate', '-of', 'json', '--', path], capture_output=True)
-    streams = json.loads(done.stdout or b'{}', strict=False).get('streams') or [{}]
+    try:
+        # ffprobe ends its JSON early on a file it cannot read.
+        streams = json.loads(done.stdout or b'{}', strict=False).get('streams') or [{}]
+    except ValueError:
+        return None
     rate = streams[0].get('bit_rate')
     return None if rate in (None, '', 'N/A') else rate
 
