@@ -16,9 +16,9 @@ SCRIPT = ROOT / 'fuzz' / 'make_seeds.py'
 
 
 def load_make_seeds():
-    spec = importlib.util.spec_from_file_location('make_seeds', SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('make_seeds', SCRIPT)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
