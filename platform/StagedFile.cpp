@@ -285,16 +285,6 @@ bool CAmStagedFile::GiveNewFileAttributes() {
     return m_newFile->GiveTo(m_nFd, OwnAttribute());
 }
 
-// What the file at the target's name has now (given), read through the descriptor opened at the start. A
-// listing with a name carries it from the first change on.
-bool CAmStagedFile::GiveReplacedAttributes(CAmFileAttributes& given) {
-    if (!given.Read(m_nReplacedFd))
-        return false;
-    if (m_store == Store::Named)
-        m_store = Store::Given;
-    return given.GiveTo(m_nFd, OwnAttribute());
-}
-
 // After the exchange: what the replaced file's owner changed since it was read (a chmod, an access list, a
 // group) is the listing's too, as it would be of the file ">" writes into.
 bool CAmStagedFile::TakeLaterChanges(const CAmFileAttributes& given) {
@@ -559,8 +549,15 @@ bool CAmStagedFile::CopyToNew() {
 bool CAmStagedFile::Replace() {
     // Held while the old file has the hidden name, so that no cleanup of another run takes it.
     (void)flock(m_nReplacedFd, LOCK_EX | LOCK_NB);
+    // What the file at the target's name has now, read through the descriptor opened at the start. A named
+    // listing carries it from the first change on, a nameless one from its hidden name on: from then it is
+    // never given others.
     CAmFileAttributes given;
-    if (!GiveReplacedAttributes(given))
+    if (!given.Read(m_nReplacedFd))
+        return Keep(Failure::System, errno);
+    if (m_store == Store::Named)
+        m_store = Store::Given;
+    if (!given.GiveTo(m_nFd, OwnAttribute()))
         return Keep(Failure::System, errno);
     // The listing has its hidden name before the check, so that nothing stands between the check and the
     // exchange: a file saved at the name until then is never swapped out.

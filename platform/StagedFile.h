@@ -107,7 +107,6 @@ private:
     bool Probe(int replaced, bool& takesOver);
     const char* OwnAttribute() const;
     bool GiveNewFileAttributes();
-    bool GiveReplacedAttributes(CAmFileAttributes& given);
     bool TakeLaterChanges(const CAmFileAttributes& given);
     bool WriteAnew();
     int MakeAsRedirect(const std::string& name) const;
